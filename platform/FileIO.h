@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <stdexcept>
+
+namespace platform {
+
+// A failed file operation. what() holds the message with the path, never file content.
+class IoError : public std::runtime_error {
+public:
+    explicit IoError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// Replaces the file at path with bytes so that a crash or power loss at any point
+// leaves either the old content or the new, never a mix: a temporary file in the same
+// folder is written, flushed, fsync'ed and renamed over the target, and the folder is
+// fsync'ed. Missing parent folders are created. The temporary file never survives a
+// failure. Throws IoError.
+void writeFileAtomic(const QString& path, const QByteArray& bytes);
+
+// The same for text: UTF-8 without a byte-order mark.
+void writeTextAtomic(const QString& path, const QString& text);
+
+// The whole file. Throws IoError when it cannot be opened or read.
+QByteArray readFile(const QString& path);
+
+// The whole file as UTF-8 text; a leading byte-order mark is dropped.
+QString readText(const QString& path);
+
+} // namespace platform

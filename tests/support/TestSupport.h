@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace testing_support {
+
+// A fresh folder for this test process (removed at exit). The test main points
+// TESMORA_STORAGE_DIR, XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_DATA_HOME below it.
+QString processTempDir();
+
+// A new empty folder below processTempDir().
+QString makeTempDir(const QString& name = QStringLiteral("t"));
+
+// Spins the Qt event loop (and the posted-callback queue) until pred holds or
+// timeoutMs passes. Returns pred's last value.
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+
+// The path of a file in tests/data.
+QString testData(const QString& relative);
+
+// The folder under the build tree where tests leave pictures for people to look at.
+QString artefactDir();
+
+} // namespace testing_support
