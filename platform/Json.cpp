@@ -7,6 +7,7 @@ namespace platform {
 namespace {
 
 using json_text::errorAt;
+using json_text::tooDeepError;
 
 // nlohmann's DOM builder with a cap on nesting, so that no later recursive walk of
 // the tree (copy, comparison, writing) can run out of stack.
@@ -47,13 +48,21 @@ private:
         return !_tooDeep;
     }
 
-    // nlohmann's message carries its own position, which is wrong after the
-    // control-character repair; ours replaces it.
-    static std::string withoutPosition(const std::string& what)
+    // nlohmann's message starts with its exception id and carries its own position,
+    // which is wrong after the control-character repair; ours replaces both.
+    static std::string withoutPosition(std::string what)
     {
-        const std::size_t at = what.find("parse error");
-        const std::size_t colon = at == std::string::npos ? at : what.find(": ", at);
-        return colon == std::string::npos ? what : what.substr(colon + 2);
+        if (what.starts_with("[json.exception.")) {
+            const std::size_t end = what.find("] ");
+            if (end != std::string::npos)
+                what.erase(0, end + 2);
+        }
+        if (what.starts_with("parse error")) {
+            const std::size_t colon = what.find(": ");
+            if (colon != std::string::npos)
+                what.erase(0, colon + 2);
+        }
+        return what;
     }
 
     nlohmann::detail::json_sax_dom_parser<JsonValue> _dom;
@@ -80,12 +89,6 @@ Attempt attempt(std::string_view text)
     a.errorOffset = builder.errorOffset();
     a.error = builder.error();
     return a;
-}
-
-JsonError tooDeepError(std::string_view original)
-{
-    const std::size_t at = json_text::findTooDeep(original).value_or(0);
-    return errorAt(original, at, "nesting deeper than " + std::to_string(kJsonMaxDepth) + " levels");
 }
 
 } // namespace

@@ -82,6 +82,12 @@ std::optional<std::size_t> findTooDeep(std::string_view text)
     return std::nullopt;
 }
 
+JsonError tooDeepError(std::string_view text)
+{
+    return errorAt(text, findTooDeep(text).value_or(0),
+                   "nesting deeper than " + std::to_string(kJsonMaxDepth) + " levels");
+}
+
 JsonError errorAt(std::string_view text, std::size_t offset, const std::string& what)
 {
     offset = std::min(offset, text.size());

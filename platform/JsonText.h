@@ -32,6 +32,9 @@ std::optional<EscapedText> escapeRawControls(std::string_view text);
 // strings; nullopt when the text stays within the limit.
 std::optional<std::size_t> findTooDeep(std::string_view text);
 
+// The JsonError for text nested deeper than kJsonMaxDepth.
+JsonError tooDeepError(std::string_view text);
+
 // A JsonError for the fault at offset (0-based) of text, with its line and column.
 JsonError errorAt(std::string_view text, std::size_t offset, const std::string& what);
 

@@ -319,6 +319,7 @@ TEST(JsonReader, BadTextIsAnErrorWithItsPosition)
         {"[tru]", 1, 5, "broken literal"},
         {"[01]", 1, 3, "leading zero"},
         {"[NaN]", 1, 2, "NaN is not JSON"},
+        {"[1, 1e400]", 1, 9, "beyond the range of double"},
         {"[\x01]", 1, 2, "control character outside a string"},
         {"[\"a\tb\",\n x]", 2, 2, "position counted in the original text after the repair"},
         {"[\"\xFF\"]", 1, 3, "invalid UTF-8"},
