@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +29,14 @@ constexpr int kStartTimeoutMs = 20000;
 
 } // namespace
 
+QString pythonProgram()
+{
+    static const QString program = QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable()
+                                       ? QStringLiteral("/usr/bin/python3")
+                                       : QStringLiteral("python3");
+    return program;
+}
+
 QList<QByteArray> RecordedRequest::headerValues(const QByteArray& name) const
 {
     QList<QByteArray> values;
@@ -49,7 +58,7 @@ FakeServer::FakeServer(QStringList listeners, QStringList routeModules) : _proce
     for (const QString& module : routeModules)
         arguments << QStringLiteral("--routes") << module;
 
-    _process->setProgram(QStringLiteral("python3"));
+    _process->setProgram(pythonProgram());
     _process->setArguments(arguments);
     _process->start();
     if (!_process->waitForStarted(kStartTimeoutMs)) {

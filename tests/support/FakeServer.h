@@ -13,6 +13,10 @@
 
 namespace testing_support {
 
+// The Python interpreter for the stand-ins and test clients: Debian's own when present
+// (a version manager's shim in PATH can cost half a second per start), else "python3".
+QString pythonProgram();
+
 // One request as the stand-in received it.
 struct RecordedRequest {
     QString method;
