@@ -128,6 +128,8 @@ HttpResponse receive(Connection& connection, const HttpRequest& request, const H
             statusReported = true;
             if (request.onStatus)
                 request.onStatus(parser.status());
+            if (request.onHeaders)
+                request.onHeaders(parser.status(), parser.headers());
         }
         if (request.onProgress && !head)
             request.onProgress(parser.bodyBytes(), parser.contentLength());

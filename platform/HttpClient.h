@@ -14,8 +14,8 @@ class HttpUrl;
 // request ("Connection: close"). Callers normally use HttpRequest::send().
 class HttpClient {
 public:
-    // Performs the request and returns what came back. Runs the request's onStatus and
-    // onProgress handlers on the way; the outcome handlers are HttpRequest::send()'s.
+    // Performs the request and returns what came back. Runs the request's onStatus,
+    // onHeaders and onProgress handlers on the way; the outcome handlers are HttpRequest::send()'s.
     static HttpResponse execute(const HttpRequest& request);
 
     // The request line and headers the client writes for request to url, ending in the

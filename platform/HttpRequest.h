@@ -49,8 +49,9 @@ public:
     // Cancel from another thread: send() then returns promptly with HttpErrorKind::Cancelled.
     std::shared_ptr<HttpCancelToken> cancelToken;
 
-    // As soon as the status line is in.
+    // As soon as the status line is in; onHeaders right after it, with the reply's headers.
     std::function<void(int status)> onStatus;
+    std::function<void(int status, const HttpHeaders& headers)> onHeaders;
     // While the body arrives: bytes so far and the announced total (-1 when unknown).
     std::function<void(qint64 received, qint64 total)> onProgress;
     // On success (status 200–399), with the body as UTF-8 text and as bytes.
