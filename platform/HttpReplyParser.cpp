@@ -61,6 +61,7 @@ bool HttpReplyParser::fail(Failure failure, QString message)
     _state = State::Failed;
     _failure = failure;
     _error = std::move(message);
+    _body = QByteArray(); // a refused reply's partial body is worth nothing; free it now
     return false;
 }
 

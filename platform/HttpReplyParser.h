@@ -42,6 +42,7 @@ public:
     QByteArray header(const QByteArray& name) const;
     // The announced body length, or -1 when the body is chunked or runs to the close.
     qint64 contentLength() const { return _contentLength; }
+    // What arrived of the body; emptied when the reply is refused.
     const QByteArray& body() const { return _body; }
     QByteArray takeBody() { return std::exchange(_body, {}); }
     qint64 bodyBytes() const { return _bodyBytes; }
