@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -199,7 +200,7 @@ QString DataManager::collectionFilePath() const
 QStringList DataManager::itemIDs() const
 {
     QStringList ids;
-    ids.reserve(_data->length());
+    ids.reserve(static_cast<qsizetype>(_data->array().size()));
     for (const Item& item : _data->array())
         ids.append(item->id());
     return ids;
@@ -260,7 +261,7 @@ void DataManager::handOver(LoadOutcome& outcome)
         platform::trace(QStringLiteral("The collection file will not be overwritten: ") + _writeBlocked);
 
     noteNames(outcome.entries);
-    _data->setArray(mergeAddedDuringLoad(std::move(outcome.entries)));
+    _data->set_array(mergeAddedDuringLoad(std::move(outcome.entries)));
     if (_loadsInFlight == 0)
         _addedDuringLoad.clear();
     _loadedOnce = true;
@@ -369,18 +370,14 @@ void DataManager::runPendingSaves()
 
 void DataManager::announceSaved(const Item& item)
 {
-    DataManagerEvent saved(DataManagerEvent::ITEM_SAVED, item, item ? indexOf(item) : -1);
+    DataManagerEvent saved(DataManagerEvent::ITEM_SAVED, item, item ? _data->indexOf(item) : -1);
     _dispatcher->dispatchEvent(saved);
 }
 
-int DataManager::indexOf(const Item& item) const
+bool DataManager::holds(const Item& item) const
 {
     const auto& entries = _data->array();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i] == item)
-            return static_cast<int>(i);
-    }
-    return -1;
+    return std::find(entries.begin(), entries.end(), item) != entries.end();
 }
 
 bool DataManager::holdsId(const QString& id) const
@@ -409,11 +406,17 @@ bool DataManager::editItem(const Item& item, int index, bool save)
     if (!item)
         return false;
     if (index == -1)
-        index = indexOf(item);
-    if (index < 0 || index >= _data->length())
+        index = _data->indexOf(item);
+    if (index >= 0 && index < _data->length()) {
+        _data->removeAt(index);
+        _data->addAt(item, index);
+    } else if (holds(item)) {
+        // Held but hidden by the grid's filter: the view has no position to renew,
+        // and the change must still reach the file.
+        _data->refresh();
+    } else {
         return false;
-    _data->removeAt(index);
-    _data->addAt(item, index);
+    }
     if (save)
         saveCollection(item);
     return true;
@@ -421,14 +424,17 @@ bool DataManager::editItem(const Item& item, int index, bool save)
 
 void DataManager::removeItem(const Item& item)
 {
-    const int index = item ? indexOf(item) : -1;
-    if (index < 0)
+    if (!item || !holds(item))
         return;
     // Each picture on its own: a thumbnail that is already gone must not keep the
     // cover on disk.
     deletePicture(item->thumbImage(), Constants::CACHE_PATH_THUMB);
     deletePicture(item->coverImage(), Constants::CACHE_PATH_COVER);
-    _data->removeAt(index);
+    if (!_data->remove(item)) {
+        // Hidden by the grid's filter: take it out of the array itself.
+        std::erase(_data->array(), item);
+        _data->refresh();
+    }
 }
 
 bool DataManager::deletePicture(const QString& path, const QString& folder) const

@@ -65,7 +65,9 @@ public:
     // cannot be written (the event is then not announced). Waits for a pending load.
     void saveCollection(const Item& item = nullptr);
     // Inserts the entry at the top unless an entry with its identifier (exact text) is
-    // held; saves when asked. False when refused.
+    // held; saves when asked. False when refused. Positions are those of the
+    // collection's view (the grid may filter and sort it); identifiers, lookups and the
+    // file cover every entry, hidden or not.
     bool addItem(const Item& item, bool save = true);
     // Puts the entry at index again (its own position when -1) so that views see the
     // change, and saves when asked. False when it is not held.
@@ -111,7 +113,7 @@ private:
     void writeCollection();
     void runPendingSaves();
     void announceSaved(const Item& item);
-    int indexOf(const Item& item) const;
+    bool holds(const Item& item) const;
     bool holdsId(const QString& id) const;
     bool deletePicture(const QString& path, const QString& folder) const;
 

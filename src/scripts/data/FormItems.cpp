@@ -11,9 +11,9 @@ namespace {
 kit::ArrayCollection<QString>& texts(std::initializer_list<const char*> rows, std::unique_ptr<kit::ArrayCollection<QString>>& slot)
 {
     if (!slot) {
-        QList<QString> list;
+        std::vector<QString> list;
         for (const char* row : rows)
-            list.append(QString::fromUtf8(row));
+            list.push_back(QString::fromUtf8(row));
         slot = std::make_unique<kit::ArrayCollection<QString>>(list);
     }
     return *slot;
@@ -30,7 +30,7 @@ kit::ArrayCollection<QString>& texts(std::initializer_list<const char*> rows, st
 
 kit::ArrayCollection<FormItems::SortOption>& FormItems::SORT_BY_COLLECTION()
 {
-    static kit::ArrayCollection<SortOption> table(QList<SortOption>{
+    static kit::ArrayCollection<SortOption> table(std::vector<SortOption>{
         {QStringLiteral("Date addition"), SortType::ByDate},
         {QStringLiteral("Title"), SortType::ByTitle},
         {QStringLiteral("Artist name"), SortType::ByArtist},
@@ -46,7 +46,7 @@ kit::ArrayCollection<FormItems::SortOption>& FormItems::SORT_BY_COLLECTION()
 
 kit::ArrayCollection<LabelValue>& FormItems::FILTER_BY_TYPES()
 {
-    static kit::ArrayCollection<LabelValue> table(QList<LabelValue>{
+    static kit::ArrayCollection<LabelValue> table(std::vector<LabelValue>{
         {QStringLiteral("All"), QString()},
         {QStringLiteral("Vinyl"), QStringLiteral("Vinyl")},
         {QStringLiteral("CD"), QStringLiteral("CD")},
@@ -87,7 +87,7 @@ const QList<LabelValue>& FormItems::currencyRows()
 
 kit::ArrayCollection<LabelValue>& FormItems::CURRENCIES()
 {
-    static kit::ArrayCollection<LabelValue> table(currencyRows());
+    static kit::ArrayCollection<LabelValue> table(std::vector<LabelValue>(currencyRows().begin(), currencyRows().end()));
     return table;
 }
 
@@ -100,10 +100,10 @@ kit::ArrayCollection<int>& FormItems::YEARS()
 {
     static std::unique_ptr<kit::ArrayCollection<int>> years;
     if (!years) {
-        QList<int> list;
+        std::vector<int> list;
         const int current = QDate::currentDate().year();
         for (int y = 1950; y <= current; ++y)
-            list.append(y);
+            list.push_back(y);
         years = std::make_unique<kit::ArrayCollection<int>>(list);
     }
     return *years;
@@ -115,11 +115,9 @@ kit::ArrayCollection<platform::JsonValue>& FormItems::COUNTRIES()
     if (!countries) {
         // Throws before anything is kept, so the next call tries again.
         const platform::JsonValue parsed = platform::parseJson(kit::Assets::getText(QStringLiteral("data/countries.json")).toUtf8());
-        QList<platform::JsonValue> list;
-        if (parsed.is_array()) {
-            for (const auto& element : parsed)
-                list.append(element);
-        }
+        std::vector<platform::JsonValue> list;
+        if (parsed.is_array())
+            list.assign(parsed.begin(), parsed.end());
         countries = std::make_unique<kit::ArrayCollection<platform::JsonValue>>(list);
     }
     return *countries;

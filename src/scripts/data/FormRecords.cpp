@@ -9,17 +9,17 @@
 namespace tesmora {
 namespace {
 
-QList<QString> textsOf(const nlohmann::ordered_json& array)
+std::vector<QString> textsOf(const nlohmann::ordered_json& array)
 {
-    QList<QString> texts;
+    std::vector<QString> texts;
     for (const auto& element : array) {
         if (element.is_string()) {
             const std::string& utf8 = element.get_ref<const std::string&>();
-            texts.append(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+            texts.push_back(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
         } else if (element.is_null()) {
-            texts.append(QString());
+            texts.push_back(QString());
         } else {
-            texts.append(QString::fromStdString(element.dump()));
+            texts.push_back(QString::fromStdString(element.dump()));
         }
     }
     return texts;
@@ -57,7 +57,7 @@ void FormRecords::load()
     for (const auto& [key, list] : lists) {
         const auto it = data.find(key->toStdString());
         if (it != data.end() && it->is_array())
-            list->setArray(textsOf(*it));
+            list->set_array(textsOf(*it));
     }
 }
 

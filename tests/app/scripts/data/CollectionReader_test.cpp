@@ -90,7 +90,8 @@ TEST(CollectionReader, GoldenFileRoundTrips)
     QByteArray expected = golden;
     expected.replace("\"_isSelected\":true", "\"_isSelected\":false");
     expected.replace("\"_isDiscogsImport\":true", "\"_isDiscogsImport\":false");
-    EXPECT_EQ(CollectionWriter::write(result.entries), expected);
+    expected.replace("\"_lostNotes\":\"\"", "\"_lostNotes\":null"); // not the entry's acquisition group
+    EXPECT_EQ(CollectionWriter::write(result.entries).toStdString(), expected.toStdString());
 }
 
 TEST(CollectionReader, ReadsOnlyTheChosenAcquisitionGroup)

@@ -1,8 +1,15 @@
 // The collection entry: its defaults, the notes preview, the person-name feed, the
 // summary line and the clipboard digest.
 #include "scripts/data/DataManager.h"
+#include "scripts/data/FormItems.h"
 #include "scripts/vos/TesmoraItem.h"
+#include "support/TestSupport.h"
 
+#include "platform/FileIO.h"
+#include "platform/Json.h"
+#include "platform/Yaml.h"
+
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace tesmora;
@@ -202,4 +209,90 @@ TEST(TesmoraItem, SummaryLine)
 
     example->set_channel(QStringLiteral("Mono"));
     EXPECT_TRUE(example->longDetails().endsWith(QStringLiteral("Stereo"))) << "kept until built again";
+}
+
+namespace {
+
+// Block YAML read back by an independent parser (PyYAML), printed as JSON.
+platform::JsonValue parsedByPyYaml(const QString& yaml)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, json, yaml; print(json.dumps(yaml.safe_load(sys.stdin.read())))")});
+    if (!python.waitForStarted())
+        return nullptr;
+    python.write(yaml.toUtf8());
+    python.closeWriteChannel();
+    python.waitForFinished();
+    return platform::parseJson(python.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(TesmoraItemCopy, DigestOfTwentyOneValues)
+{
+    TesmoraItem cd;
+    cd.set_type(QStringLiteral("CD"));
+    cd.set_coverCondition(0);
+    cd.set_mediaCondition(5);
+    cd.set_acquiredInWay(QStringLiteral("Purchased"));
+    cd.set_purchasePrice(99);
+    cd.setProperty(u"_purchaseFrom", QStringLiteral("Seller Sam"));
+    cd.set_purchaseCurrency(FormItems::currencyRows().at(8));
+    const platform::JsonValue copy = TesmoraItem::toAnonymousObject(cd);
+
+    ASSERT_EQ(copy.size(), 21u);
+    EXPECT_EQ(copy.begin().key(), "CdType");
+    EXPECT_EQ((--copy.end()).key(), "CatalogueNumber");
+    EXPECT_EQ(copy["CoverCondition"], "Mint");
+    EXPECT_EQ(copy["MediaCondition"], "Poor");
+    EXPECT_EQ(copy["VinylSize"], "LP") << "vinyl values whatever the type";
+    EXPECT_EQ(copy["VinylSpeed"], "33.5 RPM");
+    EXPECT_EQ(copy["LastCleanedOn"], "N/A");
+    EXPECT_EQ(copy["CleanupAlertDate"], "N/A");
+    EXPECT_EQ(copy["Notes"], platform::JsonValue::array()) << "no notes list, an empty list";
+    EXPECT_TRUE(copy["Title"].is_null());
+    const std::string text = copy.dump();
+    for (const char* absent : {"99", "Seller Sam", "USD", "Purchased"})
+        EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+
+    cd.set_coverCondition(7);
+    cd.set_notes(QList<DescriptionEntry>{{QStringLiteral("one"), QStringLiteral("1")},
+                                         {QStringLiteral("two"), QStringLiteral("2")}});
+    const platform::JsonValue again = TesmoraItem::toAnonymousObject(cd);
+    EXPECT_TRUE(again["CoverCondition"].is_null()) << "no words for grade 7";
+    EXPECT_EQ(again["Notes"], (platform::JsonValue{"one", "two"}));
+}
+
+TEST(TesmoraItemCopy, YamlTextOfAFullEntry)
+{
+    TesmoraItem item;
+    item.set_id(QStringLiteral("0A1B2C3D-0000-4000-8000-00005F5E1000"));
+    item.set_title(QStringLiteral("Blue Train: \"Live\""));
+    item.set_artist(QStringLiteral("John Coltrane"));
+    item.set_catalogueNumber(QStringLiteral("1577"));
+    item.set_yearOfRelease(1957);
+    item.setProperty(u"_country", QStringLiteral("US"));
+    item.set_publisherLabel(QStringLiteral("Blue Note"));
+    item.set_coverCondition(1);
+    item.set_mediaCondition(2);
+    item.set_channel(QStringLiteral("Mono"));
+    item.set_genre(QStringLiteral("Jazz"));
+    item.set_numberOfDisc(1);
+    item.set_rating(4);
+    item.set_isCleanupAvailable(true);
+    item.set_lastCleanedOn(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::LocalTime));
+    item.set_notes(QList<DescriptionEntry>{{QStringLiteral("Hard bop"), QStringLiteral("N-1")},
+                                           {QStringLiteral("yes"), QStringLiteral("N-2")}});
+    item.set_personalNotes(QStringLiteral("Bought in Paris.\nPlays well."));
+
+    const platform::JsonValue copy = TesmoraItem::toAnonymousObject(item);
+    const QString yaml = platform::Yaml::render(copy);
+    const QString golden = QString::fromUtf8(
+        platform::readFile(testing_support::testData(QStringLiteral("collections/entry-copy.yaml"))));
+    EXPECT_EQ(yaml.toStdString(), golden.toStdString());
+
+    const platform::JsonValue back = parsedByPyYaml(yaml);
+    EXPECT_EQ(back, copy) << "PyYAML reads the same values, in the same order: " << back.dump();
 }
