@@ -1,17 +1,23 @@
 // The collection store on collections of 1 000, 20 000 and 100 000 realistic entries,
 // and on any collection file given with --collection=PATH (measured on a copy):
 //   Load       read, parse, build entries, hand over, announce (DataManager::loadCollection)
+//   Read       the reader alone (file to entries), the worker's share of a load
 //   Save       saveCollection: build the text and replace the file atomically (with fsync)
 //   Serialize  building the text alone, the part Python's json.dumps is compared with
-// Counters: python_ms is Python's json.loads (Load) or json.dumps (Save, Serialize) on the
-// same file in the same run, x_python our time divided by it; retained_B_per_entry is
-// the heap a loaded entry keeps, peak_B_per_entry the highest resident memory while
-// loading, per entry. Targets: Load and Serialize under 0.3 x_python at 20 000 entries,
-// under 4096 retained bytes per entry.
+// Counters: python_ms is Python's json.loads (Load, Read) or json.dumps (Save, Serialize)
+// on the same file in the same run (best of three), x_python our best time divided by
+// it; cold_ms is the first load of the run and cold_x_python its ratio to Python's first
+// json.loads; retained_B_per_entry is the heap a loaded entry keeps and peak_B_per_entry
+// the highest resident memory while loading, per entry; faults and python_faults count
+// the fresh memory pages (4 KB) the first load and Python's first json.loads touch.
+// Where a fresh page is expensive (some virtual machines) the faults, more than the
+// parsing, decide the cold times. Targets at 20 000 entries: Load x_python under 0.3,
+// Serialize x_python under 0.3, retained_B_per_entry under 4096.
 //
 // Other flags: --sizes=1000,20000 (the generated sizes), --generate=N:PATH (write a
 // generated collection file and exit). The rest go to Google Benchmark.
 #include "CollectionGenerator.h"
+#include "scripts/data/CollectionReader.h"
 #include "scripts/data/CollectionWriter.h"
 #include "scripts/data/DataManager.h"
 #include "scripts/events/DataManagerEvent.h"
@@ -30,6 +36,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -45,7 +52,16 @@ struct Dataset {
     double megabytes = 0;
     double pythonLoadsMs = 0;
     double pythonDumpsMs = 0;
+    double pythonLoadsFaults = 0; // fresh memory pages its first json.loads touched
+    double pythonColdLoadsMs = 0; // that first json.loads
 };
+
+long minorFaults()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 long statusKb(const char* field)
 {
@@ -74,23 +90,34 @@ std::size_t heapInUse()
 void measurePython(Dataset& d)
 {
     const QString script = QStringLiteral(
-        "import json,sys,time\n"
+        "import json,sys,time,resource\n"
         "t=open(sys.argv[1],'rb').read().decode('utf-8')\n"
         "l=d=1e9\n"
+        "f=resource.getrusage(resource.RUSAGE_SELF).ru_minflt\n"
+        "s=time.perf_counter(); o=json.loads(t); c=time.perf_counter()-s\n"
+        "f=resource.getrusage(resource.RUSAGE_SELF).ru_minflt-f\n"
         "for _ in range(3):\n"
+        "  o=None\n"
         "  s=time.perf_counter(); o=json.loads(t); l=min(l,time.perf_counter()-s)\n"
         "  s=time.perf_counter(); json.dumps(o,ensure_ascii=False,separators=(',',':')); d=min(d,time.perf_counter()-s)\n"
-        "print(l*1000, d*1000)\n");
+        "print(l*1000, d*1000, f, c*1000)\n");
     QProcess python;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("1"));
+    env.insert(QStringLiteral("MALLOC_TRIM_THRESHOLD_"), QString::number(1 << 30));
+    env.insert(QStringLiteral("MALLOC_MMAP_THRESHOLD_"), QString::number(1 << 30));
+    python.setProcessEnvironment(env);
     python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, d.folder + DataManager::DATA_PATH});
     if (!python.waitForFinished(600'000) || python.exitCode() != 0) {
         std::fprintf(stderr, "python3 json timing failed for %s\n", qPrintable(d.label));
         return;
     }
     const QList<QByteArray> parts = python.readAllStandardOutput().trimmed().split(' ');
-    if (parts.size() == 2) {
+    if (parts.size() == 4) {
         d.pythonLoadsMs = parts[0].toDouble();
         d.pythonDumpsMs = parts[1].toDouble();
+        d.pythonLoadsFaults = parts[2].toDouble();
+        d.pythonColdLoadsMs = parts[3].toDouble();
     }
 }
 
@@ -104,10 +131,8 @@ double loadMs(DataManager& store)
     QElapsedTimer timer;
     timer.start();
     store.loadCollection();
-    while (!loaded) {
-        if (platform::runPostedCallbacks() == 0)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
+    while (!loaded)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the hand-over wakes it
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -130,7 +155,12 @@ void benchLoad(benchmark::State& state, const Dataset& d)
     double best = 1e18;
     {
         DataManager store(d.folder);
-        best = loadMs(store);
+        const long faults = minorFaults();
+        const double cold = loadMs(store);
+        state.counters["cold_ms"] = cold;
+        state.counters["cold_x_python"] = d.pythonColdLoadsMs > 0 ? cold / d.pythonColdLoadsMs : 0;
+        state.counters["faults"] = double(minorFaults() - faults);
+        state.counters["python_faults"] = d.pythonLoadsFaults;
         const long peak = statusKb("VmHWM");
         const std::size_t heapAfter = heapInUse();
         const int n = std::max(1, store.getCollection()->length());
@@ -144,6 +174,25 @@ void benchLoad(benchmark::State& state, const Dataset& d)
         state.SetIterationTime(ms / 1000.0);
         state.PauseTiming();
         store.reset();
+        state.ResumeTiming();
+    }
+    addCommonCounters(state, d, d.pythonLoadsMs, best);
+    state.counters["best_ms"] = best;
+}
+
+// The reader alone, on the calling thread: the worker's share of a load.
+void benchRead(benchmark::State& state, const Dataset& d)
+{
+    double best = 1e18;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        auto result = tesmora::CollectionReader::readFile(d.folder + DataManager::DATA_PATH);
+        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        best = std::min(best, ms);
+        state.SetIterationTime(ms / 1000.0);
+        state.PauseTiming();
+        result = {};
         state.ResumeTiming();
     }
     addCommonCounters(state, d, d.pythonLoadsMs, best);
@@ -207,6 +256,8 @@ void registerDataset(const Dataset& d)
     const std::string name = d.label.toStdString();
     benchmark::RegisterBenchmark(("Load/" + name).c_str(), [d](benchmark::State& s) { benchLoad(s, d); })
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
+    benchmark::RegisterBenchmark(("Read/" + name).c_str(), [d](benchmark::State& s) { benchRead(s, d); })
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
     benchmark::RegisterBenchmark(("Save/" + name).c_str(), [d](benchmark::State& s) { benchSave(s, d, false); })
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
     benchmark::RegisterBenchmark(("Serialize/" + name).c_str(), [d](benchmark::State& s) { benchSave(s, d, true); })
@@ -246,6 +297,14 @@ int main(int argc, char** argv)
             rest.push_back(argv[i]);
         }
     }
+
+    // Memory a load frees stays with the allocator, so that repeated runs measure the
+    // work and not the kernel handing out fresh pages; Python's best of three gets the
+    // same allocator settings. The first load of each size is reported apart (cold_ms,
+    // faults), against Python's first json.loads.
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
 
     std::vector<Dataset> datasets;
     for (int n : sizes)

@@ -7,7 +7,9 @@
 #include "scripts/vos/ValueConversions.h"
 
 #include <cmath>
+#include <ctime>
 #include <limits>
+#include <unordered_map>
 
 namespace tesmora {
 namespace {
@@ -107,46 +109,139 @@ std::optional<LabelValue> currencyForm(const StoredEntry& stored)
     return std::nullopt;
 }
 
-std::optional<QList<DescriptionEntry>> notesForm(const StoredEntry& stored)
+// Fields whose texts repeat from entry to entry: value-list texts and the names of
+// people, artists, labels and countries. One shared copy of each keeps a large
+// collection small and spares an allocation per field.
+constexpr bool repeats(F f)
 {
-    if (stored[F::notes].kind != Kind::Array)
-        return std::nullopt;
-    QList<DescriptionEntry> notes;
-    notes.reserve(static_cast<qsizetype>(stored.notes.size()));
-    for (const StoredNote& note : stored.notes) {
-        if (note.isObject)
-            notes.append(DescriptionEntry{textForm(note.label, F::notes), textForm(note.value, F::notes)});
-        else
-            notes.append(DescriptionEntry{}); // kept, so the count of descriptions stays as stored
+    switch (f) {
+    case F::artist:
+    case F::country:
+    case F::publisherLabel:
+    case F::type:
+    case F::vinylSize:
+    case F::vinylSpeed:
+    case F::cdType:
+    case F::addedOnType:
+    case F::purchaseStoreType:
+    case F::purchaseFrom:
+    case F::inheritionType:
+    case F::inheritatedFrom:
+    case F::promotionFromName:
+    case F::promotionAcquiredFrom:
+    case F::giftRelationType:
+    case F::giftOccasionType:
+    case F::giftedFrom:
+    case F::splSourceType:
+    case F::lostNatureType:
+    case F::lostWithName:
+    case F::acquiredInWay:
+    case F::channel:
+    case F::genre:
+        return true;
+    default:
+        return false;
     }
-    return notes;
 }
 
 } // namespace
 
 struct EntryReader::Impl {
-    // The last text read for each field and the bytes it came from: value-list texts
-    // repeat from entry to entry, and sharing them keeps a large collection small.
-    struct Cached {
-        std::string bytes;
-        QString text;
-        bool valid = false;
-    };
-    std::array<Cached, kEntryFieldCount> cache;
+    // Shared texts by their stored bytes. The views point into the text being read,
+    // which outlives the reader.
+    std::unordered_map<std::string_view, QString> shared;
+    // The local zone's offset last seen, the first guess for the next date.
+    int lastOffset = 0;
 
     QString text(const StoredEntry& stored, F f)
     {
         const StoredValue& v = stored[f];
-        if (v.kind != Kind::String || v.text.size() > 48)
+        if (v.kind != Kind::String || !repeats(f))
             return textForm(v, f);
-        Cached& c = cache[static_cast<size_t>(f)];
-        if (c.valid && c.bytes == v.text)
-            return c.text;
-        c.bytes.assign(v.text);
-        c.text = utf8(v.text);
-        c.valid = true;
-        return c.text;
+        return sharedText(v.text);
     }
+
+    QString sharedText(std::string_view bytes)
+    {
+        if (bytes.size() > 64)
+            return utf8(bytes);
+        auto [it, inserted] = shared.try_emplace(bytes);
+        if (inserted)
+            it->second = utf8(bytes);
+        return it->second;
+    }
+
+    QString label(const StoredValue& v)
+    {
+        return v.kind == Kind::String ? sharedText(v.text) : textForm(v, F::notes);
+    }
+
+    std::optional<QList<DescriptionEntry>> notes(const StoredEntry& stored)
+    {
+        if (stored[F::notes].kind != Kind::Array)
+            return std::nullopt;
+        QList<DescriptionEntry> notes;
+        notes.reserve(static_cast<qsizetype>(stored.notes.size()));
+        for (const StoredNote& note : stored.notes) {
+            if (note.isObject)
+                notes.append(DescriptionEntry{label(note.label), textForm(note.value, F::notes)});
+            else
+                notes.append(DescriptionEntry{}); // kept, so the count of descriptions stays as stored
+        }
+        return notes;
+    }
+
+    QDateTime date(const StoredValue& v, F f)
+    {
+        if (v.kind == Kind::String && v.text.size() == 19) {
+            if (const auto moment = quickLocalDate(v.text))
+                return *moment;
+        }
+        return dateForm(v, f);
+    }
+
+    // "YYYY-MM-DD HH:MM:SS" as a local moment without the C library's mktime, which
+    // stats the zone file on every call and dominates a load of many dates. The
+    // offset comes from localtime_r; anything unusual (a bad field, a daylight-saving
+    // change within hours of the moment) is left to the general date reader.
+    std::optional<QDateTime> quickLocalDate(std::string_view t)
+    {
+        auto num = [&](std::size_t at, std::size_t n) {
+            int value = 0;
+            for (std::size_t i = at; i < at + n; ++i) {
+                if (t[i] < '0' || t[i] > '9')
+                    return -1;
+                value = value * 10 + (t[i] - '0');
+            }
+            return value;
+        };
+        if (t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':')
+            return std::nullopt;
+        const QDate day(num(0, 4), num(5, 2), num(8, 2));
+        const QTime time(num(11, 2), num(14, 2), num(17, 2));
+        if (!day.isValid() || !time.isValid())
+            return std::nullopt;
+        const qint64 wall = (day.toJulianDay() - kUnixEpochJulianDay) * 86400 + time.msecsSinceStartOfDay() / 1000;
+        const auto offsetAt = [](qint64 utc) {
+            const time_t moment = static_cast<time_t>(utc);
+            struct tm parts {};
+            if (!localtime_r(&moment, &parts))
+                return std::numeric_limits<long>::min();
+            return parts.tm_gmtoff;
+        };
+        const long offset = offsetAt(wall - lastOffset);
+        if (offset == std::numeric_limits<long>::min() || offsetAt(wall - offset) != offset)
+            return std::nullopt;
+        // The same offset a few hours either side: no change of the clock near by, so
+        // the wall time is neither skipped nor repeated.
+        constexpr qint64 margin = 3 * 3600;
+        if (offsetAt(wall - offset - margin) != offset || offsetAt(wall - offset + margin) != offset)
+            return std::nullopt;
+        lastOffset = static_cast<int>(offset);
+        return QDateTime(day, time, Qt::OffsetFromUTC, static_cast<int>(offset));
+    }
+
+    static constexpr qint64 kUnixEpochJulianDay = 2440588;
 };
 
 EntryReader::EntryReader() : _impl(std::make_unique<Impl>()) {}
@@ -174,7 +269,7 @@ std::shared_ptr<TesmoraItem> EntryReader::build(const StoredEntry& s)
     e._addedOnType = r.text(s, F::addedOnType);
 
     if (e._addedOnType != QLatin1String("Undated"))
-        e._addedOnDate = dateForm(s[F::addedOnDate], F::addedOnDate);
+        e._addedOnDate = r.date(s[F::addedOnDate], F::addedOnDate);
 
     e._acquiredInWay = r.text(s, F::acquiredInWay);
     const QString& way = e._acquiredInWay;
@@ -208,9 +303,9 @@ std::shared_ptr<TesmoraItem> EntryReader::build(const StoredEntry& s)
 
     e._isCleanupAvailable = flagForm(s[F::isCleanupAvailable], F::isCleanupAvailable);
     if (e._isCleanupAvailable) {
-        e._lastCleanedOn = dateForm(s[F::lastCleanedOn], F::lastCleanedOn);
+        e._lastCleanedOn = r.date(s[F::lastCleanedOn], F::lastCleanedOn);
         e._isNeedCleanupAlert = flagForm(s[F::isNeedCleanupAlert], F::isNeedCleanupAlert);
-        e._cleanupAlertDate = dateForm(s[F::cleanupAlertDate], F::cleanupAlertDate);
+        e._cleanupAlertDate = r.date(s[F::cleanupAlertDate], F::cleanupAlertDate);
     }
 
     e._type = r.text(s, F::type);
@@ -233,9 +328,9 @@ std::shared_ptr<TesmoraItem> EntryReader::build(const StoredEntry& s)
         e._isCDReissue = flagForm(s[F::isCDReissue], F::isCDReissue);
     }
 
-    e._notes = notesForm(s);
+    e._notes = r.notes(s);
     e._rating = integerForm(s[F::rating], F::rating);
-    e.set_personalNotes(r.text(s, F::personalNotes)); // derives the preview anew
+    e._personalNotes = r.text(s, F::personalNotes); // the stored preview is never read: it is derived
     return item;
 }
 

@@ -49,8 +49,8 @@ bool KestoItem::setProperty(QStringView name, const QVariant& value)
     const auto field = isField ? entryFieldByKey(n) : entryFieldByProperty(n);
     if (!field || !hasField(*field))
         return false;
-    if (!isField && *field == EntryField::personalNotesTrimmed)
-        return false; // derived from the personal notes; read-only as a property
+    if (*field == EntryField::personalNotesTrimmed)
+        return false; // derived from the personal notes on every read; nothing to write
     setFieldValue(*field, value, !isField);
     return true;
 }

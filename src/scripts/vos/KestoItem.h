@@ -80,8 +80,8 @@ public:
 
     // By name. A property name ("title") reads the property or runs its setter; a
     // backing-field name ("_title") reads or writes the field directly, without side
-    // effects. Reading an unknown name gives an invalid QVariant; writing one, or a
-    // read-only property, returns false. Texts convert from any value by their text
+    // effects. Reading an unknown name gives an invalid QVariant; writing one, or the
+    // derived notes preview (either name), returns false. Texts convert from any value by their text
     // form, integers cut fractions toward zero.
     virtual QVariant getProperty(QStringView name) const;
     virtual bool setProperty(QStringView name, const QVariant& value);

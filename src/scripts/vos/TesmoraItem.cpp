@@ -97,6 +97,8 @@ QString TesmoraItem::trimPersonalNotes(const QString& notes)
 {
     if (notes.isNull())
         return QStringLiteral("");
+    if (notes.size() <= kPreviewLength && !notes.contains(QLatin1Char('\n')))
+        return notes; // the common case shares the notes themselves
     QString flat = notes;
     flat.remove(QLatin1Char('\n'));
     if (flat.size() <= kPreviewLength)
@@ -107,12 +109,6 @@ QString TesmoraItem::trimPersonalNotes(const QString& notes)
     if (flat.at(keep - 1).isHighSurrogate())
         --keep;
     return flat.left(keep) + kEllipsis;
-}
-
-void TesmoraItem::set_personalNotes(const QString& v)
-{
-    _personalNotesTrimmed = trimPersonalNotes(v);
-    _personalNotes = v;
 }
 
 void TesmoraItem::generateLongDetails()
@@ -224,7 +220,7 @@ QVariant TesmoraItem::fieldValue(EntryField f) const
     case EntryField::genre: return _genre;
     case EntryField::notes: return _notes ? QVariant::fromValue(*_notes) : QVariant();
     case EntryField::personalNotes: return _personalNotes;
-    case EntryField::personalNotesTrimmed: return _personalNotesTrimmed;
+    case EntryField::personalNotesTrimmed: return personalNotesTrimmed();
     case EntryField::rating: return _rating;
     default: return KestoItem::fieldValue(f);
     }
@@ -285,13 +281,7 @@ void TesmoraItem::setFieldValue(EntryField f, const QVariant& value, bool runSet
                      ? std::optional(value.value<QList<DescriptionEntry>>())
                      : std::nullopt;
         break;
-    case EntryField::personalNotes:
-        if (runSetter)
-            set_personalNotes(variantToText(value));
-        else
-            _personalNotes = variantToText(value);
-        break;
-    case EntryField::personalNotesTrimmed: _personalNotesTrimmed = variantToText(value); break;
+    case EntryField::personalNotes: _personalNotes = variantToText(value); break;
     case EntryField::rating: _rating = variantToInt(value); break;
     default: KestoItem::setFieldValue(f, value, runSetter); break;
     }

@@ -113,10 +113,11 @@ public:
     const std::optional<QList<DescriptionEntry>>& notes() const { return _notes; }
     void set_notes(const std::optional<QList<DescriptionEntry>>& v) { _notes = v; }
     const QString& personalNotes() const { return _personalNotes; }
-    // Stores the notes unchanged and derives personalNotesTrimmed from them.
-    void set_personalNotes(const QString& v);
-    // The notes without line feeds, shortened to 220 UTF-16 units ("..." at the end).
-    const QString& personalNotesTrimmed() const { return _personalNotesTrimmed; }
+    void set_personalNotes(const QString& v) { _personalNotes = v; }
+    // The notes without line feeds, shortened to 220 UTF-16 units ("..." at the end);
+    // empty when there are none. Derived on each call rather than kept: in a large
+    // collection a second copy of every note is memory for nothing.
+    QString personalNotesTrimmed() const { return trimPersonalNotes(_personalNotes); }
     // Stars, 0 to 5.
     int rating() const { return _rating; }
     void set_rating(int v) { _rating = v; }
@@ -124,7 +125,7 @@ public:
     // Builds the summary line from the current values and stores it as longDetails.
     void generateLongDetails();
 
-    // The preview set_personalNotes derives: line feeds removed, at most 220 UTF-16
+    // The preview of notes: line feeds removed, at most 220 UTF-16
     // units, never ending in half a surrogate pair.
     static QString trimPersonalNotes(const QString& notes);
 
@@ -182,7 +183,6 @@ private:
     QString _genre;
     std::optional<QList<DescriptionEntry>> _notes;
     QString _personalNotes;
-    QString _personalNotesTrimmed;
     int _rating = 0;
 };
 

@@ -6,11 +6,13 @@
 #include "scripts/data/EntryReader.h"
 #include "support/TestSupport.h"
 
+#include "platform/DateText.h"
 #include "platform/FileIO.h"
 #include "platform/Json.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <ctime>
 
 using namespace tesmora;
 
@@ -311,4 +313,40 @@ TEST(CollectionReader, AnElementThatCannotBeReadIsSkippedAndNamed)
     EXPECT_TRUE(result.skipped[0].startsWith("element 1:"));
     EXPECT_TRUE(result.skipped[1].startsWith("element 2:"));
     EXPECT_TRUE(result.skipped[1].contains("_lastCleanedOn"));
+}
+
+TEST(CollectionReader, BothReadersGiveTheSameEntries)
+{
+    // A raw control character sends the text to the tolerant reader; the same text
+    // with it escaped takes the streaming one. Apart from that character, the same.
+    const QByteArray golden = platform::readFile(testing_support::testData(QStringLiteral("collections/one-entry.json")));
+    QByteArray raw = golden;
+    raw.replace("\\u0001", "\x01");
+    ASSERT_NE(raw, golden);
+    const CollectionReadResult streamed = readText(golden);
+    const CollectionReadResult tolerated = readText(raw);
+    ASSERT_EQ(streamed.entries.size(), 1u);
+    ASSERT_EQ(tolerated.entries.size(), 1u);
+    EXPECT_EQ(CollectionWriter::write(streamed.entries), CollectionWriter::write(tolerated.entries));
+}
+
+TEST(CollectionReader, LocalDatesAroundDaylightSavingChanges)
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    for (const char* text : {"2024-06-01 12:00:00", "2024-01-15 23:59:59", "2024-03-31 02:30:00" /* skipped */,
+                             "2024-10-27 02:30:00" /* repeated */, "2024-03-31 01:59:59", "2024-10-27 03:00:00"}) {
+        platform::JsonValue stored = storedWithEveryGroup();
+        stored["_addedOnDate"] = text;
+        const QDateTime read = readStored(stored)->addedOnDate();
+        const QDateTime expected = platform::parseDateText(QString::fromLatin1(text));
+        EXPECT_EQ(read.toMSecsSinceEpoch(), expected.toMSecsSinceEpoch()) << text;
+        EXPECT_EQ(platform::formatDateText(read), platform::formatDateText(expected)) << text;
+    }
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
 }

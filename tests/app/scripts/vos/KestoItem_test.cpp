@@ -97,7 +97,10 @@ TEST(KestoItem, PropertiesAreReadAndWrittenByName)
 
     EXPECT_FALSE(item.getProperty(u"nonsense").isValid());
     EXPECT_FALSE(item.setProperty(u"nonsense", 1));
-    EXPECT_FALSE(item.setProperty(u"personalNotesTrimmed", QStringLiteral("x"))) << "read-only property";
+    EXPECT_FALSE(item.setProperty(u"personalNotesTrimmed", QStringLiteral("x"))) << "derived, read-only";
+    EXPECT_FALSE(item.setProperty(u"_personalNotesTrimmed", QStringLiteral("x"))) << "derived, read-only";
+    EXPECT_TRUE(item.setProperty(u"personalNotes", QStringLiteral("a\nb")));
+    EXPECT_EQ(item.getProperty(u"_personalNotesTrimmed").toString(), "ab");
 }
 
 TEST(KestoItem, WritingTheBackingFieldSkipsTheSetterSideEffect)
