@@ -330,7 +330,7 @@ std::shared_ptr<TesmoraItem> EntryReader::build(const StoredEntry& s)
 
     e._notes = r.notes(s);
     e._rating = integerForm(s[F::rating], F::rating);
-    e._personalNotes = r.text(s, F::personalNotes); // the stored preview is never read: it is derived
+    e.set_personalNotes(r.text(s, F::personalNotes)); // the stored preview is never read: it is derived
     return item;
 }
 
