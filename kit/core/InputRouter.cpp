@@ -128,7 +128,8 @@ void InputRouter::press(QMouseEvent* event, QWidget* window)
     giveFocus(receiver);
     if (receiver)
         forward(receiver, event, window);
-    if (receiver && event->button() == Qt::RightButton && event->type() == QEvent::MouseButtonPress) {
+    if (receiver && window->isAncestorOf(receiver) && event->button() == Qt::RightButton &&
+        event->type() == QEvent::MouseButtonPress) {
         QContextMenuEvent menu(QContextMenuEvent::Mouse, receiver->mapFrom(window, event->position()).toPoint(),
                                event->globalPosition().toPoint(), event->modifiers());
         QApplication::sendEvent(receiver, &menu);
@@ -182,7 +183,7 @@ void InputRouter::wheel(QWheelEvent* event, QWidget* window)
     if (target)
         dispatchMouse(target, MouseEvent::MOUSE_WHEEL, stagePosition, modifiersOf(event->modifiers()),
                       event->buttons() != Qt::NoButton, delta);
-    if (receiver && receiver != target.data()) {
+    if (receiver && receiver != target.data() && window->isAncestorOf(receiver)) {
         QWheelEvent copy(receiver->mapFrom(window, event->position()), event->globalPosition(), event->pixelDelta(),
                          event->angleDelta(), event->buttons(), event->modifiers(), event->phase(),
                          event->inverted(), event->source(), event->pointingDevice());
@@ -293,6 +294,9 @@ void InputRouter::dispatchMouse(DisplayObject* target, const QString& type, cons
 
 void InputRouter::forward(QWidget* receiver, QMouseEvent* event, QWidget* window)
 {
+    // A listener may have taken the widget off the window meanwhile.
+    if (!window->isAncestorOf(receiver))
+        return;
     QMouseEvent copy(event->type(), receiver->mapFrom(window, event->position()), event->scenePosition(),
                      event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
                      event->pointingDevice());
@@ -313,7 +317,7 @@ void InputRouter::giveFocus(QWidget* receiver)
 
 void InputRouter::armToolTip(QWidget* receiver, const QPointF& windowPosition, QWidget* window)
 {
-    if (!receiver) {
+    if (!receiver || !window->isAncestorOf(receiver)) {
         _toolTipTimer.stop();
         return;
     }

@@ -25,8 +25,12 @@ Stage::Stage(Window* window) : _window(window), _validation([this] { startClock(
 
 Stage::~Stage()
 {
-    // The display list goes while the stage it refers to is still whole.
+    // The display list goes while the stage it refers to is still whole; focus moves
+    // that deleting it causes are no longer ours to follow.
+    disconnect(qApp, nullptr, this, nullptr);
+    _clock.stop();
     deleteAllChildren();
+    _popUpLayer = nullptr;
 }
 
 void Stage::setStageSize(int width, int height)
@@ -38,7 +42,8 @@ void Stage::setStageSize(int width, int height)
     _width = width;
     _height = height;
     applyExtent(QRectF(0, 0, width, height));
-    _popUpLayer->setLayerSize(width, height);
+    if (_popUpLayer)
+        _popUpLayer->setLayerSize(width, height);
     Event resized(Event::RESIZE);
     dispatchEvent(resized);
 }
@@ -148,6 +153,8 @@ void Stage::onFrame()
 
 void Stage::onFocusChanged(QWidget* old, QWidget* now)
 {
+    if (!_popUpLayer)
+        return;
     _popUpLayer->keepFocus(now);
     _input.focusChanged(old, now);
 }
