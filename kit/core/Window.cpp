@@ -71,11 +71,22 @@ void Window::resize(int width, int height)
         QWidget::resize(width, height);
     else
         setFixedSize(width, height);
+    syncStage(); // a hidden window gets no resize event until it is shown
 }
 
 void Window::setMinSize(int width, int height)
 {
     setMinimumSize(width, height);
+    syncStage();
+}
+
+void Window::syncStage()
+{
+    if (_stage->stageWidth() == QWidget::width() && _stage->stageHeight() == QWidget::height())
+        return;
+    _stage->QWidget::setGeometry(0, 0, QWidget::width(), QWidget::height());
+    _stage->setStageSize(QWidget::width(), QWidget::height());
+    dispatchEvent(Event::RESIZE);
 }
 
 void Window::set_fullscreen(bool value)
@@ -143,11 +154,7 @@ void Window::changeEvent(QEvent* event)
 void Window::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    guarded([&] {
-        _stage->QWidget::setGeometry(0, 0, width(), height());
-        _stage->setStageSize(width(), height());
-        dispatchEvent(Event::RESIZE);
-    });
+    guarded([&] { syncStage(); });
 }
 
 void Window::moveEvent(QMoveEvent* event)

@@ -52,6 +52,7 @@ protected:
 
 private:
     void watchWindowHandle();
+    void syncStage();
 
     WindowAttributes _attributes;
     Stage* _stage;
