@@ -186,7 +186,7 @@ TEST(DisplayObject, ContentLeftOfTheOriginIsNotCutOff)
     // The child's widget starts at its drawn left edge, less the antialiasing margin.
     EXPECT_EQ(tick->QWidget::pos(), QPoint(-3, -5) + parent.origin() + QPoint(-1, -1));
     EXPECT_EQ(parent.origin(), QPoint(4, 6));
-    EXPECT_EQ(parent.getBounds(&parent), QRectF(-3, -5, 10, 10));
+    EXPECT_EQ(parent.getBounds(&parent), (Rectangle{-3, -5, 10, 10}));
 }
 
 TEST_F(StageFixture, AddedAndRemovedFromStageReachTheWholeSubtree)
@@ -245,11 +245,11 @@ TEST_F(StageFixture, HitTestPointAndBounds)
     auto* parent = static_cast<Sprite*>(stage.addChild(new Sprite));
     parent->setPosition(100, 50);
     auto* child = parent->addChild(box(10, 10, 20, 20));
-    EXPECT_EQ(child->getBounds(&stage), QRectF(110, 60, 20, 20));
+    EXPECT_EQ(child->getBounds(&stage), (Rectangle{110, 60, 20, 20}));
     EXPECT_TRUE(child->hitTestPoint(115, 65));
     EXPECT_FALSE(child->hitTestPoint(105, 65));
-    EXPECT_EQ(child->localToGlobal({1, 2}), QPointF(111, 62));
-    EXPECT_EQ(child->globalToLocal({111, 62}), QPointF(1, 2));
+    EXPECT_EQ(child->localToGlobal({1, 2}), (Point{111, 62}));
+    EXPECT_EQ(child->globalToLocal({111, 62}), (Point{1, 2}));
 }
 
 TEST_F(StageFixture, MaskClipsHitsToTheMaskShape)
