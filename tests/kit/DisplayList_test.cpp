@@ -269,3 +269,73 @@ TEST_F(StageFixture, MaskClipsHitsToTheMaskShape)
     content->set_mask(nullptr);
     EXPECT_EQ(stage.input().targetAt({75, 20}), content);
 }
+
+namespace {
+
+// A shell that puts whatever is added into an inner area once it has one, and uses the
+// base operations for its own parts.
+class Shell : public Sprite {
+public:
+    Sprite* inner = nullptr;
+
+    void build()
+    {
+        inner = new Sprite;
+        DisplayObjectContainer::addChild(inner);
+    }
+    DisplayObject* addChild(DisplayObject* child) override
+    {
+        return inner ? inner->addChild(child) : DisplayObjectContainer::addChild(child);
+    }
+    DisplayObject* removeChild(DisplayObject* child) override
+    {
+        return inner ? inner->removeChild(child) : DisplayObjectContainer::removeChild(child);
+    }
+};
+
+} // namespace
+
+TEST(DisplayObjectContainer, ChildOperationsCanBeRedirected)
+{
+    Shell shell;
+    auto* early = shell.addChild(new Sprite);
+    shell.build();
+    auto* late = shell.addChild(new Sprite);
+    EXPECT_EQ(early->parent(), &shell);
+    EXPECT_EQ(late->parent(), shell.inner);
+    EXPECT_EQ(shell.numChildren(), 2); // early and inner: the counting is not redirected
+    shell.removeChild(early);          // goes to the inner area, where early is not
+    EXPECT_EQ(early->parent(), &shell);
+    DisplayObjectContainer& base = shell;
+    base.addChildAt(new Sprite, 0); // not overridden here: it acts on the shell itself
+    EXPECT_EQ(shell.numChildren(), 3);
+}
+
+TEST(Shape, RoundRectanglesAndEllipsesMeasureTheirBox)
+{
+    Shape s;
+    s.graphics().beginFill(0);
+    s.graphics().drawRoundRect(5, 5, 40, 20, 10);
+    s.graphics().drawEllipse(0, 30, 60, 10);
+    s.graphics().endFill();
+    EXPECT_EQ(s.getBounds(&s), (Rectangle{0, 5, 60, 35}));
+    s.graphics().clear();
+    EXPECT_DOUBLE_EQ(s.width(), 0);
+    EXPECT_TRUE(s.graphics().isEmpty());
+}
+
+TEST(DisplayObject, ListenersOfADestroyedOwnerAreNeverCalled)
+{
+    struct Owner : Sprite {
+        int calls = 0;
+        void onPing(Event&) { ++calls; }
+    };
+    Sprite source;
+    auto* owner = new Owner;
+    source.addEventListener("ping", owner, &Owner::onPing);
+    source.dispatchEvent("ping");
+    EXPECT_EQ(owner->calls, 1);
+    delete owner;
+    source.dispatchEvent("ping"); // a use-after-free under ASan if it were called
+    SUCCEED();
+}
