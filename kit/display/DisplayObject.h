@@ -164,6 +164,7 @@ private:
     void joinStage(Stage* stage);
     void leaveStage();
     void clearStage();
+    std::vector<QPointer<DisplayObject>> childrenSnapshot() const;
     QPointF offsetTo(const DisplayObject* other) const;
     QPointF stagePosition() const;
     QRectF localBounds() const;

@@ -31,6 +31,7 @@ DisplayObjectContainer::~DisplayObjectContainer()
 
 void DisplayObjectContainer::deleteAllChildren()
 {
+    _destroying = true;
     // Children go while this container is still whole; each takes itself off the lists.
     for (DisplayObject* child : allChildren())
         delete child;
@@ -102,6 +103,18 @@ bool DisplayObjectContainer::detach(DisplayObject* child)
     child->applyWidgetVisibility();
     childGeometryChanged(before, {});
     return true;
+}
+
+void DisplayObjectContainer::childDestroyed(DisplayObject* child)
+{
+    const bool listed = std::find(_children.begin(), _children.end(), child) != _children.end();
+    const QRectF before = child->rectInParent();
+    forgetChild(child);
+    if (_destroying)
+        return; // the container goes too: nothing to tell
+    childGeometryChanged(before, {});
+    if (listed)
+        childDeleted();
 }
 
 void DisplayObjectContainer::forgetChild(DisplayObject* child)

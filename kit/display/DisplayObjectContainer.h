@@ -64,7 +64,11 @@ protected:
     // Called after a listed child was added or removed (layouts hook in here).
     virtual void childAdded(DisplayObject* child) { Q_UNUSED(child); }
     virtual void childRemoved(DisplayObject* child) { Q_UNUSED(child); }
+    // Called after a listed child was deleted while it was here; it is off the list already
+    // (and gone, so it is not passed on).
+    virtual void childDeleted() {}
 
+    // For destructors: deletes every child while this container is still whole.
     void deleteAllChildren();
 
 private:
@@ -74,6 +78,7 @@ private:
     void attach(DisplayObject* child);
     bool detach(DisplayObject* child);
     void forgetChild(DisplayObject* child);
+    void childDestroyed(DisplayObject* child);
     void restack(DisplayObject* moved);
     std::vector<DisplayObject*> paintOrder() const;
     void childGeometryChanged(const QRectF& before, const QRectF& after);
@@ -85,6 +90,7 @@ private:
     std::vector<DisplayObject*> _rawBelow;
     std::vector<DisplayObject*> _rawAbove;
     bool _mouseChildren = true;
+    bool _destroying = false;
 };
 
 } // namespace kit

@@ -107,10 +107,21 @@ TEST(DisplayObjectContainer, RemoveChildrenTakesAnInclusiveRange)
 
 TEST(DisplayObjectContainer, DeletingAChildTakesItOffTheList)
 {
-    Sprite root;
-    auto* child = root.addChild(new Sprite);
+    struct Counting : Sprite {
+        int deleted = 0;
+        void childDeleted() override { ++deleted; }
+    };
+    Counting root;
+    auto* child = new Shape;
+    child->graphics().beginFill(0);
+    child->graphics().drawRect(0, 0, 50, 50);
+    child->graphics().endFill();
+    root.addChild(child);
+    EXPECT_GE(root.QWidget::width(), 50);
     delete child;
     EXPECT_EQ(root.numChildren(), 0);
+    EXPECT_EQ(root.deleted, 1);
+    EXPECT_EQ(root.QWidget::width(), 0); // its area went with it
 }
 
 TEST(DisplayObject, EventsBubbleAlongDisplayParents)
