@@ -78,6 +78,7 @@ void DisplayObjectContainer::attach(DisplayObject* child)
     child->_parent = this;
     child->QWidget::setParent(this);
     restack(child);
+    child->refreshExtent();
     child->placeOwnWidget();
     child->applyWidgetVisibility();
     childGeometryChanged({}, child->rectInParent());
@@ -306,6 +307,8 @@ DisplayObject::Hit DisplayObjectContainer::hitTarget(const QPointF& local)
 {
     if (!visible() || _maskOwner || !maskContains(local))
         return {};
+    if (clipsChildren() && !ownPaintBounds().contains(local))
+        return {}; // what is cut off is not there for the pointer either
     const std::vector<DisplayObject*> order = paintOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         if ((*it)->_maskOwner)

@@ -58,7 +58,8 @@ protected:
     void addRawChild(DisplayObject* child, RawLayer layer);
     void removeRawChild(DisplayObject* child);
 
-    // A container that clips its children to its own area (the stage, scroll areas).
+    // A container that clips its children to its own area (the stage, scroll areas): they
+    // are neither drawn nor hit outside ownPaintBounds().
     virtual bool clipsChildren() const { return false; }
     QRectF computeExtent() const override;
     // Called after a listed child was added or removed (layouts hook in here).

@@ -350,3 +350,18 @@ TEST(DisplayObject, ListenersOfADestroyedOwnerAreNeverCalled)
     source.dispatchEvent("ping"); // a use-after-free under ASan if it were called
     SUCCEED();
 }
+
+TEST_F(StageFixture, ClippingContainerCutsOffDrawingAndHits)
+{
+    struct Viewport : Sprite {
+        bool clipsChildren() const override { return true; }
+        QRectF ownPaintBounds() const override { return QRectF(0, 0, 100, 50); }
+    };
+    auto* viewport = new Viewport;
+    viewport->setPosition(10, 10);
+    stage.addChild(viewport);
+    auto* content = viewport->addChild(box(0, 0, 100, 200)); // scrolled content, taller than the view
+    EXPECT_EQ(stage.input().targetAt({20, 20}), content);
+    EXPECT_EQ(stage.input().targetAt({20, 100}), &stage);
+    EXPECT_EQ(viewport->QWidget::size(), QSize(100, 50));
+}
