@@ -76,9 +76,9 @@ const std::vector<Entry>& entries()
         for (Entry& e : v) {
             for (std::size_t f = 0; f < kFields.size(); ++f) {
                 switch (kFields[f].kind) {
-                case Kind::Text: e.texts[f] = word(rng, 3, 30); break;
+                case Kind::Text: e.texts[f] = word(rng, 3, 16); break;
                 case Kind::Date: e.texts[f] = QStringLiteral("2021-07-15 13:45:10"); break;
-                case Kind::Notes: e.texts[f] = word(rng, 20, 120); break;
+                case Kind::Notes: e.texts[f] = word(rng, 10, 60); break;
                 default: e.integers[f] = std::uniform_int_distribution<int>(0, 2000)(rng);
                 }
             }

@@ -328,6 +328,7 @@ TEST(JsonReader, BadTextIsAnErrorWithItsPosition)
         {"[\"a\tb\",\n x]", 2, 2, "position counted in the original text after the repair"},
         {"[\"\xFF\"]", 1, 3, "invalid UTF-8"},
         {"\xEF\xBB\xBF[1,]", 1, 7, "the byte-order mark counts"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF[]", 1, 4, "one byte-order mark only"},
         {std::string("[1]\0[2]", 7), 1, 4, "a NUL byte does not end the text"},
         {std::string("[\"a\nb\"]\0x", 9), 2, 4, "nor after the repair"},
     };
