@@ -72,6 +72,10 @@ public:
     std::string_view view() const { return {_data, _size}; }
     // Hands the finished text over and leaves the writer empty, ready for a new document.
     QByteArray take();
+    // Forgets what was written but keeps the buffer: a writer kept for repeated saves
+    // of a large file reuses its memory instead of growing a new buffer each time
+    // (write view() out, e.g. through QByteArray::fromRawData).
+    void clear();
 
 private:
     struct Frame {
