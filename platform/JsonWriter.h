@@ -8,6 +8,7 @@
 #include <concepts>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -45,6 +46,7 @@ public:
     // Strings. value(const char*) exists so that a literal does not turn into a bool.
     void value(std::string_view utf8);
     void value(const char* utf8) { value(std::string_view(utf8)); }
+    void value(const std::string& utf8) { value(std::string_view(utf8)); }
     void value(QStringView text);
     void value(bool flag);
     template <std::integral T>
