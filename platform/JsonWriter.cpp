@@ -284,7 +284,12 @@ void JsonWriter::value(double number)
         return null();
     beforeValue();
     char* p = room(32);
-    _size = static_cast<std::size_t>(std::to_chars(p, p + 32, number).ptr - _data);
+    char* end = std::to_chars(p, p + 32, number).ptr;
+    // A whole number beyond 64 bits would come out as a long run of digits, which
+    // readers take for an integer they cannot hold; the exponent form says "double".
+    if (std::fabs(number) >= 0x1p63 && std::find_if(p, end, [](char c) { return c == '.' || c == 'e'; }) == end)
+        end = std::to_chars(p, p + 32, number, std::chars_format::scientific).ptr;
+    _size = static_cast<std::size_t>(end - _data);
 }
 
 void JsonWriter::value(double number, int significantDigits)

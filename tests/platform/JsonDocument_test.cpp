@@ -34,6 +34,7 @@ TEST(JsonDocument, ReadsWhatParseJsonReads)
         R"([0,-1,1.5,-2.5e-3,9223372036854775807,-9223372036854775808,18446744073709551615])",
         "[123456789012345678901234567890,-123456789012345678901234567890]", // beyond 64 bits: doubles
         "[-0,-0.0,0e5]",
+        "[66666666666666666666,1e300]",
         R"(["\u0000\u001f\"\\\/\b\f\n\r\t","\ud83c\udfb5","\u00e9"])",
         "{\"a\":1,\"b\":2,\"a\":3}", // a repeated name keeps its first place and its last value
         "\xEF\xBB\xBF {\"bom\":true} \n",
@@ -109,7 +110,7 @@ TEST(JsonDocument, BadTextGivesTheSameErrorsAsParseJson)
 {
     const std::string cases[] = {
         "", "   ", "[1,", "[1,]", "{\"a\" 1}", "[1] x", "{}{}", R"(["\x"])", R"(["\uD800"])", "[tru]",
-        "[01]", "[NaN]", "[1e400]", "[\x01]", "[\"a\tb\",\n x]", "[\"\xFF\"]", "\xEF\xBB\xBF[1,]",
+        "[01]", "[NaN]", "[1e400]", std::string("[1]\0[2]", 7), "[\x01]", "[\"a\tb\",\n x]", "[\"\xFF\"]", "\xEF\xBB\xBF[1,]",
         nested(kJsonMaxDepth + 1), std::string(100'000, '['),
     };
     for (const std::string& text : cases) {

@@ -196,6 +196,10 @@ TEST(JsonWriter, ShortestRoundTripNumbers)
         EXPECT_EQ(parseJson(text).get<double>(), v) << text.constData();
     }
     EXPECT_EQ(str(writeJson(JsonValue(12.0))), "12");
+    EXPECT_EQ(str(writeJson(JsonValue(1e300))), "1e+300");
+    EXPECT_EQ(str(writeJson(JsonValue(66666666666666666666.0))), "6.666666666666666e+19")
+        << "a whole double beyond 64 bits must not look like an integer";
+    EXPECT_EQ(str(writeJson(JsonValue(4611686018427387904.0))), "4611686018427387904") << "2^62 still fits";
     EXPECT_EQ(str(writeJson(JsonValue::array({std::numeric_limits<std::int64_t>::min(),
                                                std::numeric_limits<std::uint64_t>::max()}))),
               "[-9223372036854775808,18446744073709551615]");
@@ -324,6 +328,8 @@ TEST(JsonReader, BadTextIsAnErrorWithItsPosition)
         {"[\"a\tb\",\n x]", 2, 2, "position counted in the original text after the repair"},
         {"[\"\xFF\"]", 1, 3, "invalid UTF-8"},
         {"\xEF\xBB\xBF[1,]", 1, 7, "the byte-order mark counts"},
+        {std::string("[1]\0[2]", 7), 1, 4, "a NUL byte does not end the text"},
+        {std::string("[\"a\nb\"]\0x", 9), 2, 4, "nor after the repair"},
     };
     for (const auto& c : cases) {
         try {

@@ -1,0 +1,157 @@
+#include "kit/bitmap/BitmapData.h"
+
+#include "platform/FileIO.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace kit {
+namespace {
+
+constexpr int kMaxSide = 32767; // QPainter cannot address beyond this
+
+int side(double value)
+{
+    if (!std::isfinite(value) || value < 1 || value > kMaxSide)
+        return 0;
+    return static_cast<int>(value);
+}
+
+// A pure scale (no rotation or skew) that makes the picture smaller.
+bool isShrink(const Matrix& m)
+{
+    return m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0 && (m.a < 1 || m.d < 1);
+}
+
+} // namespace
+
+BitmapData::BitmapData(double width, double height, bool transparent, quint32 fillColor)
+{
+    const int w = side(width);
+    const int h = side(height);
+    if (w == 0 || h == 0)
+        throw std::invalid_argument("Invalid BitmapData size");
+    _image = QImage(w, h, transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (_image.isNull())
+        throw std::invalid_argument("BitmapData too large to allocate");
+    _image.fill(QColor::fromRgba(transparent ? fillColor : (fillColor | 0xFF000000u)));
+}
+
+BitmapData::BitmapData(const QImage& image) : _image(normalised(image)) {}
+
+QImage BitmapData::normalised(const QImage& image)
+{
+    if (image.isNull())
+        return {};
+    const auto format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    return image.format() == format ? image : image.convertToFormat(format);
+}
+
+BitmapData BitmapData::fromBytes(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format();
+    if (format != "png" && format != "jpeg" && format != "jpg" && format != "bmp" && format != "gif")
+        throw std::invalid_argument("Not a PNG, JPEG, BMP or GIF picture");
+    QImage image = reader.read();
+    if (image.isNull())
+        throw std::invalid_argument("Cannot decode picture: " + reader.errorString().toStdString());
+    return BitmapData(image);
+}
+
+BitmapData BitmapData::fromFile(const QString& path)
+{
+    return fromBytes(platform::readFile(path));
+}
+
+void BitmapData::draw(const BitmapData& source, const Matrix& matrix, bool smoothing)
+{
+    if (isNull() || source.isNull())
+        return;
+    QPainter painter(&_image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothing);
+    if (smoothing && isShrink(matrix)) {
+        // Interpolation alone samples a few source pixels per target pixel and shimmers on
+        // large reductions; an area-averaged copy at the target size does not.
+        const QRectF target(matrix.tx, matrix.ty, source.width() * matrix.a, source.height() * matrix.d);
+        const QSize size(std::max(1, int(std::ceil(target.width()))), std::max(1, int(std::ceil(target.height()))));
+        const QImage reduced = source._image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        painter.drawImage(target, reduced);
+        return;
+    }
+    painter.setTransform(matrix.toTransform());
+    painter.drawImage(QPointF(0, 0), source._image);
+}
+
+void BitmapData::copyPixels(const BitmapData& source, const Rectangle& sourceRect, const Point& destPoint)
+{
+    if (isNull() || source.isNull())
+        return;
+    const QRect from = sourceRect.toQRect().intersected(source._image.rect());
+    if (from.isEmpty())
+        return;
+    // The part of the requested rectangle that was clipped away on the left/top moves
+    // the destination with it.
+    const QPoint to(static_cast<int>(destPoint.x) + (from.x() - static_cast<int>(sourceRect.x)),
+                    static_cast<int>(destPoint.y) + (from.y() - static_cast<int>(sourceRect.y)));
+    QPainter painter(&_image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(to, source._image, from);
+}
+
+quint32 BitmapData::getPixel32(int x, int y) const
+{
+    if (!_image.valid(x, y))
+        return 0;
+    return _image.pixelColor(x, y).rgba();
+}
+
+void BitmapData::setPixel32(int x, int y, quint32 argb)
+{
+    if (!_image.valid(x, y))
+        return;
+    _image.setPixelColor(x, y, QColor::fromRgba(transparent() ? argb : (argb | 0xFF000000u)));
+}
+
+BitmapData BitmapData::clone() const
+{
+    BitmapData copy;
+    copy._image = _image.copy();
+    return copy;
+}
+
+QByteArray BitmapData::encode(const char* format, int quality) const
+{
+    if (isNull())
+        throw std::invalid_argument("Cannot encode a disposed BitmapData");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    const QImage& image = qstrcmp(format, "jpeg") == 0 ? _image.convertToFormat(QImage::Format_RGB32) : _image;
+    if (!writer.write(image))
+        throw std::runtime_error("Cannot encode picture: " + writer.errorString().toStdString());
+    return bytes;
+}
+
+QByteArray BitmapData::encodePng() const
+{
+    return encode("png", -1);
+}
+
+QByteArray BitmapData::encodeJpeg(int quality) const
+{
+    return encode("jpeg", std::clamp(quality, 1, 100));
+}
+
+} // namespace kit

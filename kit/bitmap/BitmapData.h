@@ -1,0 +1,70 @@
+#pragma once
+
+#include "kit/geom/Matrix.h"
+#include "kit/geom/Point.h"
+#include "kit/geom/Rectangle.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace kit {
+
+// A picture in memory: a value over QImage (copies share pixels until one is changed).
+// Colours are 32-bit ARGB words, 0xAARRGGBB, never premultiplied. Sizes given as
+// fractions are truncated, as an integer conversion truncates: 99.9 pixels make 99.
+class BitmapData {
+public:
+    // No pixels, as after dispose().
+    BitmapData() = default;
+    // A new picture filled with fillColor; an opaque one ignores the colour's alpha.
+    // Throws std::invalid_argument when a side is below 1 pixel after truncation or the
+    // picture cannot be allocated.
+    BitmapData(double width, double height, bool transparent = true, quint32 fillColor = 0xFFFFFFFF);
+    explicit BitmapData(const QImage& image);
+
+    // Decodes PNG, JPEG, BMP or GIF bytes. Throws std::invalid_argument when the bytes are
+    // not a picture of these kinds.
+    static BitmapData fromBytes(const QByteArray& bytes);
+    // Reads and decodes a local file; the path is a file name, never a URL ("#" is part of
+    // the name). Throws platform::IoError when the file cannot be read,
+    // std::invalid_argument when it is not a picture.
+    static BitmapData fromFile(const QString& path);
+
+    bool isNull() const { return _image.isNull(); }
+    int width() const { return _image.width(); }
+    int height() const { return _image.height(); }
+    bool transparent() const { return _image.hasAlphaChannel(); }
+    Rectangle rect() const { return {0, 0, double(width()), double(height())}; }
+
+    // Paints source over this picture through matrix (scale, then move); with smoothing
+    // the scaled pixels are interpolated (and averaged when shrinking), without it each
+    // takes its nearest source pixel.
+    void draw(const BitmapData& source, const Matrix& matrix = {}, bool smoothing = false);
+    // Replaces the pixels at destPoint with those of sourceRect in source, alpha included
+    // (no blending). Whatever falls outside either picture is skipped.
+    void copyPixels(const BitmapData& source, const Rectangle& sourceRect, const Point& destPoint);
+
+    // The colour at (x, y); 0 outside the picture.
+    quint32 getPixel32(int x, int y) const;
+    // Sets the colour at (x, y); outside the picture nothing happens.
+    void setPixel32(int x, int y, quint32 argb);
+
+    BitmapData clone() const;
+    QByteArray encodePng() const;
+    // quality from 1 to 100 (clamped). Transparency is flattened onto black.
+    QByteArray encodeJpeg(int quality = 90) const;
+
+    // Frees the pixels; width and height become 0.
+    void dispose() { _image = QImage(); }
+
+    const QImage& image() const { return _image; }
+
+private:
+    static QImage normalised(const QImage& image);
+    QByteArray encode(const char* format, int quality) const;
+
+    QImage _image;
+};
+
+} // namespace kit

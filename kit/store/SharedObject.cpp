@@ -1,0 +1,119 @@
+#include "kit/store/SharedObject.h"
+
+#include "platform/FileIO.h"
+#include "platform/Storage.h"
+#include "platform/Trace.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <stdexcept>
+
+namespace kit {
+namespace {
+
+constexpr int kMaxNameLength = 100;
+
+bool validName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > kMaxNameLength || name.startsWith(QLatin1Char('.')))
+        return false;
+    for (const QChar c : name) {
+        const bool ok = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                        (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                        (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||
+                        c == QLatin1Char('-') || c == QLatin1Char('.');
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// Open stores by file path; an entry lives as long as some holder does.
+QHash<QString, std::weak_ptr<SharedObject>>& openStores()
+{
+    static QHash<QString, std::weak_ptr<SharedObject>> stores;
+    return stores;
+}
+
+std::string serialise(const SharedObject::Json& data)
+{
+    // Invalid UTF-8 in a text is replaced rather than refused: a store write never fails on content.
+    return data.dump(-1, ' ', false, SharedObject::Json::error_handler_t::replace);
+}
+
+} // namespace
+
+QString SharedObject::directory()
+{
+    return platform::storageDirectory() + QStringLiteral("stores/");
+}
+
+std::shared_ptr<SharedObject> SharedObject::getLocal(const QString& name)
+{
+    if (!validName(name))
+        throw std::invalid_argument("Invalid store name: " + name.toStdString());
+    const QString path = directory() + name + QStringLiteral(".json");
+    if (auto open = openStores().value(path).lock())
+        return open;
+    std::shared_ptr<SharedObject> store(new SharedObject(name, path));
+    store->load();
+    openStores().insert(path, store);
+    return store;
+}
+
+SharedObject::SharedObject(QString name, QString path) : _name(std::move(name)), _path(std::move(path)) {}
+
+void SharedObject::load()
+{
+    if (!QFile::exists(_path))
+        return;
+    QByteArray bytes;
+    try {
+        bytes = platform::readFile(_path);
+    } catch (const platform::IoError& e) {
+        keepAside(e.message());
+        return;
+    }
+    Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    if (parsed.is_discarded())
+        keepAside(QStringLiteral("not JSON"));
+    else if (!parsed.is_object())
+        keepAside(QStringLiteral("not a JSON object"));
+    else
+        _data = std::move(parsed);
+}
+
+void SharedObject::keepAside(const QString& reason)
+{
+    QString aside = _path + QStringLiteral(".unreadable-") +
+                    QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 2; QFile::exists(aside); ++n)
+        aside = aside.section(QLatin1Char('~'), 0, 0) + QStringLiteral("~%1").arg(n);
+    if (QFile::rename(_path, aside))
+        platform::trace(QStringLiteral("Store \"%1\" unreadable (%2); kept aside as %3").arg(_name, reason, aside));
+    else
+        platform::trace(QStringLiteral("Store \"%1\" unreadable (%2) and cannot be moved aside").arg(_name, reason));
+}
+
+qint64 SharedObject::size() const
+{
+    if (_data.empty())
+        return 0;
+    return static_cast<qint64>(serialise(_data).size());
+}
+
+void SharedObject::flush()
+{
+    const std::string text = serialise(_data);
+    platform::writeFileAtomic(_path, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void SharedObject::clear()
+{
+    _data = Json::object();
+    if (QFile::exists(_path) && !QFile::remove(_path))
+        platform::trace(QStringLiteral("Store \"%1\": cannot delete %2").arg(_name, _path));
+}
+
+} // namespace kit

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+namespace kit {
+
+// A named key-value store that outlives the program: a JSON object kept in the file
+// "stores/<name>.json" of the storage folder. Changes stay in memory until flush(),
+// which replaces the file atomically. A store file that cannot be read or is not a JSON
+// object is renamed aside ("<name>.json.unreadable-<time>"), traced, and the store
+// starts empty; it never stops the program. Main thread only.
+class SharedObject {
+public:
+    using Json = nlohmann::ordered_json;
+
+    // The store of that name, read from its file on first use. While anyone holds it,
+    // every getLocal of the name returns the same object. Names are letters, digits,
+    // "_", "-" and "." (not first), at most 100 characters; anything else (a path
+    // separator above all) throws std::invalid_argument.
+    static std::shared_ptr<SharedObject> getLocal(const QString& name);
+
+    SharedObject(const SharedObject&) = delete;
+    SharedObject& operator=(const SharedObject&) = delete;
+
+    // The stored object; members keep the order in which they were added.
+    Json& data() { return _data; }
+    const Json& data() const { return _data; }
+    // Bytes of the stored form of data(); 0 while it holds nothing.
+    qint64 size() const;
+    // Writes data() to the file atomically. Throws platform::IoError.
+    void flush();
+    // Empties data() and deletes the file.
+    void clear();
+
+    const QString& name() const { return _name; }
+    const QString& filePath() const { return _path; }
+    // The folder of every store file, ending with "/".
+    static QString directory();
+
+private:
+    SharedObject(QString name, QString path);
+    void load();
+    void keepAside(const QString& reason);
+
+    QString _name;
+    QString _path;
+    Json _data = Json::object();
+};
+
+} // namespace kit

@@ -1,0 +1,184 @@
+#include "kit/bitmap/BitmapData.h"
+#include "platform/FileIO.h"
+#include "support/TestSupport.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <set>
+#include <stdexcept>
+
+using namespace kit;
+using testing_support::testData;
+
+namespace {
+
+int grey(quint32 argb)
+{
+    return qRed(argb);
+}
+
+// 2 x 2 black and white checker board.
+BitmapData checker()
+{
+    BitmapData b(2, 2, false, 0xFF000000);
+    b.setPixel32(1, 0, 0xFFFFFFFF);
+    b.setPixel32(0, 1, 0xFFFFFFFF);
+    return b;
+}
+
+} // namespace
+
+TEST(BitmapData, DecodesEveryKindOfPicture)
+{
+    struct Case {
+        const char* file;
+        int width, height;
+    } cases[] = {
+        {"kit/pixels-4x3.png", 4, 3},
+        {"kit/photo-120x90.jpg", 120, 90},
+        {"kit/plain-7x5.bmp", 7, 5},
+        {"kit/palette-5x3.gif", 5, 3},
+    };
+    for (const Case& c : cases) {
+        const BitmapData b = BitmapData::fromBytes(platform::readFile(testData(c.file)));
+        EXPECT_EQ(b.width(), c.width) << c.file;
+        EXPECT_EQ(b.height(), c.height) << c.file;
+    }
+    const BitmapData png = BitmapData::fromFile(testData("kit/pixels-4x3.png"));
+    EXPECT_EQ(png.getPixel32(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(png.getPixel32(3, 0), 0x80FFFFFFu) << "colours come back unpremultiplied";
+    EXPECT_EQ(png.getPixel32(3, 2), 0u);
+    EXPECT_EQ(png.getPixel32(4, 0), 0u) << "outside the picture";
+    const BitmapData gif = BitmapData::fromFile(testData("kit/palette-5x3.gif"));
+    EXPECT_EQ(gif.getPixel32(2, 0), 0xFF0000FFu);
+    EXPECT_EQ(gif.getPixel32(4, 2), 0xFFFFFFFFu);
+}
+
+TEST(BitmapData, RefusesWhatIsNotAPictureAndReadsNamesWithHash)
+{
+    EXPECT_THROW(BitmapData::fromBytes("not a picture at all"), std::invalid_argument);
+    EXPECT_THROW(BitmapData::fromBytes(QByteArray()), std::invalid_argument);
+    QByteArray truncated = platform::readFile(testData("kit/photo-120x90.jpg")).left(40);
+    EXPECT_THROW(BitmapData::fromBytes(truncated), std::invalid_argument);
+
+    const QString dir = testing_support::makeTempDir() + QStringLiteral("/#assets/covers");
+    QDir().mkpath(dir);
+    EXPECT_THROW(BitmapData::fromFile(dir + "/missing.png"), platform::IoError);
+    const QString path = dir + QStringLiteral("/a#b.png");
+    ASSERT_TRUE(QFile::copy(testData("kit/pixels-4x3.png"), path));
+    EXPECT_EQ(BitmapData::fromFile(path).width(), 4);
+}
+
+TEST(BitmapData, NewPictureTruncatesSizesAndHonoursTransparency)
+{
+    const BitmapData b(99.9, 10.99, true, 0x00000000);
+    EXPECT_EQ(b.width(), 99);
+    EXPECT_EQ(b.height(), 10);
+    EXPECT_EQ(b.getPixel32(5, 5), 0u);
+    EXPECT_TRUE(b.transparent());
+    const BitmapData opaque(3, 3, false, 0x00336699);
+    EXPECT_EQ(opaque.getPixel32(1, 1), 0xFF336699u) << "an opaque picture ignores alpha";
+    EXPECT_THROW(BitmapData(0.9, 10), std::invalid_argument);
+    EXPECT_THROW(BitmapData(10, -3), std::invalid_argument);
+}
+
+TEST(BitmapData, DrawScalesWithOrWithoutSmoothing)
+{
+    Matrix half;
+    half.scale(0.5, 0.5);
+    BitmapData smooth(1, 1, false, 0xFF00FF00);
+    smooth.draw(checker(), half, true);
+    EXPECT_GT(grey(smooth.getPixel32(0, 0)), 60);
+    EXPECT_LT(grey(smooth.getPixel32(0, 0)), 195) << "smoothing averages black and white";
+
+    BitmapData nearest(1, 1, false, 0xFF00FF00);
+    nearest.draw(checker(), half, false);
+    const quint32 p = nearest.getPixel32(0, 0);
+    EXPECT_TRUE(p == 0xFF000000u || p == 0xFFFFFFFFu) << std::hex << p;
+
+    BitmapData twoPixels(2, 1, false, 0xFF000000);
+    twoPixels.setPixel32(1, 0, 0xFFFFFFFF);
+    Matrix stretch;
+    stretch.scale(4, 1);
+    for (bool smoothing : {true, false}) {
+        BitmapData wide(8, 1, false);
+        wide.draw(twoPixels, stretch, smoothing);
+        std::set<int> greys;
+        for (int x = 0; x < 8; ++x)
+            greys.insert(grey(wide.getPixel32(x, 0)));
+        const bool hasMidTone = greys.size() > 2;
+        EXPECT_EQ(hasMidTone, smoothing) << "smoothing " << smoothing;
+    }
+}
+
+TEST(BitmapData, ShrinkingDrawCoversTheWholeTarget)
+{
+    // The cover reduction: 1200 x 900 into 800 x 600, transparent target, smoothing on.
+    const BitmapData source(1200, 900, false, 0xFF2040A0);
+    BitmapData target(800, 600, true, 0);
+    Matrix m;
+    m.scale(800.0 / 1200.0, 600.0 / 900.0);
+    target.draw(source, m, true);
+    for (auto [x, y] : {std::pair{0, 0}, {799, 0}, {0, 599}, {799, 599}, {400, 300}})
+        EXPECT_EQ(target.getPixel32(x, y), 0xFF2040A0u) << x << "," << y;
+
+    Matrix moved;
+    moved.translate(2, 1);
+    BitmapData canvas(4, 3, true, 0);
+    canvas.draw(checker(), moved);
+    EXPECT_EQ(canvas.getPixel32(0, 0), 0u);
+    EXPECT_EQ(canvas.getPixel32(3, 1), 0xFFFFFFFFu);
+}
+
+TEST(BitmapData, CopyPixelsReplacesAlphaAndClips)
+{
+    BitmapData dest(4, 4, true, 0xFFFF0000);
+    const BitmapData clear(2, 2, true, 0x00000000);
+    dest.copyPixels(clear, {0, 0, 2, 2}, {1, 1});
+    EXPECT_EQ(dest.getPixel32(1, 1), 0u) << "no blending: transparent replaces red";
+    EXPECT_EQ(dest.getPixel32(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(dest.getPixel32(3, 3), 0xFFFF0000u);
+
+    BitmapData source(3, 3, true, 0xFF0000FF);
+    source.setPixel32(2, 2, 0xFF00FF00);
+    BitmapData small(2, 2, true, 0);
+    small.copyPixels(source, {-1, -1, 4, 4}, {0, 0}); // reaches outside the source
+    EXPECT_EQ(small.getPixel32(0, 0), 0u) << "the clipped-away corner stays untouched";
+    EXPECT_EQ(small.getPixel32(1, 1), 0xFF0000FFu);
+}
+
+TEST(BitmapData, EncodesPngExactlyAndJpegByQuality)
+{
+    const BitmapData png = BitmapData::fromFile(testData("kit/pixels-4x3.png"));
+    const BitmapData back = BitmapData::fromBytes(png.encodePng());
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(back.getPixel32(x, y), png.getPixel32(x, y)) << x << "," << y;
+
+    const BitmapData photo = BitmapData::fromFile(testData("kit/photo-120x90.jpg"));
+    const QByteArray low = photo.encodeJpeg(20);
+    const QByteArray high = photo.encodeJpeg(95);
+    EXPECT_LT(low.size(), high.size());
+    EXPECT_TRUE(high.startsWith("\xFF\xD8")) << "a JPEG stream";
+    const BitmapData decoded = BitmapData::fromBytes(high);
+    EXPECT_EQ(decoded.width(), 120);
+    EXPECT_EQ(decoded.height(), 90);
+}
+
+TEST(BitmapData, CopiesAreIndependentAndDisposeFreesPixels)
+{
+    BitmapData a(2, 2, true, 0xFF000000);
+    BitmapData copy = a;
+    BitmapData cloned = a.clone();
+    a.setPixel32(0, 0, 0xFFFFFFFF);
+    EXPECT_EQ(copy.getPixel32(0, 0), 0xFF000000u);
+    EXPECT_EQ(cloned.getPixel32(0, 0), 0xFF000000u);
+    a.dispose();
+    EXPECT_TRUE(a.isNull());
+    EXPECT_EQ(a.width(), 0);
+    EXPECT_THROW(a.encodePng(), std::invalid_argument);
+    a.draw(copy); // drawing into a disposed picture does nothing
+    EXPECT_TRUE(a.isNull());
+}

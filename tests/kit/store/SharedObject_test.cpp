@@ -1,0 +1,84 @@
+#include "kit/store/SharedObject.h"
+#include "platform/FileIO.h"
+#include "platform/Trace.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace kit;
+
+namespace {
+
+QStringList traced;
+void collect(const QString& line)
+{
+    traced << line;
+}
+
+QStringList asideFiles(const QString& name)
+{
+    return QDir(SharedObject::directory()).entryList({name + ".json.unreadable-*"}, QDir::Files);
+}
+
+} // namespace
+
+TEST(SharedObject, RoundTripAcrossARestart)
+{
+    {
+        auto store = SharedObject::getLocal("FormRecords");
+        EXPECT_EQ(store->size(), 0);
+        store->data()["countries"] = {"Ísland", "Japan "};
+        store->data()["artists"] = SharedObject::Json::array();
+        EXPECT_EQ(SharedObject::getLocal("FormRecords"), store) << "one object per name while held";
+        EXPECT_GT(store->size(), 0);
+        store->flush();
+        store->data()["unsaved"] = true;
+    }
+    // Nobody holds it any more: the next getLocal reads the file, as a new run would.
+    auto reread = SharedObject::getLocal("FormRecords");
+    EXPECT_EQ(reread->data().dump(), R"({"countries":["Ísland","Japan "],"artists":[]})")
+        << "members keep their order; what was not flushed is gone";
+    EXPECT_EQ(reread->filePath(), SharedObject::directory() + "FormRecords.json");
+
+    reread->clear();
+    EXPECT_EQ(reread->size(), 0);
+    EXPECT_FALSE(QFile::exists(reread->filePath()));
+}
+
+TEST(SharedObject, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty)
+{
+    platform::setTraceSink(&collect);
+    struct Case {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"Broken", "{\"dnsAlphaMessage\": tr"}, // cut short by a crash of an older writer
+        {"Listy", "[1, 2, 3]"},                 // JSON, but not an object
+        {"Empty", ""},
+    };
+    for (const Case& c : cases) {
+        const QString path = SharedObject::directory() + c.name + ".json";
+        platform::writeFileAtomic(path, c.content);
+        auto store = SharedObject::getLocal(c.name);
+        EXPECT_TRUE(store->data().is_object() && store->data().empty()) << c.name;
+        const QStringList aside = asideFiles(c.name);
+        ASSERT_EQ(aside.size(), 1) << c.name;
+        EXPECT_EQ(platform::readFile(SharedObject::directory() + aside.first()), c.content) << "the bytes are kept";
+        store->data()["dnsAlphaMessage"] = true;
+        store->flush();
+        EXPECT_EQ(platform::readFile(path), QByteArray(R"({"dnsAlphaMessage":true})"));
+    }
+    platform::setTraceSink(nullptr);
+    EXPECT_EQ(traced.filter("kept aside").size(), 3);
+}
+
+TEST(SharedObject, NamesCannotReachOutsideTheStoreFolder)
+{
+    for (const char* name : {"", "../Config", "a/b", "a\\b", ".hidden", "Config\n", "with space", "#data"})
+        EXPECT_THROW(SharedObject::getLocal(name), std::invalid_argument) << name;
+    EXPECT_NO_THROW(SharedObject::getLocal("Config.v2_old-1"));
+    EXPECT_THROW(SharedObject::getLocal(QString(101, 'a')), std::invalid_argument);
+}
