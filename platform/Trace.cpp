@@ -48,7 +48,7 @@ void setTraceSink(TraceSink sink)
     s.sink = sink;
 }
 
-void trace(const QString& message, std::source_location where)
+void trace(const QString& message, SourceLocation where)
 {
     const QString file = QString::fromStdString(std::filesystem::path(where.file_name()).filename().string());
     const QString line = file + QLatin1Char(':') + QString::number(where.line()) + QStringLiteral(": ") +

@@ -1,0 +1,183 @@
+#include "kit/net/URLLoader.h"
+
+#include "kit/net/HTTPStatusEvent.h"
+#include "platform/HttpClient.h"
+#include "platform/HttpRequest.h"
+#include "platform/MainThread.h"
+
+#include <chrono>
+#include <thread>
+
+namespace kit {
+
+// Shared by the loader and its worker. owner is read and written on the main thread
+// only: the worker reaches the loader solely through callbacks posted to the main
+// thread, which test owner first. The worker itself touches only the cancel token.
+struct URLLoader::Transfer {
+    URLLoader* owner = nullptr;
+    std::shared_ptr<platform::HttpCancelToken> cancel = std::make_shared<platform::HttpCancelToken>();
+};
+
+struct URLLoader::Outcome {
+    platform::HttpResponse response;
+    bool hadReply = false;
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kProgressInterval = std::chrono::milliseconds(50);
+
+platform::HttpRequest toPlatform(const URLRequest& request)
+{
+    platform::HttpRequest out(request.effectiveUrl());
+    out.method = request.method.toUpper().toLatin1();
+    bool haveContentType = false;
+    for (const URLRequestHeader& h : request.requestHeaders) {
+        out.addHeader(h.name.toUtf8(), h.value.toUtf8());
+        haveContentType |= h.name.compare(QStringLiteral("Content-Type"), Qt::CaseInsensitive) == 0;
+    }
+    if (!request.sendsVariablesInUrl()) {
+        out.setBody(request.body());
+        if (!haveContentType && !request.contentType.isEmpty())
+            out.addHeader("Content-Type", request.contentType.toUtf8());
+    }
+    out.maxReplyBytes = request.maxBytes;
+    out.readTimeoutMs = request.idleTimeout;
+    return out;
+}
+
+std::vector<URLRequestHeader> toKit(const platform::HttpHeaders& headers)
+{
+    std::vector<URLRequestHeader> out;
+    out.reserve(headers.size());
+    for (const platform::HttpHeader& h : headers)
+        out.push_back({QString::fromUtf8(h.name), QString::fromUtf8(h.value)});
+    return out;
+}
+
+} // namespace
+
+URLLoader::URLLoader() = default;
+
+URLLoader::URLLoader(const URLRequest& request)
+{
+    load(request);
+}
+
+URLLoader::~URLLoader()
+{
+    close();
+}
+
+void URLLoader::close()
+{
+    if (!_transfer)
+        return;
+    _transfer->owner = nullptr;
+    _transfer->cancel->cancel();
+    _transfer.reset();
+}
+
+void URLLoader::load(const URLRequest& request)
+{
+    close();
+    _bytes.clear();
+    _hasData = false;
+    _status = 0;
+    _bytesLoaded = 0;
+    _bytesTotal = 0;
+
+    auto transfer = std::make_shared<Transfer>();
+    transfer->owner = this;
+    _transfer = transfer;
+    platform::HttpRequest http = toPlatform(request);
+    http.cancelToken = transfer->cancel;
+
+    // Detached: it holds only the shared state, and cancellation makes it return promptly,
+    // so neither a close() nor the loader's destruction waits for the network.
+    std::thread([transfer, http = std::move(http)]() mutable {
+        auto post = [transfer](auto call) {
+            platform::postToMain([transfer, call = std::move(call)]() mutable {
+                if (URLLoader* owner = transfer->owner)
+                    call(owner);
+            });
+        };
+        Clock::time_point lastProgress{};
+        http.onHeaders = [&](int status, const platform::HttpHeaders& headers) {
+            post([status, headers = toKit(headers)](URLLoader* loader) mutable {
+                loader->deliverStatus(status, std::move(headers));
+            });
+        };
+        http.onProgress = [&](qint64 received, qint64 total) {
+            const auto now = Clock::now();
+            if (now - lastProgress < kProgressInterval && received != total)
+                return;
+            lastProgress = now;
+            post([received, total](URLLoader* loader) { loader->deliverProgress(received, total); });
+        };
+        Outcome outcome;
+        try {
+            outcome.response = platform::HttpClient::execute(http);
+        } catch (const std::exception& e) {
+            outcome.response.error = platform::HttpErrorKind::Network;
+            outcome.response.errorMessage = QString::fromUtf8(e.what());
+        }
+        outcome.hadReply = outcome.response.status != 0;
+        post([outcome = std::move(outcome)](URLLoader* loader) mutable { loader->finish(std::move(outcome)); });
+    }).detach();
+}
+
+QVariant URLLoader::data() const
+{
+    if (!_hasData)
+        return {};
+    if (_dataFormat == URLLoaderDataFormat::BINARY)
+        return QVariant(_bytes);
+    return QVariant(QString::fromUtf8(_bytes));
+}
+
+void URLLoader::deliverStatus(int status, std::vector<URLRequestHeader> headers)
+{
+    _status = status;
+    HTTPStatusEvent event(HTTPStatusEvent::HTTP_STATUS, status, std::move(headers));
+    dispatchEvent(event);
+}
+
+void URLLoader::deliverProgress(qint64 loaded, qint64 total)
+{
+    _bytesLoaded = loaded;
+    _bytesTotal = std::max<qint64>(total, 0);
+    ProgressEvent event(ProgressEvent::PROGRESS, _bytesLoaded, _bytesTotal);
+    dispatchEvent(event);
+}
+
+void URLLoader::finish(Outcome outcome)
+{
+    // The transfer is over before anyone hears of it: a listener may load again or
+    // destroy the loader.
+    if (_transfer) {
+        _transfer->owner = nullptr;
+        _transfer.reset();
+    }
+    platform::HttpResponse& response = outcome.response;
+    _status = response.status;
+    _hasData = outcome.hadReply && response.error != platform::HttpErrorKind::TooLarge;
+    _bytes = std::move(response.body);
+    _bytesLoaded = _bytes.size();
+    if (_bytesTotal == 0)
+        _bytesTotal = _bytes.size();
+
+    if (response.ok()) {
+        Event event(Event::COMPLETE);
+        dispatchEvent(event);
+    } else if (response.error == platform::HttpErrorKind::TlsVerification) {
+        ErrorEvent event(ErrorEvent::SECURITY_ERROR, response.errorMessage);
+        dispatchEvent(event);
+    } else {
+        ErrorEvent event(ErrorEvent::IO_ERROR, response.errorMessage, response.status);
+        dispatchEvent(event);
+    }
+}
+
+} // namespace kit

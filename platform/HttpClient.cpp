@@ -1,0 +1,224 @@
+#include "platform/HttpClient.h"
+
+#include "platform/HttpReplyParser.h"
+#include "platform/HttpRequest.h"
+#include "platform/HttpTlsStream.h"
+#include "platform/HttpTrustStore.h"
+#include "platform/HttpUrl.h"
+#include "platform/Storage.h"
+#include "platform/TcpSocket.h"
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr qsizetype kReadBuffer = 256 * 1024;
+constexpr qsizetype kJoinBodyBelow = 64 * 1024; // smaller bodies go out in the same write as the head
+
+bool isToken(const QByteArray& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (char c : text) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        (c != '\0' && std::strchr("!#$%&'*+-.^_`|~", c));
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool isSafeValue(const QByteArray& value)
+{
+    for (char c : value)
+        if (c == '\r' || c == '\n' || c == '\0')
+            return false;
+    return true;
+}
+
+// Headers the client writes itself: framing and connection handling are not the caller's.
+bool isOwnHeader(const QByteArray& name)
+{
+    for (const char* own : {"Host", "Connection", "Content-Length", "Transfer-Encoding"})
+        if (name.compare(own, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Plain or TLS, behind one pair of calls.
+class Connection {
+public:
+    explicit Connection(std::unique_ptr<TcpSocket> socket) : _plain(std::move(socket)) {}
+    explicit Connection(std::unique_ptr<HttpTlsStream> tls) : _tls(std::move(tls)) {}
+
+    qsizetype readSome(char* buffer, qsizetype size, int timeoutMs)
+    {
+        return _tls ? _tls->readSome(buffer, size, timeoutMs) : _plain->readSome(buffer, size, timeoutMs);
+    }
+    void writeAll(const char* data, qsizetype size, int timeoutMs)
+    {
+        _tls ? _tls->writeAll(data, size, timeoutMs) : _plain->writeAll(data, size, timeoutMs);
+    }
+
+private:
+    std::unique_ptr<TcpSocket> _plain;
+    std::unique_ptr<HttpTlsStream> _tls;
+};
+
+enum class Phase { Connecting, Exchanging };
+
+struct Limits {
+    int readTimeoutMs;
+    qint64 maxBody;
+};
+
+Limits limitsFor(const HttpRequest& request)
+{
+    Limits limits{request.readTimeoutMs, request.maxReplyBytes};
+    if (limits.readTimeoutMs <= 0)
+        limits.readTimeoutMs = std::max(1, Settings::intValue(QStringLiteral("http_read_timeout"), 30)) * 1000;
+    if (limits.maxBody <= 0)
+        limits.maxBody = qint64(std::max(1, Settings::intValue(QStringLiteral("http_max_reply_mb"), 512))) << 20;
+    return limits;
+}
+
+int msUntil(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(left);
+}
+
+Connection open(const HttpUrl& url, const HttpRequest& request)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(request.connectTimeoutMs);
+    auto socket = TcpSocket::connectTo(url.host(), url.port(), request.connectTimeoutMs, request.cancelToken.get());
+    if (!url.isHttps())
+        return Connection(std::move(socket));
+    auto tls = std::make_unique<HttpTlsStream>(std::move(socket), url.host(), HttpTrustStore::bundlePath());
+    tls->handshake(msUntil(deadline));
+    return Connection(std::move(tls));
+}
+
+HttpResponse failed(HttpErrorKind kind, QString message)
+{
+    HttpResponse response;
+    response.error = kind;
+    response.errorMessage = std::move(message);
+    return response;
+}
+
+HttpResponse receive(Connection& connection, const HttpRequest& request, const HttpUrl& url, const Limits& limits)
+{
+    const bool head = request.effectiveMethod() == "HEAD";
+    HttpReplyParser parser(limits.maxBody, !head);
+    std::vector<char> buffer(kReadBuffer);
+    bool statusReported = false;
+    while (!parser.done()) {
+        const qsizetype n = connection.readSome(buffer.data(), kReadBuffer, limits.readTimeoutMs);
+        if (n == 0 ? !parser.finish() : !parser.feed(buffer.data(), n))
+            break;
+        if (!parser.headersComplete())
+            continue;
+        if (!statusReported) {
+            statusReported = true;
+            if (request.onStatus)
+                request.onStatus(parser.status());
+            if (request.onHeaders)
+                request.onHeaders(parser.status(), parser.headers());
+        }
+        if (request.onProgress && !head)
+            request.onProgress(parser.bodyBytes(), parser.contentLength());
+    }
+    if (parser.failure() == HttpReplyParser::Failure::TooLarge)
+        return failed(HttpErrorKind::TooLarge,
+                      QStringLiteral("The reply from %1 is too large: %2").arg(url.authority(), parser.error()));
+    if (!parser.done())
+        return failed(HttpErrorKind::Protocol,
+                      QStringLiteral("Invalid reply from %1: %2").arg(url.authority(), parser.error()));
+
+    HttpResponse response;
+    response.status = parser.status();
+    response.headers = parser.headers();
+    response.body = parser.takeBody();
+    if (response.status < 200 || response.status > 399) {
+        response.error = HttpErrorKind::HttpStatus;
+        response.errorMessage = QStringLiteral("Http Error #") + QString::number(response.status);
+    }
+    return response;
+}
+
+HttpResponse socketFailure(const TcpSocket::Error& e, Phase phase, const HttpUrl& url)
+{
+    const QString where = url.authority();
+    switch (e.failure()) {
+    case TcpSocket::Failure::Cancelled:
+        return failed(HttpErrorKind::Cancelled, QStringLiteral("Request cancelled"));
+    case TcpSocket::Failure::Timeout:
+        return failed(HttpErrorKind::Timeout, phase == Phase::Connecting
+                                                  ? QStringLiteral("Timed out connecting to ") + where
+                                                  : QStringLiteral("Timed out waiting for ") + where);
+    default:
+        return failed(HttpErrorKind::Network, phase == Phase::Connecting
+                                                  ? QStringLiteral("Cannot connect to %1: %2").arg(where, e.message())
+                                                  : QStringLiteral("Connection to %1 failed: %2").arg(where, e.message()));
+    }
+}
+
+} // namespace
+
+std::optional<QByteArray> HttpClient::requestHead(const HttpRequest& request, const HttpUrl& url)
+{
+    const QByteArray method = request.effectiveMethod();
+    if (!isToken(method))
+        return std::nullopt;
+    QByteArray head = method + ' ' + url.target() + " HTTP/1.1\r\nHost: " + url.hostHeader() + "\r\n";
+    for (const HttpHeader& h : request.headers) {
+        if (!isToken(h.name) || !isSafeValue(h.value))
+            return std::nullopt;
+        if (!isOwnHeader(h.name))
+            head += h.name + ": " + h.value + "\r\n";
+    }
+    const bool mayCarryBody = method == "POST" || method == "PUT" || method == "PATCH";
+    if (request.body || mayCarryBody)
+        head += "Content-Length: " + QByteArray::number(request.body ? request.body->size() : 0) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    return head;
+}
+
+HttpResponse HttpClient::execute(const HttpRequest& request)
+{
+    const auto url = HttpUrl::parse(request.url);
+    if (!url)
+        return failed(HttpErrorKind::InvalidRequest, QStringLiteral("Invalid URL"));
+    std::optional<QByteArray> head = requestHead(request, *url);
+    if (!head)
+        return failed(HttpErrorKind::InvalidRequest, QStringLiteral("Invalid request method or header"));
+    const Limits limits = limitsFor(request);
+
+    Phase phase = Phase::Connecting;
+    try {
+        Connection connection = open(*url, request);
+        phase = Phase::Exchanging;
+        const QByteArray& body = request.body ? *request.body : QByteArray();
+        if (body.size() < kJoinBodyBelow) {
+            head->append(body);
+            connection.writeAll(head->constData(), head->size(), limits.readTimeoutMs);
+        } else {
+            connection.writeAll(head->constData(), head->size(), limits.readTimeoutMs);
+            connection.writeAll(body.constData(), body.size(), limits.readTimeoutMs);
+        }
+        return receive(connection, request, *url, limits);
+    } catch (const TcpSocket::Error& e) {
+        return socketFailure(e, phase, *url);
+    } catch (const HttpTlsStream::Error& e) {
+        return failed(e.verification() ? HttpErrorKind::TlsVerification : HttpErrorKind::Tls,
+                      e.message() + QStringLiteral(" (") + url->authority() + QLatin1Char(')'));
+    }
+}
+
+} // namespace platform

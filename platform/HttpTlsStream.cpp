@@ -1,0 +1,220 @@
+#include "platform/HttpTlsStream.h"
+
+#include "platform/HttpTrustStore.h"
+
+#include <chrono>
+#include <cstring>
+#include <mbedtls/ctr_drbg.h>
+#include <mbedtls/entropy.h>
+#include <mbedtls/error.h>
+#include <mbedtls/net_sockets.h>
+#include <mbedtls/ssl.h>
+#include <mbedtls/x509_crt.h>
+#include <optional>
+#include <vector>
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QString mbedError(int code)
+{
+    char text[256] = {};
+    mbedtls_strerror(code, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+int msUntil(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(left);
+}
+
+} // namespace
+
+struct HttpTlsStream::Session {
+    mbedtls_entropy_context entropy;
+    mbedtls_ctr_drbg_context random;
+    mbedtls_ssl_config config;
+    mbedtls_ssl_context ssl;
+    std::shared_ptr<const mbedtls_x509_crt> roots;
+    TcpSocket* socket = nullptr;
+    // Records arrive in pieces; reading the socket in large blocks saves a system call per piece.
+    std::vector<unsigned char> input = std::vector<unsigned char>(64 * 1024);
+    size_t inputStart = 0;
+    size_t inputEnd = 0;
+    bool closed = false;
+    // A socket failure inside the callbacks, re-thrown once Mbed TLS has returned.
+    std::optional<TcpSocket::Error> socketError;
+
+    Session()
+    {
+        mbedtls_entropy_init(&entropy);
+        mbedtls_ctr_drbg_init(&random);
+        mbedtls_ssl_config_init(&config);
+        mbedtls_ssl_init(&ssl);
+    }
+    ~Session()
+    {
+        mbedtls_ssl_free(&ssl);
+        mbedtls_ssl_config_free(&config);
+        mbedtls_ctr_drbg_free(&random);
+        mbedtls_entropy_free(&entropy);
+    }
+
+    static int send(void* context, const unsigned char* data, size_t size)
+    {
+        auto* self = static_cast<Session*>(context);
+        try {
+            const qsizetype n = self->socket->tryWrite(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+            return n < 0 ? MBEDTLS_ERR_SSL_WANT_WRITE : static_cast<int>(n);
+        } catch (const TcpSocket::Error& e) {
+            self->socketError = e;
+            return MBEDTLS_ERR_NET_SEND_FAILED;
+        }
+    }
+
+    static int receive(void* context, unsigned char* data, size_t size)
+    {
+        auto* self = static_cast<Session*>(context);
+        if (self->inputStart == self->inputEnd) {
+            try {
+                const qsizetype n = self->socket->tryRead(reinterpret_cast<char*>(self->input.data()),
+                                                          static_cast<qsizetype>(self->input.size()));
+                if (n < 0)
+                    return MBEDTLS_ERR_SSL_WANT_READ;
+                if (n == 0)
+                    return 0;
+                self->inputStart = 0;
+                self->inputEnd = static_cast<size_t>(n);
+            } catch (const TcpSocket::Error& e) {
+                self->socketError = e;
+                return MBEDTLS_ERR_NET_RECV_FAILED;
+            }
+        }
+        const size_t n = std::min(size, self->inputEnd - self->inputStart);
+        std::memcpy(data, self->input.data() + self->inputStart, n);
+        self->inputStart += n;
+        return static_cast<int>(n);
+    }
+};
+
+HttpTlsStream::HttpTlsStream(std::unique_ptr<TcpSocket> socket, const QByteArray& host, const QString& caBundle)
+    : _socket(std::move(socket)), _session(std::make_unique<Session>())
+{
+    Session& s = *_session;
+    s.socket = _socket.get();
+    try {
+        s.roots = HttpTrustStore::roots(caBundle);
+    } catch (const std::exception& e) {
+        throw Error(QString::fromUtf8(e.what()), false);
+    }
+    static const char personal[] = "tesmora-http";
+    int status = mbedtls_ctr_drbg_seed(&s.random, mbedtls_entropy_func, &s.entropy,
+                                       reinterpret_cast<const unsigned char*>(personal), sizeof personal - 1);
+    if (status == 0)
+        status = mbedtls_ssl_config_defaults(&s.config, MBEDTLS_SSL_IS_CLIENT, MBEDTLS_SSL_TRANSPORT_STREAM,
+                                             MBEDTLS_SSL_PRESET_DEFAULT);
+    if (status != 0)
+        throw Error(QStringLiteral("TLS set-up failed: ") + mbedError(status), false);
+    mbedtls_ssl_conf_authmode(&s.config, MBEDTLS_SSL_VERIFY_REQUIRED);
+    // The chain is only read while verifying, so one parsed bundle serves every session.
+    mbedtls_ssl_conf_ca_chain(&s.config, const_cast<mbedtls_x509_crt*>(s.roots.get()), nullptr);
+    mbedtls_ssl_conf_rng(&s.config, mbedtls_ctr_drbg_random, &s.random);
+    mbedtls_ssl_conf_min_version(&s.config, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
+    status = mbedtls_ssl_setup(&s.ssl, &s.config);
+    if (status == 0)
+        status = mbedtls_ssl_set_hostname(&s.ssl, host.constData()); // SNI and the name to verify
+    if (status != 0)
+        throw Error(QStringLiteral("TLS set-up failed: ") + mbedError(status), false);
+    mbedtls_ssl_set_bio(&s.ssl, &s, &Session::send, &Session::receive, nullptr);
+}
+
+HttpTlsStream::~HttpTlsStream() = default;
+
+void HttpTlsStream::waitFor(int status, int timeoutMs)
+{
+    if (_session->socketError)
+        throw *std::exchange(_session->socketError, std::nullopt);
+    if (status == MBEDTLS_ERR_SSL_WANT_READ)
+        _socket->waitReadable(timeoutMs);
+    else
+        _socket->waitWritable(timeoutMs);
+}
+
+void HttpTlsStream::handshake(int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const int status = mbedtls_ssl_handshake(&_session->ssl);
+        if (status == 0)
+            return;
+        if (status == MBEDTLS_ERR_SSL_WANT_READ || status == MBEDTLS_ERR_SSL_WANT_WRITE) {
+            waitFor(status, msUntil(deadline));
+            continue;
+        }
+        if (_session->socketError)
+            throw *std::exchange(_session->socketError, std::nullopt);
+        const uint32_t flags = mbedtls_ssl_get_verify_result(&_session->ssl);
+        if (status == MBEDTLS_ERR_X509_CERT_VERIFY_FAILED || (flags != 0 && flags != uint32_t(-1))) {
+            char info[512] = {};
+            mbedtls_x509_crt_verify_info(info, sizeof info, "", flags);
+            QString reasons = QString::fromLatin1(info).trimmed();
+            reasons.replace(QLatin1Char('\n'), QStringLiteral("; "));
+            throw Error(QStringLiteral("TLS certificate verification failed: ") + reasons, true);
+        }
+        throw Error(QStringLiteral("TLS handshake failed: ") + mbedError(status), false);
+    }
+}
+
+qsizetype HttpTlsStream::readSome(char* buffer, qsizetype size, int timeoutMs)
+{
+    auto* out = reinterpret_cast<unsigned char*>(buffer);
+    qsizetype total = 0;
+    while (!_session->closed) {
+        const int status = mbedtls_ssl_read(&_session->ssl, out + total, static_cast<size_t>(size - total));
+        if (status > 0) {
+            total += status;
+            if (total == size)
+                return total;
+            continue; // take whatever else is already here, without waiting
+        }
+        if (status == MBEDTLS_ERR_SSL_WANT_READ || status == MBEDTLS_ERR_SSL_WANT_WRITE) {
+            if (total > 0)
+                return total;
+            waitFor(status, timeoutMs);
+            continue;
+        }
+        if (status == 0 || status == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY || status == MBEDTLS_ERR_SSL_CONN_EOF) {
+            _session->closed = true; // the end is reported by the next call when data came first
+            return total;
+        }
+        if (total > 0)
+            return total;
+        if (_session->socketError)
+            throw *std::exchange(_session->socketError, std::nullopt);
+        throw Error(QStringLiteral("TLS read failed: ") + mbedError(status), false);
+    }
+    return 0;
+}
+
+void HttpTlsStream::writeAll(const char* data, qsizetype size, int timeoutMs)
+{
+    const auto* in = reinterpret_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const int status = mbedtls_ssl_write(&_session->ssl, in, static_cast<size_t>(size));
+        if (status > 0) {
+            in += status;
+            size -= status;
+        } else if (status == MBEDTLS_ERR_SSL_WANT_READ || status == MBEDTLS_ERR_SSL_WANT_WRITE) {
+            waitFor(status, timeoutMs);
+        } else {
+            if (_session->socketError)
+                throw *std::exchange(_session->socketError, std::nullopt);
+            throw Error(QStringLiteral("TLS write failed: ") + mbedError(status), false);
+        }
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/Json.h"
+#include "platform/JsonNode.h"
+
+#include <QByteArray>
+
+#include <memory>
+#include <string_view>
+
+namespace platform {
+
+// The fast reader, for large files walked once (a whole collection): parses the text
+// several times faster than parseJson and builds no JsonValue tree; callers read
+// values through JsonNode handles and copy out only what they keep.
+//
+// It reads exactly what parseJson reads, with the same rules (raw control characters
+// inside strings accepted, nesting capped at kJsonMaxDepth) and the same JsonError
+// messages for bad text.
+//
+//   const JsonDocument doc = JsonDocument::parse(readFile(path));
+//   std::vector<JsonMember> fields;
+//   for (const JsonNode& entry : doc.root().elements()) {
+//       entry.members(fields);
+//       for (const JsonMember& m : fields) ...
+//   }
+class JsonDocument {
+public:
+    // Throws JsonError.
+    static JsonDocument parse(std::string_view text);
+    static JsonDocument parse(const QByteArray& text);
+
+    JsonDocument(JsonDocument&&) noexcept;
+    JsonDocument& operator=(JsonDocument&&) noexcept;
+    ~JsonDocument();
+
+    JsonNode root() const;
+
+private:
+    struct Parsed;
+    explicit JsonDocument(std::unique_ptr<Parsed> parsed);
+    std::unique_ptr<Parsed> _parsed;
+};
+
+} // namespace platform

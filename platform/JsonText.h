@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/Json.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Shared by the two JSON readers; not for callers outside platform/Json*.
+namespace platform::json_text {
+
+// The text without a leading UTF-8 byte-order mark.
+std::string_view skipByteOrderMark(std::string_view text);
+
+// Text whose raw control characters inside strings were replaced by \u00XX escapes,
+// with what it takes to map a position in it back to the original text.
+struct EscapedText {
+    std::string text;
+    std::vector<std::size_t> escapes; // positions in `text` where an inserted escape starts
+
+    std::size_t originalOffset(std::size_t offset) const;
+};
+
+// Escapes every raw control character found inside a string; nullopt when there is
+// none (the common case: nothing is copied). Malformed text is passed through as it
+// is, for the parser to refuse.
+std::optional<EscapedText> escapeRawControls(std::string_view text);
+
+// Offset of the first bracket that opens a level deeper than kJsonMaxDepth, outside
+// strings; nullopt when the text stays within the limit.
+std::optional<std::size_t> findTooDeep(std::string_view text);
+
+// The JsonError for text nested deeper than kJsonMaxDepth.
+JsonError tooDeepError(std::string_view text);
+
+// A JsonError for the fault at offset (0-based) of text, with its line and column.
+JsonError errorAt(std::string_view text, std::size_t offset, const std::string& what);
+
+} // namespace platform::json_text

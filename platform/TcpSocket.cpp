@@ -1,0 +1,290 @@
+#include "platform/TcpSocket.h"
+
+#include "platform/HttpCancelToken.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+int remainingMs(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
+}
+
+// Waits for events on fd (and for the cancel token) until the deadline. Returns normally
+// when fd is ready; throws on time-out, cancellation or a poll failure.
+void waitFor(int fd, short events, Clock::time_point deadline, const HttpCancelToken* cancel, const char* what)
+{
+    for (;;) {
+        if (cancel && cancel->cancelled())
+            throw TcpSocket::Error(TcpSocket::Failure::Cancelled, QStringLiteral("Cancelled"));
+        pollfd fds[2] = {{fd, events, 0}, {cancel ? cancel->waitDescriptor() : -1, POLLIN, 0}};
+        const int left = remainingMs(deadline);
+        const int n = ::poll(fds, cancel ? 2 : 1, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw TcpSocket::Error(TcpSocket::Failure::Failed, systemError(errno));
+        }
+        if (cancel && (fds[1].revents & POLLIN))
+            throw TcpSocket::Error(TcpSocket::Failure::Cancelled, QStringLiteral("Cancelled"));
+        if (fds[0].revents)
+            return;
+        if (n == 0 && left == 0)
+            throw TcpSocket::Error(TcpSocket::Failure::Timeout, QString::fromLatin1(what));
+    }
+}
+
+// A name lookup on a thread of its own, so that the caller can stop waiting for it on
+// a time-out or a cancel. An abandoned lookup finishes alone and frees its result.
+struct Lookup {
+    std::mutex mutex;
+    bool finished = false;
+    bool abandoned = false;
+    int status = 0;
+    addrinfo* result = nullptr;
+    int doneFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+
+    ~Lookup()
+    {
+        if (result)
+            ::freeaddrinfo(result);
+        if (doneFd >= 0)
+            ::close(doneFd);
+    }
+};
+
+struct AddressList {
+    addrinfo* list = nullptr;
+    ~AddressList()
+    {
+        if (list)
+            ::freeaddrinfo(list);
+    }
+};
+
+addrinfo hintsFor(int flags)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = flags;
+    return hints;
+}
+
+addrinfo* resolve(const QByteArray& host, quint16 port, Clock::time_point deadline, const HttpCancelToken* cancel)
+{
+    const QByteArray service = QByteArray::number(port);
+    addrinfo* result = nullptr;
+    // Numeric addresses need no lookup and no thread.
+    const addrinfo numeric = hintsFor(AI_NUMERICHOST | AI_NUMERICSERV);
+    if (::getaddrinfo(host.constData(), service.constData(), &numeric, &result) == 0)
+        return result;
+
+    auto lookup = std::make_shared<Lookup>();
+    if (lookup->doneFd < 0)
+        throw TcpSocket::Error(TcpSocket::Failure::Failed, systemError(errno));
+    std::thread([lookup, host, service] {
+        const addrinfo hints = hintsFor(AI_NUMERICSERV);
+        addrinfo* found = nullptr;
+        const int status = ::getaddrinfo(host.constData(), service.constData(), &hints, &found);
+        std::lock_guard lock(lookup->mutex);
+        lookup->status = status;
+        lookup->result = found;
+        lookup->finished = true;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(lookup->doneFd, &one, sizeof one);
+    }).detach();
+
+    try {
+        waitFor(lookup->doneFd, POLLIN, deadline, cancel, "Timed out resolving the host name");
+    } catch (...) {
+        std::lock_guard lock(lookup->mutex);
+        lookup->abandoned = true;
+        throw;
+    }
+    std::lock_guard lock(lookup->mutex);
+    if (lookup->status != 0)
+        throw TcpSocket::Error(TcpSocket::Failure::Failed,
+                               QStringLiteral("Cannot resolve the host name: ") +
+                                   QString::fromLocal8Bit(::gai_strerror(lookup->status)));
+    return std::exchange(lookup->result, nullptr);
+}
+
+} // namespace
+
+TcpSocket::Error::Error(Failure failure, const QString& message)
+    : std::runtime_error(message.toStdString()), _failure(failure)
+{
+}
+
+std::unique_ptr<TcpSocket> TcpSocket::connectTo(const QByteArray& host, quint16 port, int timeoutMs,
+                                                const HttpCancelToken* cancel)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    AddressList addresses;
+    addresses.list = resolve(host, port, deadline, cancel);
+    QString lastError = QStringLiteral("no address");
+    for (addrinfo* a = addresses.list; a; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            lastError = systemError(errno);
+            continue;
+        }
+        auto socket = std::make_unique<TcpSocket>(fd, cancel);
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0)
+            return socket;
+        if (errno != EINPROGRESS) {
+            lastError = systemError(errno);
+            continue;
+        }
+        waitFor(fd, POLLOUT, deadline, cancel, "Timed out connecting");
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+            return socket;
+        lastError = systemError(error ? error : errno);
+    }
+    throw Error(Failure::Failed, QStringLiteral("Cannot connect: ") + lastError);
+}
+
+TcpSocket::TcpSocket(int descriptor, const HttpCancelToken* cancel) : _fd(descriptor), _cancel(cancel)
+{
+    const int flags = ::fcntl(_fd, F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK))
+        ::fcntl(_fd, F_SETFL, flags | O_NONBLOCK);
+    const int on = 1;
+    ::setsockopt(_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+TcpSocket::~TcpSocket()
+{
+    if (_fd >= 0)
+        ::close(_fd);
+}
+
+void TcpSocket::wait(short events, int timeoutMs)
+{
+    waitFor(_fd, events, Clock::now() + std::chrono::milliseconds(timeoutMs), _cancel,
+            events == POLLOUT ? "Timed out sending" : "Timed out waiting for the peer");
+}
+
+void TcpSocket::waitReadable(int timeoutMs)
+{
+    wait(POLLIN, timeoutMs);
+}
+
+void TcpSocket::waitWritable(int timeoutMs)
+{
+    wait(POLLOUT, timeoutMs);
+}
+
+qsizetype TcpSocket::tryRead(char* buffer, qsizetype size)
+{
+    for (;;) {
+        const ssize_t n = ::recv(_fd, buffer, static_cast<size_t>(size), 0);
+        if (n >= 0)
+            return n;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return -1;
+        throw Error(Failure::Failed, systemError(errno));
+    }
+}
+
+qsizetype TcpSocket::tryWrite(const char* data, qsizetype size)
+{
+    for (;;) {
+        const ssize_t n = ::send(_fd, data, static_cast<size_t>(size), MSG_NOSIGNAL);
+        if (n >= 0)
+            return n;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return -1;
+        throw Error(Failure::Failed, systemError(errno));
+    }
+}
+
+qsizetype TcpSocket::readSome(char* buffer, qsizetype size, int timeoutMs)
+{
+    if (!_lines.pending().isEmpty()) {
+        // Bytes that arrived after a line someone read.
+        const QByteArray bytes = _lines.takePending(size);
+        std::memcpy(buffer, bytes.constData(), static_cast<size_t>(bytes.size()));
+        return bytes.size();
+    }
+    for (;;) {
+        const qsizetype n = tryRead(buffer, size);
+        if (n >= 0)
+            return n;
+        waitReadable(timeoutMs);
+    }
+}
+
+void TcpSocket::writeAll(const char* data, qsizetype size, int timeoutMs)
+{
+    while (size > 0) {
+        const qsizetype n = tryWrite(data, size);
+        if (n < 0) {
+            waitWritable(timeoutMs);
+            continue;
+        }
+        data += n;
+        size -= n;
+    }
+}
+
+QByteArray TcpSocket::readLine(qsizetype maxBytes, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    _lines.setLimit(maxBytes);
+    char chunk[4096];
+    for (;;) {
+        switch (_lines.state()) {
+        case TcpLineReader::State::Line:
+            return *_lines.takeLine();
+        case TcpLineReader::State::TooLong:
+            throw Error(Failure::TooLong, QStringLiteral("The line is too long"));
+        case TcpLineReader::State::NeedMore:
+            break;
+        }
+        const qsizetype n = tryRead(chunk, sizeof chunk);
+        if (n == 0)
+            throw Error(Failure::Closed, QStringLiteral("The peer closed the connection"));
+        if (n > 0)
+            _lines.feed(chunk, n);
+        else
+            waitFor(_fd, POLLIN, deadline, _cancel, "Timed out waiting for a line");
+    }
+}
+
+void TcpSocket::shutdown()
+{
+    ::shutdown(_fd, SHUT_RDWR);
+}
+
+} // namespace platform

@@ -1,0 +1,308 @@
+#include "platform/Zip.h"
+
+#include "platform/FileIO.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <minizip/unzip.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr unsigned kChunk = 64 * 1024;
+constexpr uLong kFlagEncrypted = 0x1;
+constexpr uLong kFlagUtf8Name = 0x800;
+constexpr int kMethodStored = 0;
+constexpr int kMethodDeflated = 8;
+constexpr uLong kHostUnix = 3;
+constexpr uLong kHostMacOs = 19;
+
+// The archive bytes as a file for minizip: reads, seeks and tells over memory.
+struct MemoryFile {
+    QByteArray bytes;
+    ZPOS64_T position = 0;
+};
+
+voidpf ZCALLBACK memoryOpen(voidpf opaque, const void*, int mode)
+{
+    return (mode & ZLIB_FILEFUNC_MODE_WRITE) ? nullptr : opaque;
+}
+
+uLong ZCALLBACK memoryRead(voidpf, voidpf stream, void* buffer, uLong size)
+{
+    auto* file = static_cast<MemoryFile*>(stream);
+    const auto total = ZPOS64_T(file->bytes.size());
+    if (file->position >= total)
+        return 0;
+    const uLong n = uLong(std::min<ZPOS64_T>(size, total - file->position));
+    std::memcpy(buffer, file->bytes.constData() + file->position, n);
+    file->position += n;
+    return n;
+}
+
+uLong ZCALLBACK memoryWrite(voidpf, voidpf, const void*, uLong)
+{
+    return 0;
+}
+
+ZPOS64_T ZCALLBACK memoryTell(voidpf, voidpf stream)
+{
+    return static_cast<MemoryFile*>(stream)->position;
+}
+
+// Offsets come from the archive's own fields, so every sum is checked: a position outside
+// the bytes is an error for minizip to report, never a wrapped-around read.
+long ZCALLBACK memorySeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto* file = static_cast<MemoryFile*>(stream);
+    const auto total = ZPOS64_T(file->bytes.size());
+    ZPOS64_T base = 0;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
+    case ZLIB_FILEFUNC_SEEK_CUR: base = file->position; break;
+    case ZLIB_FILEFUNC_SEEK_END: base = total; break;
+    default: return -1;
+    }
+    if (offset > total || base > total - offset)
+        return -1;
+    file->position = base + offset;
+    return 0;
+}
+
+int ZCALLBACK memoryClose(voidpf, voidpf)
+{
+    return 0;
+}
+
+int ZCALLBACK memoryError(voidpf, voidpf)
+{
+    return 0;
+}
+
+QString decodeName(const QByteArray& raw, bool flaggedUtf8)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(raw);
+    if (flaggedUtf8 || !utf8.hasError())
+        return decoded;
+    return QString::fromLatin1(raw);
+}
+
+bool isSymlink(const unz_file_info64& info)
+{
+    const uLong host = info.version >> 8;
+    const auto mode = mode_t(info.external_fa >> 16);
+    return (host == kHostUnix || host == kHostMacOs) && S_ISLNK(mode);
+}
+
+qint64 clampSize(ZPOS64_T size)
+{
+    return size > ZPOS64_T(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(size);
+}
+
+// Makes each folder level below root in turn, refusing to pass through a symbolic link
+// or a file already there. Returns the deepest folder, or nothing when refused.
+std::optional<QString> makeFolders(const QString& root, const QStringList& segments)
+{
+    QString path = root;
+    for (const QString& segment : segments) {
+        path += QLatin1Char('/') + segment;
+        const QFileInfo info(path);
+        if (info.isSymLink() || (info.exists() && !info.isDir()))
+            return std::nullopt;
+        if (!info.exists() && !QDir().mkdir(path))
+            throw IoError(QStringLiteral("Cannot create the folder %1").arg(path));
+    }
+    return path;
+}
+
+} // namespace
+
+struct Zip::Archive {
+    MemoryFile file;
+    ZipLimits limits;
+    unzFile handle = nullptr;
+    QList<ZipEntry> entries;
+    std::vector<unz64_file_pos> positions;
+
+    ~Archive()
+    {
+        if (handle)
+            unzClose(handle);
+    }
+
+    void open()
+    {
+        zlib_filefunc64_def io{};
+        io.zopen64_file = memoryOpen;
+        io.zread_file = memoryRead;
+        io.zwrite_file = memoryWrite;
+        io.ztell64_file = memoryTell;
+        io.zseek64_file = memorySeek;
+        io.zclose_file = memoryClose;
+        io.zerror_file = memoryError;
+        io.opaque = &file;
+        handle = unzOpen2_64("", &io);
+        if (!handle)
+            throw ZipError(QStringLiteral("Not a zip archive"));
+    }
+
+    void list()
+    {
+        std::vector<char> buffer(65536); // a stored name has at most 65535 bytes
+        int rc = unzGoToFirstFile(handle);
+        while (rc == UNZ_OK) {
+            unz_file_info64 info{};
+            if (unzGetCurrentFileInfo64(handle, &info, buffer.data(), uLong(buffer.size()), nullptr, 0, nullptr, 0) !=
+                UNZ_OK)
+                break;
+            const QByteArray name(buffer.data(), qsizetype(std::min<size_t>(info.size_filename, buffer.size())));
+            unz64_file_pos position{};
+            unzGetFilePos64(handle, &position);
+            ZipEntry entry;
+            entry.name = decodeName(name, info.flag & kFlagUtf8Name);
+            entry.size = clampSize(info.uncompressed_size);
+            entry.compressedSize = clampSize(info.compressed_size);
+            entry.isFolder = name.endsWith('/');
+            entry.isSymlink = isSymlink(info);
+            entry.isEncrypted = info.flag & kFlagEncrypted;
+            entries.append(entry);
+            positions.push_back(position);
+            rc = unzGoToNextFile(handle);
+        }
+        if (rc != UNZ_END_OF_LIST_OF_FILE)
+            throw ZipError(QStringLiteral("Damaged zip archive: its directory cannot be read"));
+    }
+
+    QByteArray read(qsizetype index)
+    {
+        if (index < 0 || index >= entries.size())
+            throw ZipError(QStringLiteral("No zip entry %1").arg(index));
+        const ZipEntry& entry = entries[index];
+        const auto fail = [&](const QString& why) { return ZipError(QStringLiteral("Zip entry \"%1\" %2").arg(entry.name, why)); };
+        if (entry.isEncrypted)
+            throw fail(QStringLiteral("is encrypted"));
+        if (entry.size > limits.maxEntrySize)
+            throw fail(QStringLiteral("would inflate to %1 bytes, more than the limit of %2")
+                           .arg(entry.size)
+                           .arg(limits.maxEntrySize));
+        if (unzGoToFilePos64(handle, &positions[size_t(index)]) != UNZ_OK)
+            throw fail(QStringLiteral("cannot be found"));
+        int method = -1;
+        int level = 0;
+        if (unzOpenCurrentFile2(handle, &method, &level, 0) != UNZ_OK)
+            throw fail(QStringLiteral("cannot be opened"));
+        if (method != kMethodStored && method != kMethodDeflated) {
+            unzCloseCurrentFile(handle);
+            throw fail(QStringLiteral("uses compression method %1, which is not supported").arg(method));
+        }
+        QByteArray data;
+        std::vector<char> chunk(kChunk);
+        int n = 0;
+        // minizip stops at the declared size; the limit was checked against it above.
+        while ((n = unzReadCurrentFile(handle, chunk.data(), kChunk)) > 0)
+            data.append(chunk.data(), n);
+        const int closed = unzCloseCurrentFile(handle);
+        if (n < 0)
+            throw fail(QStringLiteral("is damaged"));
+        if (data.size() != entry.size)
+            throw fail(QStringLiteral("is damaged: %1 bytes instead of %2").arg(data.size()).arg(entry.size));
+        if (closed == UNZ_CRCERROR)
+            throw fail(QStringLiteral("is damaged: its checksum does not match"));
+        if (closed != UNZ_OK)
+            throw fail(QStringLiteral("is damaged"));
+        return data;
+    }
+};
+
+Zip::Zip(const QByteArray& bytes, ZipLimits limits) : _archive(std::make_unique<Archive>())
+{
+    _archive->file.bytes = bytes;
+    _archive->limits = limits;
+    _archive->open();
+    _archive->list();
+}
+
+Zip::~Zip() = default;
+Zip::Zip(Zip&&) noexcept = default;
+Zip& Zip::operator=(Zip&&) noexcept = default;
+
+const QList<ZipEntry>& Zip::entries() const
+{
+    return _archive->entries;
+}
+
+QByteArray Zip::read(qsizetype index) const
+{
+    return _archive->read(index);
+}
+
+std::optional<QString> Zip::safeRelativePath(const QString& name)
+{
+    if (name.isEmpty() || name.contains(QChar(0)))
+        return std::nullopt;
+    QString unified = name;
+    unified.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (unified.startsWith(QLatin1Char('/')))
+        return std::nullopt;
+    if (unified.size() >= 2 && unified.at(1) == QLatin1Char(':') && unified.at(0).isLetter())
+        return std::nullopt; // "C:/x" and "C:x" name a Windows drive
+    QStringList kept;
+    for (const QString& segment : unified.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (segment == QLatin1String(".."))
+            return std::nullopt;
+        if (segment != QLatin1String("."))
+            kept.append(segment);
+    }
+    if (kept.isEmpty())
+        return std::nullopt;
+    return kept.join(QLatin1Char('/'));
+}
+
+ZipExtraction Zip::extractTo(const QString& folder, const std::function<bool(const ZipEntry&)>& wanted) const
+{
+    if (!QDir().mkpath(folder))
+        throw IoError(QStringLiteral("Cannot create the folder %1").arg(folder));
+    const QString root = QDir::cleanPath(folder);
+    ZipExtraction result;
+    qint64 total = 0;
+    for (qsizetype i = 0; i < entries().size(); ++i) {
+        const ZipEntry& entry = entries()[i];
+        if (wanted && !wanted(entry))
+            continue;
+        const std::optional<QString> relative = safeRelativePath(entry.name);
+        if (!relative || entry.isSymlink) {
+            result.rejected.append(entry.name);
+            continue;
+        }
+        QStringList segments = relative->split(QLatin1Char('/'));
+        const QString leaf = entry.isFolder ? QString() : segments.takeLast();
+        const std::optional<QString> parent = makeFolders(root, segments);
+        if (!parent) {
+            result.rejected.append(entry.name);
+            continue;
+        }
+        if (entry.isFolder)
+            continue;
+        if (total + entry.size > _archive->limits.maxTotalSize)
+            throw ZipError(QStringLiteral("Zip archive would extract to more than %1 bytes")
+                               .arg(_archive->limits.maxTotalSize));
+        const QByteArray data = read(i);
+        total += data.size();
+        // An atomic write renames over the target, so a link already there is replaced,
+        // never followed.
+        writeFileAtomic(*parent + QLatin1Char('/') + leaf, data);
+        result.written.append(*relative);
+    }
+    return result;
+}
+
+} // namespace platform

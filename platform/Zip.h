@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace platform {
+
+// Bytes that are not a zip archive, a damaged or unsupported entry, or an entry that would
+// inflate past its limit. what() names the entry; it never holds archive content.
+class ZipError : public std::runtime_error {
+public:
+    explicit ZipError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// One entry of the archive's central directory, as the archive declares it.
+struct ZipEntry {
+    QString name;             // stored name: UTF-8 when valid (or flagged), else Latin-1
+    qint64 size = 0;          // declared inflated size
+    qint64 compressedSize = 0;
+    bool isFolder = false;    // the name ends with "/"
+    bool isSymlink = false;   // a Unix symbolic link: its data is the link's target
+    bool isEncrypted = false; // password-protected: cannot be read
+};
+
+// What an archive may make us hold or write; the defaults are far above any installer.
+struct ZipLimits {
+    qint64 maxEntrySize = qint64(512) << 20; // most bytes one entry may inflate to
+    qint64 maxTotalSize = qint64(2) << 30;   // most bytes extractTo writes in all
+};
+
+// What extractTo did: files written (relative paths below the folder) and entries refused
+// because their names or kinds would write outside the folder.
+struct ZipExtraction {
+    QStringList written;
+    QStringList rejected;
+};
+
+// A zip archive held in memory, read with minizip over zlib. Stored and deflated entries
+// are supported. Inflated data is checked against the declared size, the limits and the
+// CRC, so a damaged or hostile entry raises ZipError instead of giving wrong bytes.
+// Not thread-safe: one Zip is read from one thread at a time.
+class Zip {
+public:
+    // Reads the central directory. Throws ZipError when the bytes are not a zip archive.
+    explicit Zip(const QByteArray& bytes, ZipLimits limits = {});
+    ~Zip();
+    Zip(Zip&&) noexcept;
+    Zip& operator=(Zip&&) noexcept;
+
+    // The entries in archive order.
+    const QList<ZipEntry>& entries() const;
+    // The inflated bytes of entry `index`. Throws ZipError.
+    QByteArray read(qsizetype index) const;
+    // Writes every wanted entry below `folder` (created when missing), in archive order,
+    // replacing files already there. Folder entries make folders. Entries whose names are
+    // absolute or climb out of the folder, and symbolic links, are refused and listed, not
+    // written. Throws ZipError for a damaged entry or when the total limit is passed, and
+    // IoError when a file cannot be written; what was written until then stays.
+    ZipExtraction extractTo(const QString& folder,
+                            const std::function<bool(const ZipEntry&)>& wanted = {}) const;
+
+    // The entry name as a relative path ("/" between segments, "." and empty segments
+    // dropped, "\" taken as a separator too), or nothing when it is absolute, names a
+    // drive, holds a ".." segment or a NUL, or is empty.
+    static std::optional<QString> safeRelativePath(const QString& name);
+
+private:
+    struct Archive;
+    std::unique_ptr<Archive> _archive;
+};
+
+} // namespace platform

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace tesmora {
+
+// Small stateless helpers of the program: version comparison and price text.
+class AppUtils {
+public:
+    AppUtils() = delete;
+
+    // The price rounded to hundredths (halves upwards, as stored in floating point) with
+    // exactly two decimals: 12 -> "12.00", 12.5 -> "12.50", -1.234 -> "-1.23".
+    // "" for a value that is not a finite number.
+    static QString formatToTwoDecimals(double value);
+
+    // True when offered is newer than running, comparing major, minor and patch numerically
+    // ("0.0.10" is newer than "0.0.3"). A part that is missing or does not begin with a
+    // number makes no comparison true, so "1.2" is never older than "1.2.1".
+    static bool isNewerVersion(const QString& running, const QString& offered);
+};
+
+} // namespace tesmora

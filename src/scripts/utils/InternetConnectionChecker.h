@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+struct ifaddrs;
+
+namespace tesmora {
+
+// Tells whether this machine can reach the internet, with probes of different cost. The
+// program itself asks only isConnectedFast, which sends nothing. The resolvers and the
+// web host the other probes contact are settings whose defaults are public services;
+// tests point them at 127.0.0.1.
+class InternetConnectionChecker {
+public:
+    InternetConnectionChecker() = delete;
+
+    // Defaults of the settings "probe_resolver_primary", "probe_resolver_secondary" and
+    // "probe_web_host" (environment TESMORA_PROBE_RESOLVER_PRIMARY and so on).
+    static inline const QString GOOGLE_DNS = QStringLiteral("8.8.8.8");
+    static inline const QString CLOUDFLARE_DNS = QStringLiteral("1.1.1.1");
+    static inline const QString GOOGLE_HOST = QStringLiteral("www.google.com");
+    static constexpr int TIMEOUT_SECONDS = 3;
+    static constexpr int DNS_PORT = 53;
+
+    static QString primaryResolver();
+    static QString secondaryResolver();
+    static QString webHost();
+
+    // Instant and silent: true when a network interface other than loopback is up and
+    // running with a routable address. Never waits and sends nothing.
+    static bool isConnectedFast();
+
+    // True when a TCP connection to host:port succeeds within timeoutSeconds. An empty host
+    // means the primary resolver. A name is resolved by the system's host lookup.
+    static bool isConnectedSocket(const QString& host = {}, int port = DNS_PORT,
+                                  double timeoutSeconds = TIMEOUT_SECONDS);
+
+    // True when a HEAD request to url answers with a status from 200 to 399 within
+    // timeoutSeconds. An empty url means plain http to the web host.
+    static bool isConnectedHTTP(const QString& url = {}, double timeoutSeconds = TIMEOUT_SECONDS);
+
+    // isConnectedFast, else a connection to either resolver on the DNS port.
+    static bool isConnected(double timeoutSeconds = TIMEOUT_SECONDS);
+
+    // Runs isConnectedFast on a worker, traces the answer and, when onResult is given,
+    // hands it to onResult on the main thread. Returns at once.
+    static void checkAsync(std::function<void(bool)> onResult = {});
+
+    // Checks every intervalSeconds on a worker and calls onChange there with the first
+    // answer and with every answer that differs from the one before. The returned function
+    // stops the monitor: once it has returned, onChange is never called again (it may be
+    // called from inside onChange itself). Safe to call more than once.
+    using StopFunction = std::function<void()>;
+    static StopFunction monitorConnection(std::function<void(bool)> onChange, double intervalSeconds = 5.0);
+
+    static bool isSupported() { return true; }
+
+    // The decision behind isConnectedFast, over an interface list as getifaddrs gives it.
+    static bool hasUsableInterface(const ifaddrs* interfaces);
+};
+
+} // namespace tesmora

@@ -1,0 +1,266 @@
+#include "scripts/utils/InternetConnectionChecker.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using tesmora::InternetConnectionChecker;
+using testing_support::waitUntil;
+
+namespace {
+
+// A TCP listener on 127.0.0.1 with a port the system picks; closed at the end of the scope.
+class LocalListener {
+public:
+    explicit LocalListener(int backlog = 4)
+    {
+        _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(_fd, backlog) != 0 ||
+            ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "cannot listen on 127.0.0.1";
+        _port = ntohs(address.sin_port);
+    }
+    ~LocalListener() { close(); }
+    void close()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+        _fd = -1;
+    }
+    int port() const { return _port; }
+
+private:
+    int _fd = -1;
+    int _port = 0;
+};
+
+// One interface as getifaddrs describes it: flags and an address (none when null).
+struct Interface {
+    unsigned flags;
+    const char* address;
+};
+
+// The linked list getifaddrs would return for the given interfaces.
+class InterfaceList {
+public:
+    explicit InterfaceList(const std::vector<Interface>& interfaces) : _slots(interfaces.size())
+    {
+        for (size_t i = 0; i < interfaces.size(); ++i) {
+            Slot& slot = _slots[i];
+            slot.entry.ifa_name = const_cast<char*>("test0");
+            slot.entry.ifa_flags = interfaces[i].flags;
+            slot.entry.ifa_next = i + 1 < _slots.size() ? &_slots[i + 1].entry : nullptr;
+            const char* address = interfaces[i].address;
+            if (address && inet_pton(AF_INET, address, &slot.v4.sin_addr) == 1) {
+                slot.v4.sin_family = AF_INET;
+                slot.entry.ifa_addr = reinterpret_cast<sockaddr*>(&slot.v4);
+            } else if (address && inet_pton(AF_INET6, address, &slot.v6.sin6_addr) == 1) {
+                slot.v6.sin6_family = AF_INET6;
+                slot.entry.ifa_addr = reinterpret_cast<sockaddr*>(&slot.v6);
+            }
+        }
+    }
+    const ifaddrs* head() const { return _slots.empty() ? nullptr : &_slots.front().entry; }
+
+private:
+    struct Slot {
+        ifaddrs entry{};
+        sockaddr_in v4{};
+        sockaddr_in6 v6{};
+    };
+    std::vector<Slot> _slots;
+};
+
+constexpr unsigned UP = IFF_UP | IFF_RUNNING;
+
+} // namespace
+
+TEST(InternetConnectionChecker, FastCheckReadsTheInterfaceList)
+{
+    constexpr unsigned LOOPBACK = UP | IFF_LOOPBACK;
+    struct Case {
+        std::vector<Interface> interfaces;
+        bool usable;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{}, false, "no interfaces at all"},
+        {{{LOOPBACK, "127.0.0.1"}, {LOOPBACK, "::1"}}, false, "loopback only"},
+        {{{LOOPBACK, "127.0.0.1"}, {UP, "192.168.1.20"}}, true, "a wired or wireless interface with an IPv4 address"},
+        {{{IFF_UP, "192.168.1.20"}}, false, "up but without a carrier"},
+        {{{0, "192.168.1.20"}}, false, "switched off"},
+        {{{UP, nullptr}}, false, "up without an address"},
+        {{{UP, "169.254.10.1"}}, false, "a self-assigned link-local address: no network handed one out"},
+        {{{UP, "fe80::1"}}, false, "IPv6 link-local only"},
+        {{{UP, "fe80::1"}, {UP, "2001:db8::5"}}, true, "a global IPv6 address"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InternetConnectionChecker::hasUsableInterface(InterfaceList(c.interfaces).head()), c.usable)
+            << c.why;
+}
+
+TEST(InternetConnectionChecker, FastCheckDoesNotWait)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const bool first = InternetConnectionChecker::isConnectedFast();
+    EXPECT_EQ(InternetConnectionChecker::isConnectedFast(), first) << "the same machine, the same answer";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST(InternetConnectionChecker, SocketProbeAgainstLocalListeners)
+{
+    LocalListener open;
+    LocalListener closed;
+    const int closedPort = closed.port();
+    closed.close();
+
+    EXPECT_TRUE(InternetConnectionChecker::isConnectedSocket(QStringLiteral("127.0.0.1"), open.port(), 1.0));
+    EXPECT_TRUE(InternetConnectionChecker::isConnectedSocket(QStringLiteral("localhost"), open.port(), 1.0))
+        << "a name goes through the host lookup";
+    EXPECT_FALSE(InternetConnectionChecker::isConnectedSocket(QStringLiteral("127.0.0.1"), closedPort, 1.0))
+        << "nothing listens: refused";
+    EXPECT_FALSE(InternetConnectionChecker::isConnectedSocket(QStringLiteral("127.0.0.1"), 0, 1.0));
+    EXPECT_FALSE(InternetConnectionChecker::isConnectedSocket(QStringLiteral("127.0.0.1"), 70000, 1.0));
+}
+
+TEST(InternetConnectionChecker, SocketProbeGivesUpAtItsTimeOut)
+{
+    // A listener that never accepts, its queue filled: further connections get no answer.
+    LocalListener busy(0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(busy.port()));
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    const bool connected = InternetConnectionChecker::isConnectedSocket(QStringLiteral("127.0.0.1"), busy.port(), 0.3);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    for (int fd : fillers)
+        ::close(fd);
+    EXPECT_FALSE(connected);
+    EXPECT_GE(waited, std::chrono::milliseconds(250));
+    EXPECT_LT(waited, std::chrono::seconds(2));
+}
+
+TEST(InternetConnectionChecker, ResolversAndHostAreSettings)
+{
+    LocalListener listener;
+    qputenv("TESMORA_PROBE_RESOLVER_PRIMARY", "127.0.0.1");
+    qputenv("TESMORA_PROBE_RESOLVER_SECONDARY", "127.0.0.2");
+    qputenv("TESMORA_PROBE_WEB_HOST", "127.0.0.1:1");
+    EXPECT_EQ(InternetConnectionChecker::primaryResolver(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(InternetConnectionChecker::secondaryResolver(), QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(InternetConnectionChecker::webHost(), QStringLiteral("127.0.0.1:1"));
+    EXPECT_TRUE(InternetConnectionChecker::isConnectedSocket({}, listener.port(), 1.0))
+        << "an empty host means the primary resolver";
+    qunsetenv("TESMORA_PROBE_RESOLVER_PRIMARY");
+    qunsetenv("TESMORA_PROBE_RESOLVER_SECONDARY");
+    qunsetenv("TESMORA_PROBE_WEB_HOST");
+    EXPECT_EQ(InternetConnectionChecker::primaryResolver(), InternetConnectionChecker::GOOGLE_DNS);
+    EXPECT_EQ(InternetConnectionChecker::webHost(), InternetConnectionChecker::GOOGLE_HOST);
+}
+
+TEST(InternetConnectionChecker, CheckAsyncAnswersOnTheMainThread)
+{
+    std::optional<bool> answer;
+    std::thread::id deliveredOn;
+    InternetConnectionChecker::checkAsync([&](bool connected) {
+        answer = connected;
+        deliveredOn = std::this_thread::get_id();
+    });
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, InternetConnectionChecker::isConnectedFast());
+    EXPECT_EQ(deliveredOn, std::this_thread::get_id());
+}
+
+TEST(InternetConnectionChecker, MonitorDeliversTheFirstAnswerOnceAndStops)
+{
+    std::mutex mutex;
+    std::vector<bool> answers;
+    std::thread::id monitorThread;
+    auto stop = InternetConnectionChecker::monitorConnection(
+        [&](bool connected) {
+            std::lock_guard lock(mutex);
+            answers.push_back(connected);
+            monitorThread = std::this_thread::get_id();
+        },
+        0.005);
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return !answers.empty();
+    }));
+    // Many passes later the unchanged answer has still been delivered only once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    stop();
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers.front(), InternetConnectionChecker::isConnectedFast());
+        EXPECT_NE(monitorThread, std::this_thread::get_id()) << "called on the monitor's own thread";
+    }
+    stop(); // a second stop is harmless
+}
+
+TEST(InternetConnectionChecker, StopWaitsForACallUnderWayAndNothingFollows)
+{
+    std::atomic<int> calls{0};
+    std::atomic<bool> inCall{false};
+    std::atomic<bool> callEnded{false};
+    auto stop = InternetConnectionChecker::monitorConnection(
+        [&](bool) {
+            inCall = true;
+            ++calls;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            callEnded = true;
+        },
+        0.001);
+    ASSERT_TRUE(waitUntil([&] { return inCall.load(); }));
+    stop();
+    EXPECT_TRUE(callEnded) << "stop returned while the monitor was still inside the callback";
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(InternetConnectionChecker, StopFromInsideTheCallbackDoesNotDeadlock)
+{
+    std::atomic<int> calls{0};
+    std::atomic<bool> stopped{false};
+    std::shared_ptr<InternetConnectionChecker::StopFunction> stop =
+        std::make_shared<InternetConnectionChecker::StopFunction>();
+    std::mutex ready;
+    std::unique_lock hold(ready);
+    *stop = InternetConnectionChecker::monitorConnection(
+        [&, stop](bool) {
+            std::lock_guard wait(ready); // until *stop has been assigned
+            ++calls;
+            (*stop)();
+            stopped = true;
+        },
+        0.001);
+    hold.unlock();
+    ASSERT_TRUE(waitUntil([&] { return stopped.load(); }, 2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(calls, 1);
+}

@@ -1,0 +1,232 @@
+// The asynchronous loader against the Python/OpenSSL stand-in on 127.0.0.1.
+#include "kit/net/HTTPStatusEvent.h"
+#include "kit/net/URLLoader.h"
+#include "platform/MainThread.h"
+#include "support/FakeServer.h"
+#include "support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+using namespace kit;
+using testing_support::FakeServer;
+using testing_support::waitUntil;
+
+namespace {
+
+// Records what a loader dispatches, in order, and checks it happens on the main thread.
+struct Recorder {
+    explicit Recorder(URLLoader& loader)
+    {
+        for (const QString& type : {HTTPStatusEvent::HTTP_STATUS, ProgressEvent::PROGRESS, Event::COMPLETE,
+                                    ErrorEvent::IO_ERROR, ErrorEvent::SECURITY_ERROR}) {
+            loader.addEventListener(type, [this](Event& e) {
+                EXPECT_TRUE(platform::isMainThread());
+                types.append(e.type());
+                if (auto* status = e.as<HTTPStatusEvent>())
+                    httpStatus = status->status();
+                if (auto* error = e.as<ErrorEvent>()) {
+                    errorText = error->text();
+                    errorID = error->errorID();
+                }
+            });
+        }
+    }
+    bool finished() const
+    {
+        return types.contains(Event::COMPLETE) || types.contains(ErrorEvent::IO_ERROR) ||
+               types.contains(ErrorEvent::SECURITY_ERROR);
+    }
+    QString last() const { return types.isEmpty() ? QString() : types.last(); }
+
+    QStringList types;
+    int httpStatus = 0;
+    QString errorText;
+    int errorID = -1;
+};
+
+class URLLoaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new FakeServer({"http", "https", "https-unknown-ca"});
+        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
+        server->trustTestCa();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    static FakeServer* server;
+};
+
+FakeServer* URLLoaderTest::server = nullptr;
+
+TEST_F(URLLoaderTest, CompletesWithTextOrBytesAfterStatusAndProgress)
+{
+    URLLoader text;
+    Recorder textEvents(text);
+    text.load(URLRequest(server->url("/text", "https")));
+    EXPECT_TRUE(text.isLoading());
+    ASSERT_TRUE(waitUntil([&] { return textEvents.finished(); }));
+    EXPECT_EQ(textEvents.types.first(), HTTPStatusEvent::HTTP_STATUS);
+    EXPECT_EQ(textEvents.last(), Event::COMPLETE);
+    EXPECT_TRUE(textEvents.types.contains(ProgressEvent::PROGRESS));
+    EXPECT_EQ(textEvents.httpStatus, 200);
+    EXPECT_EQ(text.data().typeId(), QMetaType::QString);
+    EXPECT_EQ(text.data().toString(), QString::fromUtf8("Grüße aus Tesmora — ✓\n"));
+    EXPECT_FALSE(text.isLoading());
+
+    URLLoader binary;
+    binary.set_dataFormat(URLLoaderDataFormat::BINARY);
+    Recorder binaryEvents(binary);
+    binary.load(URLRequest(server->url("/chunked/300000?size=65536")));
+    ASSERT_TRUE(waitUntil([&] { return binaryEvents.finished(); }));
+    EXPECT_EQ(binaryEvents.last(), Event::COMPLETE);
+    EXPECT_EQ(binary.data().typeId(), QMetaType::QByteArray);
+    const QByteArray bytes = binary.data().toByteArray();
+    ASSERT_EQ(bytes.size(), 300000);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[299999]), 299999 % 251);
+    EXPECT_EQ(binary.bytesLoaded(), 300000);
+}
+
+TEST_F(URLLoaderTest, SendsVariablesAsAnEncodedQueryAndHeadersAsGiven)
+{
+    URLRequest request(server->url("/echo?fixed=1"));
+    request.data.set("q", QString::fromUtf8("Blue Note & Co = jazz ü"));
+    request.data.set("per_page", 25);
+    request.data.set("type", "release");
+    request.requestHeaders = {{"User-Agent", "Tesmora/1.0 +https://example.invalid"}};
+    URLLoader loader;
+    Recorder events(loader);
+    loader.load(request);
+    ASSERT_TRUE(waitUntil([&] { return events.finished(); }));
+    ASSERT_EQ(events.last(), Event::COMPLETE) << events.errorText.toStdString();
+    const auto seen = server->lastRequest("/echo");
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->method, "GET");
+    EXPECT_EQ(seen->query, "fixed=1&q=Blue%20Note%20%26%20Co%20%3D%20jazz%20%C3%BC&per_page=25&type=release");
+    EXPECT_EQ(seen->headerValues("User-Agent"), QList<QByteArray>{"Tesmora/1.0 +https://example.invalid"});
+    EXPECT_TRUE(seen->body.isEmpty());
+}
+
+TEST_F(URLLoaderTest, PostsVariablesAsAForm)
+{
+    URLRequest request(server->url("/echo"));
+    request.method = URLRequestMethod::POST;
+    request.data.set("grant_type", "refresh_token");
+    request.data.set("note", "a b");
+    URLLoader loader;
+    Recorder events(loader);
+    loader.load(request);
+    ASSERT_TRUE(waitUntil([&] { return events.finished(); }));
+    const auto seen = server->lastRequest("/echo");
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->method, "POST");
+    EXPECT_EQ(seen->body, "grant_type=refresh_token&note=a%20b");
+    EXPECT_EQ(seen->headerValues("Content-Type"), QList<QByteArray>{"application/x-www-form-urlencoded"});
+}
+
+TEST_F(URLLoaderTest, ErrorsCarryStatusAndBodyOrSaySecurity)
+{
+    struct Case {
+        const char* name;
+        QString url;
+        qint64 maxBytes;
+        QString type;
+        int errorID;
+        QString textStart;
+        QVariant data;
+    };
+    const Case cases[] = {
+        {"service error", server->url("/status/401?body=%7B%22message%22%3A%22Invalid%20token%22%7D"), 0,
+         ErrorEvent::IO_ERROR, 401, "Http Error #401", QVariant(QStringLiteral("{\"message\":\"Invalid token\"}"))},
+        {"empty error body", server->url("/status/500?body="), 0, ErrorEvent::IO_ERROR, 500, "Http Error #500",
+         QVariant(QString())},
+        {"refused", QStringLiteral("http://127.0.0.1:1/x"), 0, ErrorEvent::IO_ERROR, 0, "Cannot connect", QVariant()},
+        {"over the cap", server->url("/bytes/5000"), 1000, ErrorEvent::IO_ERROR, 0, "The reply from", QVariant()},
+        {"untrusted certificate", server->url("/text", "https-unknown-ca"), 0, ErrorEvent::SECURITY_ERROR, 0,
+         "TLS certificate verification failed", QVariant()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        URLRequest request(c.url);
+        request.maxBytes = c.maxBytes;
+        URLLoader loader;
+        Recorder events(loader);
+        loader.load(request);
+        ASSERT_TRUE(waitUntil([&] { return events.finished(); }));
+        EXPECT_EQ(events.last(), c.type);
+        EXPECT_EQ(events.errorID, c.errorID);
+        EXPECT_TRUE(events.errorText.startsWith(c.textStart)) << events.errorText.toStdString();
+        EXPECT_EQ(loader.data(), c.data);
+        EXPECT_FALSE(events.types.contains(Event::COMPLETE));
+    }
+}
+
+TEST_F(URLLoaderTest, CloseStopsTheTransferAndNoEventFollows)
+{
+    // Closed at once, and closed after the status arrived but before the body ended.
+    for (const bool afterStatus : {false, true}) {
+        SCOPED_TRACE(afterStatus);
+        URLLoader loader;
+        Recorder events(loader);
+        loader.load(URLRequest(server->url("/slow/1000?delay=400")));
+        if (afterStatus) {
+            ASSERT_TRUE(waitUntil([&] { return events.types.contains(HTTPStatusEvent::HTTP_STATUS); }));
+        }
+        const qsizetype before = events.types.size();
+        loader.close();
+        EXPECT_FALSE(loader.isLoading());
+        waitUntil([] { return false; }, 700);
+        EXPECT_EQ(events.types.size(), before) << events.types.join(",").toStdString();
+    }
+    // The loader can load again after a close.
+    URLLoader loader;
+    Recorder events(loader);
+    loader.load(URLRequest(server->url("/hang")));
+    loader.load(URLRequest(server->url("/text")));
+    ASSERT_TRUE(waitUntil([&] { return events.finished(); }));
+    EXPECT_EQ(events.types.count(Event::COMPLETE), 1);
+    EXPECT_EQ(events.types.count(ErrorEvent::IO_ERROR), 0) << "the first transfer reports nothing";
+}
+
+TEST_F(URLLoaderTest, ALoaderDestroyedInFlightIsNeverCalledBack)
+{
+    int events = 0;
+    {
+        auto hanging = std::make_unique<URLLoader>(URLRequest(server->url("/hang")));
+        hanging->addEventListener(ErrorEvent::IO_ERROR, [&](Event&) { ++events; });
+        auto quick = std::make_unique<URLLoader>(URLRequest(server->url("/text")));
+        quick->addEventListener(Event::COMPLETE, [&](Event&) { ++events; });
+        // Let the quick one's reply be posted to the main thread, then destroy both
+        // before the posted callbacks run.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 300)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(events, 0);
+}
+
+TEST_F(URLLoaderTest, AListenerMayDestroyTheLoaderOrLoadAgain)
+{
+    auto* loader = new URLLoader;
+    int completes = 0;
+    bool deleted = false;
+    loader->addEventListener(Event::COMPLETE, [&](Event&) {
+        if (++completes == 1) {
+            loader->load(URLRequest(server->url("/text")));
+        } else {
+            delete loader;
+            deleted = true;
+        }
+    });
+    loader->load(URLRequest(server->url("/bytes/10")));
+    ASSERT_TRUE(waitUntil([&] { return deleted; }));
+    EXPECT_EQ(completes, 2);
+}
+
+} // namespace

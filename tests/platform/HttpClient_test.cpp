@@ -1,0 +1,430 @@
+// The synchronous client against the Python/OpenSSL stand-in on 127.0.0.1.
+#include "platform/HttpRequest.h"
+#include "support/FakeServer.h"
+
+#include <QElapsedTimer>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace platform;
+using testing_support::FakeServer;
+
+namespace {
+
+// The body the stand-in's /bytes, /chunked and /close routes send: byte i is i % 251.
+QByteArray pattern(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i % 251);
+    return bytes;
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new FakeServer({"http", "https", "https-wrong-host", "https-expired", "https-unknown-ca"});
+        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
+        server->trustTestCa();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    static QString url(const QString& path, const QString& listener = "http") { return server->url(path, listener); }
+
+    static FakeServer* server;
+};
+
+FakeServer* HttpClientTest::server = nullptr;
+
+// A port where a listener exists but never accepts and its backlog is full: a connect
+// there hangs until it times out. Only 127.0.0.1.
+class Blackhole {
+public:
+    Blackhole()
+    {
+        _listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        ::bind(_listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(_listener, 0);
+        ::getsockname(_listener, reinterpret_cast<sockaddr*>(&a), &length);
+        port = ntohs(a.sin_port);
+        for (int& fd : _fillers) {
+            fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        }
+        ::usleep(50 * 1000);
+    }
+    ~Blackhole()
+    {
+        for (int fd : _fillers)
+            ::close(fd);
+        ::close(_listener);
+    }
+    quint16 port = 0;
+
+private:
+    int _listener = -1;
+    int _fillers[3] = {-1, -1, -1};
+};
+
+TEST_F(HttpClientTest, BodiesOfEveryFramingArriveWhole)
+{
+    struct Case {
+        const char* path;
+        int size;
+    };
+    const Case cases[] = {
+        {"/bytes/70000", 70000},            // Content-Length, several reads
+        {"/chunked/70000?size=777", 70000}, // chunked, odd chunk size
+        {"/chunked/1?size=1", 1},
+        {"/close/70000", 70000},            // read to close
+        {"/bytes/0", 0},                    // empty body: success with empty content
+        {"/close/0", 0},
+    };
+    for (const QString listener : {"http", "https"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(listener.toStdString() + c.path);
+            HttpRequest request(url(c.path, listener));
+            const HttpResponse& response = request.send();
+            EXPECT_TRUE(response.ok()) << response.errorMessage.toStdString();
+            EXPECT_EQ(response.status, 200);
+            EXPECT_EQ(response.body, pattern(c.size));
+        }
+    }
+}
+
+TEST_F(HttpClientTest, HandlersRunOnTheCallingThreadBeforeSendReturns)
+{
+    HttpRequest request(url("/text"));
+    std::vector<std::string> calls;
+    const auto self = std::this_thread::get_id();
+    request.onStatus = [&](int status) {
+        EXPECT_EQ(std::this_thread::get_id(), self);
+        calls.push_back("status " + std::to_string(status));
+    };
+    request.onBytes = [&](const QByteArray& bytes) { calls.push_back("bytes " + std::to_string(bytes.size())); };
+    request.onData = [&](const QString& text) { calls.push_back("data " + text.toStdString()); };
+    request.onError = [&](const QString& message) { calls.push_back("error " + message.toStdString()); };
+    request.send();
+    const std::string text = "Grüße aus Tesmora — ✓\n";
+    EXPECT_EQ(calls, (std::vector<std::string>{"status 200", "bytes " + std::to_string(text.size()), "data " + text}));
+}
+
+TEST_F(HttpClientTest, StatusOutside200To399IsAnErrorWithTheBodyKept)
+{
+    struct Case {
+        int status;
+        bool ok;
+        const char* body;
+    };
+    const Case cases[] = {
+        {200, true, "{\"message\": \"status 200\"}"},
+        {204, true, ""},                           // no content: success, empty
+        {301, true, "{\"message\": \"status 301\"}"}, // not followed
+        {399, true, "{\"message\": \"status 399\"}"},
+        {404, false, "{\"message\": \"status 404\"}"},
+        {500, false, "{\"message\": \"status 500\"}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        HttpRequest request(url(QStringLiteral("/status/%1").arg(c.status)));
+        QString error;
+        bool gotData = false;
+        request.onError = [&](const QString& message) {
+            error = message;
+            EXPECT_EQ(request.response().body, QByteArray(c.body)) << "the error body is readable in the handler";
+        };
+        request.onData = [&](const QString&) { gotData = true; };
+        const HttpResponse& response = request.send();
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_EQ(response.body, QByteArray(c.body));
+        EXPECT_EQ(response.ok(), c.ok);
+        EXPECT_EQ(gotData, c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(response.error, HttpErrorKind::HttpStatus);
+            EXPECT_EQ(error, QStringLiteral("Http Error #%1").arg(c.status));
+        }
+    }
+    const auto redirect = server->lastRequest("/status/301");
+    ASSERT_TRUE(redirect);
+    EXPECT_FALSE(server->lastRequest("/redirected")) << "a redirect is never followed";
+}
+
+TEST_F(HttpClientTest, RequestHeadersGoOutInOrderWithDuplicatesKept)
+{
+    HttpRequest request(url("/echo?case=headers"));
+    request.addHeader("X-Tag", "one");
+    request.addHeader("Accept", "application/json");
+    request.addHeader("X-Tag", "two");
+    request.addHeader("Host", "evil.invalid");       // the client's own
+    request.addHeader("Connection", "keep-alive");   // the client's own
+    ASSERT_TRUE(request.send().ok());
+    const auto seen = server->lastRequest("/echo");
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->method, "GET");
+    EXPECT_EQ(seen->query, "case=headers");
+    QList<QByteArray> names;
+    for (const auto& header : seen->headers)
+        names.append(header.first);
+    EXPECT_EQ(names, (QList<QByteArray>{"Host", "X-Tag", "Accept", "X-Tag", "Connection"}));
+    EXPECT_EQ(seen->headerValues("X-Tag"), (QList<QByteArray>{"one", "two"}));
+    EXPECT_EQ(seen->headerValues("Host"), (QList<QByteArray>{"127.0.0.1:" + QByteArray::number(server->port())}));
+    EXPECT_EQ(seen->headerValues("Connection"), (QList<QByteArray>{"close"}));
+    EXPECT_TRUE(seen->headerValues("Content-Length").isEmpty()) << "a GET without body carries no length";
+}
+
+TEST_F(HttpClientTest, BodiesGoOutWithExactlyOneContentLength)
+{
+    QByteArray binary = pattern(300000); // larger than what goes out with the head in one write
+    binary[5] = '\0';
+    struct Case {
+        const char* name;
+        QByteArray method;
+        std::optional<QByteArray> body;
+        QByteArray sentMethod;
+    };
+    const Case cases[] = {
+        {"text", {}, QString("Grüße & more").toUtf8(), "POST"},
+        {"bytes", {}, binary, "POST"},
+        {"a GET with a body goes out as POST", "GET", QByteArray("a=1"), "POST"},
+        {"empty body", {}, QByteArray(), "POST"},
+        {"POST without body", "POST", std::nullopt, "POST"},
+        {"PATCH by name", "PATCH", QByteArray("{}"), "PATCH"},
+        {"PUT by name", "PUT", QByteArray("x"), "PUT"},
+        {"DELETE by name", "DELETE", std::nullopt, "DELETE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpRequest request(url(QStringLiteral("/echo")));
+        request.method = c.method;
+        request.body = c.body;
+        request.addHeader("Content-Length", "999");
+        request.addHeader("content-length", "5");
+        request.addHeader("Transfer-Encoding", "chunked");
+        ASSERT_TRUE(request.send().ok()) << request.response().errorMessage.toStdString();
+        const auto seen = server->lastRequest("/echo");
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(seen->method.toUtf8(), c.sentMethod);
+        EXPECT_EQ(seen->body, c.body.value_or(QByteArray()));
+        const QList<QByteArray> lengths = seen->headerValues("Content-Length");
+        if (c.body || c.sentMethod != "DELETE") {
+            EXPECT_EQ(lengths, QList<QByteArray>{QByteArray::number(c.body.value_or(QByteArray()).size())});
+        } else {
+            EXPECT_TRUE(lengths.isEmpty());
+        }
+        EXPECT_TRUE(seen->headerValues("Transfer-Encoding").isEmpty());
+    }
+}
+
+TEST_F(HttpClientTest, HeadReadsNoBodyEvenWhenALengthIsAnnounced)
+{
+    HttpRequest request(url("/bytes/5000"));
+    request.method = "HEAD";
+    request.readTimeoutMs = 2000;
+    const HttpResponse& response = request.send();
+    EXPECT_TRUE(response.ok()) << response.errorMessage.toStdString();
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.header("content-length"), "5000");
+    EXPECT_TRUE(response.body.isEmpty());
+    EXPECT_EQ(server->lastRequest("/bytes/5000")->method, "HEAD");
+}
+
+TEST_F(HttpClientTest, ReplyHeadersKeepOrderAndDuplicates)
+{
+    HttpRequest request(url("/status/200?header=X-Dup:a&header=X-Other:b&header=X-Dup:c"));
+    const HttpResponse& response = request.send();
+    ASSERT_TRUE(response.ok());
+    QList<QByteArray> dup;
+    for (const HttpHeader& h : response.headers)
+        if (h.name == "X-Dup")
+            dup.append(h.value);
+    EXPECT_EQ(dup, (QList<QByteArray>{"a", "c"}));
+}
+
+TEST_F(HttpClientTest, TlsVerifiesChainHostNameAndDates)
+{
+    struct Case {
+        const char* listener;
+        HttpErrorKind error;
+        const char* reason; // part of the message
+    };
+    const Case cases[] = {
+        {"https", HttpErrorKind::None, ""},
+        {"https-wrong-host", HttpErrorKind::TlsVerification, "Common Name"},
+        {"https-expired", HttpErrorKind::TlsVerification, "expired"},
+        {"https-unknown-ca", HttpErrorKind::TlsVerification, "not correctly signed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listener);
+        HttpRequest request(url("/text", c.listener));
+        const HttpResponse& response = request.send();
+        EXPECT_EQ(response.error, c.error) << response.errorMessage.toStdString();
+        if (c.error == HttpErrorKind::None) {
+            EXPECT_EQ(response.status, 200);
+            continue;
+        }
+        EXPECT_TRUE(response.errorMessage.startsWith("TLS certificate verification failed")) << response.errorMessage.toStdString();
+        EXPECT_TRUE(response.errorMessage.contains(c.reason)) << response.errorMessage.toStdString();
+        EXPECT_EQ(response.status, 0);
+    }
+}
+
+TEST_F(HttpClientTest, TheSystemBundleDoesNotTrustTheTestCa)
+{
+    qputenv("TESMORA_CA_BUNDLE", "/etc/ssl/certs/ca-certificates.crt");
+    HttpRequest request(url("/text", "https"));
+    const HttpResponse response = request.send();
+    server->trustTestCa();
+    EXPECT_EQ(response.error, HttpErrorKind::TlsVerification) << response.errorMessage.toStdString();
+
+    qputenv("TESMORA_CA_BUNDLE", "/nonexistent/bundle.pem");
+    HttpRequest missing(url("/text", "https"));
+    const HttpResponse noBundle = missing.send();
+    server->trustTestCa();
+    EXPECT_EQ(noBundle.error, HttpErrorKind::Tls);
+    EXPECT_TRUE(noBundle.errorMessage.contains("CA bundle")) << noBundle.errorMessage.toStdString();
+}
+
+TEST_F(HttpClientTest, ConnectAndReadTimeOutAsConfigured)
+{
+    Blackhole blackhole;
+    struct Case {
+        QString url;
+        int connectMs;
+        int readMs;
+        const char* message;
+    };
+    const Case cases[] = {
+        {QStringLiteral("http://127.0.0.1:%1/").arg(blackhole.port), 400, 5000, "Timed out connecting to 127.0.0.1:"},
+        {QStringLiteral("https://localhost:%1/").arg(blackhole.port), 400, 5000, "Timed out connecting to localhost:"},
+        {url("/hang"), 5000, 400, "Timed out waiting for 127.0.0.1:"},
+        {url("/hang-body/100"), 5000, 400, "Timed out waiting for 127.0.0.1:"},
+        {url("/hang", "https"), 5000, 400, "Timed out waiting for localhost:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        HttpRequest request(c.url);
+        request.connectTimeoutMs = c.connectMs;
+        request.readTimeoutMs = c.readMs;
+        QElapsedTimer clock;
+        clock.start();
+        const HttpResponse& response = request.send();
+        EXPECT_EQ(response.error, HttpErrorKind::Timeout);
+        EXPECT_TRUE(response.errorMessage.startsWith(c.message)) << response.errorMessage.toStdString();
+        EXPECT_GE(clock.elapsed(), 350);
+        EXPECT_LT(clock.elapsed(), 3000);
+    }
+}
+
+TEST_F(HttpClientTest, RepliesOverTheSizeCapFail)
+{
+    for (const char* path : {"/bytes/100000", "/chunked/100000?size=4000", "/close/100000"}) {
+        SCOPED_TRACE(path);
+        HttpRequest request(url(path));
+        request.maxReplyBytes = 10000;
+        const HttpResponse& response = request.send();
+        EXPECT_EQ(response.error, HttpErrorKind::TooLarge) << response.errorMessage.toStdString();
+        EXPECT_TRUE(response.body.isEmpty());
+    }
+    HttpRequest exact(url("/chunked/10000?size=3000"));
+    exact.maxReplyBytes = 10000;
+    EXPECT_TRUE(exact.send().ok()) << "a body of exactly the cap is accepted";
+}
+
+TEST_F(HttpClientTest, CancelFromAnotherThreadReturnsPromptly)
+{
+    Blackhole blackhole;
+    for (const QString& target : {url("/hang"), url("/hang", "https"),
+                                  QStringLiteral("http://127.0.0.1:%1/").arg(blackhole.port)}) {
+        SCOPED_TRACE(target.toStdString());
+        HttpRequest request(target);
+        request.cancelToken = std::make_shared<HttpCancelToken>();
+        HttpResponse response;
+        QElapsedTimer clock;
+        clock.start();
+        std::thread worker([&] { response = request.send(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        request.cancelToken->cancel();
+        worker.join();
+        EXPECT_EQ(response.error, HttpErrorKind::Cancelled);
+        EXPECT_EQ(response.errorMessage, "Request cancelled");
+        EXPECT_LT(clock.elapsed(), 1500);
+    }
+}
+
+TEST_F(HttpClientTest, MessagesNeverCarryQueriesHeadersOrBodies)
+{
+    const QString secret = QStringLiteral("s3cr3t-T0KEN");
+    Blackhole blackhole;
+    const QString targets[] = {
+        url("/status/404?token=") + secret,
+        url("/hang?token=") + secret,
+        QStringLiteral("http://127.0.0.1:1/?token=") + secret,
+        QStringLiteral("http://127.0.0.1:%1/?token=").arg(blackhole.port) + secret,
+        url("/text?token=", "https-unknown-ca") + secret,
+        url("/bytes/100000?token=") + secret,
+    };
+    for (const QString& target : targets) {
+        HttpRequest request(target);
+        request.addHeader("Authorization", "Bearer " + secret.toUtf8());
+        request.setBody(QStringLiteral("code=") + secret);
+        request.connectTimeoutMs = 300;
+        request.readTimeoutMs = 300;
+        request.maxReplyBytes = 1000;
+        const HttpResponse& response = request.send();
+        ASSERT_FALSE(response.ok()) << target.toStdString();
+        EXPECT_FALSE(response.errorMessage.contains(secret)) << response.errorMessage.toStdString();
+        EXPECT_FALSE(response.errorMessage.contains("token")) << response.errorMessage.toStdString();
+    }
+}
+
+TEST_F(HttpClientTest, RefusedConnectionsAndBadRequestsFailCleanly)
+{
+    HttpRequest refused(QStringLiteral("http://127.0.0.1:1/"));
+    EXPECT_EQ(refused.send().error, HttpErrorKind::Network);
+    EXPECT_TRUE(refused.response().errorMessage.startsWith("Cannot connect to 127.0.0.1:1"));
+
+    const size_t before = server->requests().size();
+    HttpRequest injected(url("/echo"));
+    injected.addHeader("X-Note", "a\r\nX-Injected: 1");
+    EXPECT_EQ(injected.send().error, HttpErrorKind::InvalidRequest);
+    HttpRequest badMethod(url("/echo"));
+    badMethod.method = "GET /x HTTP/1.1\r\n";
+    EXPECT_EQ(badMethod.send().error, HttpErrorKind::InvalidRequest);
+    for (const char* bad : {"ftp://127.0.0.1/", "http://", "http://user:pw@127.0.0.1/", "not a url"}) {
+        HttpRequest request(QString::fromUtf8(bad));
+        EXPECT_EQ(request.send().error, HttpErrorKind::InvalidRequest) << bad;
+    }
+    EXPECT_EQ(server->requests().size(), before) << "nothing reached the server";
+}
+
+TEST_F(HttpClientTest, ProgressReportsBytesAndTheAnnouncedTotal)
+{
+    HttpRequest request(url("/bytes/600000"));
+    qint64 last = -1;
+    qint64 total = 0;
+    int calls = 0;
+    request.onProgress = [&](qint64 received, qint64 expected) {
+        EXPECT_GE(received, last);
+        last = received;
+        total = expected;
+        ++calls;
+    };
+    ASSERT_TRUE(request.send().ok());
+    EXPECT_EQ(last, 600000);
+    EXPECT_EQ(total, 600000);
+    EXPECT_GE(calls, 1);
+}
+
+} // namespace

@@ -1,0 +1,167 @@
+// The loopback listener against real clients: curl and Python sockets.
+#include "platform/TcpListener.h"
+#include "support/FakeServer.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <thread>
+
+using namespace platform;
+
+namespace {
+
+// A Python client with fixed arguments: mode "send" writes its text and prints the
+// reply; "silent" connects and waits; "stream" writes bytes without a line feed.
+const char* kClient = R"(
+import socket, sys, time
+mode, port, arg = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+s = socket.create_connection(("127.0.0.1", port), timeout=5)
+if mode == "send":
+    s.sendall(arg.encode())
+    data = b""
+    while True:
+        part = s.recv(4096)
+        if not part:
+            break
+        data += part
+    sys.stdout.write(data.decode())
+elif mode == "silent":
+    time.sleep(float(arg))
+elif mode == "stream":
+    try:
+        s.sendall(b"A" * int(arg))
+        time.sleep(1)
+    except OSError:
+        pass
+)";
+
+std::unique_ptr<QProcess> startClient(const QString& mode, quint16 port, const QString& arg)
+{
+    auto process = std::make_unique<QProcess>();
+    process->start(testing_support::pythonProgram(), {QStringLiteral("-c"), QString::fromLatin1(kClient), mode,
+                                               QString::number(port), arg});
+    EXPECT_TRUE(process->waitForStarted(5000));
+    return process;
+}
+
+TEST(TcpListener, ServesOneRequestLineToCurl)
+{
+    TcpListener listener;
+    ASSERT_TRUE(listener.listen(0)) << listener.errorString().toStdString();
+    ASSERT_NE(listener.port(), 0);
+    QProcess curl;
+    curl.start(QStringLiteral("curl"),
+               {QStringLiteral("-s"), QStringLiteral("--max-time"), QStringLiteral("5"),
+                QStringLiteral("http://127.0.0.1:%1/callback?code=4%2FxY&scope=a").arg(listener.port())});
+    ASSERT_TRUE(curl.waitForStarted(5000));
+
+    auto connection = listener.accept();
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(connection->readLine(8192, 3000), "GET /callback?code=4%2FxY&scope=a HTTP/1.1");
+    connection->writeAll(QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nDone"), 3000);
+    connection.reset();
+    ASSERT_TRUE(curl.waitForFinished(5000));
+    EXPECT_EQ(curl.readAllStandardOutput(), "Done");
+}
+
+TEST(TcpListener, LinesLongerThanTheLimitAndSilentClientsFail)
+{
+    struct Case {
+        const char* mode;
+        const char* arg;
+        TcpSocket::Failure failure;
+    };
+    const Case cases[] = {
+        {"stream", "100000", TcpSocket::Failure::TooLong},
+        {"send", "GET / HTTP/1.1", TcpSocket::Failure::Closed}, // no line feed before the client stops sending
+        {"silent", "2", TcpSocket::Failure::Timeout},
+    };
+    TcpListener listener;
+    ASSERT_TRUE(listener.listen(0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto client = startClient(QString::fromLatin1(c.mode), listener.port(), QString::fromLatin1(c.arg));
+        auto connection = listener.accept();
+        ASSERT_TRUE(connection);
+        if (c.failure == TcpSocket::Failure::Closed)
+            ::shutdown(connection->descriptor(), SHUT_WR); // the client waits for our end before it closes
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            connection->readLine(8192, 400);
+            ADD_FAILURE() << "no line expected";
+        } catch (const TcpSocket::Error& e) {
+            EXPECT_EQ(e.failure(), c.failure) << e.what();
+        }
+        EXPECT_LT(clock.elapsed(), 2000);
+        connection.reset();
+        client->kill();
+        client->waitForFinished(2000);
+    }
+}
+
+TEST(TcpListener, KeepsBytesAfterTheLineAndServesTheNextConnection)
+{
+    TcpListener listener;
+    ASSERT_TRUE(listener.listen(0, 4));
+    for (int i = 0; i < 2; ++i) {
+        auto client = startClient(QStringLiteral("send"), listener.port(),
+                                  QStringLiteral("GET /favicon.ico HTTP/1.1\r\nHost: x\r\n\r\n"));
+        auto connection = listener.accept();
+        ASSERT_TRUE(connection);
+        EXPECT_EQ(connection->readLine(100, 3000), "GET /favicon.ico HTTP/1.1");
+        EXPECT_EQ(connection->readLine(100, 3000), "Host: x");
+        connection->writeAll(QByteArray("HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n"), 3000);
+        connection.reset();
+        ASSERT_TRUE(client->waitForFinished(5000));
+        EXPECT_TRUE(client->readAllStandardOutput().startsWith("HTTP/1.1 404"));
+    }
+}
+
+TEST(TcpListener, CloseFromAnotherThreadWakesAcceptAndFreesThePort)
+{
+    auto listener = std::make_unique<TcpListener>();
+    ASSERT_TRUE(listener->listen(0));
+    const quint16 port = listener->port();
+    bool returnedNull = false;
+    QElapsedTimer clock;
+    clock.start();
+    std::thread worker([&] { returnedNull = listener->accept() == nullptr; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    listener->close();
+    worker.join();
+    EXPECT_TRUE(returnedNull);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(listener->isListening());
+    EXPECT_EQ(listener->accept(), nullptr) << "a closed listener accepts nothing";
+
+    // The next sign-in binds the same port while the first object still exists.
+    TcpListener second;
+    EXPECT_TRUE(second.listen(port)) << second.errorString().toStdString();
+    TcpListener third;
+    EXPECT_FALSE(third.listen(port)) << "two live listeners never share a port";
+    EXPECT_TRUE(third.errorString().contains(QString::number(port)));
+}
+
+TEST(TcpListener, RebindsRightAfterServingAConnection)
+{
+    quint16 port = 0;
+    {
+        TcpListener first;
+        ASSERT_TRUE(first.listen(0));
+        port = first.port();
+        auto client = startClient(QStringLiteral("send"), port, QStringLiteral("GET / HTTP/1.1\r\n\r\n"));
+        auto connection = first.accept();
+        ASSERT_TRUE(connection);
+        connection->readLine(100, 3000);
+        connection->writeAll(QByteArray("HTTP/1.1 200 OK\r\n\r\n"), 3000);
+        connection.reset(); // our side closes first: the port has a connection in TIME_WAIT
+        client->waitForFinished(5000);
+    }
+    TcpListener again;
+    EXPECT_TRUE(again.listen(port)) << again.errorString().toStdString();
+}
+
+} // namespace
