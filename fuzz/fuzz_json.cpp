@@ -1,11 +1,12 @@
 // The JSON readers on arbitrary bytes. Checks, besides the sanitizers' own:
 // - neither reader crashes, and bad text is a JsonError;
-// - both readers accept the same texts, read them to equal trees and refuse the rest
-//   with the same message;
+// - all readers accept the same texts, read them to equal trees and refuse the rest
+//   with the same message (the pull reader both reading and skipping);
 // - what is read, written in each layout, reads back equal, with no raw control
 //   character left in the written text.
 #include "platform/Json.h"
 #include "platform/JsonDocument.h"
+#include "platform/JsonReader.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fail("only the tree reader accepts it; the fast reader says:", e.what());
         if (treeError != e.what())
             fail("the readers' messages differ:", treeError + " | " + e.what());
+    }
+
+    try {
+        JsonReader reader(text);
+        const JsonValue pulled = reader.readValue();
+        reader.finish();
+        if (!tree)
+            fail("only the pull reader accepts it; the tree reader says:", treeError);
+        if (pulled != *tree || writeJson(pulled) != writeJson(*tree))
+            fail("the pull reader reads another value");
+    } catch (const JsonError& e) {
+        if (tree)
+            fail("only the tree reader accepts it; the pull reader says:", e.what());
+        if (treeError != e.what())
+            fail("the pull reader's message differs:", treeError + " | " + e.what());
+    }
+
+    try {
+        JsonReader skipper(text);
+        skipper.skipValue();
+        skipper.finish();
+        if (!tree)
+            fail("the pull reader skips what the tree reader refuses:", treeError);
+    } catch (const JsonError& e) {
+        if (tree)
+            fail("the pull reader cannot skip what the tree reader accepts:", e.what());
     }
 
     if (tree)

@@ -18,6 +18,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr qsizetype kReadBuffer = 256 * 1024;
+constexpr qsizetype kDirectRead = 4 * 1024 * 1024;
 constexpr qsizetype kJoinBodyBelow = 64 * 1024; // smaller bodies go out in the same write as the head
 
 bool isToken(const QByteArray& text)
@@ -119,8 +120,20 @@ HttpResponse receive(Connection& connection, const HttpRequest& request, const H
     std::vector<char> buffer(kReadBuffer);
     bool statusReported = false;
     while (!parser.done()) {
-        const qsizetype n = connection.readSome(buffer.data(), kReadBuffer, limits.readTimeoutMs);
-        if (n == 0 ? !parser.finish() : !parser.feed(buffer.data(), n))
+        qsizetype space = 0;
+        char* into = parser.bodySpace(space);
+        qsizetype n;
+        if (into && space >= kReadBuffer / 4) {
+            // A long body of known length is received straight into its place.
+            n = connection.readSome(into, std::min(space, kDirectRead), limits.readTimeoutMs);
+            if (n > 0)
+                parser.bodyWritten(n);
+        } else {
+            n = connection.readSome(buffer.data(), kReadBuffer, limits.readTimeoutMs);
+            if (n > 0 && !parser.feed(buffer.data(), n))
+                break;
+        }
+        if (n == 0 && !parser.finish())
             break;
         if (!parser.headersComplete())
             continue;

@@ -1,7 +1,9 @@
 #include "platform/HttpReplyParser.h"
 
 #include <QList>
+#include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
 #include <utility>
 
 namespace platform {
@@ -39,6 +41,19 @@ qint64 parseLength(const QByteArray& text)
         value = value * 10 + (c - '0');
     }
     return value;
+}
+
+// Large bodies are written once, front to back, into fresh memory: huge pages save most
+// of the page faults that would otherwise cost more than the copy itself.
+void adviseHugePages(QByteArray& buffer)
+{
+    constexpr std::uintptr_t kHuge = 2 << 20;
+    if (buffer.size() < qsizetype(4 * kHuge))
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(buffer.data()) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(buffer.data()) + buffer.size()) & ~(kHuge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 } // namespace
@@ -241,7 +256,9 @@ bool HttpReplyParser::startBody()
         return fail(Failure::TooLarge, QStringLiteral("The reply is larger than the limit of %1 bytes").arg(_maxBody));
     _contentLength = length;
     _remaining = length;
-    _body.reserve(length);
+    // Sized up front (uninitialised) and filled in place: no growth, no second copy.
+    _body.resize(length);
+    adviseHugePages(_body);
     _state = length == 0 ? State::Done : State::Length;
     return true;
 }
@@ -288,7 +305,10 @@ qsizetype HttpReplyParser::takeBody(const char* data, qsizetype size)
         fail(Failure::TooLarge, QStringLiteral("The reply is larger than the limit of %1 bytes").arg(_maxBody));
         return used;
     }
-    _body.append(data, used);
+    if (_state == State::Length)
+        std::memcpy(_body.data() + _bodyBytes, data, static_cast<size_t>(used));
+    else
+        _body.append(data, used);
     _bodyBytes += used;
     if (_state != State::UntilClose) {
         _remaining -= used;
@@ -296,6 +316,26 @@ qsizetype HttpReplyParser::takeBody(const char* data, qsizetype size)
             _state = _state == State::Length ? State::Done : State::ChunkEnd;
     }
     return used;
+}
+
+char* HttpReplyParser::bodySpace(qsizetype& size)
+{
+    if (_state != State::Length) {
+        size = 0;
+        return nullptr;
+    }
+    size = static_cast<qsizetype>(_remaining);
+    return _body.data() + _bodyBytes;
+}
+
+void HttpReplyParser::bodyWritten(qsizetype size)
+{
+    if (_state != State::Length || size <= 0 || size > _remaining)
+        return;
+    _bodyBytes += size;
+    _remaining -= size;
+    if (_remaining == 0)
+        _state = State::Done;
 }
 
 } // namespace platform

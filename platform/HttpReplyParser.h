@@ -42,10 +42,16 @@ public:
     QByteArray header(const QByteArray& name) const;
     // The announced body length, or -1 when the body is chunked or runs to the close.
     qint64 contentLength() const { return _contentLength; }
-    // What arrived of the body; emptied when the reply is refused.
+    // The body; complete once done(), emptied when the reply is refused.
     const QByteArray& body() const { return _body; }
     QByteArray takeBody() { return std::exchange(_body, {}); }
     qint64 bodyBytes() const { return _bodyBytes; }
+
+    // For a reader that receives straight into place: while a body of announced length
+    // is being read, where its next bytes go and how many are still due (else null and 0).
+    // Report what was written there with bodyWritten() instead of feeding it.
+    char* bodySpace(qsizetype& size);
+    void bodyWritten(qsizetype size);
 
 private:
     enum class State { StatusLine, Headers, Length, ChunkSize, ChunkData, ChunkEnd, Trailers, UntilClose, Done, Failed };

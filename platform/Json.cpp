@@ -93,40 +93,39 @@ Attempt attempt(std::string_view text)
 
 // nlohmann's lexer takes a NUL byte for the end of the text, so "[1]<NUL>garbage"
 // would pass. In a text it accepted, a NUL can only stand outside strings: refuse it.
-void throwOnNulByte(std::string_view original, std::size_t bom, std::string_view parsed,
+void throwOnNulByte(std::string_view original, std::string_view parsed,
                     const json_text::EscapedText* escaped)
 {
     const std::size_t at = parsed.find('\0');
     if (at == std::string_view::npos)
         return;
-    throw errorAt(original, bom + (escaped ? escaped->originalOffset(at) : at), "unexpected NUL byte");
+    throw errorAt(original, escaped ? escaped->originalOffset(at) : at, "unexpected NUL byte");
 }
 
 } // namespace
 
-JsonValue parseJson(std::string_view original)
+JsonValue parseJson(std::string_view text)
 {
-    const std::string_view text = json_text::skipByteOrderMark(original);
-    const std::size_t bom = original.size() - text.size();
+    // nlohmann skips one leading byte-order mark itself.
     Attempt first = attempt(text);
     if (first.ok) {
-        throwOnNulByte(original, bom, text, nullptr);
+        throwOnNulByte(text, text, nullptr);
         return std::move(first.value);
     }
     if (first.tooDeep)
-        throw tooDeepError(original);
+        throw tooDeepError(text);
     // Only text that failed pays for the search of raw control characters.
     if (const auto escaped = json_text::escapeRawControls(text)) {
         Attempt second = attempt(escaped->text);
         if (second.ok) {
-            throwOnNulByte(original, bom, escaped->text, &*escaped);
+            throwOnNulByte(text, escaped->text, &*escaped);
             return std::move(second.value);
         }
         if (second.tooDeep)
-            throw tooDeepError(original);
-        throw errorAt(original, bom + escaped->originalOffset(second.errorOffset), second.error);
+            throw tooDeepError(text);
+        throw errorAt(text, escaped->originalOffset(second.errorOffset), second.error);
     }
-    throw errorAt(original, bom + first.errorOffset, first.error);
+    throw errorAt(text, first.errorOffset, first.error);
 }
 
 JsonValue parseJson(const QByteArray& text)

@@ -1,5 +1,7 @@
 #include "platform/JsonWriter.h"
 
+#include "platform/JsonText.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -46,34 +48,6 @@ char* writeEscape(char* p, unsigned char c)
         *p++ = kHex[c & 0xF];
     }
     return p;
-}
-
-bool isContinuation(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
-}
-
-// Length of the well-formed UTF-8 sequence starting at s[i] (a byte >= 0x80), or 0.
-std::size_t utf8SequenceLength(std::string_view s, std::size_t i)
-{
-    const auto at = [&](std::size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0; };
-    const unsigned char c = at(0);
-    const unsigned char c1 = at(1);
-    if (c >= 0xC2 && c <= 0xDF)
-        return isContinuation(c1) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        const bool second = c == 0xE0 ? (c1 >= 0xA0 && c1 <= 0xBF) // no overlong form
-                          : c == 0xED ? (c1 >= 0x80 && c1 <= 0x9F) // no surrogates
-                                      : isContinuation(c1);
-        return second && isContinuation(at(2)) ? 3 : 0;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        const bool second = c == 0xF0 ? (c1 >= 0x90 && c1 <= 0xBF)
-                          : c == 0xF4 ? (c1 >= 0x80 && c1 <= 0x8F) // nothing above U+10FFFF
-                                      : isContinuation(c1);
-        return second && isContinuation(at(2)) && isContinuation(at(3)) ? 4 : 0;
-    }
-    return 0;
 }
 
 // JSON's number grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
@@ -145,6 +119,14 @@ QByteArray JsonWriter::take()
     _size = _capacity = 0;
     _done = false;
     return out;
+}
+
+void JsonWriter::clear()
+{
+    _size = 0;
+    _stack.clear();
+    _afterKey = false;
+    _done = false;
 }
 
 void JsonWriter::newline(std::size_t depth)
@@ -363,7 +345,7 @@ void JsonWriter::writeString(std::string_view s)
                 continue;
             }
             std::size_t length = 0;
-            if (cls == NonAscii && (length = utf8SequenceLength(s, i)) != 0) {
+            if (cls == NonAscii && (length = json_text::utf8SequenceLength(s, i)) != 0) {
                 i += length;
                 continue;
             }

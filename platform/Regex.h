@@ -79,9 +79,8 @@ public:
     const Text& pattern() const;
     int groupCount() const; // capturing groups of the pattern
 
-    struct Compiled;
-
 private:
+    struct Compiled;
     std::shared_ptr<const Compiled> _compiled;
 };
 

@@ -292,7 +292,7 @@ ZipExtraction Zip::extractTo(const QString& folder, const std::function<bool(con
         }
         if (entry.isFolder)
             continue;
-        if (total + entry.size > _archive->limits.maxTotalSize)
+        if (entry.size > _archive->limits.maxTotalSize - total)
             throw ZipError(QStringLiteral("Zip archive would extract to more than %1 bytes")
                                .arg(_archive->limits.maxTotalSize));
         const QByteArray data = read(i);

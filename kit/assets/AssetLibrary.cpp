@@ -3,16 +3,16 @@
 #include "kit/assets/AssetError.h"
 #include "kit/assets/Sound.h"
 #include "platform/FileIO.h"
+#include "platform/Json.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 namespace kit {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = platform::JsonValue;
 
 QString text(const Json& object, const char* key)
 {
@@ -54,7 +54,7 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromManifest(const QString& manifest
 
 void AssetLibrary::parse(const QByteArray& manifest)
 {
-    const Json root = Json::parse(manifest.constData(), manifest.constData() + manifest.size());
+    const Json root = platform::parseJson(manifest);
     if (!root.is_object())
         throw std::invalid_argument("not a JSON object");
     _name = root.contains("name") ? text(root, "name") : QString();

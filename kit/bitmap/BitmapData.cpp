@@ -1,12 +1,15 @@
 #include "kit/bitmap/BitmapData.h"
 
+#include "kit/files/FileWorker.h"
 #include "platform/FileIO.h"
+#include "platform/MainThread.h"
 
 #include <QBuffer>
 #include <QColor>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -71,6 +74,32 @@ BitmapData BitmapData::fromBytes(const QByteArray& bytes)
 BitmapData BitmapData::fromFile(const QString& path)
 {
     return fromBytes(platform::readFile(path));
+}
+
+void BitmapData::loadFromFile(const QString& path, std::function<void(BitmapData)> onComplete,
+                              std::function<void(QString)> onError, QObject* owner)
+{
+    const bool owned = owner != nullptr;
+    QPointer<QObject> guard(owner);
+    FileWorker::post([=, onComplete = std::move(onComplete), onError = std::move(onError)] {
+        BitmapData bitmap;
+        QString failure;
+        try {
+            bitmap = fromFile(path);
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        platform::postToMain([=] {
+            if (owned && guard.isNull())
+                return;
+            if (failure.isNull()) {
+                if (onComplete)
+                    onComplete(bitmap);
+            } else if (onError) {
+                onError(failure);
+            }
+        });
+    });
 }
 
 void BitmapData::draw(const BitmapData& source, const Matrix& matrix, bool smoothing)

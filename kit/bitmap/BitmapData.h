@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <functional>
+
+class QObject;
 
 namespace kit {
 
@@ -30,6 +33,11 @@ public:
     // the name). Throws platform::IoError when the file cannot be read,
     // std::invalid_argument when it is not a picture.
     static BitmapData fromFile(const QString& path);
+    // fromFile on the kit's file worker, so the main thread never waits for the disk or
+    // the decoder. onComplete, or onError with the failure's message, runs later on the
+    // main thread; with an owner, neither runs once the owner is destroyed.
+    static void loadFromFile(const QString& path, std::function<void(BitmapData)> onComplete,
+                             std::function<void(QString)> onError = {}, QObject* owner = nullptr);
 
     bool isNull() const { return _image.isNull(); }
     int width() const { return _image.width(); }

@@ -36,12 +36,6 @@ QHash<QString, std::weak_ptr<SharedObject>>& openStores()
     return stores;
 }
 
-std::string serialise(const SharedObject::Json& data)
-{
-    // Invalid UTF-8 in a text is replaced rather than refused: a store write never fails on content.
-    return data.dump(-1, ' ', false, SharedObject::Json::error_handler_t::replace);
-}
-
 } // namespace
 
 QString SharedObject::directory()
@@ -75,13 +69,17 @@ void SharedObject::load()
         keepAside(e.message());
         return;
     }
-    Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (parsed.is_discarded())
-        keepAside(QStringLiteral("not JSON"));
-    else if (!parsed.is_object())
-        keepAside(QStringLiteral("not a JSON object"));
-    else
+    Json parsed;
+    try {
+        parsed = platform::parseJson(bytes);
+    } catch (const platform::JsonError& e) {
+        keepAside(e.message());
+        return;
+    }
+    if (parsed.is_object())
         _data = std::move(parsed);
+    else
+        keepAside(QStringLiteral("not a JSON object"));
 }
 
 void SharedObject::keepAside(const QString& reason)
@@ -100,13 +98,12 @@ qint64 SharedObject::size() const
 {
     if (_data.empty())
         return 0;
-    return static_cast<qint64>(serialise(_data).size());
+    return platform::writeJson(_data).size();
 }
 
 void SharedObject::flush()
 {
-    const std::string text = serialise(_data);
-    platform::writeFileAtomic(_path, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    platform::writeFileAtomic(_path, platform::writeJson(_data));
 }
 
 void SharedObject::clear()

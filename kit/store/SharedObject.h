@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/Json.h"
+
 #include <QString>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 namespace kit {
 
@@ -13,7 +14,7 @@ namespace kit {
 // starts empty; it never stops the program. Main thread only.
 class SharedObject {
 public:
-    using Json = nlohmann::ordered_json;
+    using Json = platform::JsonValue;
 
     // The store of that name, read from its file on first use. While anyone holds it,
     // every getLocal of the name returns the same object. Names are letters, digits,

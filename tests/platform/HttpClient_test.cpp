@@ -86,6 +86,7 @@ TEST_F(HttpClientTest, BodiesOfEveryFramingArriveWhole)
     };
     const Case cases[] = {
         {"/bytes/70000", 70000},            // Content-Length, several reads
+        {"/bytes/9000000", 9000000},        // long enough to be received straight into place
         {"/chunked/70000?size=777", 70000}, // chunked, odd chunk size
         {"/chunked/1?size=1", 1},
         {"/close/70000", 70000},            // read to close

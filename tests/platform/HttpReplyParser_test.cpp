@@ -2,6 +2,7 @@
 // malformed input, fed whole and a byte at a time.
 #include "platform/HttpReplyParser.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 using platform::HttpReplyParser;
@@ -132,6 +133,28 @@ TEST(HttpReplyParser, FoldedHeaderContinuesTheValue)
     parser.feed(QByteArray("HTTP/1.1 200 OK\r\nX-Long: one\r\n\t two\r\nContent-Length: 0\r\n\r\n"));
     EXPECT_TRUE(parser.done());
     EXPECT_EQ(parser.header("x-long"), "one two");
+}
+
+TEST(HttpReplyParser, BodyOfKnownLengthCanBeWrittenInPlace)
+{
+    HttpReplyParser parser(1000);
+    parser.feed(QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nab"));
+    qsizetype space = 0;
+    char* into = parser.bodySpace(space);
+    ASSERT_NE(into, nullptr);
+    ASSERT_EQ(space, 8);
+    std::memcpy(into, "cdef", 4);
+    parser.bodyWritten(4);
+    EXPECT_FALSE(parser.done());
+    parser.feed(QByteArray("ghijEXTRA"));
+    EXPECT_TRUE(parser.done());
+    EXPECT_EQ(parser.body(), "abcdefghij");
+    EXPECT_EQ(parser.bodySpace(space), nullptr);
+    EXPECT_EQ(space, 0);
+
+    HttpReplyParser chunked(1000);
+    chunked.feed(QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"));
+    EXPECT_EQ(chunked.bodySpace(space), nullptr) << "only bodies of announced length are written in place";
 }
 
 } // namespace

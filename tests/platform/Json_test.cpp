@@ -258,6 +258,17 @@ TEST(JsonWriter, IsReusableAfterTake)
     EXPECT_EQ(str(w.take()), "[\n  1\n]");
     w.value("again");
     EXPECT_EQ(str(w.take()), "\"again\"");
+
+    JsonWriter kept;
+    kept.beginArray();
+    kept.value(std::string(10'000, 'x'));
+    kept.endArray();
+    const char* buffer = kept.view().data();
+    kept.clear();
+    kept.beginObject();
+    kept.endObject();
+    EXPECT_EQ(kept.view(), "{}");
+    EXPECT_EQ(kept.view().data(), buffer) << "clear() keeps the buffer";
 }
 
 TEST(JsonReader, KeepsMemberOrderOnReadAndWrite)
@@ -328,6 +339,7 @@ TEST(JsonReader, BadTextIsAnErrorWithItsPosition)
         {"[\"a\tb\",\n x]", 2, 2, "position counted in the original text after the repair"},
         {"[\"\xFF\"]", 1, 3, "invalid UTF-8"},
         {"\xEF\xBB\xBF[1,]", 1, 7, "the byte-order mark counts"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF[]", 1, 4, "one byte-order mark only"},
         {std::string("[1]\0[2]", 7), 1, 4, "a NUL byte does not end the text"},
         {std::string("[\"a\nb\"]\0x", 9), 2, 4, "nor after the repair"},
     };

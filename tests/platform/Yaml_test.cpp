@@ -25,7 +25,11 @@ Json readWithPython(const QString& yaml)
     static const char* script = "import sys, json, yaml\n"
                                 "data = yaml.safe_load(sys.stdin.buffer.read().decode('utf-8'))\n"
                                 "sys.stdout.write(json.dumps(data))\n";
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    // The system's python3 first: python3-yaml installs there, and it starts faster than
+    // a version manager's shim found earlier on the PATH.
+    QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    if (python.isEmpty())
+        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (python.isEmpty())
         throw std::runtime_error("python3 is not installed");
     QProcess p;

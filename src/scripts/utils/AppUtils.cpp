@@ -1,5 +1,9 @@
 #include "scripts/utils/AppUtils.h"
 
+#include "kit/bitmap/BitmapData.h"
+#include "kit/geom/Matrix.h"
+#include "platform/Trace.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -79,6 +83,28 @@ Version parseVersion(const QString& text)
 }
 
 } // namespace
+
+std::optional<QByteArray> AppUtils::resizedImageByBytes(const QByteArray& bytes, int maxHeight)
+{
+    try {
+        const kit::BitmapData source = kit::BitmapData::fromBytes(bytes);
+        int width = source.width();
+        int height = source.height();
+        if (height > maxHeight) {
+            // At least one pixel wide: a very tall, thin picture still gives a picture.
+            width = std::max(1, static_cast<int>(std::floor(double(maxHeight) / height * width + 0.5)));
+            height = maxHeight;
+        }
+        kit::BitmapData target(width, height, true, 0);
+        kit::Matrix scale;
+        scale.scale(double(width) / source.width(), double(height) / source.height());
+        target.draw(source, scale, true);
+        return target.encodeJpeg(90);
+    } catch (const std::exception& e) {
+        platform::trace(QStringLiteral("Error resizing/saving image: ") + QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
 
 QString AppUtils::formatToTwoDecimals(double value)
 {

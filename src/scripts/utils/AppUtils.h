@@ -1,13 +1,20 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace tesmora {
 
-// Small stateless helpers of the program: version comparison and price text.
+// Small stateless helpers of the program: pictures, version comparison and price text.
 class AppUtils {
 public:
     AppUtils() = delete;
+
+    // The picture in bytes (PNG, JPEG, BMP or GIF) as JPEG of quality 90, shrunk in proportion
+    // to maxHeight pixels when it is taller; a picture within the limit is re-encoded as it
+    // is. Nothing (and a trace) when the bytes are not a picture.
+    static std::optional<QByteArray> resizedImageByBytes(const QByteArray& bytes, int maxHeight);
 
     // The price rounded to hundredths (halves upwards, as stored in floating point) with
     // exactly two decimals: 12 -> "12.00", 12.5 -> "12.50", -1.234 -> "-1.23".

@@ -1,9 +1,12 @@
 #include "scripts/utils/InternetConnectionChecker.h"
 
+#include "platform/HttpRequest.h"
 #include "platform/MainThread.h"
 #include "platform/Storage.h"
+#include "platform/TcpSocket.h"
 #include "platform/Trace.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -13,27 +16,24 @@
 #include <optional>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <cerrno>
-#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
-#include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace tesmora {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::chrono::milliseconds toDuration(double seconds)
 {
     if (!std::isfinite(seconds))
         seconds = InternetConnectionChecker::TIMEOUT_SECONDS;
-    return std::chrono::milliseconds(static_cast<long long>(std::max(0.0, seconds) * 1000));
+    return std::chrono::milliseconds(static_cast<long long>(std::clamp(seconds, 0.0, 86400.0) * 1000));
+}
+
+// A time-out for the network layer, where 0 would mean "the default".
+int toTimeoutMs(double seconds)
+{
+    return static_cast<int>(std::max<long long>(1, toDuration(seconds).count()));
 }
 
 bool isRoutable(const sockaddr* address)
@@ -49,67 +49,6 @@ bool isRoutable(const sockaddr* address)
         const auto* in6 = reinterpret_cast<const sockaddr_in6*>(address);
         return !IN6_IS_ADDR_LINKLOCAL(&in6->sin6_addr) && !IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr) &&
                !IN6_IS_ADDR_UNSPECIFIED(&in6->sin6_addr);
-    }
-    return false;
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : _fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (_fd >= 0)
-            ::close(_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return _fd; }
-
-private:
-    int _fd;
-};
-
-// Waits for a non-blocking connect to finish before deadline; true when it succeeded.
-bool awaitConnect(int fd, Clock::time_point deadline)
-{
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd watch{fd, POLLOUT, 0};
-        const int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready != 1)
-            return false;
-        int error = 0;
-        socklen_t length = sizeof error;
-        return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
-    }
-}
-
-bool connectWithin(const QString& host, int port, std::chrono::milliseconds timeout)
-{
-    if (host.isEmpty() || port < 1 || port > 65535)
-        return false;
-    const Clock::time_point deadline = Clock::now() + timeout;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found) != 0)
-        return false;
-    const std::unique_ptr<addrinfo, void (*)(addrinfo*)> owner(found, ::freeaddrinfo);
-    for (const addrinfo* a = found; a; a = a->ai_next) {
-        const FileDescriptor socket(::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
-        if (socket.get() < 0)
-            continue;
-        if (::connect(socket.get(), a->ai_addr, a->ai_addrlen) == 0)
-            return true;
-        if (errno == EINPROGRESS && awaitConnect(socket.get(), deadline))
-            return true;
-        if (Clock::now() >= deadline)
-            return false;
     }
     return false;
 }
@@ -194,7 +133,32 @@ bool InternetConnectionChecker::isConnectedFast()
 
 bool InternetConnectionChecker::isConnectedSocket(const QString& host, int port, double timeoutSeconds)
 {
-    return connectWithin(host.isEmpty() ? primaryResolver() : host, port, toDuration(timeoutSeconds));
+    if (port < 1 || port > 65535)
+        return false;
+    try {
+        const QString target = host.isEmpty() ? primaryResolver() : host;
+        return platform::TcpSocket::connectTo(target.toUtf8(), static_cast<quint16>(port), toTimeoutMs(timeoutSeconds),
+                                              nullptr) != nullptr;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool InternetConnectionChecker::isConnectedHTTP(const QString& url, double timeoutSeconds)
+{
+    platform::HttpRequest request(url.isEmpty() ? QStringLiteral("http://") + webHost() : url);
+    request.method = "HEAD";
+    request.connectTimeoutMs = toTimeoutMs(timeoutSeconds);
+    request.readTimeoutMs = request.connectTimeoutMs;
+    bool success = false;
+    request.onStatus = [&](int status) { success = status >= 200 && status < 400; };
+    request.onError = [&](const QString&) { success = false; };
+    try {
+        request.send();
+    } catch (...) {
+        return false;
+    }
+    return success;
 }
 
 bool InternetConnectionChecker::isConnected(double timeoutSeconds)

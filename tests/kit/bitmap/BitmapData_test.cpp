@@ -182,3 +182,22 @@ TEST(BitmapData, CopiesAreIndependentAndDisposeFreesPixels)
     a.draw(copy); // drawing into a disposed picture does nothing
     EXPECT_TRUE(a.isNull());
 }
+
+TEST(BitmapData, LoadsFromFileInTheBackground)
+{
+    BitmapData loaded;
+    QString error;
+    BitmapData::loadFromFile(testData("kit/photo-120x90.jpg"), [&](BitmapData b) { loaded = b; });
+    BitmapData::loadFromFile(testData("kit/missing.png"), {}, [&](QString e) { error = e; });
+    auto* owner = new QObject;
+    bool ownerCalled = false;
+    BitmapData::loadFromFile(testData("kit/plain-7x5.bmp"), [&](BitmapData) { ownerCalled = true; }, {}, owner);
+    delete owner;
+    bool last = false; // results arrive in order: once this one is in, all are
+    BitmapData::loadFromFile(testData("kit/plain-7x5.bmp"), [&](BitmapData) { last = true; });
+    EXPECT_TRUE(loaded.isNull()) << "never inside the call";
+    ASSERT_TRUE(testing_support::waitUntil([&] { return last; }));
+    EXPECT_EQ(loaded.width(), 120);
+    EXPECT_TRUE(error.contains("missing.png")) << error.toStdString();
+    EXPECT_FALSE(ownerCalled) << "the owner is gone";
+}

@@ -1,5 +1,8 @@
 #include "scripts/utils/AppUtils.h"
 
+#include "kit/bitmap/BitmapData.h"
+#include "platform/Trace.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -74,4 +77,78 @@ TEST(AppUtils, IsNewerVersion)
     for (const Case& c : cases)
         EXPECT_EQ(AppUtils::isNewerVersion(QString::fromLatin1(c.running), QString::fromLatin1(c.offered)), c.newer)
             << c.running << " -> " << c.offered << ": " << c.why;
+}
+
+namespace {
+
+QByteArray pictureBytes(int width, int height, bool png = false)
+{
+    kit::BitmapData picture(width, height, false, 0xFF3366CC);
+    return png ? picture.encodePng() : picture.encodeJpeg(95);
+}
+
+QStringList traced;
+
+void collectTrace(const QString& line)
+{
+    traced << line;
+}
+
+} // namespace
+
+TEST(AppUtils, ResizedImageByBytesLimitsTheHeight)
+{
+    struct Case {
+        int width;
+        int height;
+        bool png;
+        int expectedWidth;
+        int expectedHeight;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1200, 900, false, 800, 600, "taller than the limit: shrunk in proportion"},
+        {400, 500, false, 400, 500, "within the limit: the size stays"},
+        {400, 600, true, 400, 600, "exactly at the limit stays; a PNG becomes a JPEG"},
+        {2000, 300, false, 2000, 300, "only the height is limited"},
+        {1001, 1200, false, 501, 600, "the width is rounded to the nearest pixel (500.5 -> 501)"},
+        {3, 5000, false, 1, 600, "a very thin picture keeps at least one pixel of width"},
+    };
+    for (const Case& c : cases) {
+        const auto jpeg = AppUtils::resizedImageByBytes(pictureBytes(c.width, c.height, c.png), 600);
+        ASSERT_TRUE(jpeg) << c.why;
+        EXPECT_TRUE(jpeg->startsWith("\xFF\xD8\xFF")) << "JPEG bytes: " << c.why;
+        const kit::BitmapData back = kit::BitmapData::fromBytes(*jpeg);
+        EXPECT_EQ(back.width(), c.expectedWidth) << c.why;
+        EXPECT_EQ(back.height(), c.expectedHeight) << c.why;
+    }
+}
+
+TEST(AppUtils, ResizedImageByBytesKeepsThePicture)
+{
+    // Left half red, right half blue: after shrinking, each half keeps its colour.
+    kit::BitmapData picture(1200, 900, false, 0xFFFF0000);
+    kit::BitmapData blue(600, 900, false, 0xFF0000FF);
+    picture.copyPixels(blue, blue.rect(), {600, 0});
+    const auto jpeg = AppUtils::resizedImageByBytes(picture.encodePng(), 600);
+    ASSERT_TRUE(jpeg);
+    const kit::BitmapData back = kit::BitmapData::fromBytes(*jpeg);
+    const quint32 left = back.getPixel32(200, 300);
+    const quint32 right = back.getPixel32(600, 300);
+    EXPECT_GT((left >> 16) & 0xFF, 200u) << "red on the left";
+    EXPECT_LT(left & 0xFF, 60u);
+    EXPECT_GT(right & 0xFF, 200u) << "blue on the right";
+    EXPECT_LT((right >> 16) & 0xFF, 60u);
+}
+
+TEST(AppUtils, ResizedImageByBytesOfGarbageIsNothing)
+{
+    traced.clear();
+    platform::setTraceSink(collectTrace);
+    EXPECT_FALSE(AppUtils::resizedImageByBytes(QByteArray("not a picture at all"), 600));
+    EXPECT_FALSE(AppUtils::resizedImageByBytes(QByteArray(), 600));
+    EXPECT_FALSE(AppUtils::resizedImageByBytes(pictureBytes(40, 30).left(50), 600)) << "a cut-off JPEG";
+    platform::setTraceSink(nullptr);
+    ASSERT_FALSE(traced.isEmpty());
+    EXPECT_TRUE(traced.front().contains(QStringLiteral("Error resizing/saving image: "))) << traced.front().toStdString();
 }

@@ -1,4 +1,5 @@
 #include "scripts/utils/InternetConnectionChecker.h"
+#include "support/FakeServer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,56 @@ TEST(InternetConnectionChecker, SocketProbeGivesUpAtItsTimeOut)
     EXPECT_FALSE(connected);
     EXPECT_GE(waited, std::chrono::milliseconds(250));
     EXPECT_LT(waited, std::chrono::seconds(2));
+}
+
+TEST(InternetConnectionChecker, HttpProbeJudgesTheStatus)
+{
+    testing_support::FakeServer server({QStringLiteral("http")});
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    struct Case {
+        int status;
+        bool connected;
+    };
+    const Case cases[] = {{200, true}, {204, true}, {301, true}, {399, true}, {400, false}, {404, false}, {503, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(InternetConnectionChecker::isConnectedHTTP(server.url(QStringLiteral("/status/%1").arg(c.status)), 2.0),
+                  c.connected)
+            << "status " << c.status;
+    const auto request = server.lastRequest(QStringLiteral("/status/503"));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->method, QStringLiteral("HEAD"));
+}
+
+TEST(InternetConnectionChecker, HttpProbeFailures)
+{
+    testing_support::FakeServer server({QStringLiteral("http")});
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    LocalListener closed;
+    const int closedPort = closed.port();
+    closed.close();
+
+    EXPECT_FALSE(InternetConnectionChecker::isConnectedHTTP(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort), 1.0))
+        << "connection refused";
+    EXPECT_FALSE(InternetConnectionChecker::isConnectedHTTP(QStringLiteral("not an address"), 1.0));
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(InternetConnectionChecker::isConnectedHTTP(server.url(QStringLiteral("/hang")), 0.3))
+        << "a server that never answers";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "the time-out bounds the wait";
+}
+
+TEST(InternetConnectionChecker, HttpProbeDefaultsToTheWebHostSetting)
+{
+    testing_support::FakeServer server({QStringLiteral("http")});
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    qputenv("TESMORA_PROBE_WEB_HOST", QStringLiteral("127.0.0.1:%1").arg(server.port()).toUtf8());
+    // Whatever the stand-in answers for "/", the request must have gone there and nowhere else.
+    (void)InternetConnectionChecker::isConnectedHTTP({}, 2.0);
+    qunsetenv("TESMORA_PROBE_WEB_HOST");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests.front().method, QStringLiteral("HEAD"));
+    EXPECT_EQ(requests.front().path, QStringLiteral("/"));
 }
 
 TEST(InternetConnectionChecker, ResolversAndHostAreSettings)

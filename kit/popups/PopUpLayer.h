@@ -1,0 +1,60 @@
+#pragma once
+
+#include "kit/display/DisplayObjectContainer.h"
+
+#include <QPointer>
+#include <vector>
+
+namespace kit {
+
+class Stage;
+
+// The layer above everything else on a stage that holds the pop-ups, in the order they
+// were added, each modal one with an overlay (the blocker) right beneath it. The blocker
+// takes the pointer events that would reach what lies beneath, and the keyboard focus is
+// kept inside the topmost modal pop-up. Pop-ups may draw outside their own bounds; the
+// layer covers the whole stage. Reached through PopUpManager.
+class PopUpLayer : public DisplayObjectContainer {
+    Q_OBJECT
+public:
+    explicit PopUpLayer(Stage* stage);
+
+    DisplayObject* add(DisplayObject* popUp, bool modal, bool centered);
+    // A pop-up that is not here is returned untouched.
+    DisplayObject* remove(DisplayObject* popUp);
+    bool isPopUp(const DisplayObject* popUp) const;
+    void center(DisplayObject* popUp);
+    int popUpCount() const { return static_cast<int>(_entries.size()); }
+    // The blocker behind a modal pop-up (null for others).
+    DisplayObject* overlayOf(const DisplayObject* popUp) const;
+
+    // Called by the stage.
+    void setLayerSize(int width, int height);
+    void keepFocus(QWidget* focused);
+
+protected:
+    bool clipsChildren() const override { return true; }
+    QRectF ownPaintBounds() const override;
+
+private:
+    struct Entry {
+        QPointer<DisplayObject> popUp;
+        QPointer<DisplayObject> overlay;
+        bool centered = false;
+        ListenerId resizeListener;
+        QPointer<QWidget> previousFocus;
+    };
+
+    Entry* find(const DisplayObject* popUp);
+    const Entry* find(const DisplayObject* popUp) const;
+    DisplayObject* makeOverlay();
+    void fitOverlay(DisplayObject* overlay);
+    const Entry* topModal() const;
+
+    Stage* _stage;
+    int _width = 0;
+    int _height = 0;
+    std::vector<Entry> _entries;
+};
+
+} // namespace kit

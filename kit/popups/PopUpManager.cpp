@@ -1,0 +1,111 @@
+#include "kit/popups/PopUpManager.h"
+
+#include "kit/core/Application.h"
+#include "kit/core/Control.h"
+#include "kit/core/Stage.h"
+#include "kit/core/Window.h"
+#include "kit/display/Sprite.h"
+#include "kit/popups/PopUpLayer.h"
+
+#include <QPointer>
+#include <stdexcept>
+
+namespace kit {
+namespace {
+
+// The process-wide pop-up settings: the registered root control and the blocker factory.
+struct Registry {
+    QPointer<Control> topLevel;
+    PopUpManager::OverlayFactory overlayFactory;
+};
+
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+
+Stage* mainStage()
+{
+    Application* app = Application::current();
+    return app && app->window() ? app->window()->stage() : nullptr;
+}
+
+PopUpLayer* layerOf(const DisplayObject* popUp)
+{
+    return popUp ? qobject_cast<PopUpLayer*>(popUp->parent()) : nullptr;
+}
+
+} // namespace
+
+DisplayObject* PopUpManager::addPopUp(DisplayObject* popUp, DisplayObject* parent, bool isModal, bool isCentered)
+{
+    Stage* stage = parent ? parent->stage() : nullptr;
+    if (!stage) {
+        Control* top = topLevelApplication();
+        stage = top ? top->stage() : nullptr;
+    }
+    if (!stage)
+        stage = mainStage();
+    if (!stage)
+        throw std::logic_error("addPopUp: there is no stage to show the pop-up on");
+    return stage->popUpLayer()->add(popUp, isModal, isCentered);
+}
+
+DisplayObject* PopUpManager::removePopUp(DisplayObject* popUp)
+{
+    PopUpLayer* layer = layerOf(popUp);
+    return layer ? layer->remove(popUp) : popUp;
+}
+
+bool PopUpManager::isPopUp(const DisplayObject* popUp)
+{
+    PopUpLayer* layer = layerOf(popUp);
+    return layer && layer->isPopUp(popUp);
+}
+
+void PopUpManager::centerPopUp(DisplayObject* popUp)
+{
+    if (PopUpLayer* layer = layerOf(popUp))
+        layer->center(popUp);
+}
+
+Control* PopUpManager::topLevelApplication()
+{
+    if (registry().topLevel)
+        return registry().topLevel;
+    Stage* stage = mainStage();
+    if (!stage)
+        return nullptr;
+    for (int i = 0; i < stage->numChildren(); ++i) {
+        if (auto* control = qobject_cast<Control*>(stage->getChildAt(i)))
+            return control;
+    }
+    return nullptr;
+}
+
+void PopUpManager::set_topLevelApplication(Control* application)
+{
+    registry().topLevel = application;
+}
+
+void PopUpManager::set_overlayFactory(OverlayFactory factory)
+{
+    registry().overlayFactory = std::move(factory);
+}
+
+DisplayObject* PopUpManager::createOverlay()
+{
+    if (registry().overlayFactory) {
+        if (DisplayObject* overlay = registry().overlayFactory())
+            return overlay;
+    }
+    // A sprite, not a shape: the blocker itself is the target of the clicks it stops.
+    auto* overlay = new Sprite;
+    overlay->graphics().beginFill(0x000000, 0.25);
+    overlay->graphics().drawRect(0, 0, 100, 100);
+    overlay->graphics().endFill();
+    return overlay;
+}
+
+} // namespace kit

@@ -1,0 +1,591 @@
+#include "platform/JsonReader.h"
+
+#include "platform/JsonText.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace platform {
+namespace {
+
+[[noreturn]] void misuse(const char* what)
+{
+    throw std::logic_error(std::string("JsonReader: ") + what);
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void appendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// A number token read the way the tree reader reads it: integers as 64-bit signed
+// (negative) or unsigned (otherwise) when they fit, everything else as a double.
+struct Number {
+    enum class Kind { Signed, Unsigned, Double, Overflow } kind;
+    std::int64_t i = 0;
+    std::uint64_t u = 0;
+    double d = 0;
+};
+
+Number toDouble(std::string_view token)
+{
+    double d = 0;
+    const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), d);
+    if (ec == std::errc())
+        return {Number::Kind::Double, 0, 0, d};
+    // Out of range: beyond the largest double is refused, below the smallest is zero.
+    // Which one it is follows from the decimal place of the first significant digit.
+    const std::size_t e = token.find_first_of("eE");
+    const std::string_view mantissa = token.substr(0, e);
+    long exponent = 0;
+    if (e != std::string_view::npos)
+        std::from_chars(token.data() + e + 1 + (token[e + 1] == '+'), token.data() + token.size(), exponent);
+    if (exponent == 0 && e != std::string_view::npos && token.find_first_of("123456789", e) != std::string_view::npos)
+        exponent = token[e + 1] == '-' ? -(1L << 40) : (1L << 40); // beyond long: as good as infinite
+    const std::size_t first = mantissa.find_first_of("123456789");
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const long place = first == std::string_view::npos ? 0
+                     : first < point                  ? static_cast<long>(point - first)
+                                                      : -static_cast<long>(first - point - 1);
+    if (first != std::string_view::npos && exponent + place > 0)
+        return {Number::Kind::Overflow};
+    return {Number::Kind::Double, 0, 0, token.front() == '-' ? -0.0 : 0.0};
+}
+
+Number toNumber(std::string_view token, bool integer)
+{
+    if (!integer)
+        return toDouble(token);
+    const bool negative = token.front() == '-';
+    std::uint64_t value = 0;
+    for (char c : token.substr(negative ? 1 : 0)) {
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+            return toDouble(token);
+        value = value * 10 + digit;
+    }
+    if (!negative)
+        return {Number::Kind::Unsigned, 0, value};
+    constexpr std::uint64_t kMinMagnitude = std::uint64_t{1} << 63;
+    if (value > kMinMagnitude)
+        return toDouble(token);
+    return {Number::Kind::Signed, value == kMinMagnitude ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(value)};
+}
+
+} // namespace
+
+JsonReader::JsonReader(std::string_view text)
+    : _text(text), _p(json_text::skipByteOrderMark(text).data()), _end(text.data() + text.size())
+{
+    _levels.reserve(16);
+}
+
+JsonReader::JsonReader(const QByteArray& text)
+    : JsonReader(std::string_view(text.constData(), static_cast<std::size_t>(text.size())))
+{
+    _keep = text;
+}
+
+void JsonReader::skipWhitespace()
+{
+    while (_p < _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t'))
+        ++_p;
+}
+
+char JsonReader::peekChar()
+{
+    skipWhitespace();
+    if (_p == _end)
+        syntaxError();
+    return *_p;
+}
+
+void JsonReader::expectValue()
+{
+    if (_done)
+        misuse("a JSON text holds one top-level value");
+    if (!_valueDue)
+        misuse("a value is read only after nextElement() or nextMember() said one is due");
+}
+
+void JsonReader::valueRead()
+{
+    _valueDue = false;
+    if (_levels.empty())
+        _done = true;
+}
+
+JsonReader::Type JsonReader::peek()
+{
+    expectValue();
+    switch (peekChar()) {
+    case 'n': return Type::Null;
+    case 't':
+    case 'f': return Type::Bool;
+    case '"': return Type::String;
+    case '[': return Type::Array;
+    case '{': return Type::Object;
+    default:
+        if (*_p == '-' || isDigit(*_p))
+            return Type::Number;
+        syntaxError();
+    }
+}
+
+void JsonReader::open(char bracket, bool object)
+{
+    expectValue();
+    if (peekChar() != bracket)
+        typeError(object ? "an object" : "an array");
+    if (_levels.size() >= static_cast<std::size_t>(kJsonMaxDepth))
+        syntaxError();
+    ++_p;
+    _levels.push_back({object, true});
+    _valueDue = false;
+}
+
+void JsonReader::close()
+{
+    ++_p;
+    _levels.pop_back();
+    valueRead();
+}
+
+void JsonReader::beginArray() { open('[', false); }
+void JsonReader::beginObject() { open('{', true); }
+
+bool JsonReader::nextElement()
+{
+    if (_levels.empty() || _levels.back().object)
+        misuse("nextElement() belongs in an array");
+    if (_valueDue)
+        misuse("the element before was not read");
+    Level& top = _levels.back();
+    const char c = peekChar();
+    if (c == ']') {
+        close();
+        return false;
+    }
+    if (top.first)
+        top.first = false;
+    else if (c == ',')
+        ++_p;
+    else
+        syntaxError();
+    _valueDue = true;
+    return true;
+}
+
+bool JsonReader::nextMember()
+{
+    if (_levels.empty() || !_levels.back().object)
+        misuse("nextMember() belongs in an object");
+    if (_valueDue)
+        misuse("the member before was not read");
+    Level& top = _levels.back();
+    char c = peekChar();
+    if (c == '}') {
+        close();
+        return false;
+    }
+    if (!top.first) {
+        if (c != ',')
+            syntaxError();
+        ++_p;
+        c = peekChar();
+    }
+    top.first = false;
+    if (c != '"')
+        syntaxError();
+    _key = scanString(_keyScratch);
+    if (peekChar() != ':')
+        syntaxError();
+    ++_p;
+    _valueDue = true;
+    return true;
+}
+
+void JsonReader::expectLiteral(std::string_view literal)
+{
+    if (static_cast<std::size_t>(_end - _p) < literal.size() || std::memcmp(_p, literal.data(), literal.size()) != 0)
+        syntaxError();
+    _p += literal.size();
+}
+
+void JsonReader::readNull()
+{
+    expectValue();
+    if (peekChar() != 'n')
+        typeError("null");
+    expectLiteral("null");
+    valueRead();
+}
+
+bool JsonReader::readNullIfPresent()
+{
+    expectValue();
+    if (peekChar() != 'n')
+        return false;
+    expectLiteral("null");
+    valueRead();
+    return true;
+}
+
+bool JsonReader::readBool()
+{
+    expectValue();
+    const char c = peekChar();
+    if (c != 't' && c != 'f')
+        typeError("a boolean");
+    expectLiteral(c == 't' ? "true" : "false");
+    valueRead();
+    return c == 't';
+}
+
+std::string_view JsonReader::readNumberText()
+{
+    expectValue();
+    const char c = peekChar();
+    if (c != '-' && !isDigit(c))
+        typeError("a number");
+    bool integer = false;
+    const std::string_view token = scanNumber(integer);
+    if (toNumber(token, integer).kind == Number::Kind::Overflow)
+        syntaxError();
+    valueRead();
+    return token;
+}
+
+double JsonReader::readDouble()
+{
+    expectValue();
+    const char c = peekChar();
+    if (c != '-' && !isDigit(c))
+        typeError("a number");
+    bool integer = false;
+    const std::string_view token = scanNumber(integer);
+    const Number n = toNumber(token, integer);
+    if (n.kind == Number::Kind::Overflow) {
+        _p = token.data();
+        syntaxError();
+    }
+    valueRead();
+    return n.kind == Number::Kind::Signed     ? static_cast<double>(n.i)
+         : n.kind == Number::Kind::Unsigned ? static_cast<double>(n.u)
+                                            : n.d;
+}
+
+std::int64_t JsonReader::readInt64()
+{
+    expectValue();
+    const char c = peekChar();
+    if (c != '-' && !isDigit(c))
+        typeError("an integer");
+    const char* start = _p;
+    bool integer = false;
+    const std::string_view token = scanNumber(integer);
+    const Number n = toNumber(token, integer);
+    if (n.kind == Number::Kind::Signed || (n.kind == Number::Kind::Unsigned && n.u <= INT64_MAX)) {
+        valueRead();
+        return n.kind == Number::Kind::Signed ? n.i : static_cast<std::int64_t>(n.u);
+    }
+    _p = start;
+    if (n.kind == Number::Kind::Overflow)
+        syntaxError();
+    typeError("an integer of 64 bits");
+}
+
+std::string_view JsonReader::readString()
+{
+    expectValue();
+    if (peekChar() != '"')
+        typeError("a string");
+    const std::string_view s = scanString(_valueScratch);
+    valueRead();
+    return s;
+}
+
+QString JsonReader::readQString()
+{
+    expectValue();
+    const char c = peekChar();
+    if (c == 'n') {
+        readNull();
+        return {};
+    }
+    if (c != '"')
+        typeError("a string or null");
+    const std::string_view s = scanString(_valueScratch);
+    valueRead();
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+JsonValue JsonReader::numberValue(std::string_view token, bool integer)
+{
+    const Number n = toNumber(token, integer);
+    switch (n.kind) {
+    case Number::Kind::Signed: return n.i;
+    case Number::Kind::Unsigned: return n.u;
+    case Number::Kind::Double: return n.d;
+    case Number::Kind::Overflow: break;
+    }
+    _p = token.data();
+    syntaxError();
+}
+
+JsonValue JsonReader::readValue()
+{
+    switch (peek()) {
+    case Type::Null: readNull(); return nullptr;
+    case Type::Bool: return readBool();
+    case Type::String: return std::string(readString());
+    case Type::Number: {
+        bool integer = false;
+        const std::string_view token = scanNumber(integer);
+        JsonValue number = numberValue(token, integer);
+        valueRead();
+        return number;
+    }
+    case Type::Array: {
+        JsonValue array = JsonValue::array();
+        beginArray();
+        while (nextElement())
+            array.push_back(readValue());
+        return array;
+    }
+    case Type::Object: {
+        JsonValue object = JsonValue::object();
+        beginObject();
+        while (nextMember()) {
+            std::string name(_key);
+            // As the tree reader: a repeated name keeps its first place and its last value.
+            object[std::move(name)] = readValue();
+        }
+        return object;
+    }
+    }
+    return nullptr;
+}
+
+void JsonReader::skipValue()
+{
+    const std::size_t base = _levels.size();
+    for (;;) {
+        switch (peek()) {
+        case Type::Array: beginArray(); break;
+        case Type::Object: beginObject(); break;
+        case Type::String: readString(); break;
+        case Type::Number: readNumberText(); break;
+        case Type::Bool: readBool(); break;
+        case Type::Null: readNull(); break;
+        }
+        // Close what ended; stop when the skipped value is complete.
+        for (;;) {
+            if (_levels.size() == base)
+                return;
+            if (_levels.back().object ? nextMember() : nextElement())
+                break;
+        }
+    }
+}
+
+void JsonReader::finish()
+{
+    if (!_done)
+        misuse("finish() before the whole value was read");
+    skipWhitespace();
+    if (_p != _end)
+        syntaxError();
+}
+
+std::string_view JsonReader::scanNumber(bool& integer)
+{
+    const char* start = _p;
+    const auto digits = [&] {
+        const char* from = _p;
+        while (_p < _end && isDigit(*_p))
+            ++_p;
+        return _p > from;
+    };
+    integer = true;
+    if (_p < _end && *_p == '-')
+        ++_p;
+    if (_p < _end && *_p == '0')
+        ++_p;
+    else if (!digits())
+        syntaxError();
+    if (_p < _end && *_p == '.') {
+        integer = false;
+        ++_p;
+        if (!digits())
+            syntaxError();
+    }
+    if (_p < _end && (*_p == 'e' || *_p == 'E')) {
+        integer = false;
+        ++_p;
+        if (_p < _end && (*_p == '+' || *_p == '-'))
+            ++_p;
+        if (!digits())
+            syntaxError();
+    }
+    return {start, static_cast<std::size_t>(_p - start)};
+}
+
+std::string_view JsonReader::scanString(std::string& scratch)
+{
+    ++_p; // the opening quote
+    const char* start = _p;
+    // Most strings have no escape: they are returned as a view into the text. Raw
+    // control characters are accepted as they stand, as older files hold them.
+    while (_p < _end) {
+        const auto c = static_cast<unsigned char>(*_p);
+        if (c == '"') {
+            const std::string_view s(start, static_cast<std::size_t>(_p - start));
+            ++_p;
+            return s;
+        }
+        if (c == '\\')
+            break;
+        if (c >= 0x80) {
+            const std::size_t length = json_text::utf8SequenceLength({_p, static_cast<std::size_t>(_end - _p)}, 0);
+            if (length == 0)
+                syntaxError();
+            _p += length;
+        } else {
+            ++_p;
+        }
+    }
+    if (_p == _end)
+        syntaxError();
+    scratch.assign(start, _p);
+    const auto hex4 = [&]() -> char32_t {
+        if (_end - _p < 4)
+            syntaxError();
+        char32_t v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int h = hexValue(_p[i]);
+            if (h < 0)
+                syntaxError();
+            v = v * 16 + static_cast<char32_t>(h);
+        }
+        _p += 4;
+        return v;
+    };
+    while (_p < _end) {
+        const auto c = static_cast<unsigned char>(*_p);
+        if (c == '"') {
+            ++_p;
+            return scratch;
+        }
+        if (c >= 0x80) {
+            const std::size_t length = json_text::utf8SequenceLength({_p, static_cast<std::size_t>(_end - _p)}, 0);
+            if (length == 0)
+                syntaxError();
+            scratch.append(_p, length);
+            _p += length;
+            continue;
+        }
+        ++_p;
+        if (c != '\\') {
+            scratch.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (_p == _end)
+            syntaxError();
+        switch (*_p++) {
+        case '"': scratch.push_back('"'); break;
+        case '\\': scratch.push_back('\\'); break;
+        case '/': scratch.push_back('/'); break;
+        case 'b': scratch.push_back('\b'); break;
+        case 'f': scratch.push_back('\f'); break;
+        case 'n': scratch.push_back('\n'); break;
+        case 'r': scratch.push_back('\r'); break;
+        case 't': scratch.push_back('\t'); break;
+        case 'u': {
+            char32_t cp = hex4();
+            if (cp >= 0xDC00 && cp <= 0xDFFF)
+                syntaxError(); // a low surrogate alone
+            if (cp >= 0xD800 && cp <= 0xDBFF) {
+                if (_end - _p < 2 || _p[0] != '\\' || _p[1] != 'u')
+                    syntaxError();
+                _p += 2;
+                const char32_t low = hex4();
+                if (low < 0xDC00 || low > 0xDFFF)
+                    syntaxError();
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            }
+            appendUtf8(scratch, cp);
+            break;
+        }
+        default: syntaxError();
+        }
+    }
+    syntaxError();
+}
+
+void JsonReader::syntaxError()
+{
+    // The tree reader words every fault of the text the same way for all readers.
+    (void)parseJson(_text);
+    // It accepted the text: this reader went wrong, which the fuzzer is there to catch.
+    throw json_text::errorAt(_text, static_cast<std::size_t>(_p - _text.data()), "unexpected character");
+}
+
+void JsonReader::typeError(const char* expected)
+{
+    const char* found = nullptr;
+    const char* const start = _p;
+    switch (*_p) {
+    case '"': found = "a string"; break;
+    case '[': found = "an array"; break;
+    case '{': found = "an object"; break;
+    case 't': expectLiteral("true"), found = "a boolean"; break;
+    case 'f': expectLiteral("false"), found = "a boolean"; break;
+    case 'n': expectLiteral("null"), found = "null"; break;
+    default:
+        if (*_p != '-' && !isDigit(*_p))
+            syntaxError();
+        bool integer = false;
+        const std::string_view token = scanNumber(integer);
+        if (toNumber(token, integer).kind == Number::Kind::Overflow)
+            syntaxError();
+        found = "a number";
+    }
+    _p = start;
+    throw json_text::errorAt(_text, static_cast<std::size_t>(_p - _text.data()),
+                             std::string("expected ") + expected + ", found " + found, "Unexpected JSON");
+}
+
+} // namespace platform

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "platform/Json.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The fast reader: pulls values out of a JSON text one by one, in file order,
+// without building a tree and without copying the text. Made for large files read
+// once, such as a whole collection. Strings without escapes are views into the text.
+//
+// It accepts exactly what parseJson accepts (raw control characters inside strings
+// included, nesting up to kJsonMaxDepth), and bad text throws the same JsonError
+// parseJson gives for it. Reading a value of another type than the one asked for
+// throws a JsonError "Unexpected JSON at line L, column C: expected ..., found ...".
+//
+//   JsonReader r(bytes);
+//   r.beginArray();
+//   while (r.nextElement()) {
+//       r.beginObject();
+//       while (r.nextMember()) {
+//           if (r.key() == "_title") title = r.readQString();
+//           else r.skipValue();
+//       }
+//   }
+//   r.finish();
+//
+// Using it out of order (reading two values without nextElement, finishing in the
+// middle) throws std::logic_error: a programming error, not bad input.
+class JsonReader {
+public:
+    enum class Type { Null, Bool, Number, String, Array, Object };
+
+    // The text must outlive the reader. A leading UTF-8 byte-order mark is skipped.
+    explicit JsonReader(std::string_view text);
+    // Keeps a (shared, not copied) reference to the bytes.
+    explicit JsonReader(const QByteArray& text);
+
+    // The type of the value due next, without reading it.
+    Type peek();
+
+    void beginArray();
+    // True when the array has another element, to be read next; false at its end.
+    bool nextElement();
+    void beginObject();
+    // True when the object has another member: key() is its name and its value is
+    // to be read next; false at the end of the object.
+    bool nextMember();
+    // The current member's name; valid until the next call on the reader.
+    std::string_view key() const { return _key; }
+
+    void readNull();
+    // Reads a null and returns true when one is due; otherwise reads nothing.
+    bool readNullIfPresent();
+    bool readBool();
+    double readDouble();
+    // An integer (no fraction, no exponent) that fits in 64 signed bits.
+    std::int64_t readInt64();
+    // The number as written in the text, e.g. "12.50".
+    std::string_view readNumberText();
+    // The string's UTF-8 bytes, escapes resolved; valid until the next call on the reader.
+    std::string_view readString();
+    // A string as text; null gives a null QString.
+    QString readQString();
+    // Any value, as a tree (what parseJson would give for it).
+    JsonValue readValue();
+    void skipValue();
+
+    // Checks that the whole text was read and only white space follows.
+    void finish();
+
+private:
+    struct Level {
+        bool object;
+        bool first;
+    };
+
+    void expectValue();
+    void valueRead();
+    char peekChar();
+    void skipWhitespace();
+    std::string_view scanString(std::string& scratch);
+    std::string_view scanNumber(bool& integer);
+    void expectLiteral(std::string_view literal);
+    void open(char bracket, bool object);
+    void close();
+    JsonValue numberValue(std::string_view token, bool integer);
+    [[noreturn]] void syntaxError();
+    [[noreturn]] void typeError(const char* expected);
+
+    QByteArray _keep;
+    std::string_view _text;
+    const char* _p;
+    const char* _end;
+    std::vector<Level> _levels;
+    std::string_view _key;
+    std::string _keyScratch;
+    std::string _valueScratch;
+    bool _valueDue = true; // a value may (must) be read next
+    bool _done = false;    // the top-level value has been read
+};
+
+} // namespace platform

@@ -1,0 +1,205 @@
+// Pop-ups: overlay layer, modal blockers, centring, focus and removal.
+#include "kit/core/Control.h"
+#include "kit/core/Stage.h"
+#include "kit/core/Window.h"
+#include "kit/display/Sprite.h"
+#include "kit/events/KeyboardEvent.h"
+#include "kit/events/MouseEvent.h"
+#include "kit/popups/PopUpLayer.h"
+#include "kit/popups/PopUpManager.h"
+#include "kit/testing/Screenshot.h"
+
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace kit;
+
+namespace {
+
+// A control of a fixed size that draws a white box with a shadow-like frame outside it.
+class Dialog : public Control {
+public:
+    Dialog(double w, double h)
+    {
+        setSize(w, h);
+        set_focusEnabled(true);
+        graphics().beginFill(0x000000, 0.3);
+        graphics().drawRect(-6, -6, w + 12, h + 12); // an adornment outside its bounds
+        graphics().endFill();
+        graphics().beginFill(0xFFFFFF);
+        graphics().drawRect(0, 0, w, h);
+        graphics().endFill();
+    }
+};
+
+QString nameOf(EventDispatcher* d)
+{
+    auto* o = dynamic_cast<DisplayObject*>(d);
+    return o ? o->name() : QString();
+}
+
+struct PopUpTest : ::testing::Test {
+    void SetUp() override
+    {
+        WindowAttributes a;
+        a.width = 400;
+        a.height = 300;
+        a.background = 0xEDEDF5;
+        window = std::make_unique<Window>(a);
+        stage = window->stage();
+        stage->set_name("stage");
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        content = static_cast<Sprite*>(stage->addChild(new Sprite));
+        content->set_name("content");
+        content->graphics().beginFill(0x88AA88);
+        content->graphics().drawRect(0, 0, 400, 276);
+        content->graphics().endFill();
+        statusBar = static_cast<Sprite*>(stage->addChild(new Sprite));
+        statusBar->set_name("statusBar");
+        statusBar->graphics().beginFill(0xDDDDDD);
+        statusBar->graphics().drawRect(0, 276, 400, 24);
+        statusBar->graphics().endFill();
+    }
+    void click(QPoint p) { QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, p); }
+
+    std::unique_ptr<Window> window;
+    Stage* stage = nullptr;
+    Sprite* content = nullptr;
+    Sprite* statusBar = nullptr;
+};
+
+} // namespace
+
+TEST_F(PopUpTest, ModalPopUpIsCentredAboveEverythingWithABlocker)
+{
+    auto* dialog = new Dialog(200, 100);
+    dialog->set_name("dialog");
+    PopUpManager::addPopUp(dialog, content);
+    EXPECT_TRUE(PopUpManager::isPopUp(dialog));
+    EXPECT_EQ(dialog->x(), 100);
+    EXPECT_EQ(dialog->y(), 100);
+    EXPECT_EQ(stage->numChildren(), 2); // the layer is not one of the stage's children
+    EXPECT_EQ(stage->input().targetAt({390, 290}), stage->popUpLayer()->overlayOf(dialog)); // over the status bar too
+
+    // Clicks on the blocker reach nothing beneath but are heard on the stage.
+    QStringList contentClicks, stageClicks;
+    content->addEventListener(MouseEvent::CLICK, [&](Event&) { contentClicks << "content"; });
+    stage->addEventListener(MouseEvent::CLICK, [&](Event& e) { stageClicks << nameOf(e.target()); });
+    click({20, 20});
+    click({150, 150});
+    EXPECT_TRUE(contentClicks.isEmpty());
+    ASSERT_EQ(stageClicks.size(), 2);
+    EXPECT_EQ(stageClicks[1], "dialog");
+
+    test::saveScreenshot(*stage, "popup-modal");
+    PopUpManager::removePopUp(dialog);
+    EXPECT_FALSE(PopUpManager::isPopUp(dialog));
+    EXPECT_EQ(dialog->parent(), nullptr);
+    click({20, 20});
+    EXPECT_EQ(contentClicks.size(), 1);
+    delete dialog;
+}
+
+TEST_F(PopUpTest, RemovingAPopUpThatIsNotShownDoesNothing)
+{
+    Dialog stray(10, 10);
+    EXPECT_EQ(PopUpManager::removePopUp(&stray), &stray);
+    EXPECT_FALSE(PopUpManager::isPopUp(&stray));
+    auto* other = content->addChild(new Sprite);
+    PopUpManager::removePopUp(other); // an ordinary child stays where it is
+    EXPECT_EQ(other->parent(), content);
+}
+
+TEST_F(PopUpTest, PopUpsStackInOrderEachModalWithItsOwnBlocker)
+{
+    auto* first = new Dialog(100, 60);
+    auto* second = new Dialog(50, 40);
+    auto* toast = new Dialog(80, 20);
+    PopUpManager::addPopUp(first, content);
+    PopUpManager::addPopUp(toast, content, false, false);
+    PopUpManager::addPopUp(second, content);
+    PopUpLayer* layer = stage->popUpLayer();
+    EXPECT_EQ(layer->popUpCount(), 3);
+    EXPECT_EQ(layer->getChildIndex(first), 1);
+    EXPECT_EQ(layer->getChildIndex(toast), 2);
+    EXPECT_EQ(layer->getChildIndex(second), 4);
+    EXPECT_EQ(layer->overlayOf(toast), nullptr);
+    EXPECT_EQ(toast->x(), 0); // not centred
+    // The later modal pop-up's blocker covers the earlier pop-ups too.
+    EXPECT_EQ(stage->input().targetAt({5, 5}), layer->overlayOf(second));
+    EXPECT_EQ(stage->input().targetAt({200, 200}), layer->overlayOf(second));
+
+    PopUpManager::removePopUp(second);
+    EXPECT_EQ(layer->numChildren(), 3); // its blocker went with it
+    EXPECT_EQ(stage->input().targetAt({5, 5}), toast);
+    EXPECT_EQ(stage->input().targetAt({200, 200}), layer->overlayOf(first));
+    delete second;
+}
+
+TEST_F(PopUpTest, CentredPopUpsFollowResizes)
+{
+    auto* dialog = new Dialog(100, 50);
+    PopUpManager::addPopUp(dialog, content);
+    window->resize(600, 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->stageWidth() == 600; }, 2000));
+    EXPECT_EQ(dialog->x(), 250);
+    EXPECT_EQ(dialog->y(), 225);
+    EXPECT_DOUBLE_EQ(stage->popUpLayer()->overlayOf(dialog)->width(), 600);
+    dialog->setSize(200, 100); // its own resize re-centres it too
+    EXPECT_EQ(dialog->x(), 200);
+    PopUpManager::centerPopUp(dialog);
+    EXPECT_EQ(dialog->y(), 200);
+}
+
+TEST_F(PopUpTest, ModalPopUpHoldsTheKeyboardFocus)
+{
+    auto* field = content->addChild(new Sprite);
+    field->set_name("field");
+    field->setFocusPolicy(Qt::StrongFocus);
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->focus() == field; }, 2000));
+    auto* dialog = new Dialog(100, 50);
+    dialog->set_name("dialog");
+    PopUpManager::addPopUp(dialog, content);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->focus() == dialog; }, 2000));
+    QStringList keys;
+    stage->addEventListener(KeyboardEvent::KEY_DOWN, [&](Event& e) { keys << nameOf(e.target()); });
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(keys, QStringList({"dialog"}));
+    field->setFocus(); // tabbing or code cannot move it beneath the blocker
+    QTest::qWait(10);
+    EXPECT_EQ(stage->focus(), dialog);
+    PopUpManager::removePopUp(dialog);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stage->focus() == field; }, 2000)); // given back
+    delete dialog;
+}
+
+TEST_F(PopUpTest, ClosingFromTheBlockersOwnClickIsSafe)
+{
+    auto* dialog = new Dialog(100, 50);
+    PopUpManager::addPopUp(dialog, content);
+    stage->addEventListener(MouseEvent::CLICK, [&](Event&) {
+        if (PopUpManager::isPopUp(dialog)) {
+            PopUpManager::removePopUp(dialog);
+            dialog->deleteLater();
+        }
+    });
+    click({10, 10});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(stage->popUpLayer()->numChildren(), 0);
+}
+
+TEST_F(PopUpTest, TopLevelApplicationIsTheRegisteredRoot)
+{
+    auto* root = new Dialog(10, 10);
+    stage->addChild(root);
+    PopUpManager::set_topLevelApplication(root);
+    EXPECT_EQ(PopUpManager::topLevelApplication(), root);
+    auto* dialog = new Dialog(20, 20);
+    PopUpManager::addPopUp(dialog, nullptr); // no parent: the application's stage
+    EXPECT_EQ(dialog->stage(), stage);
+    PopUpManager::set_topLevelApplication(nullptr);
+}
