@@ -19,8 +19,8 @@ std::invalid_argument notAFilePath(const QString& path)
     return std::invalid_argument(QStringLiteral("Unable to validate as file path: %1").arg(path).toStdString());
 }
 
-// The path patterns of the original program, as plain tests. Elsewhere than on macOS the
-// pattern ".*:\\|/" is found exactly when ":\" or "/" occurs anywhere.
+// Whether a path looks absolute anywhere in it: on macOS any non-empty path does (the
+// pattern ".*.$"); elsewhere a path with ":\" or "/" in it (the pattern ".*:\\|/").
 bool foundPathPattern(const QString& path)
 {
     if (Constants::IS_MACOS) {
