@@ -17,6 +17,7 @@ DefaultTheme::DefaultTheme()
     // -- controls --
     registerLabelStyles(*this);
     registerButtonStyles(*this);
+    registerCheckStyles(*this);
     // -- collections --
 }
 

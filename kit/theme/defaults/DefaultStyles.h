@@ -12,6 +12,7 @@ void registerLayoutGroupStyles(DefaultTheme& theme);
 // -- controls (labels, buttons, inputs, panels...) --
 void registerLabelStyles(DefaultTheme& theme);
 void registerButtonStyles(DefaultTheme& theme);
+void registerCheckStyles(DefaultTheme& theme);
 
 // -- collections (lists, grids, tab bars, navigators...) --
 
