@@ -2,6 +2,8 @@
 
 #include "kit/display/GlowFilter.h"
 #include "kit/events/EventDispatcher.h"
+#include "kit/geom/Point.h"
+#include "kit/geom/Rectangle.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -81,11 +83,11 @@ public:
 
     // Bounds of the object and its children in another object's coordinates (any object
     // of the same tree; null means the object's root).
-    QRectF getBounds(const DisplayObject* targetCoordinateSpace) const;
+    Rectangle getBounds(const DisplayObject* targetCoordinateSpace) const;
     // Whether a stage point lies within the bounds (shapeFlag false) or on drawn content.
     bool hitTestPoint(double stageX, double stageY, bool shapeFlag = false) const;
-    QPointF localToGlobal(const QPointF& local) const;
-    QPointF globalToLocal(const QPointF& global) const;
+    Point localToGlobal(const Point& local) const;
+    Point globalToLocal(const Point& global) const;
 
     // Pointer hit testing on the display list: hit says the point lies on something
     // drawn; target is the object that takes the event (null when only non-interactive
@@ -158,6 +160,8 @@ private:
     void leaveStage();
     void clearStage();
     QPointF offsetTo(const DisplayObject* other) const;
+    QPointF stagePosition() const;
+    QRectF localBounds() const;
     virtual void repositionChildWidgets() {}
 
     double _x = 0;
