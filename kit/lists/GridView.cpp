@@ -235,7 +235,7 @@ void GridView::onHeaderMouseDown(MouseEvent& event)
 {
     if (!_resizableColumns || !stage())
         return;
-    const double localX = _headerLayer->globalToLocal(QPointF(event.stageX(), event.stageY())).x();
+    const double localX = _headerLayer->globalToLocal(Point{event.stageX(), event.stageY()}).x;
     const int n = static_cast<int>(_columnX.size());
     for (int i = 0; i + 1 < n; ++i) {
         const double divider = _columnX[i] + _columnW[i];

@@ -222,12 +222,12 @@ TEST_F(Grid, ColumnsWithoutWidthShareWhatIsLeftAndDividersResize)
     // Dragging the divider between "Title" (no width) and "Length" (100) 30 pixels left:
     // "Length" grows and "Title" still takes what is left.
     grid->set_resizableColumns(true);
-    const QPointF divider = grid->localToGlobal(QPointF(150, 10));
-    MouseEvent down(MouseEvent::MOUSE_DOWN, true, divider.x(), divider.y(), 0, 0, true);
+    const Point divider = grid->localToGlobal(Point{150, 10});
+    MouseEvent down(MouseEvent::MOUSE_DOWN, true, divider.x, divider.y, 0, 0, true);
     grid->headerCellAt(0)->dispatchEvent(down);
-    MouseEvent move(MouseEvent::MOUSE_MOVE, true, divider.x() - 30, divider.y(), 0, 0, true);
+    MouseEvent move(MouseEvent::MOUSE_MOVE, true, divider.x - 30, divider.y, 0, 0, true);
     stage.dispatchEvent(move);
-    MouseEvent up(MouseEvent::MOUSE_UP, true, divider.x() - 30, divider.y(), 0, 0);
+    MouseEvent up(MouseEvent::MOUSE_UP, true, divider.x - 30, divider.y, 0, 0);
     stage.dispatchEvent(up);
     stage.dispatchEvent(move);
     grid->validateNow();
