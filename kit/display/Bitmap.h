@@ -5,16 +5,16 @@
 
 namespace kit {
 
-// Shows a picture at its pixel size (scaled through scaleX/scaleY or width/height).
-// Not an event target itself: pointer events on it go to its parent.
+// Shows a BitmapData at its pixel size times scaleX/scaleY (setting width or height
+// scales it). With smoothing, a scaled picture is interpolated. Not an event target
+// itself: pointer events on it go to its parent.
 class Bitmap : public DisplayObject {
     Q_OBJECT
 public:
-    explicit Bitmap(BitmapData bitmapData = {}, bool smoothing = true);
+    explicit Bitmap(BitmapData bitmapData = {}, bool smoothing = false);
 
     const BitmapData& bitmapData() const { return _bitmapData; }
     void set_bitmapData(BitmapData bitmapData);
-    // Interpolates scaled pixels; off, each takes its nearest source pixel.
     bool smoothing() const { return _smoothing; }
     void set_smoothing(bool value);
 

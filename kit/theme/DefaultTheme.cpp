@@ -22,6 +22,8 @@ DefaultTheme::DefaultTheme()
     registerFormItemStyles(*this);
     registerPanelStyles(*this);
     // -- collections --
+    registerListViewStyles(*this);
+    registerGridViewStyles(*this);
 }
 
 void DefaultTheme::install()

@@ -21,5 +21,7 @@ class RectangleSkin;
 RectangleSkin* raisedSurfaceSkin(DefaultTheme& theme);
 
 // -- collections (lists, grids, tab bars, navigators...) --
+void registerListViewStyles(DefaultTheme& theme);
+void registerGridViewStyles(DefaultTheme& theme);
 
 } // namespace kit
