@@ -130,6 +130,7 @@ void Control::set_enabled(bool value)
     _enabled = value;
     setEnabled(value);
     setInvalid(InvalidationFlag::STATE);
+    dispatchEvent(value ? ENABLE : DISABLE);
 }
 
 void Control::set_includeInLayout(bool value)
@@ -324,6 +325,7 @@ void Control::set_backgroundSkin(DisplayObject* skin)
         removeRawChild(old);
         old->deleteLater();
     }
+    _backgroundSkinSize = skin ? QSizeF(skin->width(), skin->height()) : QSizeF(0, 0);
     if (skin) {
         addRawChild(skin, RawLayer::Below);
         layoutBackgroundSkin();
@@ -335,6 +337,7 @@ DisplayObject* Control::clearStyle_backgroundSkin()
     DisplayObject* old = _backgroundSkin.get();
     clearStyle(_backgroundSkin);
     if (old && old != _backgroundSkin.get()) {
+        _backgroundSkinSize = QSizeF(0, 0);
         removeRawChild(old);
         old->deleteLater();
     }
