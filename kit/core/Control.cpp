@@ -54,9 +54,11 @@ void Control::initializeNow()
     }
     _invalid = ALL_INVALIDATION_FLAGS;
     _initialized = true;
+    const std::weak_ptr<void> alive = aliveToken();
     Event initialized(INITIALIZE);
     dispatchEvent(initialized);
-    queueValidation();
+    if (!alive.expired())
+        queueValidation();
 }
 
 void Control::setInvalid(InvalidationFlag flag)

@@ -226,6 +226,7 @@ double GridView::layoutHeader(double width, const std::vector<double>& x, const 
         }
         _headerHeight = height;
     }
+    _headerLayer->setPosition(paddingLeft(), paddingTop());
     for (size_t i = 0; i < _headerCells.size(); ++i)
         _headerCells[i]->setPosition(x[i], 0);
     return _headerHeight;

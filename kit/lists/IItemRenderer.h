@@ -2,6 +2,8 @@
 
 #include "kit/lists/CellState.h"
 
+#include <QtGlobal>
+
 namespace kit {
 
 // A cell that takes what it shows from its list, grid or tab bar: the view hands it the
@@ -11,6 +13,8 @@ class IItemRenderer {
 public:
     virtual ~IItemRenderer() = default;
     virtual void set_cellState(const CellState& state) = 0;
+    // Whether the pointer is over the cell's row (a grid row lights up as a whole).
+    virtual void set_hovered(bool value) { Q_UNUSED(value); }
 };
 
 } // namespace kit

@@ -5,6 +5,7 @@
 #include "kit/events/Keyboard.h"
 #include "kit/events/KeyboardEvent.h"
 #include "kit/events/MouseEvent.h"
+#include "kit/lists/IItemRenderer.h"
 #include "kit/lists/RowsLayer.h"
 
 #include <algorithm>
@@ -32,6 +33,10 @@ VirtualRowsView::VirtualRowsView()
     _rowsLayer = new RowsLayer;
     addRawChild(_rowsLayer, RawLayer::Above);
     _rowsLayer->addEventListener(MouseEvent::CLICK, this, &VirtualRowsView::onClick);
+    _rowsLayer->addEventListener(MouseEvent::MOUSE_OVER, [this](Event& e) {
+        setHoveredRow(rowOfCell(dynamic_cast<DisplayObject*>(e.target())));
+    });
+    _rowsLayer->addEventListener(MouseEvent::ROLL_OUT, [this](Event&) { setHoveredRow(-1); });
     addEventListener(MouseEvent::MOUSE_WHEEL, this, &VirtualRowsView::onWheel);
     addEventListener(KeyboardEvent::KEY_DOWN, this, &VirtualRowsView::onKeyDown);
     set_focusEnabled(true);
@@ -157,6 +162,14 @@ void VirtualRowsView::set_scrollY(double value)
     _scrollY = value;
     setInvalid(InvalidationFlag::SCROLL);
     dispatchEvent(SCROLL);
+}
+
+void VirtualRowsView::setPadding(double value)
+{
+    set_paddingTop(value);
+    set_paddingRight(value);
+    set_paddingBottom(value);
+    set_paddingLeft(value);
 }
 
 void VirtualRowsView::scrollToIndex(int index)
@@ -402,29 +415,28 @@ void VirtualRowsView::layoutRows(double viewportHeight, int rowLimit)
 
 void VirtualRowsView::update()
 {
-    const double width = explicitWidth() ? this->width() : measureContentWidth();
+    const double left = paddingLeft();
+    const double top = paddingTop();
+    const double width = explicitWidth() ? this->width() : measureContentWidth() + left + paddingRight();
+    const double innerWidth = std::max(0.0, width - left - paddingRight());
     std::vector<double> x;
     std::vector<double> w;
-    layoutColumns(width, x, w);
-    const double headerHeight = layoutHeader(width, x, w);
+    layoutColumns(innerWidth, x, w);
+    const double headerHeight = layoutHeader(innerWidth, x, w);
     if (w != _lastWidths) {
         _lastWidths = w;
         rememberAnchor();
         _remeasureAll = true;
     }
     _columnX = x;
-    const double available = explicitHeight() ? std::max(0.0, height() - headerHeight)
-                                              : std::numeric_limits<double>::infinity();
+    const double chrome = top + headerHeight + paddingBottom();
+    const double available =
+        explicitHeight() ? std::max(0.0, height() - chrome) : std::numeric_limits<double>::infinity();
     layoutRows(available, explicitHeight() ? std::numeric_limits<int>::max() : UNSIZED_ROWS);
-    if (!explicitHeight()) {
-        const int n = _heights.count();
-        _viewportHeight = _heights.offsetOf(std::min(n, UNSIZED_ROWS));
-    } else {
-        _viewportHeight = available;
-    }
-    _rowsLayer->setPosition(0, headerHeight);
-    _rowsLayer->setViewport(width, _viewportHeight);
-    saveMeasurements(width, headerHeight + _viewportHeight);
+    _viewportHeight = explicitHeight() ? available : _heights.offsetOf(std::min(_heights.count(), UNSIZED_ROWS));
+    _rowsLayer->setPosition(left, top + headerHeight);
+    _rowsLayer->setViewport(innerWidth, _viewportHeight);
+    saveMeasurements(width, chrome + _viewportHeight);
     Control::update();
 }
 
@@ -439,6 +451,24 @@ int VirtualRowsView::rowOfCell(const DisplayObject* object) const
             return index;
     }
     return -1;
+}
+
+void VirtualRowsView::setHoveredRow(int index)
+{
+    const auto light = [this](int row, bool on) {
+        const auto it = _rows.find(row);
+        if (it == _rows.end())
+            return;
+        for (DisplayObject* cell : it->second.cells) {
+            if (auto* renderer = dynamic_cast<IItemRenderer*>(cell))
+                renderer->set_hovered(on);
+        }
+    };
+    if (index == _hoveredRow)
+        return;
+    light(_hoveredRow, false);
+    _hoveredRow = index;
+    light(_hoveredRow, true);
 }
 
 void VirtualRowsView::onClick(MouseEvent& event)

@@ -57,11 +57,18 @@ public:
     double maxScrollY() const { return _maxScrollY; }
     // Scrolls as little as shows the whole row (estimated when it was never shown).
     void scrollToIndex(int index);
-    // The rows area's height (the view's height less header and scroll bar).
+    // The rows area's height (the view's height less header and paddings).
     double viewportHeight() const { return _viewportHeight; }
 
     // Whether the scroll bar takes its own room beside the rows rather than floating over them.
     KIT_STYLE_PROPERTY(bool, fixedScrollBars)
+    // Room between the edges and the header and rows (a frame drawn by the background skin).
+    KIT_STYLE_PROPERTY(double, paddingTop)
+    KIT_STYLE_PROPERTY(double, paddingRight)
+    KIT_STYLE_PROPERTY(double, paddingBottom)
+    KIT_STYLE_PROPERTY(double, paddingLeft)
+    // All four paddings at once.
+    void setPadding(double value);
 
     // The cell showing a row and column; null when that row is not on screen.
     DisplayObject* cellAt(int row, int column = 0) const;
@@ -117,6 +124,7 @@ private:
     void rememberAnchor();
     void measureAnchor(int rowCount);
     void selectionChanged(int before);
+    void setHoveredRow(int index);
     void onClick(MouseEvent& event);
     void onWheel(MouseEvent& event);
     void onKeyDown(KeyboardEvent& event);
@@ -126,6 +134,7 @@ private:
     ScopedListeners _providerListeners;
     ListSelection _selection;
     bool _selectable = true;
+    int _hoveredRow = -1;
     RowHeightCache _heights;
     CellPool _pool;
     std::map<int, Row> _rows;
@@ -140,6 +149,10 @@ private:
     double _viewportHeight = 0;
     RowsLayer* _rowsLayer = nullptr;
     StyleValue<bool> _fixedScrollBars{false};
+    StyleValue<double> _paddingTop{0};
+    StyleValue<double> _paddingRight{0};
+    StyleValue<double> _paddingBottom{0};
+    StyleValue<double> _paddingLeft{0};
 };
 
 } // namespace kit

@@ -16,6 +16,8 @@ DefaultTheme::DefaultTheme()
     registerLayoutGroupStyles(*this);
     // -- controls --
     // -- collections --
+    registerListViewStyles(*this);
+    registerGridViewStyles(*this);
 }
 
 void DefaultTheme::install()

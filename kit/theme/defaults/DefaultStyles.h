@@ -12,5 +12,7 @@ void registerLayoutGroupStyles(DefaultTheme& theme);
 // -- controls (labels, buttons, inputs, panels...) --
 
 // -- collections (lists, grids, tab bars, navigators...) --
+void registerListViewStyles(DefaultTheme& theme);
+void registerGridViewStyles(DefaultTheme& theme);
 
 } // namespace kit
