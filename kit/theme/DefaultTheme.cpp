@@ -15,6 +15,9 @@ DefaultTheme::DefaultTheme()
     // Every family's default styles; a family adds its line to its own section.
     registerLayoutGroupStyles(*this);
     // -- controls --
+    registerLabelStyles(*this);
+    registerButtonStyles(*this);
+    registerCheckStyles(*this);
     // -- collections --
     registerListViewStyles(*this);
     registerGridViewStyles(*this);

@@ -10,6 +10,9 @@ class DefaultTheme;
 void registerLayoutGroupStyles(DefaultTheme& theme);
 
 // -- controls (labels, buttons, inputs, panels...) --
+void registerLabelStyles(DefaultTheme& theme);
+void registerButtonStyles(DefaultTheme& theme);
+void registerCheckStyles(DefaultTheme& theme);
 
 // -- collections (lists, grids, tab bars, navigators...) --
 void registerListViewStyles(DefaultTheme& theme);
