@@ -18,6 +18,7 @@ DefaultTheme::DefaultTheme()
     registerLabelStyles(*this);
     registerButtonStyles(*this);
     registerCheckStyles(*this);
+    registerTextInputStyles(*this);
     // -- collections --
     registerListViewStyles(*this);
     registerGridViewStyles(*this);

@@ -13,6 +13,7 @@ void registerLayoutGroupStyles(DefaultTheme& theme);
 void registerLabelStyles(DefaultTheme& theme);
 void registerButtonStyles(DefaultTheme& theme);
 void registerCheckStyles(DefaultTheme& theme);
+void registerTextInputStyles(DefaultTheme& theme);
 
 // -- collections (lists, grids, tab bars, navigators...) --
 void registerListViewStyles(DefaultTheme& theme);
