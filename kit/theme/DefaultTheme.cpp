@@ -19,6 +19,7 @@ DefaultTheme::DefaultTheme()
     registerButtonStyles(*this);
     registerCheckStyles(*this);
     registerTextInputStyles(*this);
+    registerFormItemStyles(*this);
     // -- collections --
     registerListViewStyles(*this);
     registerGridViewStyles(*this);

@@ -14,6 +14,7 @@ void registerLabelStyles(DefaultTheme& theme);
 void registerButtonStyles(DefaultTheme& theme);
 void registerCheckStyles(DefaultTheme& theme);
 void registerTextInputStyles(DefaultTheme& theme);
+void registerFormItemStyles(DefaultTheme& theme);
 
 // -- collections (lists, grids, tab bars, navigators...) --
 void registerListViewStyles(DefaultTheme& theme);
