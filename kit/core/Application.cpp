@@ -2,6 +2,7 @@
 
 #include "kit/core/ExitEvent.h"
 #include "kit/core/Window.h"
+#include "kit/theme/DefaultTheme.h"
 #include "platform/MainThread.h"
 #include "platform/Trace.h"
 
@@ -37,6 +38,8 @@ Application::Application()
     // The main window's close is ours to turn into an exit (with its exit event).
     QApplication::setQuitOnLastWindowClosed(false);
     platform::setUncaughtHandler([this](std::exception_ptr error) { onUncaught(error); });
+    // Controls that no application theme styles get the kit's own look.
+    DefaultTheme::install();
 }
 
 Application::~Application()

@@ -54,9 +54,11 @@ void Control::initializeNow()
     }
     _invalid = ALL_INVALIDATION_FLAGS;
     _initialized = true;
+    const std::weak_ptr<void> alive = aliveToken();
     Event initialized(INITIALIZE);
     dispatchEvent(initialized);
-    queueValidation();
+    if (!alive.expired())
+        queueValidation();
 }
 
 void Control::setInvalid(InvalidationFlag flag)
@@ -130,6 +132,7 @@ void Control::set_enabled(bool value)
     _enabled = value;
     setEnabled(value);
     setInvalid(InvalidationFlag::STATE);
+    dispatchEvent(value ? ENABLE : DISABLE);
 }
 
 void Control::set_includeInLayout(bool value)
@@ -324,6 +327,7 @@ void Control::set_backgroundSkin(DisplayObject* skin)
         removeRawChild(old);
         old->deleteLater();
     }
+    _backgroundSkinSize = skin ? QSizeF(skin->width(), skin->height()) : QSizeF(0, 0);
     if (skin) {
         addRawChild(skin, RawLayer::Below);
         layoutBackgroundSkin();
@@ -335,6 +339,7 @@ DisplayObject* Control::clearStyle_backgroundSkin()
     DisplayObject* old = _backgroundSkin.get();
     clearStyle(_backgroundSkin);
     if (old && old != _backgroundSkin.get()) {
+        _backgroundSkinSize = QSizeF(0, 0);
         removeRawChild(old);
         old->deleteLater();
     }

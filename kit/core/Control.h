@@ -41,11 +41,19 @@ class ValidationQueue;
 //
 // Styles: properties declared with KIT_STYLE_PROPERTY; a value set by code wins over the
 // theme, setting an equal value changes nothing, a change marks STYLES invalid.
+//
+// Drawing: the background skin and the children are widgets above the control's own
+// drawing (graphics, paintDrawn), so a control shows its content in child display
+// objects. update() here is the validation hook and hides QWidget::update(); repaint
+// with QWidget::update() or, after changing what paintDrawn draws, contentChanged().
 class Control : public Sprite {
     Q_OBJECT
 public:
     inline static const QString INITIALIZE = QStringLiteral("initialize");
     inline static const QString LAYOUT_DATA_CHANGE = QStringLiteral("layoutDataChange");
+    // Dispatched by set_enabled after the value changed (skins redraw their disabled look).
+    inline static const QString ENABLE = QStringLiteral("enable");
+    inline static const QString DISABLE = QStringLiteral("disable");
     inline static const QString STYLE_CONTEXT = QStringLiteral("Control");
 
     Control();
@@ -104,6 +112,9 @@ public:
     DisplayObject* backgroundSkin() const { return _backgroundSkin.get(); }
     void set_backgroundSkin(DisplayObject* skin);
     DisplayObject* clearStyle_backgroundSkin();
+    // The background skin's own size when it was given, before the control stretched it
+    // to its own size: what a control measures from (0 by 0 without a skin).
+    QSizeF backgroundSkinSize() const { return _backgroundSkinSize; }
 
     // The look the theme gives the control; styles are applied again when it changes.
     const QString& variant() const { return _variant; }
@@ -208,6 +219,7 @@ private:
     std::shared_ptr<LayoutData> _layoutData;
     ListenerId _layoutDataListener;
     StyleValue<DisplayObject*> _backgroundSkin{nullptr};
+    QSizeF _backgroundSkinSize{0, 0};
     ScopedListeners _listening;
 };
 

@@ -39,7 +39,7 @@ DisplayObject::~DisplayObject()
         _maskOwner->clearMask();
     }
     if (_parent)
-        _parent->forgetChild(this);
+        _parent->childDestroyed(this);
     if (_stage && _stage != this)
         _stage->forgetObject(this);
 }
@@ -447,36 +447,53 @@ void DisplayObject::geometryChangedInParent(const QRectF& before)
 
 void DisplayObject::joinStage(Stage* stage)
 {
+    // Listeners may remove or delete this object or its children meanwhile.
+    const std::weak_ptr<void> alive = aliveToken();
     _stage = stage;
     if (hasEventListener(Event::ENTER_FRAME))
         stage->setFrameListener(this, true);
     stageJoined();
-    if (_stage != stage)
+    if (alive.expired() || _stage != stage)
         return;
     Event added(Event::ADDED_TO_STAGE);
     dispatchEvent(added);
-    if (_stage != stage)
+    if (alive.expired() || _stage != stage)
         return;
-    if (auto* container = dynamic_cast<DisplayObjectContainer*>(this)) {
-        for (DisplayObject* child : container->allChildren()) {
-            if (child->_parent == this && child->_stage != stage)
-                child->joinStage(stage);
-        }
+    for (const QPointer<DisplayObject>& child : childrenSnapshot()) {
+        if (child && child->_parent == this && child->_stage != stage)
+            child->joinStage(stage);
+        if (alive.expired() || _stage != stage)
+            return;
     }
 }
 
 void DisplayObject::leaveStage()
 {
+    const std::weak_ptr<void> alive = aliveToken();
     Stage* stage = _stage;
     stageLeaving();
+    if (alive.expired())
+        return;
     Event removed(Event::REMOVED_FROM_STAGE);
     dispatchEvent(removed);
-    if (auto* container = dynamic_cast<DisplayObjectContainer*>(this)) {
-        for (DisplayObject* child : container->allChildren()) {
-            if (child->_parent == this && child->_stage == stage)
-                child->leaveStage();
-        }
+    if (alive.expired())
+        return;
+    for (const QPointer<DisplayObject>& child : childrenSnapshot()) {
+        if (child && child->_parent == this && child->_stage == stage)
+            child->leaveStage();
+        if (alive.expired())
+            return;
     }
+}
+
+std::vector<QPointer<DisplayObject>> DisplayObject::childrenSnapshot() const
+{
+    std::vector<QPointer<DisplayObject>> children;
+    if (auto* container = dynamic_cast<const DisplayObjectContainer*>(this)) {
+        for (DisplayObject* child : container->allChildren())
+            children.emplace_back(child);
+    }
+    return children;
 }
 
 void DisplayObject::clearStage()

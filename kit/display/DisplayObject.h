@@ -33,6 +33,11 @@ class Stage;
 //
 // Scale and rotation apply to what the object draws itself (graphics, bitmaps), not to its
 // children or hosted widgets.
+//
+// Own drawing: a subclass that paints (text, pictures) overrides drawnBounds(), drawnHit()
+// and paintDrawn() and calls contentChanged() whenever that changes. Hosted Qt widgets (a
+// QLineEdit in a text input) are created with the display object as their Qt parent and
+// placed with placeWidget(); they get pointer and key input as usual.
 class DisplayObject : public QWidget, public EventDispatcher {
     Q_OBJECT
 public:
@@ -159,6 +164,7 @@ private:
     void joinStage(Stage* stage);
     void leaveStage();
     void clearStage();
+    std::vector<QPointer<DisplayObject>> childrenSnapshot() const;
     QPointF offsetTo(const DisplayObject* other) const;
     QPointF stagePosition() const;
     QRectF localBounds() const;

@@ -104,6 +104,15 @@ void Graphics::lineStyle(double thickness, quint32 colour, double alpha)
     _pen = pen;
 }
 
+void Graphics::lineStyle(double thickness, quint32 colour, double alpha, CapsStyle caps, JointStyle joints)
+{
+    lineStyle(thickness, colour, alpha);
+    static constexpr Qt::PenCapStyle capOf[] = {Qt::FlatCap, Qt::RoundCap, Qt::SquareCap};
+    static constexpr Qt::PenJoinStyle joinOf[] = {Qt::RoundJoin, Qt::MiterJoin, Qt::BevelJoin};
+    _pen->setCapStyle(capOf[static_cast<int>(caps)]);
+    _pen->setJoinStyle(joinOf[static_cast<int>(joints)]);
+}
+
 void Graphics::lineStyle()
 {
     flushStroke();
@@ -152,6 +161,32 @@ void Graphics::drawRoundRect(double x, double y, double width, double height, do
     const double ew = std::max(ellipseWidth, 0.0);
     const double eh = ellipseHeight < 0 ? ew : ellipseHeight;
     addToPaths([&](QPainterPath& p) { p.addRoundedRect(x, y, width, height, ew / 2, eh / 2); });
+}
+
+void Graphics::drawRoundRectComplex(double x, double y, double width, double height, double topLeftRadius,
+                                    double topRightRadius, double bottomLeftRadius, double bottomRightRadius)
+{
+    // Radii larger than half a side would make the arcs overlap.
+    const double limit = std::max(0.0, std::min(width, height) / 2);
+    const auto fit = [limit](double r) { return std::clamp(r, 0.0, limit); };
+    const double tl = fit(topLeftRadius), tr = fit(topRightRadius);
+    const double bl = fit(bottomLeftRadius), br = fit(bottomRightRadius);
+    addToPaths([&](QPainterPath& p) {
+        p.moveTo(x + tl, y);
+        p.lineTo(x + width - tr, y);
+        if (tr > 0)
+            p.arcTo(x + width - 2 * tr, y, 2 * tr, 2 * tr, 90, -90);
+        p.lineTo(x + width, y + height - br);
+        if (br > 0)
+            p.arcTo(x + width - 2 * br, y + height - 2 * br, 2 * br, 2 * br, 0, -90);
+        p.lineTo(x + bl, y + height);
+        if (bl > 0)
+            p.arcTo(x, y + height - 2 * bl, 2 * bl, 2 * bl, 270, -90);
+        p.lineTo(x, y + tl);
+        if (tl > 0)
+            p.arcTo(x, y, 2 * tl, 2 * tl, 180, -90);
+        p.closeSubpath();
+    });
 }
 
 void Graphics::drawCircle(double x, double y, double radius)

@@ -24,6 +24,10 @@ struct GradientBox {
 
 enum class GradientType { Linear };
 
+// The ends of open lines and the corners where lines meet.
+enum class CapsStyle { NONE, ROUND, SQUARE };
+enum class JointStyle { ROUND, MITER, BEVEL };
+
 // Vector drawing recorded as commands and replayed on paint, in the order given:
 // fills and lines, paths, rectangles, rounded rectangles, circles and ellipses.
 // Colours are 0xRRGGBB with alpha from 0 to 1. A fill that begins is closed by the next
@@ -43,6 +47,9 @@ public:
                            const std::vector<int>& ratios, const GradientBox& box);
     void endFill();
     void lineStyle(double thickness, quint32 colour = 0, double alpha = 1.0);
+    // The same with the ends and corners chosen (the short form draws both round).
+    void lineStyle(double thickness, quint32 colour, double alpha, CapsStyle caps,
+                   JointStyle joints = JointStyle::ROUND);
     // No line from here on.
     void lineStyle();
     void moveTo(double x, double y);
@@ -52,6 +59,9 @@ public:
     // negative ellipseHeight takes ellipseWidth.
     void drawRoundRect(double x, double y, double width, double height, double ellipseWidth,
                        double ellipseHeight = -1);
+    // A rectangle with a radius of its own at each corner (0 leaves a corner square).
+    void drawRoundRectComplex(double x, double y, double width, double height, double topLeftRadius,
+                              double topRightRadius, double bottomLeftRadius, double bottomRightRadius);
     void drawCircle(double x, double y, double radius);
     void drawEllipse(double x, double y, double width, double height);
 

@@ -143,10 +143,28 @@ TEST(Window, MinimiseRestoreAndActivateEvents)
     EXPECT_EQ(log, QStringList({"minimize", "restore"}));
     EXPECT_FALSE(window.minimized());
 
+}
+
+TEST(Window, ActivateEvent)
+{
+    WindowAttributes attributes = smallWindow();
+    attributes.hidden = true;
+    Window window(attributes);
     int activations = 0;
     window.addEventListener(Event::ACTIVATE, [&](Event&) { ++activations; });
+    window.show();
     window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return activations > 0 || window.isActiveWindow(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activations > 0; }, 2000));
+}
+
+TEST(Window, OpensFullScreenAndLeavesIt)
+{
+    WindowAttributes attributes = smallWindow();
+    attributes.fullscreen = true;
+    Window window(attributes);
+    EXPECT_TRUE(window.fullscreen());
+    window.set_fullscreen(false);
+    EXPECT_FALSE(window.fullscreen());
 }
 
 TEST(Window, MinimumSizeResizeAndMove)

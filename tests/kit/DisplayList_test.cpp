@@ -107,10 +107,21 @@ TEST(DisplayObjectContainer, RemoveChildrenTakesAnInclusiveRange)
 
 TEST(DisplayObjectContainer, DeletingAChildTakesItOffTheList)
 {
-    Sprite root;
-    auto* child = root.addChild(new Sprite);
+    struct Counting : Sprite {
+        int deleted = 0;
+        void childDeleted() override { ++deleted; }
+    };
+    Counting root;
+    auto* child = new Shape;
+    child->graphics().beginFill(0);
+    child->graphics().drawRect(0, 0, 50, 50);
+    child->graphics().endFill();
+    root.addChild(child);
+    EXPECT_GE(root.QWidget::width(), 50);
     delete child;
     EXPECT_EQ(root.numChildren(), 0);
+    EXPECT_EQ(root.deleted, 1);
+    EXPECT_EQ(root.QWidget::width(), 0); // its area went with it
 }
 
 TEST(DisplayObject, EventsBubbleAlongDisplayParents)
@@ -338,4 +349,19 @@ TEST(DisplayObject, ListenersOfADestroyedOwnerAreNeverCalled)
     delete owner;
     source.dispatchEvent("ping"); // a use-after-free under ASan if it were called
     SUCCEED();
+}
+
+TEST_F(StageFixture, ClippingContainerCutsOffDrawingAndHits)
+{
+    struct Viewport : Sprite {
+        bool clipsChildren() const override { return true; }
+        QRectF ownPaintBounds() const override { return QRectF(0, 0, 100, 50); }
+    };
+    auto* viewport = new Viewport;
+    viewport->setPosition(10, 10);
+    stage.addChild(viewport);
+    auto* content = viewport->addChild(box(0, 0, 100, 200)); // scrolled content, taller than the view
+    EXPECT_EQ(stage.input().targetAt({20, 20}), content);
+    EXPECT_EQ(stage.input().targetAt({20, 100}), &stage);
+    EXPECT_EQ(viewport->QWidget::size(), QSize(100, 50));
 }

@@ -137,6 +137,20 @@ TEST(Rendering, GlowReachesOutsideTheObject)
     EXPECT_TRUE(near(colourAt(image, root, 5, 5), Qt::white)) << "beyond the blur";
 }
 
+TEST(Rendering, InnerGlowStaysInsideTheShape)
+{
+    Sprite root;
+    root.addChild(rect(0, 0, 100, 60, 0xFFFFFF));
+    auto* panel = root.addChild(rect(20, 10, 60, 40, 0xFFFFFF));
+    panel->set_filters({GlowFilter{0xFF0000, 1, 8, 8, 2, true}});
+    const QImage image = test::renderToImage(root);
+    test::saveScreenshot(root, "rendering-inner-glow");
+    const QColor edge = colourAt(image, root, 21, 30);
+    EXPECT_GT(edge.red(), edge.blue() + 40) << "red inside the edge";
+    EXPECT_TRUE(near(colourAt(image, root, 50, 30), Qt::white, 12)) << "the middle stays clear";
+    EXPECT_TRUE(near(colourAt(image, root, 17, 30), Qt::white)) << "nothing outside";
+}
+
 TEST(Rendering, MaskShowsTheLeftPartOfAStar)
 {
     // The rating control's half star: a full grey star, a gold star clipped to its left half.

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace kit {
+
+class DefaultTheme;
+
+// The default styles of each control family, one file per family in this folder.
+// DefaultTheme's constructor calls every function listed here (in DefaultTheme.cpp).
+
+void registerLayoutGroupStyles(DefaultTheme& theme);
+
+// -- controls (labels, buttons, inputs, panels...) --
+
+// -- collections (lists, grids, tab bars, navigators...) --
+
+} // namespace kit

@@ -1,0 +1,126 @@
+#include "scripts/data/FormItems.h"
+
+#include "kit/assets/Assets.h"
+
+#include <QDate>
+#include <memory>
+
+namespace tesmora {
+namespace {
+
+kit::ArrayCollection<QString>& texts(std::initializer_list<const char*> rows, std::unique_ptr<kit::ArrayCollection<QString>>& slot)
+{
+    if (!slot) {
+        std::vector<QString> list;
+        for (const char* row : rows)
+            list.push_back(QString::fromUtf8(row));
+        slot = std::make_unique<kit::ArrayCollection<QString>>(list);
+    }
+    return *slot;
+}
+
+#define TEXT_TABLE(NAME, ...)                                                                                          \
+    kit::ArrayCollection<QString>& FormItems::NAME()                                                                  \
+    {                                                                                                                  \
+        static std::unique_ptr<kit::ArrayCollection<QString>> table;                                                   \
+        return texts({__VA_ARGS__}, table);                                                                            \
+    }
+
+} // namespace
+
+kit::ArrayCollection<FormItems::SortOption>& FormItems::SORT_BY_COLLECTION()
+{
+    static kit::ArrayCollection<SortOption> table(std::vector<SortOption>{
+        {QStringLiteral("Date addition"), SortType::ByDate},
+        {QStringLiteral("Title"), SortType::ByTitle},
+        {QStringLiteral("Artist name"), SortType::ByArtist},
+        {QStringLiteral("Year of release"), SortType::ByYear},
+        {QStringLiteral("Publisher"), SortType::ByPublisher},
+        {QStringLiteral("Cover condition"), SortType::ByCoverCondition},
+        {QStringLiteral("Media Condition"), SortType::ByMediaCondition},
+        {QStringLiteral("Price"), SortType::ByPrice},
+        {QStringLiteral("Giftted by"), SortType::ByGiftedBy},
+    });
+    return table;
+}
+
+kit::ArrayCollection<LabelValue>& FormItems::FILTER_BY_TYPES()
+{
+    static kit::ArrayCollection<LabelValue> table(std::vector<LabelValue>{
+        {QStringLiteral("All"), QString()},
+        {QStringLiteral("Vinyl"), QStringLiteral("Vinyl")},
+        {QStringLiteral("CD"), QStringLiteral("CD")},
+    });
+    return table;
+}
+
+TEXT_TABLE(ADDEDON_TYPES, "Undated", "I have a date")
+TEXT_TABLE(ACQUISITION_TYPES, "Purchased", "Gifted", "Inherited", "Promotional Copy", "Special Occasion", "Lost")
+TEXT_TABLE(CHANNEL_TYPES, "Mono", "Stereo", "Quadraphonic", "5.1 Surround", "7.1 Surround", "Ambisonics")
+TEXT_TABLE(GENRE_TYPES, "Pop", "Rock", "Hip-Hop/Rap", "Indian Film Music", "Electronic/EDM", "Jazz", "Classical",
+           "R & B/Soul", "Folk", "Country", "Reggae", "Metal", "Other")
+TEXT_TABLE(STORE_TYPES, "Online store", "Thrift store", "Flea market", "Garage sale", "Estage sale", "Fair",
+           "From someone")
+TEXT_TABLE(INHERITION_TYPES, "Family", "Parent", "Relatives")
+TEXT_TABLE(PROMOTIONAL_INHERITION_TYPES, "Store", "Label company")
+TEXT_TABLE(GIFTING_RELATION_TYPES, "Parent", "Friend", "Special person", "Spouse", "Son/daughter", "Relatives")
+TEXT_TABLE(GIFTING_OCCASION_TYPES, "Birthday", "Wedding", "Holiday", "Spl. occasion", "Other")
+TEXT_TABLE(SPL_SOURCE_TYPES, "Tour merchandise", "Won", "Found in free bin!", "Label/artist mailing list",
+           "Own pressing", "Other")
+TEXT_TABLE(LOSS_TYPES, "Theft", "Given to someone", "Lost in transit", "Someone who never returned", "Looted", "Other")
+
+const QList<LabelValue>& FormItems::currencyRows()
+{
+    static const QList<LabelValue> rows{
+        {QStringLiteral("CNY"), QStringLiteral("\u00A5")},
+        {QStringLiteral("EUR"), QStringLiteral("\u20AC")},
+        {QStringLiteral("GBP"), QStringLiteral("\u00A3")},
+        {QStringLiteral("HKD"), QStringLiteral("HK$")},
+        {QStringLiteral("INR"), QStringLiteral("\u20B9")},
+        {QStringLiteral("JPY"), QStringLiteral("\u00A5")},
+        {QStringLiteral("RUB"), QStringLiteral("\u20BD")},
+        {QStringLiteral("SGD"), QStringLiteral("S$")},
+        {QStringLiteral("USD"), QStringLiteral("$")},
+    };
+    return rows;
+}
+
+kit::ArrayCollection<LabelValue>& FormItems::CURRENCIES()
+{
+    static kit::ArrayCollection<LabelValue> table(std::vector<LabelValue>(currencyRows().begin(), currencyRows().end()));
+    return table;
+}
+
+QString FormItems::addedOnTypeFor(int row)
+{
+    return row == 0 ? QStringLiteral("Undated") : QStringLiteral("Dated");
+}
+
+kit::ArrayCollection<int>& FormItems::YEARS()
+{
+    static std::unique_ptr<kit::ArrayCollection<int>> years;
+    if (!years) {
+        std::vector<int> list;
+        const int current = QDate::currentDate().year();
+        for (int y = 1950; y <= current; ++y)
+            list.push_back(y);
+        years = std::make_unique<kit::ArrayCollection<int>>(list);
+    }
+    return *years;
+}
+
+kit::ArrayCollection<platform::JsonValue>& FormItems::COUNTRIES()
+{
+    static std::unique_ptr<kit::ArrayCollection<platform::JsonValue>> countries;
+    if (!countries) {
+        // Throws before anything is kept, so the next call tries again.
+        const platform::JsonValue parsed = platform::parseJson(kit::Assets::getText(QStringLiteral("data/countries.json")).toUtf8());
+        std::vector<platform::JsonValue> list;
+        if (parsed.is_array())
+            list.assign(parsed.begin(), parsed.end());
+        countries = std::make_unique<kit::ArrayCollection<platform::JsonValue>>(list);
+    }
+    return *countries;
+}
+
+} // namespace tesmora
