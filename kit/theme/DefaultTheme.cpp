@@ -15,6 +15,8 @@ DefaultTheme::DefaultTheme()
     // Every family's default styles; a family adds its line to its own section.
     registerLayoutGroupStyles(*this);
     // -- controls --
+    registerLabelStyles(*this);
+    registerButtonStyles(*this);
     // -- collections --
 }
 

@@ -10,6 +10,8 @@ class DefaultTheme;
 void registerLayoutGroupStyles(DefaultTheme& theme);
 
 // -- controls (labels, buttons, inputs, panels...) --
+void registerLabelStyles(DefaultTheme& theme);
+void registerButtonStyles(DefaultTheme& theme);
 
 // -- collections (lists, grids, tab bars, navigators...) --
 
