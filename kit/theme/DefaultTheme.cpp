@@ -18,6 +18,8 @@ DefaultTheme::DefaultTheme()
     registerLabelStyles(*this);
     registerButtonStyles(*this);
     // -- collections --
+    registerListViewStyles(*this);
+    registerGridViewStyles(*this);
 }
 
 void DefaultTheme::install()

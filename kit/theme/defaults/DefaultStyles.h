@@ -14,5 +14,7 @@ void registerLabelStyles(DefaultTheme& theme);
 void registerButtonStyles(DefaultTheme& theme);
 
 // -- collections (lists, grids, tab bars, navigators...) --
+void registerListViewStyles(DefaultTheme& theme);
+void registerGridViewStyles(DefaultTheme& theme);
 
 } // namespace kit

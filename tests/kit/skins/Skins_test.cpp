@@ -13,6 +13,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace kit;
@@ -265,4 +266,24 @@ TEST(Skins, RectangleSkinScreenshot)
     row->set_backgroundSkin(skin);
     EXPECT_FALSE(kit::testing::saveScreenshot(*row, "skin-rectangle", testing_support::artefactDir()).isEmpty());
     delete row;
+}
+
+TEST(Skins, DrawnIconLinesHaveTheirCaps)
+{
+    // A stroke from (2, 6) to (10, 6), 2 thick: square caps reach one pixel past each end.
+    auto lineWith = [](CapsStyle caps) {
+        auto shape = std::make_unique<Shape>();
+        shape->graphics().beginFill(0xFF00FF, 0);
+        shape->graphics().drawRect(0, 0, 12, 12);
+        shape->graphics().endFill();
+        shape->graphics().lineStyle(2, 0x000000, 1, caps);
+        shape->graphics().moveTo(2, 6);
+        shape->graphics().lineTo(10, 6);
+        return shape;
+    };
+    auto square = lineWith(CapsStyle::SQUARE);
+    auto flat = lineWith(CapsStyle::NONE);
+    EXPECT_EQ(rgbAt(*square, 10.5, 6), 0x000000u);
+    EXPECT_EQ(rgbAt(*flat, 10.5, 6), NOTHING);
+    EXPECT_EQ(square->width(), 12) << "the invisible rectangle gives the icon its size";
 }
