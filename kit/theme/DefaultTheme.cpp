@@ -17,6 +17,9 @@ DefaultTheme::DefaultTheme()
     // -- controls --
     registerLabelStyles(*this);
     registerButtonStyles(*this);
+    registerCheckStyles(*this);
+    registerTextInputStyles(*this);
+    registerFormItemStyles(*this);
     // -- collections --
     registerListViewStyles(*this);
     registerGridViewStyles(*this);

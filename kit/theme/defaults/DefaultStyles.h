@@ -12,6 +12,9 @@ void registerLayoutGroupStyles(DefaultTheme& theme);
 // -- controls (labels, buttons, inputs, panels...) --
 void registerLabelStyles(DefaultTheme& theme);
 void registerButtonStyles(DefaultTheme& theme);
+void registerCheckStyles(DefaultTheme& theme);
+void registerTextInputStyles(DefaultTheme& theme);
+void registerFormItemStyles(DefaultTheme& theme);
 
 // -- collections (lists, grids, tab bars, navigators...) --
 void registerListViewStyles(DefaultTheme& theme);
