@@ -1,9 +1,10 @@
 // JSON reader and writer speed on a collection-shaped document: 20 000 entries of 61
-// members each (about 20 MB), the size a large collection file reaches.
+// members each (about 33 MB), the size a large collection file reaches.
 // Figures are bytes of JSON text per second. BM_PythonJsonLoads is the reference the
 // collection loader is measured against (Python's json.loads on the same text).
 #include "platform/Json.h"
 #include "platform/JsonDocument.h"
+#include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
 #include <QProcess>
@@ -165,6 +166,23 @@ void BM_WriteStreaming(benchmark::State& state)
 }
 BENCHMARK(BM_WriteStreaming)->Unit(benchmark::kMillisecond);
 
+// The same with one writer kept across saves, as a store that saves often would.
+void BM_WriteStreamingReused(benchmark::State& state)
+{
+    const std::vector<Entry>& all = entries();
+    JsonWriter w;
+    for (auto _ : state) {
+        w.clear();
+        w.beginArray();
+        for (const Entry& e : all)
+            writeEntry(w, e);
+        w.endArray();
+        benchmark::DoNotOptimize(w.view().data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * w.view().size()));
+}
+BENCHMARK(BM_WriteStreamingReused)->Unit(benchmark::kMillisecond);
+
 void BM_WriteTree(benchmark::State& state)
 {
     const JsonValue tree = parseJson(document());
@@ -231,6 +249,55 @@ void BM_ParseFastAndReadAll(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document().size()));
 }
 BENCHMARK(BM_ParseFastAndReadAll)->Unit(benchmark::kMillisecond);
+
+void BM_PullSkip(benchmark::State& state)
+{
+    for (auto _ : state) {
+        JsonReader reader(document());
+        reader.skipValue();
+        reader.finish();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document().size()));
+}
+BENCHMARK(BM_PullSkip)->Unit(benchmark::kMillisecond);
+
+// Visit every member once, turning texts into QStrings, as a loader would.
+void BM_PullReadAll(benchmark::State& state)
+{
+    for (auto _ : state) {
+        JsonReader r(document());
+        qint64 sum = 0;
+        r.beginArray();
+        while (r.nextElement()) {
+            r.beginObject();
+            while (r.nextMember()) {
+                switch (r.peek()) {
+                case JsonReader::Type::String: sum += r.readQString().size(); break;
+                case JsonReader::Type::Number: sum += qint64(r.readDouble()); break;
+                case JsonReader::Type::Bool: sum += r.readBool(); break;
+                case JsonReader::Type::Null: r.readNull(); break;
+                default: r.skipValue();
+                }
+            }
+        }
+        r.finish();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document().size()));
+}
+BENCHMARK(BM_PullReadAll)->Unit(benchmark::kMillisecond);
+
+void BM_PullReadAllWithRawControls(benchmark::State& state)
+{
+    const QByteArray& text = documentWithRawControls();
+    for (auto _ : state) {
+        JsonReader r(text);
+        r.skipValue();
+        r.finish();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_PullReadAllWithRawControls)->Unit(benchmark::kMillisecond);
 
 // Python's json.loads on the same text, timed inside Python (start-up excluded).
 void BM_PythonJsonLoads(benchmark::State& state)

@@ -10,9 +10,11 @@
 
 namespace platform {
 
-// The fast reader, for large files walked once (a whole collection): parses the text
-// several times faster than parseJson and builds no JsonValue tree; callers read
-// values through JsonNode handles and copy out only what they keep.
+// A parsed document with random access to its values, over simdjson's DOM: builds no
+// JsonValue tree; callers read values through JsonNode handles and copy out only
+// what they keep. About 1.5 times as fast as parseJson on a large collection, but it
+// holds a copy of the text and an index about three times its size: a large file that
+// is read in order is read faster still, and with no memory of its own, by JsonReader.
 //
 // It reads exactly what parseJson reads, with the same rules (raw control characters
 // inside strings accepted, nesting capped at kJsonMaxDepth) and the same JsonError

@@ -121,6 +121,14 @@ QByteArray JsonWriter::take()
     return out;
 }
 
+void JsonWriter::clear()
+{
+    _size = 0;
+    _stack.clear();
+    _afterKey = false;
+    _done = false;
+}
+
 void JsonWriter::newline(std::size_t depth)
 {
     if (_indent == JsonIndent::Compact)

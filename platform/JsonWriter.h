@@ -8,6 +8,7 @@
 #include <concepts>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -45,6 +46,7 @@ public:
     // Strings. value(const char*) exists so that a literal does not turn into a bool.
     void value(std::string_view utf8);
     void value(const char* utf8) { value(std::string_view(utf8)); }
+    void value(const std::string& utf8) { value(std::string_view(utf8)); }
     void value(QStringView text);
     void value(bool flag);
     template <std::integral T>
@@ -72,6 +74,10 @@ public:
     std::string_view view() const { return {_data, _size}; }
     // Hands the finished text over and leaves the writer empty, ready for a new document.
     QByteArray take();
+    // Forgets what was written but keeps the buffer: a writer kept for repeated saves
+    // of a large file reuses its memory instead of growing a new buffer each time
+    // (write view() out, e.g. through QByteArray::fromRawData).
+    void clear();
 
 private:
     struct Frame {

@@ -54,9 +54,11 @@ void Control::initializeNow()
     }
     _invalid = ALL_INVALIDATION_FLAGS;
     _initialized = true;
+    const std::weak_ptr<void> alive = aliveToken();
     Event initialized(INITIALIZE);
     dispatchEvent(initialized);
-    queueValidation();
+    if (!alive.expired())
+        queueValidation();
 }
 
 void Control::setInvalid(InvalidationFlag flag)
@@ -416,6 +418,12 @@ QRectF Control::ownPaintBounds() const
     if (isEmptyRect(own))
         return bounds;
     return isEmptyRect(bounds) ? own : bounds.united(own);
+}
+
+void Control::stageLeaving()
+{
+    // The old stage's queue skips it; the next stage queues it afresh when it joins.
+    _queuedIn = nullptr;
 }
 
 void Control::stageJoined()

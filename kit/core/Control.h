@@ -41,6 +41,11 @@ class ValidationQueue;
 //
 // Styles: properties declared with KIT_STYLE_PROPERTY; a value set by code wins over the
 // theme, setting an equal value changes nothing, a change marks STYLES invalid.
+//
+// Drawing: the background skin and the children are widgets above the control's own
+// drawing (graphics, paintDrawn), so a control shows its content in child display
+// objects. update() here is the validation hook and hides QWidget::update(); repaint
+// with QWidget::update() or, after changing what paintDrawn draws, contentChanged().
 class Control : public Sprite {
     Q_OBJECT
 public:
@@ -176,6 +181,7 @@ protected:
     QRectF ownBounds() const override;
     QRectF ownPaintBounds() const override;
     void stageJoined() override;
+    void stageLeaving() override;
 
 private:
     friend class ValidationQueue;

@@ -285,9 +285,9 @@ void InputRouter::updateCursor(DisplayObject* target, QWidget* receiver, QWidget
 void InputRouter::dispatchMouse(DisplayObject* target, const QString& type, const QPointF& stagePosition,
                                 MouseEvent::Modifiers modifiers, bool buttonDown, int delta, DisplayObject* related)
 {
-    const QPointF local = target->globalToLocal(stagePosition);
+    const Point local = target->globalToLocal({stagePosition.x(), stagePosition.y()});
     const bool bubbles = type != MouseEvent::ROLL_OVER && type != MouseEvent::ROLL_OUT;
-    MouseEvent event(type, bubbles, stagePosition.x(), stagePosition.y(), local.x(), local.y(), buttonDown, delta,
+    MouseEvent event(type, bubbles, stagePosition.x(), stagePosition.y(), local.x, local.y, buttonDown, delta,
                      modifiers, related);
     target->dispatchEvent(event);
 }

@@ -88,7 +88,9 @@ void Stage::advanceFrame()
 
 void Stage::validateNow()
 {
-    while (!_validation.empty() && !_validation.validating())
+    // A control that invalidates itself in every update would keep this going; a few
+    // passes settle any sane screen, the rest waits for the frame clock.
+    for (int pass = 0; pass < 8 && !_validation.empty() && !_validation.validating(); ++pass)
         _validation.validate();
 }
 

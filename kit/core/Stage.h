@@ -44,7 +44,8 @@ public:
     bool frameClockActive() const { return _clock.isActive(); }
     // Runs what the next frame would run (enterFrame, then validation) right now.
     void advanceFrame();
-    // Validates every waiting control at once.
+    // Validates the waiting controls at once, pass after pass until none waits (at most
+    // eight passes: the rest waits for the frame clock).
     void validateNow();
 
     Hit hitTarget(const QPointF& local) override;

@@ -45,10 +45,13 @@ bool System::openURL(const QString& url)
     return QDesktopServices::openUrl(parsed);
 }
 
-QRect System::mainScreenBounds()
+Rectangle System::mainScreenBounds()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect();
+    if (!screen)
+        return {};
+    const QRect r = screen->geometry();
+    return {double(r.x()), double(r.y()), double(r.width()), double(r.height())};
 }
 
 QString System::clipboardText()

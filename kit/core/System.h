@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QRect>
+#include "kit/geom/Rectangle.h"
+
 #include <QString>
 
 namespace kit {
@@ -20,7 +21,7 @@ public:
     // program). Any other scheme is refused and traced; returns whether it was handed on.
     static bool openURL(const QString& url);
     // The main screen's bounds in pixels (empty when there is no screen).
-    static QRect mainScreenBounds();
+    static Rectangle mainScreenBounds();
     static QString clipboardText();
     static void setClipboardText(const QString& text);
     // Ends the application through its exit event (see Application::exit).

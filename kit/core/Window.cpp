@@ -3,6 +3,7 @@
 #include "kit/core/Guarded.h"
 #include "kit/core/Stage.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QWindow>
 
@@ -117,6 +118,9 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != _watched || !_stage)
         return QWidget::eventFilter(watched, event);
+    // An open Qt pop-up (a context menu) gets the pointer as Qt hands it out.
+    if (QApplication::activePopupWidget())
+        return false;
     bool consumed = false;
     guarded([&] { consumed = _stage->input().handle(event, this); });
     return consumed;

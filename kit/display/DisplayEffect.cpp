@@ -9,8 +9,8 @@ namespace kit {
 namespace {
 
 // Three box blurs approximate a gaussian; enough for a glow. Works on the alpha channel
-// of a premultiplied image, in place.
-void boxBlurAlpha(QImage& image, int radiusX, int radiusY)
+// of a premultiplied image, in place; beyond the image the alpha counts as outside.
+void boxBlurAlpha(QImage& image, int radiusX, int radiusY, int outside)
 {
     const int w = image.width();
     const int h = image.height();
@@ -35,15 +35,13 @@ void boxBlurAlpha(QImage& image, int radiusX, int radiusY)
             };
             int sum = 0;
             for (int i = -radius; i <= radius; ++i)
-                sum += (i >= 0 && i < length) ? at(i) : 0;
+                sum += (i >= 0 && i < length) ? at(i) : outside;
             for (int i = 0; i < length; ++i) {
                 out(i) = sum / (2 * radius + 1);
                 const int leaving = i - radius;
                 const int entering = i + radius + 1;
-                if (leaving >= 0)
-                    sum -= at(leaving);
-                if (entering < length)
-                    sum += at(entering);
+                sum -= leaving >= 0 ? at(leaving) : outside;
+                sum += entering < length ? at(entering) : outside;
             }
         }
         alpha.swap(tmp);
@@ -67,7 +65,9 @@ QImage glowImage(const QImage& source, const GlowFilter& glow)
     QImage mask = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (glow.inner)
         mask.invertPixels(QImage::InvertRgba);
-    boxBlurAlpha(mask, static_cast<int>(std::lround(glow.blurX / 3)), static_cast<int>(std::lround(glow.blurY / 3)));
+    // For an inner glow everything beyond the picture is outside the shape: it glows in.
+    boxBlurAlpha(mask, static_cast<int>(std::lround(glow.blurX / 3)), static_cast<int>(std::lround(glow.blurY / 3)),
+                 glow.inner ? 255 : 0);
     QImage coloured(mask.size(), QImage::Format_ARGB32_Premultiplied);
     const QColor colour = QColor::fromRgb(glow.color & 0xFFFFFF);
     const double gain = std::clamp(glow.alpha, 0.0, 1.0) * std::max(glow.strength, 0.0);

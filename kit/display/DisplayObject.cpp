@@ -39,7 +39,7 @@ DisplayObject::~DisplayObject()
         _maskOwner->clearMask();
     }
     if (_parent)
-        _parent->forgetChild(this);
+        _parent->childDestroyed(this);
     if (_stage && _stage != this)
         _stage->forgetObject(this);
 }
@@ -67,7 +67,7 @@ void DisplayObject::setPosition(double x, double y)
 
 double DisplayObject::width() const
 {
-    return getBounds(this).width();
+    return localBounds().width();
 }
 
 void DisplayObject::set_width(double value)
@@ -79,7 +79,7 @@ void DisplayObject::set_width(double value)
 
 double DisplayObject::height() const
 {
-    return getBounds(this).height();
+    return localBounds().height();
 }
 
 void DisplayObject::set_height(double value)
@@ -179,29 +179,33 @@ void DisplayObject::set_filters(std::vector<GlowFilter> filters)
     updateEffect();
 }
 
-QRectF DisplayObject::getBounds(const DisplayObject* targetCoordinateSpace) const
+QRectF DisplayObject::localBounds() const
 {
     QRectF bounds = ownBounds();
     if (auto* container = dynamic_cast<const DisplayObjectContainer*>(this)) {
         for (DisplayObject* child : container->allChildren()) {
             if (child->_maskOwner)
                 continue;
-            const QRectF r = child->getBounds(child).translated(child->_x, child->_y);
+            const QRectF r = child->localBounds().translated(child->_x, child->_y);
             if (isEmptyRect(r))
                 continue;
             bounds = isEmptyRect(bounds) ? r : bounds.united(r);
         }
     }
-    if (isEmptyRect(bounds))
-        bounds = QRectF(0, 0, 0, 0);
-    return bounds.translated(offsetTo(targetCoordinateSpace));
+    return isEmptyRect(bounds) ? QRectF(0, 0, 0, 0) : bounds;
+}
+
+Rectangle DisplayObject::getBounds(const DisplayObject* targetCoordinateSpace) const
+{
+    const QRectF r = localBounds().translated(offsetTo(targetCoordinateSpace));
+    return {r.x(), r.y(), r.width(), r.height()};
 }
 
 bool DisplayObject::hitTestPoint(double stageX, double stageY, bool shapeFlag) const
 {
-    const QPointF local = globalToLocal(QPointF(stageX, stageY));
+    const QPointF local = QPointF(stageX, stageY) - stagePosition();
     if (!shapeFlag)
-        return getBounds(this).contains(local);
+        return localBounds().contains(local);
     if (ownHit(local))
         return true;
     if (auto* container = dynamic_cast<const DisplayObjectContainer*>(this)) {
@@ -213,25 +217,32 @@ bool DisplayObject::hitTestPoint(double stageX, double stageY, bool shapeFlag) c
     return false;
 }
 
-QPointF DisplayObject::localToGlobal(const QPointF& local) const
+QPointF DisplayObject::stagePosition() const
 {
-    QPointF p = local;
+    QPointF p;
     for (const DisplayObject* o = this; o; o = o->_parent)
         p += QPointF(o->_x, o->_y);
     return p;
 }
 
-QPointF DisplayObject::globalToLocal(const QPointF& global) const
+Point DisplayObject::localToGlobal(const Point& local) const
 {
-    return global - localToGlobal(QPointF());
+    const QPointF p = stagePosition();
+    return {local.x + p.x(), local.y + p.y()};
+}
+
+Point DisplayObject::globalToLocal(const Point& global) const
+{
+    const QPointF p = stagePosition();
+    return {global.x - p.x(), global.y - p.y()};
 }
 
 QPointF DisplayObject::offsetTo(const DisplayObject* other) const
 {
     if (other == this)
         return {};
-    const QPointF mine = localToGlobal(QPointF());
-    return other ? mine - other->localToGlobal(QPointF()) : mine;
+    const QPointF mine = stagePosition();
+    return other ? mine - other->stagePosition() : mine;
 }
 
 DisplayObject::Hit DisplayObject::hitTarget(const QPointF& local)
@@ -436,36 +447,53 @@ void DisplayObject::geometryChangedInParent(const QRectF& before)
 
 void DisplayObject::joinStage(Stage* stage)
 {
+    // Listeners may remove or delete this object or its children meanwhile.
+    const std::weak_ptr<void> alive = aliveToken();
     _stage = stage;
     if (hasEventListener(Event::ENTER_FRAME))
         stage->setFrameListener(this, true);
     stageJoined();
-    if (_stage != stage)
+    if (alive.expired() || _stage != stage)
         return;
     Event added(Event::ADDED_TO_STAGE);
     dispatchEvent(added);
-    if (_stage != stage)
+    if (alive.expired() || _stage != stage)
         return;
-    if (auto* container = dynamic_cast<DisplayObjectContainer*>(this)) {
-        for (DisplayObject* child : container->allChildren()) {
-            if (child->_parent == this && child->_stage != stage)
-                child->joinStage(stage);
-        }
+    for (const QPointer<DisplayObject>& child : childrenSnapshot()) {
+        if (child && child->_parent == this && child->_stage != stage)
+            child->joinStage(stage);
+        if (alive.expired() || _stage != stage)
+            return;
     }
 }
 
 void DisplayObject::leaveStage()
 {
+    const std::weak_ptr<void> alive = aliveToken();
     Stage* stage = _stage;
     stageLeaving();
+    if (alive.expired())
+        return;
     Event removed(Event::REMOVED_FROM_STAGE);
     dispatchEvent(removed);
-    if (auto* container = dynamic_cast<DisplayObjectContainer*>(this)) {
-        for (DisplayObject* child : container->allChildren()) {
-            if (child->_parent == this && child->_stage == stage)
-                child->leaveStage();
-        }
+    if (alive.expired())
+        return;
+    for (const QPointer<DisplayObject>& child : childrenSnapshot()) {
+        if (child && child->_parent == this && child->_stage == stage)
+            child->leaveStage();
+        if (alive.expired())
+            return;
     }
+}
+
+std::vector<QPointer<DisplayObject>> DisplayObject::childrenSnapshot() const
+{
+    std::vector<QPointer<DisplayObject>> children;
+    if (auto* container = dynamic_cast<const DisplayObjectContainer*>(this)) {
+        for (DisplayObject* child : container->allChildren())
+            children.emplace_back(child);
+    }
+    return children;
 }
 
 void DisplayObject::clearStage()

@@ -2,6 +2,8 @@
 
 #include "kit/display/GlowFilter.h"
 #include "kit/events/EventDispatcher.h"
+#include "kit/geom/Point.h"
+#include "kit/geom/Rectangle.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -31,6 +33,11 @@ class Stage;
 //
 // Scale and rotation apply to what the object draws itself (graphics, bitmaps), not to its
 // children or hosted widgets.
+//
+// Own drawing: a subclass that paints (text, pictures) overrides drawnBounds(), drawnHit()
+// and paintDrawn() and calls contentChanged() whenever that changes. Hosted Qt widgets (a
+// QLineEdit in a text input) are created with the display object as their Qt parent and
+// placed with placeWidget(); they get pointer and key input as usual.
 class DisplayObject : public QWidget, public EventDispatcher {
     Q_OBJECT
 public:
@@ -81,11 +88,11 @@ public:
 
     // Bounds of the object and its children in another object's coordinates (any object
     // of the same tree; null means the object's root).
-    QRectF getBounds(const DisplayObject* targetCoordinateSpace) const;
+    Rectangle getBounds(const DisplayObject* targetCoordinateSpace) const;
     // Whether a stage point lies within the bounds (shapeFlag false) or on drawn content.
     bool hitTestPoint(double stageX, double stageY, bool shapeFlag = false) const;
-    QPointF localToGlobal(const QPointF& local) const;
-    QPointF globalToLocal(const QPointF& global) const;
+    Point localToGlobal(const Point& local) const;
+    Point globalToLocal(const Point& global) const;
 
     // Pointer hit testing on the display list: hit says the point lies on something
     // drawn; target is the object that takes the event (null when only non-interactive
@@ -157,7 +164,10 @@ private:
     void joinStage(Stage* stage);
     void leaveStage();
     void clearStage();
+    std::vector<QPointer<DisplayObject>> childrenSnapshot() const;
     QPointF offsetTo(const DisplayObject* other) const;
+    QPointF stagePosition() const;
+    QRectF localBounds() const;
     virtual void repositionChildWidgets() {}
 
     double _x = 0;

@@ -31,6 +31,7 @@ DisplayObjectContainer::~DisplayObjectContainer()
 
 void DisplayObjectContainer::deleteAllChildren()
 {
+    _destroying = true;
     // Children go while this container is still whole; each takes itself off the lists.
     for (DisplayObject* child : allChildren())
         delete child;
@@ -77,6 +78,7 @@ void DisplayObjectContainer::attach(DisplayObject* child)
     child->_parent = this;
     child->QWidget::setParent(this);
     restack(child);
+    child->refreshExtent();
     child->placeOwnWidget();
     child->applyWidgetVisibility();
     childGeometryChanged({}, child->rectInParent());
@@ -102,6 +104,18 @@ bool DisplayObjectContainer::detach(DisplayObject* child)
     child->applyWidgetVisibility();
     childGeometryChanged(before, {});
     return true;
+}
+
+void DisplayObjectContainer::childDestroyed(DisplayObject* child)
+{
+    const bool listed = std::find(_children.begin(), _children.end(), child) != _children.end();
+    const QRectF before = child->rectInParent();
+    forgetChild(child);
+    if (_destroying)
+        return; // the container goes too: nothing to tell
+    childGeometryChanged(before, {});
+    if (listed)
+        childDeleted();
 }
 
 void DisplayObjectContainer::forgetChild(DisplayObject* child)
@@ -293,6 +307,8 @@ DisplayObject::Hit DisplayObjectContainer::hitTarget(const QPointF& local)
 {
     if (!visible() || _maskOwner || !maskContains(local))
         return {};
+    if (clipsChildren() && !ownPaintBounds().contains(local))
+        return {}; // what is cut off is not there for the pointer either
     const std::vector<DisplayObject*> order = paintOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         if ((*it)->_maskOwner)

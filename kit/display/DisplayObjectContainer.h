@@ -58,13 +58,18 @@ protected:
     void addRawChild(DisplayObject* child, RawLayer layer);
     void removeRawChild(DisplayObject* child);
 
-    // A container that clips its children to its own area (the stage, scroll areas).
+    // A container that clips its children to its own area (the stage, scroll areas): they
+    // are neither drawn nor hit outside ownPaintBounds().
     virtual bool clipsChildren() const { return false; }
     QRectF computeExtent() const override;
     // Called after a listed child was added or removed (layouts hook in here).
     virtual void childAdded(DisplayObject* child) { Q_UNUSED(child); }
     virtual void childRemoved(DisplayObject* child) { Q_UNUSED(child); }
+    // Called after a listed child was deleted while it was here; it is off the list already
+    // (and gone, so it is not passed on).
+    virtual void childDeleted() {}
 
+    // For destructors: deletes every child while this container is still whole.
     void deleteAllChildren();
 
 private:
@@ -74,6 +79,7 @@ private:
     void attach(DisplayObject* child);
     bool detach(DisplayObject* child);
     void forgetChild(DisplayObject* child);
+    void childDestroyed(DisplayObject* child);
     void restack(DisplayObject* moved);
     std::vector<DisplayObject*> paintOrder() const;
     void childGeometryChanged(const QRectF& before, const QRectF& after);
@@ -85,6 +91,7 @@ private:
     std::vector<DisplayObject*> _rawBelow;
     std::vector<DisplayObject*> _rawAbove;
     bool _mouseChildren = true;
+    bool _destroying = false;
 };
 
 } // namespace kit

@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QPainter>
 
-namespace kit::testing {
+namespace kit::test {
 
 QImage renderToImage(DisplayObject& object)
 {
@@ -35,4 +35,4 @@ QString saveScreenshot(DisplayObject& object, const QString& name, const QString
     return renderToImage(object).save(path, "PNG") ? path : QString();
 }
 
-} // namespace kit::testing
+} // namespace kit::test

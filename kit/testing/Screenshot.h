@@ -7,7 +7,7 @@ namespace kit {
 class DisplayObject;
 }
 
-namespace kit::testing {
+namespace kit::test {
 
 // Renders a display object (with its children, and everything it draws outside its own
 // bounds) as it would appear on screen; controls waiting for validation on its stage are
@@ -22,4 +22,4 @@ QString saveScreenshot(DisplayObject& object, const QString& name, const QString
 // The default folder of saveScreenshot, created on demand.
 QString screenshotFolder();
 
-} // namespace kit::testing
+} // namespace kit::test

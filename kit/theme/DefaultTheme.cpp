@@ -15,7 +15,15 @@ DefaultTheme::DefaultTheme()
     // Every family's default styles; a family adds its line to its own section.
     registerLayoutGroupStyles(*this);
     // -- controls --
+    registerLabelStyles(*this);
+    registerButtonStyles(*this);
+    registerCheckStyles(*this);
+    registerTextInputStyles(*this);
+    registerFormItemStyles(*this);
+    registerPanelStyles(*this);
     // -- collections --
+    registerListViewStyles(*this);
+    registerGridViewStyles(*this);
 }
 
 void DefaultTheme::install()

@@ -114,14 +114,16 @@ TEST(Application, UncaughtErrorsBecomeEventsAndNeverCrossTheLoop)
     window->stage()->addEventListener("boom", [](Event&) { throw std::runtime_error("from a listener"); });
     window->stage()->dispatchEvent("boom");
     auto* sprite = window->stage()->addChild(new Sprite);
-    sprite->addEventListener(Event::ENTER_FRAME, [](Event&) { throw std::runtime_error("from a frame"); });
+    const ListenerId frame =
+        sprite->addEventListener(Event::ENTER_FRAME, [](Event&) { throw std::runtime_error("from a frame"); });
     window->stage()->advanceFrame();
+    sprite->removeEventListener(frame);
     platform::postToMain([] { throw std::runtime_error("from a posted callback"); });
     platform::runPostedCallbacks();
     // A worker's report is handed to the main thread first.
     std::thread worker([] { platform::reportUncaught(std::make_exception_ptr(std::runtime_error("from a worker"))); });
     worker.join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 4; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 4; }, 3000)) << errors.join(" / ").toStdString();
     EXPECT_EQ(errors, QStringList({"from a listener", "from a frame", "from a posted callback", "from a worker"}));
 
     // A listener that throws while reporting does not loop.
@@ -143,10 +145,28 @@ TEST(Window, MinimiseRestoreAndActivateEvents)
     EXPECT_EQ(log, QStringList({"minimize", "restore"}));
     EXPECT_FALSE(window.minimized());
 
+}
+
+TEST(Window, ActivateEvent)
+{
+    WindowAttributes attributes = smallWindow();
+    attributes.hidden = true;
+    Window window(attributes);
     int activations = 0;
     window.addEventListener(Event::ACTIVATE, [&](Event&) { ++activations; });
+    window.show();
     window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return activations > 0 || window.isActiveWindow(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activations > 0; }, 2000));
+}
+
+TEST(Window, OpensFullScreenAndLeavesIt)
+{
+    WindowAttributes attributes = smallWindow();
+    attributes.fullscreen = true;
+    Window window(attributes);
+    EXPECT_TRUE(window.fullscreen());
+    window.set_fullscreen(false);
+    EXPECT_FALSE(window.fullscreen());
 }
 
 TEST(Window, MinimumSizeResizeAndMove)

@@ -322,3 +322,35 @@ TEST(Control, BackgroundSkinIsStretchedAndReplacedNotStacked)
         skins += qobject_cast<Shape*>(o) ? 1 : 0;
     EXPECT_EQ(skins, 1);
 }
+
+TEST_F(ControlOnStage, ListenersItRegisteredGoWithTheControl)
+{
+    struct Open : Probe {
+        using Control::listen;
+    };
+    auto* control = new Open;
+    stage.addChild(control);
+    int heard = 0;
+    control->listen(&stage, "ping", [&](Event&) { ++heard; });
+    stage.dispatchEvent("ping");
+    delete control;
+    stage.dispatchEvent("ping");
+    EXPECT_EQ(heard, 1);
+    EXPECT_FALSE(stage.hasEventListener("ping"));
+}
+
+TEST_F(ControlOnStage, MovingToAnotherStageTakesPendingValidationAlong)
+{
+    auto* probe = new Probe;
+    stage.addChild(probe);
+    stage.advanceFrame();
+    probe->setInvalid(InvalidationFlag::DATA);
+    Window other(hidden());
+    other.stage()->addChild(probe);
+    stage.advanceFrame();
+    EXPECT_EQ(probe->updateCalls, 1); // not validated by the stage it left
+    other.stage()->advanceFrame();
+    EXPECT_EQ(probe->updateCalls, 2);
+    other.stage()->removeChild(probe);
+    delete probe;
+}

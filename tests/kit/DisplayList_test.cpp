@@ -107,10 +107,21 @@ TEST(DisplayObjectContainer, RemoveChildrenTakesAnInclusiveRange)
 
 TEST(DisplayObjectContainer, DeletingAChildTakesItOffTheList)
 {
-    Sprite root;
-    auto* child = root.addChild(new Sprite);
+    struct Counting : Sprite {
+        int deleted = 0;
+        void childDeleted() override { ++deleted; }
+    };
+    Counting root;
+    auto* child = new Shape;
+    child->graphics().beginFill(0);
+    child->graphics().drawRect(0, 0, 50, 50);
+    child->graphics().endFill();
+    root.addChild(child);
+    EXPECT_GE(root.QWidget::width(), 50);
     delete child;
     EXPECT_EQ(root.numChildren(), 0);
+    EXPECT_EQ(root.deleted, 1);
+    EXPECT_EQ(root.QWidget::width(), 0); // its area went with it
 }
 
 TEST(DisplayObject, EventsBubbleAlongDisplayParents)
@@ -186,7 +197,7 @@ TEST(DisplayObject, ContentLeftOfTheOriginIsNotCutOff)
     // The child's widget starts at its drawn left edge, less the antialiasing margin.
     EXPECT_EQ(tick->QWidget::pos(), QPoint(-3, -5) + parent.origin() + QPoint(-1, -1));
     EXPECT_EQ(parent.origin(), QPoint(4, 6));
-    EXPECT_EQ(parent.getBounds(&parent), QRectF(-3, -5, 10, 10));
+    EXPECT_EQ(parent.getBounds(&parent), (Rectangle{-3, -5, 10, 10}));
 }
 
 TEST_F(StageFixture, AddedAndRemovedFromStageReachTheWholeSubtree)
@@ -245,11 +256,11 @@ TEST_F(StageFixture, HitTestPointAndBounds)
     auto* parent = static_cast<Sprite*>(stage.addChild(new Sprite));
     parent->setPosition(100, 50);
     auto* child = parent->addChild(box(10, 10, 20, 20));
-    EXPECT_EQ(child->getBounds(&stage), QRectF(110, 60, 20, 20));
+    EXPECT_EQ(child->getBounds(&stage), (Rectangle{110, 60, 20, 20}));
     EXPECT_TRUE(child->hitTestPoint(115, 65));
     EXPECT_FALSE(child->hitTestPoint(105, 65));
-    EXPECT_EQ(child->localToGlobal({1, 2}), QPointF(111, 62));
-    EXPECT_EQ(child->globalToLocal({111, 62}), QPointF(1, 2));
+    EXPECT_EQ(child->localToGlobal({1, 2}), (Point{111, 62}));
+    EXPECT_EQ(child->globalToLocal({111, 62}), (Point{1, 2}));
 }
 
 TEST_F(StageFixture, MaskClipsHitsToTheMaskShape)
@@ -268,4 +279,89 @@ TEST_F(StageFixture, MaskClipsHitsToTheMaskShape)
     EXPECT_EQ(stage.input().targetAt({75, 20}), &stage);
     content->set_mask(nullptr);
     EXPECT_EQ(stage.input().targetAt({75, 20}), content);
+}
+
+namespace {
+
+// A shell that puts whatever is added into an inner area once it has one, and uses the
+// base operations for its own parts.
+class Shell : public Sprite {
+public:
+    Sprite* inner = nullptr;
+
+    void build()
+    {
+        inner = new Sprite;
+        DisplayObjectContainer::addChild(inner);
+    }
+    DisplayObject* addChild(DisplayObject* child) override
+    {
+        return inner ? inner->addChild(child) : DisplayObjectContainer::addChild(child);
+    }
+    DisplayObject* removeChild(DisplayObject* child) override
+    {
+        return inner ? inner->removeChild(child) : DisplayObjectContainer::removeChild(child);
+    }
+};
+
+} // namespace
+
+TEST(DisplayObjectContainer, ChildOperationsCanBeRedirected)
+{
+    Shell shell;
+    auto* early = shell.addChild(new Sprite);
+    shell.build();
+    auto* late = shell.addChild(new Sprite);
+    EXPECT_EQ(early->parent(), &shell);
+    EXPECT_EQ(late->parent(), shell.inner);
+    EXPECT_EQ(shell.numChildren(), 2); // early and inner: the counting is not redirected
+    shell.removeChild(early);          // goes to the inner area, where early is not
+    EXPECT_EQ(early->parent(), &shell);
+    DisplayObjectContainer& base = shell;
+    base.addChildAt(new Sprite, 0); // not overridden here: it acts on the shell itself
+    EXPECT_EQ(shell.numChildren(), 3);
+}
+
+TEST(Shape, RoundRectanglesAndEllipsesMeasureTheirBox)
+{
+    Shape s;
+    s.graphics().beginFill(0);
+    s.graphics().drawRoundRect(5, 5, 40, 20, 10);
+    s.graphics().drawEllipse(0, 30, 60, 10);
+    s.graphics().endFill();
+    EXPECT_EQ(s.getBounds(&s), (Rectangle{0, 5, 60, 35}));
+    s.graphics().clear();
+    EXPECT_DOUBLE_EQ(s.width(), 0);
+    EXPECT_TRUE(s.graphics().isEmpty());
+}
+
+TEST(DisplayObject, ListenersOfADestroyedOwnerAreNeverCalled)
+{
+    struct Owner : Sprite {
+        int calls = 0;
+        void onPing(Event&) { ++calls; }
+    };
+    Sprite source;
+    auto* owner = new Owner;
+    source.addEventListener("ping", owner, &Owner::onPing);
+    source.dispatchEvent("ping");
+    EXPECT_EQ(owner->calls, 1);
+    delete owner;
+    source.dispatchEvent("ping"); // a use-after-free under ASan if it were called
+    SUCCEED();
+}
+
+TEST_F(StageFixture, ClippingContainerCutsOffDrawingAndHits)
+{
+    struct Viewport : Sprite {
+        bool clipsChildren() const override { return true; }
+        QRectF ownPaintBounds() const override { return QRectF(0, 0, 100, 50); }
+    };
+    auto* viewport = new Viewport;
+    viewport->setPosition(10, 10);
+    stage.addChild(viewport);
+    auto* content = viewport->addChild(box(0, 0, 100, 200)); // scrolled content, taller than the view
+    EXPECT_EQ(stage.input().targetAt({20, 20}), content);
+    EXPECT_EQ(stage.input().targetAt({20, 100}), &stage);
+    EXPECT_EQ(viewport->QWidget::size(), QSize(100, 50));
 }

@@ -9,6 +9,8 @@
 #include "kit/events/MouseEvent.h"
 
 #include <QLineEdit>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -193,6 +195,34 @@ TEST_F(InputTest, HostedTextFieldTakesFocusAndTyping)
     EXPECT_EQ(keys, QStringList({"holder", "holder"})); // the display object around the field
     moveTo({60, 40});
     EXPECT_EQ(handle->cursor().shape(), Qt::IBeamCursor);
+}
+
+TEST_F(InputTest, WheelAndDoubleClick)
+{
+    auto* list = stage->addChild(box(0, 0, 200, 150, "list"));
+    int delta = 0;
+    int downs = 0;
+    list->addEventListener(MouseEvent::MOUSE_WHEEL, [&](Event& e) { delta += static_cast<MouseEvent&>(e).delta(); });
+    list->addEventListener(MouseEvent::MOUSE_DOWN, [&](Event&) { ++downs; });
+    QWheelEvent wheel(QPointF(50, 50), window->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(handle, &wheel);
+    EXPECT_EQ(delta, -3);
+    QTest::mouseDClick(handle, Qt::LeftButton, {}, {50, 50});
+    EXPECT_EQ(downs, 2); // both presses of a double click
+}
+
+TEST_F(InputTest, ToolTipOfTheObjectUnderThePointer)
+{
+    auto* button = static_cast<Sprite*>(stage->addChild(box(10, 10, 60, 30, "button")));
+    auto* icon = button->addChild(box(5, 5, 10, 10, "icon"));
+    Q_UNUSED(icon);
+    button->set_toolTip("Add to collection");
+    moveTo({15, 15});
+    moveTo({16, 16}); // over the icon: the tip comes from its parent
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000));
+    EXPECT_EQ(QToolTip::text(), "Add to collection");
+    QToolTip::hideText();
 }
 
 TEST(Keyboard, MapsQtKeysToKitCodes)

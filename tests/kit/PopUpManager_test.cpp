@@ -94,7 +94,7 @@ TEST_F(PopUpTest, ModalPopUpIsCentredAboveEverythingWithABlocker)
     ASSERT_EQ(stageClicks.size(), 2);
     EXPECT_EQ(stageClicks[1], "dialog");
 
-    kit::testing::saveScreenshot(*stage, "popup-modal");
+    test::saveScreenshot(*stage, "popup-modal");
     PopUpManager::removePopUp(dialog);
     EXPECT_FALSE(PopUpManager::isPopUp(dialog));
     EXPECT_EQ(dialog->parent(), nullptr);

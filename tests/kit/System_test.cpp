@@ -67,4 +67,10 @@ TEST(System, ClipboardAndScreen)
     EXPECT_FALSE(System::mainScreenBounds().isEmpty());
 }
 
+TEST(System, FatalErrorWithoutADisplayDoesNotBlock)
+{
+    System::showFatalError("could not start"); // offscreen: written to stderr only
+    SUCCEED();
+}
+
 #include "System_test.moc"

@@ -258,6 +258,17 @@ TEST(JsonWriter, IsReusableAfterTake)
     EXPECT_EQ(str(w.take()), "[\n  1\n]");
     w.value("again");
     EXPECT_EQ(str(w.take()), "\"again\"");
+
+    JsonWriter kept;
+    kept.beginArray();
+    kept.value(std::string(10'000, 'x'));
+    kept.endArray();
+    const char* buffer = kept.view().data();
+    kept.clear();
+    kept.beginObject();
+    kept.endObject();
+    EXPECT_EQ(kept.view(), "{}");
+    EXPECT_EQ(kept.view().data(), buffer) << "clear() keeps the buffer";
 }
 
 TEST(JsonReader, KeepsMemberOrderOnReadAndWrite)

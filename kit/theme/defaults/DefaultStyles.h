@@ -10,7 +10,18 @@ class DefaultTheme;
 void registerLayoutGroupStyles(DefaultTheme& theme);
 
 // -- controls (labels, buttons, inputs, panels...) --
+void registerLabelStyles(DefaultTheme& theme);
+void registerButtonStyles(DefaultTheme& theme);
+void registerCheckStyles(DefaultTheme& theme);
+void registerTextInputStyles(DefaultTheme& theme);
+void registerFormItemStyles(DefaultTheme& theme);
+void registerPanelStyles(DefaultTheme& theme);
+// The panel's white surface with a soft shadow, for every raised box (pop-ups, callouts).
+class RectangleSkin;
+RectangleSkin* raisedSurfaceSkin(DefaultTheme& theme);
 
 // -- collections (lists, grids, tab bars, navigators...) --
+void registerListViewStyles(DefaultTheme& theme);
+void registerGridViewStyles(DefaultTheme& theme);
 
 } // namespace kit

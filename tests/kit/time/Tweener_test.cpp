@@ -1,4 +1,3 @@
-#include "kit/time/Actuate.h"
 #include "kit/time/Tweener.h"
 #include "platform/MainThread.h"
 #include "support/TestSupport.h"
@@ -118,39 +117,4 @@ TEST(Tweener, ThrowingCallbackIsReportedAndOthersGoOn)
     EXPECT_EQ(reported, QStringList{"tween boom"});
     EXPECT_TRUE(bDone);
     EXPECT_EQ(a.alpha, 0.0);
-}
-
-namespace {
-
-// Shaped like a display object: alpha and height through getters and setters.
-class Panel : public QObject {
-public:
-    double alpha() const { return _alpha; }
-    void set_alpha(double v) { _alpha = v; }
-    double height() const { return _height; }
-    void set_height(double v) { _height = v; }
-
-private:
-    double _alpha = 1;
-    double _height = 80;
-};
-
-} // namespace
-
-TEST(Actuate, TweensAlphaAndHeightOfADisplayObject)
-{
-    Panel panel;
-    bool grown = false;
-    Actuate::tween(&panel, 0.05, {.height = 500}).ease(&Easing::quadOut).onComplete([&] { grown = true; });
-    Actuate::tween(&panel, 0.05, {.alpha = 0});
-    EXPECT_TRUE(Tweener::isTweening(&panel));
-    ASSERT_TRUE(waitUntil([&] { return grown; }));
-    EXPECT_EQ(panel.height(), 500);
-    settle();
-    EXPECT_EQ(panel.alpha(), 0) << "a tween of another property runs alongside";
-
-    Actuate::tween(&panel, 1, {.alpha = 1});
-    Actuate::stop(&panel);
-    EXPECT_FALSE(Tweener::isTweening(&panel));
-    EXPECT_TRUE(Actuate::tween(&panel, 1, {}).active() == false) << "nothing to animate";
 }

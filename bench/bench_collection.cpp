@@ -1,0 +1,324 @@
+// The collection store on collections of 1 000, 20 000 and 100 000 realistic entries,
+// and on any collection file given with --collection=PATH (measured on a copy):
+//   Load       read, parse, build entries, hand over, announce (DataManager::loadCollection)
+//   Read       the reader alone (file to entries), the worker's share of a load
+//   Save       saveCollection: build the text and replace the file atomically (with fsync)
+//   Serialize  building the text alone, the part Python's json.dumps is compared with
+// Counters: python_ms is Python's json.loads (Load, Read) or json.dumps (Save, Serialize)
+// on the same file in the same run (best of three), x_python our best time divided by
+// it; cold_ms is the first load of the run and cold_x_python its ratio to Python's first
+// json.loads; retained_B_per_entry is the heap a loaded entry keeps and peak_B_per_entry
+// the highest resident memory while loading, per entry; faults and python_faults count
+// the fresh memory pages (4 KB) the first load and Python's first json.loads touch.
+// Where a fresh page is expensive (some virtual machines) the faults, more than the
+// parsing, decide the cold times. Targets at 20 000 entries: Load x_python under 0.3,
+// Serialize x_python under 0.3, retained_B_per_entry under 4096.
+//
+// Other flags: --sizes=1000,20000 (the generated sizes), --generate=N:PATH (write a
+// generated collection file and exit). The rest go to Google Benchmark.
+#include "CollectionGenerator.h"
+#include "scripts/data/CollectionReader.h"
+#include "scripts/data/CollectionWriter.h"
+#include "scripts/data/DataManager.h"
+#include "scripts/events/DataManagerEvent.h"
+#include "scripts/events/GlobalEventDispatcher.h"
+
+#include "platform/FileIO.h"
+#include "platform/MainThread.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+using tesmora::DataManager;
+
+namespace {
+
+struct Dataset {
+    QString label;
+    QString folder; // storage folder holding #data/saves.json
+    int entries = 0;
+    double megabytes = 0;
+    double pythonLoadsMs = 0;
+    double pythonDumpsMs = 0;
+    double pythonLoadsFaults = 0; // fresh memory pages its first json.loads touched
+    double pythonColdLoadsMs = 0; // that first json.loads
+};
+
+long minorFaults()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+long statusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0)
+            return std::stol(line.substr(prefix.size()));
+    }
+    return 0;
+}
+
+void resetPeakRss()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+std::size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Python's json.loads and json.dumps (compact, UTF-8 as ours) on the file, best of three.
+void measurePython(Dataset& d)
+{
+    const QString script = QStringLiteral(
+        "import json,sys,time,resource\n"
+        "t=open(sys.argv[1],'rb').read().decode('utf-8')\n"
+        "l=d=1e9\n"
+        "f=resource.getrusage(resource.RUSAGE_SELF).ru_minflt\n"
+        "s=time.perf_counter(); o=json.loads(t); c=time.perf_counter()-s\n"
+        "f=resource.getrusage(resource.RUSAGE_SELF).ru_minflt-f\n"
+        "for _ in range(3):\n"
+        "  o=None\n"
+        "  s=time.perf_counter(); o=json.loads(t); l=min(l,time.perf_counter()-s)\n"
+        "  s=time.perf_counter(); json.dumps(o,ensure_ascii=False,separators=(',',':')); d=min(d,time.perf_counter()-s)\n"
+        "print(l*1000, d*1000, f, c*1000)\n");
+    QProcess python;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("1"));
+    env.insert(QStringLiteral("MALLOC_TRIM_THRESHOLD_"), QString::number(1 << 30));
+    env.insert(QStringLiteral("MALLOC_MMAP_THRESHOLD_"), QString::number(1 << 30));
+    python.setProcessEnvironment(env);
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, d.folder + DataManager::DATA_PATH});
+    if (!python.waitForFinished(600'000) || python.exitCode() != 0) {
+        std::fprintf(stderr, "python3 json timing failed for %s\n", qPrintable(d.label));
+        return;
+    }
+    const QList<QByteArray> parts = python.readAllStandardOutput().trimmed().split(' ');
+    if (parts.size() == 4) {
+        d.pythonLoadsMs = parts[0].toDouble();
+        d.pythonDumpsMs = parts[1].toDouble();
+        d.pythonLoadsFaults = parts[2].toDouble();
+        d.pythonColdLoadsMs = parts[3].toDouble();
+    }
+}
+
+// Loads the store's file and waits for the hand-over, as the collection grid does.
+double loadMs(DataManager& store)
+{
+    bool loaded = false;
+    kit::ScopedListeners listen;
+    listen.add(tesmora::GlobalEventDispatcher::getInstance(), tesmora::DataManagerEvent::COLLECTION_LOADED,
+               [&](kit::Event&) { loaded = true; });
+    QElapsedTimer timer;
+    timer.start();
+    store.loadCollection();
+    while (!loaded)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the hand-over wakes it
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+void addCommonCounters(benchmark::State& state, const Dataset& d, double pythonMs, double oursMs)
+{
+    state.counters["entries"] = d.entries;
+    state.counters["MB"] = d.megabytes;
+    state.counters["python_ms"] = pythonMs;
+    if (pythonMs > 0)
+        state.counters["x_python"] = oursMs / pythonMs;
+}
+
+void benchLoad(benchmark::State& state, const Dataset& d)
+{
+    // Memory, once: what the loaded entries keep, and the peak while loading.
+    malloc_trim(0);
+    const std::size_t heapBefore = heapInUse();
+    const long rssBefore = statusKb("VmRSS");
+    resetPeakRss();
+    double best = 1e18;
+    {
+        DataManager store(d.folder);
+        const long faults = minorFaults();
+        const double cold = loadMs(store);
+        state.counters["cold_ms"] = cold;
+        state.counters["cold_x_python"] = d.pythonColdLoadsMs > 0 ? cold / d.pythonColdLoadsMs : 0;
+        state.counters["faults"] = double(minorFaults() - faults);
+        state.counters["python_faults"] = d.pythonLoadsFaults;
+        const long peak = statusKb("VmHWM");
+        const std::size_t heapAfter = heapInUse();
+        const int n = std::max(1, store.getCollection()->length());
+        state.counters["retained_B_per_entry"] = double(heapAfter - heapBefore) / n;
+        state.counters["peak_B_per_entry"] = double(peak - rssBefore) * 1024.0 / n;
+    }
+    for (auto _ : state) {
+        auto store = std::make_unique<DataManager>(d.folder);
+        const double ms = loadMs(*store);
+        best = std::min(best, ms);
+        state.SetIterationTime(ms / 1000.0);
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    addCommonCounters(state, d, d.pythonLoadsMs, best);
+    state.counters["best_ms"] = best;
+}
+
+// The reader alone, on the calling thread: the worker's share of a load.
+void benchRead(benchmark::State& state, const Dataset& d)
+{
+    double best = 1e18;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        auto result = tesmora::CollectionReader::readFile(d.folder + DataManager::DATA_PATH);
+        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        best = std::min(best, ms);
+        state.SetIterationTime(ms / 1000.0);
+        state.PauseTiming();
+        result = {};
+        state.ResumeTiming();
+    }
+    addCommonCounters(state, d, d.pythonLoadsMs, best);
+    state.counters["best_ms"] = best;
+}
+
+void benchSave(benchmark::State& state, const Dataset& d, bool serializeOnly)
+{
+    DataManager store(d.folder);
+    loadMs(store);
+    double best = 1e18;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (serializeOnly) {
+            const auto& entries = store.getCollection()->array();
+            const QByteArray text = tesmora::CollectionWriter::write(entries);
+            benchmark::DoNotOptimize(text.constData());
+        } else {
+            store.saveCollection();
+        }
+        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        best = std::min(best, ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    addCommonCounters(state, d, d.pythonDumpsMs, best);
+    state.counters["best_ms"] = best;
+}
+
+Dataset generated(const QString& root, int count)
+{
+    Dataset d;
+    d.label = QString::number(count);
+    d.folder = root + QStringLiteral("/gen-%1/").arg(count);
+    d.entries = count;
+    bench::CollectionGenerator generator;
+    const auto entries = generator.make(count, d.folder);
+    const QByteArray text = tesmora::CollectionWriter::write(entries);
+    platform::writeFileAtomic(d.folder + DataManager::DATA_PATH, text);
+    d.megabytes = text.size() / 1e6;
+    return d;
+}
+
+Dataset fromFile(const QString& root, const QString& path)
+{
+    Dataset d;
+    d.label = QStringLiteral("file");
+    d.folder = root + QStringLiteral("/file/");
+    const QByteArray text = platform::readFile(path);
+    platform::writeFileAtomic(d.folder + DataManager::DATA_PATH, text); // saves go to this copy
+    d.megabytes = text.size() / 1e6;
+    DataManager probe(d.folder);
+    loadMs(probe);
+    d.entries = probe.getCollection()->length();
+    return d;
+}
+
+void registerDataset(const Dataset& d)
+{
+    const int iterations = d.entries >= 50'000 ? 3 : 5;
+    const std::string name = d.label.toStdString();
+    benchmark::RegisterBenchmark(("Load/" + name).c_str(), [d](benchmark::State& s) { benchLoad(s, d); })
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
+    benchmark::RegisterBenchmark(("Read/" + name).c_str(), [d](benchmark::State& s) { benchRead(s, d); })
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
+    benchmark::RegisterBenchmark(("Save/" + name).c_str(), [d](benchmark::State& s) { benchSave(s, d, false); })
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
+    benchmark::RegisterBenchmark(("Serialize/" + name).c_str(), [d](benchmark::State& s) { benchSave(s, d, true); })
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Everything the store writes besides the measured files goes to a throw-away
+    // folder, never to the user's storage.
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/tesmora-bench-XXXXXX"));
+    qputenv("TESMORA_STORAGE_DIR", (work.path() + QStringLiteral("/storage")).toUtf8());
+    QCoreApplication app(argc, argv);
+
+    QList<int> sizes{1000, 20'000, 100'000};
+    QString collectionFile;
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("--collection="))) {
+            collectionFile = arg.mid(13);
+        } else if (arg.startsWith(QLatin1String("--sizes="))) {
+            sizes.clear();
+            for (const QString& n : arg.mid(8).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                sizes << n.toInt();
+        } else if (arg.startsWith(QLatin1String("--generate="))) {
+            const QStringList spec = arg.mid(11).split(QLatin1Char(':'));
+            bench::CollectionGenerator generator;
+            const QString path = spec.value(1);
+            const auto entries = generator.make(spec.value(0).toInt(), QFileInfo(path).absolutePath() + QLatin1Char('/'));
+            platform::writeFileAtomic(path, tesmora::CollectionWriter::write(entries));
+            std::printf("%s written\n", qPrintable(path));
+            return 0;
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+
+    // Memory a load frees stays with the allocator, so that repeated runs measure the
+    // work and not the kernel handing out fresh pages; Python's best of three gets the
+    // same allocator settings. The first load of each size is reported apart (cold_ms,
+    // faults), against Python's first json.loads.
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+
+    std::vector<Dataset> datasets;
+    for (int n : sizes)
+        datasets.push_back(generated(work.path(), n));
+    if (!collectionFile.isEmpty())
+        datasets.push_back(fromFile(work.path(), collectionFile));
+    for (Dataset& d : datasets) {
+        measurePython(d);
+        registerDataset(d);
+    }
+
+    int count = static_cast<int>(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,291 @@
+#include "kit/lists/GridView.h"
+
+#include "kit/core/Stage.h"
+#include "kit/events/MouseEvent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace kit {
+namespace {
+
+// Unsized columns measure at least this wide when the grid measures itself.
+constexpr double UNSIZED_MEASURED_WIDTH = 100;
+
+} // namespace
+
+GridView::GridView()
+    : _headerPool([this](DisplayObject* cell) {
+          if (cell->parent() == _headerLayer)
+              _headerLayer->removeChild(cell);
+          cell->deleteLater();
+      })
+{
+    _headerLayer = new Sprite;
+    addRawChild(_headerLayer, RawLayer::Above);
+    _headerLayer->addEventListener(MouseEvent::MOUSE_DOWN, this, &GridView::onHeaderMouseDown);
+}
+
+GridView::~GridView()
+{
+    _columnListeners.clear();
+    _dragListeners.clear();
+}
+
+void GridView::set_columns(std::shared_ptr<GridViewColumns> columns)
+{
+    if (columns == _columns)
+        return;
+    _columns = std::move(columns);
+    listenToColumns();
+    columnsChanged();
+}
+
+void GridView::listenToColumns()
+{
+    _columnListeners.clear();
+    if (!_columns)
+        return;
+    _columnListeners.add(_columns.get(), Event::CHANGE, [this](Event&) {
+        listenToColumns();
+        columnsChanged();
+    });
+    for (const GridViewColumnPtr& c : *_columns) {
+        if (!c)
+            continue;
+        _columnListeners.add(c.get(), Event::CHANGE, [this](Event&) { columnsChanged(); });
+        _columnListeners.add(c.get(), Event::RESIZE, [this](Event&) { setInvalid(InvalidationFlag::LAYOUT); });
+    }
+}
+
+void GridView::columnsChanged()
+{
+    _headerStale = true;
+    resetRows();
+}
+
+void GridView::set_cellRendererRecycler(RecyclerPtr recycler)
+{
+    if (recycler == _cellRendererRecycler)
+        return;
+    _cellRendererRecycler = std::move(recycler);
+    resetRows();
+}
+
+void GridView::set_headerRendererRecycler(RecyclerPtr recycler)
+{
+    if (recycler == _headerRendererRecycler)
+        return;
+    _headerRendererRecycler = std::move(recycler);
+    _headerStale = true;
+    setInvalid(InvalidationFlag::LAYOUT);
+}
+
+DisplayObject* GridView::headerCellAt(int index) const
+{
+    return index >= 0 && index < static_cast<int>(_headerCells.size()) ? _headerCells[index] : nullptr;
+}
+
+GridViewColumn* GridView::column(int index) const
+{
+    return _columns ? _columns->get(index).get() : nullptr;
+}
+
+int GridView::columnCount() const
+{
+    return _columns ? _columns->length() : 0;
+}
+
+RecyclerPtr GridView::cellRecycler(int index) const
+{
+    const GridViewColumn* c = column(index);
+    if (c && c->cellRendererRecycler())
+        return c->cellRendererRecycler();
+    if (!_cellRendererRecycler)
+        throw std::logic_error("GridView: a column has no cell recycler and the grid has none");
+    return _cellRendererRecycler;
+}
+
+QString GridView::cellText(const std::any& item, int index) const
+{
+    const GridViewColumn* c = column(index);
+    return c ? c->textOf(item) : QString();
+}
+
+void GridView::layoutColumns(double viewportWidth, std::vector<double>& x, std::vector<double>& w) const
+{
+    const int n = columnCount();
+    x.assign(static_cast<size_t>(n), 0.0);
+    w.assign(static_cast<size_t>(n), 0.0);
+    double fixed = 0;
+    int unsized = 0;
+    for (int i = 0; i < n; ++i) {
+        const GridViewColumn* c = column(i);
+        if (c && c->width()) {
+            w[i] = std::max(*c->width(), c->minWidth());
+            fixed += w[i];
+        } else {
+            ++unsized;
+        }
+    }
+    const double share = unsized > 0 ? std::max(0.0, viewportWidth - fixed) / unsized : 0;
+    double left = 0;
+    for (int i = 0; i < n; ++i) {
+        const GridViewColumn* c = column(i);
+        if (!c || !c->width())
+            w[i] = std::max(std::floor(share), c ? c->minWidth() : 0.0);
+        x[i] = left;
+        left += w[i];
+    }
+    // Whole pixels for the shared columns; the last of them takes the rounding's rest.
+    for (int i = n - 1; i >= 0 && unsized > 0; --i) {
+        const GridViewColumn* c = column(i);
+        if (c && c->width())
+            continue;
+        const double rest = viewportWidth - left;
+        if (rest > 0) {
+            w[i] += rest;
+            for (int j = i + 1; j < n; ++j)
+                x[j] += rest;
+        }
+        break;
+    }
+}
+
+double GridView::measureContentWidth() const
+{
+    double width = 0;
+    for (int i = 0; i < columnCount(); ++i) {
+        const GridViewColumn* c = column(i);
+        width += c && c->width() ? std::max(*c->width(), c->minWidth())
+                                 : std::max(UNSIZED_MEASURED_WIDTH, c ? c->minWidth() : 0.0);
+    }
+    return width;
+}
+
+void GridView::releaseHeader()
+{
+    for (size_t i = 0; i < _headerCells.size(); ++i) {
+        _headerCells[i]->set_visible(false);
+        _headerPool.release(_headerCells[i], _headerStates[i]);
+    }
+    _headerCells.clear();
+    _headerStates.clear();
+}
+
+double GridView::layoutHeader(double width, const std::vector<double>& x, const std::vector<double>& w)
+{
+    Q_UNUSED(width);
+    _columnX = x;
+    _columnW = w;
+    const int n = columnCount();
+    if (_headerStale) {
+        releaseHeader();
+        _headerStale = false;
+        _headerMeasured = false;
+        if (_headerRendererRecycler) {
+            for (int i = 0; i < n; ++i) {
+                bool isNew = false;
+                DisplayObject* cell = _headerPool.acquire(_headerRendererRecycler, &isNew);
+                if (isNew)
+                    _headerLayer->addChild(cell);
+                cell->set_visible(true);
+                CellState state;
+                state.data = _columns->get(i);
+                state.text = column(i) ? column(i)->headerText() : QString();
+                state.rowIndex = -1;
+                state.columnIndex = i;
+                state.enabled = enabled();
+                _headerCells.push_back(cell);
+                _headerStates.push_back(state);
+                _headerPool.show(cell, state);
+            }
+        }
+        _headerPool.flush();
+    }
+    if (!_headerMeasured || w != _headerWidths) {
+        _headerWidths = w;
+        _headerMeasured = true;
+        double height = 0;
+        for (size_t i = 0; i < _headerCells.size(); ++i) {
+            if (auto* control = dynamic_cast<Control*>(_headerCells[i])) {
+                control->resetHeight();
+                control->set_width(w[i]);
+                control->validateNow();
+                height = std::max(height, control->height());
+            } else {
+                height = std::max(height, _headerCells[i]->height());
+            }
+        }
+        for (DisplayObject* cell : _headerCells) {
+            if (auto* control = dynamic_cast<Control*>(cell)) {
+                control->set_height(height);
+                control->validateNow();
+            }
+        }
+        _headerHeight = height;
+    }
+    _headerLayer->setPosition(paddingLeft(), paddingTop());
+    for (size_t i = 0; i < _headerCells.size(); ++i)
+        _headerCells[i]->setPosition(x[i], 0);
+    return _headerHeight;
+}
+
+void GridView::onHeaderMouseDown(MouseEvent& event)
+{
+    if (!_resizableColumns || !stage())
+        return;
+    const double localX = _headerLayer->globalToLocal(Point{event.stageX(), event.stageY()}).x;
+    const int n = static_cast<int>(_columnX.size());
+    for (int i = 0; i + 1 < n; ++i) {
+        const double divider = _columnX[i] + _columnW[i];
+        if (std::abs(localX - divider) > DIVIDER_GRIP)
+            continue;
+        _drag = Drag{i, event.stageX(), _columnW[i], column(i + 1) ? column(i + 1)->width() : std::nullopt,
+                     column(i) && column(i)->width().has_value()};
+        _dragListeners.add(stage(), MouseEvent::MOUSE_MOVE,
+                           [this](Event& e) { dragDivider(static_cast<MouseEvent&>(e).stageX()); });
+        _dragListeners.add(stage(), MouseEvent::MOUSE_UP, [this](Event&) { endDrag(); });
+        event.stopPropagation();
+        return;
+    }
+}
+
+void GridView::dragDivider(double stageX)
+{
+    GridViewColumn* left = column(_drag.column);
+    GridViewColumn* right = column(_drag.column + 1);
+    if (!left || !right)
+        return endDrag();
+    double dx = stageX - _drag.startX;
+    // Neither column narrower than its least width.
+    dx = std::max(dx, left->minWidth() - _drag.leftWidth);
+    if (_drag.rightWidth)
+        dx = std::min(dx, *_drag.rightWidth - right->minWidth());
+    if (_drag.rightWidth)
+        right->set_width(*_drag.rightWidth - dx);
+    // A column without width takes what the others leave; it only gets one when its right
+    // neighbour has none either.
+    if (_drag.leftSized || !_drag.rightWidth)
+        left->set_width(_drag.leftWidth + dx);
+}
+
+void GridView::endDrag()
+{
+    _dragListeners.clear();
+    _drag = Drag{};
+}
+
+void GridView::dispose()
+{
+    if (disposed())
+        return;
+    endDrag();
+    _columnListeners.clear();
+    releaseHeader();
+    _headerPool.clear();
+    VirtualRowsView::dispose();
+}
+
+} // namespace kit

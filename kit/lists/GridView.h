@@ -1,0 +1,102 @@
+#pragma once
+
+#include "kit/lists/GridViewColumn.h"
+#include "kit/lists/VirtualRowsView.h"
+
+namespace kit {
+
+class Sprite;
+
+// A collection shown as a table: one row per item, one cell per column, under a header row.
+// Only the rows on screen have cells (see VirtualRowsView); rows are as tall as their
+// tallest cell. The column set can be swapped at run time: the data, its sort and filter,
+// the selection and the row at the top stay.
+//
+// Columns: a column with a width gets it; the others share what is left. With
+// resizableColumns the user drags the dividers between header cells.
+class GridView : public VirtualRowsView {
+    Q_OBJECT
+public:
+    inline static const QString STYLE_CONTEXT = QStringLiteral("GridView");
+    // A grid without background and frame.
+    inline static const QString VARIANT_BORDERLESS = QStringLiteral("borderless");
+    // The variant the default header recycler gives header cells.
+    inline static const QString CHILD_VARIANT_HEADER_RENDERER = QStringLiteral("gridView_headerRenderer");
+    // How close to a divider (in pixels) a press starts resizing.
+    static constexpr double DIVIDER_GRIP = 4;
+
+    GridView();
+    ~GridView() override;
+
+    const std::shared_ptr<GridViewColumns>& columns() const { return _columns; }
+    void set_columns(std::shared_ptr<GridViewColumns> columns);
+
+    // Makes the cells of columns without a recycler of their own.
+    const RecyclerPtr& cellRendererRecycler() const { return _cellRendererRecycler; }
+    void set_cellRendererRecycler(RecyclerPtr recycler);
+    // Makes the header cells; they get the column's header text as their state's text and
+    // the column (a GridViewColumnPtr) as its data.
+    const RecyclerPtr& headerRendererRecycler() const { return _headerRendererRecycler; }
+    void set_headerRendererRecycler(RecyclerPtr recycler);
+
+    bool resizableColumns() const { return _resizableColumns; }
+    void set_resizableColumns(bool value) { _resizableColumns = value; }
+
+    // The header cell of a column (null before the first validation).
+    DisplayObject* headerCellAt(int column) const;
+    double headerHeight() const { return _headerHeight; }
+    // Left edge and width of each column at the last validation.
+    const std::vector<double>& columnPositions() const { return _columnX; }
+    const std::vector<double>& columnWidths() const { return _columnW; }
+
+    QString styleContext() const override { return STYLE_CONTEXT; }
+    void dispose() override;
+
+protected:
+    int columnCount() const override;
+    RecyclerPtr cellRecycler(int column) const override;
+    QString cellText(const std::any& item, int column) const override;
+    void layoutColumns(double viewportWidth, std::vector<double>& x, std::vector<double>& w) const override;
+    double measureContentWidth() const override;
+    double layoutHeader(double width, const std::vector<double>& x, const std::vector<double>& w) override;
+
+private:
+    GridViewColumn* column(int index) const;
+    void listenToColumns();
+    void columnsChanged();
+    void releaseHeader();
+    void onHeaderMouseDown(MouseEvent& event);
+    void dragDivider(double stageX);
+    void endDrag();
+
+    std::shared_ptr<GridViewColumns> _columns;
+    ScopedListeners _columnListeners;
+    RecyclerPtr _cellRendererRecycler;
+    RecyclerPtr _headerRendererRecycler;
+    bool _resizableColumns = false;
+
+    Sprite* _headerLayer = nullptr;
+    CellPool _headerPool;
+    std::vector<DisplayObject*> _headerCells;
+    std::vector<CellState> _headerStates;
+    bool _headerStale = true;
+    bool _headerMeasured = false;
+    std::vector<double> _headerWidths;
+    double _headerHeight = 0;
+    std::vector<double> _columnX;
+    std::vector<double> _columnW;
+
+    // A divider being dragged: the column left of it, where the drag started, the widths
+    // the two columns had then.
+    struct Drag {
+        int column = -1;
+        double startX = 0;
+        double leftWidth = 0;
+        std::optional<double> rightWidth;
+        bool leftSized = false;
+    };
+    Drag _drag;
+    ScopedListeners _dragListeners;
+};
+
+} // namespace kit

@@ -1,0 +1,511 @@
+#include "kit/lists/VirtualRowsView.h"
+
+#include "kit/data/FlatCollectionEvent.h"
+#include "kit/data/ICollection.h"
+#include "kit/events/Keyboard.h"
+#include "kit/events/KeyboardEvent.h"
+#include "kit/events/MouseEvent.h"
+#include "kit/lists/IItemRenderer.h"
+#include "kit/lists/RowsLayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kit {
+namespace {
+
+const QString* const COLLECTION_EVENTS[] = {&FlatCollectionEvent::ADD_ITEM,     &FlatCollectionEvent::REMOVE_ITEM,
+                                            &FlatCollectionEvent::REPLACE_ITEM, &FlatCollectionEvent::REMOVE_ALL,
+                                            &FlatCollectionEvent::RESET,        &FlatCollectionEvent::SORT_CHANGE,
+                                            &FlatCollectionEvent::FILTER_CHANGE};
+
+} // namespace
+
+VirtualRowsView::VirtualRowsView()
+    : _pool([this](DisplayObject* cell) {
+          if (cell->parent() == _rowsLayer)
+              _rowsLayer->removeChild(cell);
+          // Later: the cell may be the one dispatching the event that discarded it.
+          cell->deleteLater();
+      })
+{
+    _rowsLayer = new RowsLayer;
+    addRawChild(_rowsLayer, RawLayer::Above);
+    _rowsLayer->addEventListener(MouseEvent::CLICK, this, &VirtualRowsView::onClick);
+    _rowsLayer->addEventListener(MouseEvent::MOUSE_OVER, [this](Event& e) {
+        setHoveredRow(rowOfCell(dynamic_cast<DisplayObject*>(e.target())));
+    });
+    _rowsLayer->addEventListener(MouseEvent::ROLL_OUT, [this](Event&) { setHoveredRow(-1); });
+    addEventListener(MouseEvent::MOUSE_WHEEL, this, &VirtualRowsView::onWheel);
+    addEventListener(KeyboardEvent::KEY_DOWN, this, &VirtualRowsView::onKeyDown);
+    set_focusEnabled(true);
+}
+
+VirtualRowsView::~VirtualRowsView()
+{
+    _providerListeners.clear();
+}
+
+void VirtualRowsView::set_dataProvider(std::shared_ptr<ICollection> collection)
+{
+    if (collection == _dataProvider)
+        return;
+    for (auto& [index, row] : _rows)
+        releaseRow(row);
+    _rows.clear();
+    _providerListeners.clear();
+    _dataProvider = std::move(collection);
+    listenToProvider();
+    _heights.reset(_dataProvider ? _dataProvider->length() : 0);
+    _heights.set_estimate(0);
+    _scrollY = 0;
+    _anchorRow = -1;
+    setInvalid(InvalidationFlag::DATA);
+    const int before = _selection.index();
+    if (_selection.clear())
+        selectionChanged(before);
+}
+
+void VirtualRowsView::listenToProvider()
+{
+    if (!_dataProvider)
+        return;
+    for (const QString* type : COLLECTION_EVENTS) {
+        _providerListeners.add(_dataProvider.get(), *type,
+                               [this](Event& e) { onCollectionChange(static_cast<FlatCollectionEvent&>(e)); });
+    }
+}
+
+void VirtualRowsView::onCollectionChange(const FlatCollectionEvent& event)
+{
+    const QString& type = event.type();
+    const int at = event.index();
+    if (type == FlatCollectionEvent::ADD_ITEM) {
+        _heights.insert(at);
+        shiftRows(at, 1);
+    } else if (type == FlatCollectionEvent::REMOVE_ITEM) {
+        if (const auto it = _rows.find(at); it != _rows.end()) {
+            releaseRow(it->second);
+            _rows.erase(it);
+        }
+        _heights.remove(at);
+        shiftRows(at + 1, -1);
+    } else if (type == FlatCollectionEvent::REPLACE_ITEM) {
+        // Another item: its cells are reset before they show it.
+        if (const auto it = _rows.find(at); it != _rows.end()) {
+            releaseRow(it->second);
+            _rows.erase(it);
+        }
+    } else {
+        // Sorted or filtered: the same kind of rows; reset: maybe other rows altogether,
+        // measured afresh from the row at the top.
+        const bool otherItems = type == FlatCollectionEvent::RESET || type == FlatCollectionEvent::REMOVE_ALL;
+        if (otherItems)
+            rememberAnchor();
+        for (auto& [index, row] : _rows)
+            releaseRow(row);
+        _rows.clear();
+        _heights.reset(_dataProvider->length());
+        if (otherItems)
+            _heights.set_estimate(0);
+    }
+    _restateAll = true; // row indexes and selected flags moved
+    setInvalid(InvalidationFlag::DATA);
+    const int before = _selection.index();
+    if (_selection.follow(*_dataProvider, event))
+        selectionChanged(before);
+}
+
+void VirtualRowsView::shiftRows(int from, int by)
+{
+    std::map<int, Row> shifted;
+    for (auto& [index, row] : _rows)
+        shifted.emplace(index >= from ? index + by : index, std::move(row));
+    _rows = std::move(shifted);
+}
+
+void VirtualRowsView::set_selectable(bool value)
+{
+    _selectable = value;
+}
+
+void VirtualRowsView::set_selectedIndex(int index)
+{
+    const int before = _selection.index();
+    if (_selection.select(_dataProvider.get(), index))
+        selectionChanged(before);
+}
+
+void VirtualRowsView::set_selectedItem(const std::any& item)
+{
+    const int before = _selection.index();
+    if (_selection.selectItem(_dataProvider.get(), item))
+        selectionChanged(before);
+}
+
+void VirtualRowsView::selectionChanged(int before)
+{
+    for (const int index : {before, _selection.index()}) {
+        if (const auto it = _rows.find(index); it != _rows.end())
+            it->second.stale = true;
+    }
+    setInvalid(InvalidationFlag::SELECTION);
+    dispatchEvent(Event::CHANGE);
+}
+
+void VirtualRowsView::set_scrollY(double value)
+{
+    value = std::max(0.0, value);
+    if (value == _scrollY)
+        return;
+    _scrollY = value;
+    setInvalid(InvalidationFlag::SCROLL);
+    dispatchEvent(SCROLL);
+}
+
+void VirtualRowsView::setPadding(double value)
+{
+    set_paddingTop(value);
+    set_paddingRight(value);
+    set_paddingBottom(value);
+    set_paddingLeft(value);
+}
+
+void VirtualRowsView::scrollToIndex(int index)
+{
+    if (index < 0 || index >= _heights.count())
+        return;
+    const double top = _heights.offsetOf(index);
+    const double bottom = top + _heights.heightOf(index);
+    if (top < _scrollY)
+        set_scrollY(top);
+    else if (bottom > _scrollY + _viewportHeight)
+        set_scrollY(bottom - _viewportHeight);
+}
+
+DisplayObject* VirtualRowsView::cellAt(int row, int column) const
+{
+    const auto it = _rows.find(row);
+    if (it == _rows.end() || column < 0 || column >= static_cast<int>(it->second.cells.size()))
+        return nullptr;
+    return it->second.cells[column];
+}
+
+void VirtualRowsView::set_enabled(bool value)
+{
+    Control::set_enabled(value);
+    refreshRows();
+}
+
+void VirtualRowsView::dispose()
+{
+    if (disposed())
+        return;
+    _providerListeners.clear();
+    for (auto& [index, row] : _rows)
+        releaseRow(row);
+    _rows.clear();
+    _pool.clear();
+    Control::dispose();
+}
+
+void VirtualRowsView::layoutColumns(double viewportWidth, std::vector<double>& x, std::vector<double>& w) const
+{
+    x.assign(1, 0.0);
+    w.assign(1, viewportWidth);
+}
+
+double VirtualRowsView::layoutHeader(double, const std::vector<double>&, const std::vector<double>&)
+{
+    return 0;
+}
+
+void VirtualRowsView::resetRows()
+{
+    rememberAnchor();
+    for (auto& [index, row] : _rows)
+        releaseRow(row);
+    _rows.clear();
+    _remeasureAll = true;
+    setInvalid(InvalidationFlag::LAYOUT);
+}
+
+void VirtualRowsView::refreshRows()
+{
+    _restateAll = true;
+    setInvalid(InvalidationFlag::DATA);
+}
+
+void VirtualRowsView::releaseRow(Row& row)
+{
+    for (size_t c = 0; c < row.cells.size(); ++c) {
+        row.cells[c]->set_visible(false);
+        _pool.release(row.cells[c], row.states[c]);
+    }
+    row.cells.clear();
+    row.states.clear();
+}
+
+void VirtualRowsView::releaseRowsOutside(int first, int last)
+{
+    for (auto it = _rows.begin(); it != _rows.end();) {
+        if (it->first < first || it->first > last) {
+            releaseRow(it->second);
+            it = _rows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+CellState VirtualRowsView::stateFor(int row, int column, const std::any& item) const
+{
+    CellState state;
+    state.data = item;
+    state.text = cellText(item, column);
+    state.rowIndex = row;
+    state.columnIndex = column;
+    state.selected = row == _selection.index();
+    state.enabled = enabled();
+    return state;
+}
+
+VirtualRowsView::Row& VirtualRowsView::showRow(int index)
+{
+    if (const auto it = _rows.find(index); it != _rows.end())
+        return it->second;
+    Row& row = _rows[index];
+    const std::any item = _dataProvider->itemAt(index);
+    const int columns = columnCount();
+    row.cells.reserve(static_cast<size_t>(columns));
+    row.states.reserve(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+        bool isNew = false;
+        DisplayObject* cell = _pool.acquire(cellRecycler(c), &isNew);
+        if (isNew)
+            _rowsLayer->addChild(cell);
+        cell->set_visible(true);
+        row.cells.push_back(cell);
+        row.states.push_back(stateFor(index, c, item));
+        _pool.show(cell, row.states.back());
+    }
+    return row;
+}
+
+void VirtualRowsView::restate(int index, Row& row)
+{
+    const std::any item = _dataProvider->itemAt(index);
+    for (size_t c = 0; c < row.cells.size(); ++c) {
+        row.states[c] = stateFor(index, static_cast<int>(c), item);
+        _pool.show(row.cells[c], row.states[c]);
+    }
+    row.stale = false;
+    row.measured = false;
+}
+
+double VirtualRowsView::measureRow(Row& row, const std::vector<double>& widths)
+{
+    double height = 0;
+    for (size_t c = 0; c < row.cells.size(); ++c) {
+        if (auto* control = dynamic_cast<Control*>(row.cells[c])) {
+            control->resetHeight();
+            control->set_width(c < widths.size() ? widths[c] : 0);
+            control->validateNow();
+            height = std::max(height, control->height());
+        } else {
+            height = std::max(height, row.cells[c]->height());
+        }
+    }
+    // Every cell as tall as the row, so their backgrounds meet.
+    for (DisplayObject* cell : row.cells) {
+        if (auto* control = dynamic_cast<Control*>(cell)) {
+            control->set_height(height);
+            control->validateNow();
+        }
+    }
+    row.measured = true;
+    return height;
+}
+
+void VirtualRowsView::placeRow(Row& row, double y, const std::vector<double>& x)
+{
+    for (size_t c = 0; c < row.cells.size(); ++c)
+        row.cells[c]->setPosition(c < x.size() ? x[c] : 0, y);
+}
+
+void VirtualRowsView::rememberAnchor()
+{
+    if (_anchorRow >= 0 || _heights.count() == 0 || _heights.estimate() <= 0)
+        return;
+    _anchorRow = _heights.rowAt(_scrollY);
+    const double height = _heights.heightOf(_anchorRow);
+    _anchorFraction = height > 0 ? (_scrollY - _heights.offsetOf(_anchorRow)) / height : 0;
+}
+
+void VirtualRowsView::measureAnchor(int n)
+{
+    // Keeps the row that was at the top there, measured afresh: its height becomes the
+    // estimate of the rows not yet measured again.
+    const int anchor = std::min(_anchorRow, n - 1);
+    _anchorRow = -1;
+    if (anchor < 0)
+        return;
+    Row& row = showRow(anchor);
+    if (row.stale)
+        restate(anchor, row);
+    const double height = measureRow(row, _lastWidths);
+    _heights.set_estimate(std::max(height, 1.0));
+    _heights.setHeight(anchor, height);
+    _scrollY = _heights.offsetOf(anchor) + _anchorFraction * height;
+}
+
+void VirtualRowsView::layoutRows(double viewportHeight, int rowLimit)
+{
+    const int n = _dataProvider ? _dataProvider->length() : 0;
+    if (_heights.count() != n)
+        _heights.reset(n);
+    if (_remeasureAll) {
+        _heights.forgetMeasurements();
+        _heights.set_estimate(0);
+        for (auto& [index, row] : _rows)
+            row.measured = false;
+    }
+    if (_restateAll) {
+        for (auto& [index, row] : _rows)
+            row.stale = true;
+    }
+    _remeasureAll = _restateAll = false;
+    if (n > 0 && _heights.estimate() <= 0)
+        measureAnchor(n);
+    _anchorRow = -1;
+    const bool bounded = std::isfinite(viewportHeight);
+    for (int pass = 0; pass < 2; ++pass) {
+        _maxScrollY = bounded ? std::max(0.0, _heights.totalHeight() - viewportHeight) : 0;
+        _scrollY = std::clamp(_scrollY, 0.0, _maxScrollY);
+        if (n == 0)
+            break;
+        const bool estimated = _heights.estimate() > 0;
+        const int first = estimated ? _heights.rowAt(_scrollY) : 0;
+        const int lastGuess = estimated && bounded ? _heights.rowAt(_scrollY + viewportHeight) : first;
+        releaseRowsOutside(first, std::max(first, lastGuess));
+        double y = _heights.offsetOf(first) - _scrollY;
+        int index = first;
+        for (; index < n && y < viewportHeight && index - first < rowLimit; ++index) {
+            Row& row = showRow(index);
+            if (row.stale)
+                restate(index, row);
+            if (!row.measured) {
+                const double height = measureRow(row, _lastWidths);
+                if (_heights.estimate() <= 0)
+                    _heights.set_estimate(std::max(height, 1.0));
+                _heights.setHeight(index, height);
+            }
+            placeRow(row, y, _columnX);
+            y += _heights.heightOf(index);
+        }
+        releaseRowsOutside(first, index - 1);
+        // Measuring can shrink the content under the scroll position: lay out once more.
+        if (!bounded || _scrollY <= std::max(0.0, _heights.totalHeight() - viewportHeight))
+            break;
+    }
+    _maxScrollY = bounded ? std::max(0.0, _heights.totalHeight() - viewportHeight) : 0;
+    _pool.flush();
+}
+
+void VirtualRowsView::update()
+{
+    const double left = paddingLeft();
+    const double top = paddingTop();
+    const double width = explicitWidth() ? this->width() : measureContentWidth() + left + paddingRight();
+    const double innerWidth = std::max(0.0, width - left - paddingRight());
+    std::vector<double> x;
+    std::vector<double> w;
+    layoutColumns(innerWidth, x, w);
+    const double headerHeight = layoutHeader(innerWidth, x, w);
+    if (w != _lastWidths) {
+        _lastWidths = w;
+        rememberAnchor();
+        _remeasureAll = true;
+    }
+    _columnX = x;
+    const double chrome = top + headerHeight + paddingBottom();
+    const double available =
+        explicitHeight() ? std::max(0.0, height() - chrome) : std::numeric_limits<double>::infinity();
+    layoutRows(available, explicitHeight() ? std::numeric_limits<int>::max() : UNSIZED_ROWS);
+    _viewportHeight = explicitHeight() ? available : _heights.offsetOf(std::min(_heights.count(), UNSIZED_ROWS));
+    _rowsLayer->setPosition(left, top + headerHeight);
+    _rowsLayer->setViewport(innerWidth, _viewportHeight);
+    saveMeasurements(width, chrome + _viewportHeight);
+    Control::update();
+}
+
+int VirtualRowsView::rowOfCell(const DisplayObject* object) const
+{
+    while (object && object->parent() != _rowsLayer)
+        object = object->parent();
+    if (!object)
+        return -1;
+    for (const auto& [index, row] : _rows) {
+        if (std::find(row.cells.begin(), row.cells.end(), object) != row.cells.end())
+            return index;
+    }
+    return -1;
+}
+
+void VirtualRowsView::setHoveredRow(int index)
+{
+    const auto light = [this](int row, bool on) {
+        const auto it = _rows.find(row);
+        if (it == _rows.end())
+            return;
+        for (DisplayObject* cell : it->second.cells) {
+            if (auto* renderer = dynamic_cast<IItemRenderer*>(cell))
+                renderer->set_hovered(on);
+        }
+    };
+    if (index == _hoveredRow)
+        return;
+    light(_hoveredRow, false);
+    _hoveredRow = index;
+    light(_hoveredRow, true);
+}
+
+void VirtualRowsView::onClick(MouseEvent& event)
+{
+    if (!_selectable || !enabled())
+        return;
+    const int row = rowOfCell(dynamic_cast<DisplayObject*>(event.target()));
+    if (row >= 0)
+        set_selectedIndex(row);
+}
+
+void VirtualRowsView::onWheel(MouseEvent& event)
+{
+    if (_maxScrollY <= 0 || event.delta() == 0)
+        return;
+    const double before = _scrollY;
+    set_scrollY(std::clamp(_scrollY - event.delta() * WHEEL_STEP, 0.0, _maxScrollY));
+    if (_scrollY != before)
+        event.stopPropagation();
+}
+
+void VirtualRowsView::onKeyDown(KeyboardEvent& event)
+{
+    if (!_selectable || !enabled() || event.target() != this || !_dataProvider)
+        return;
+    const int n = _dataProvider->length();
+    if (n == 0)
+        return;
+    int index = _selection.index();
+    if (event.keyCode() == Keyboard::UP)
+        index = std::max(0, index - 1);
+    else if (event.keyCode() == Keyboard::DOWN)
+        index = std::min(n - 1, index + 1);
+    else
+        return;
+    set_selectedIndex(index);
+    scrollToIndex(index);
+}
+
+} // namespace kit

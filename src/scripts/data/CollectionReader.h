@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace tesmora {
+
+class TesmoraItem;
+
+// What a collection file holds: the entries in file order, and one line per
+// element that could not be read (the others still load).
+struct CollectionReadResult {
+    std::vector<std::shared_ptr<TesmoraItem>> entries;
+    QStringList skipped;
+};
+
+// Reads the collection file. Empty text, white space only and "[]" are an empty
+// collection; null elements are passed over. Raw control characters inside strings,
+// as earlier versions wrote them, are accepted.
+//
+// A streaming parser walks the text once, building no tree and taking texts straight
+// from its bytes, so that a load touches little memory besides the entries. Text it
+// does not take (raw control characters of older files, text that is not JSON) goes
+// to the program's tolerant JSON reader, which either reads it or names the fault.
+// Pure: runs on any thread, touches nothing shared.
+class CollectionReader {
+public:
+    // Throws platform::JsonError when the text is not JSON or not an array.
+    static CollectionReadResult read(std::string_view text);
+
+    // The whole file, then read. Throws platform::IoError when it cannot be read, platform::JsonError as above.
+    static CollectionReadResult readFile(const QString& path);
+};
+
+} // namespace tesmora

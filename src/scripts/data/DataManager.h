@@ -1,0 +1,141 @@
+#pragma once
+
+#include "kit/data/ArrayCollection.h"
+#include "kit/events/EventDispatcher.h"
+#include "scripts/data/FormRecords.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tesmora {
+
+class TesmoraItem;
+struct LoadOutcome;
+struct StoreFiles;
+
+// The single owner of the user's collection: the entries, newest first, and the
+// auto-complete lists of the entry form. Loads the collection file "#data/saves.json"
+// of the storage folder on a worker, adds, replaces and removes entries, writes the
+// file back whole, and after a restore rewrites the picture paths in it. Every save,
+// completed load and completed path rewrite is announced on the application bus with
+// a DataManagerEvent. Every operation is for the main thread.
+//
+// The file is never lost to a fault:
+// - every write is atomic, and all writers (saves, the path rewrite) take turns;
+// - a load that fails (unreadable file, not JSON) moves the file aside as
+//   "saves.json.unreadable-<time>" before anything can overwrite it, traces why, and
+//   still announces the (empty) collection; elements that cannot be read are traced
+//   and skipped, and a copy of the file is kept as "saves.json.skipped-<time>";
+// - a save asked for before a load has handed its result over waits for it: the
+//   entries added meanwhile go first, then the loaded ones (an added entry whose
+//   identifier the file already holds is dropped, as addItem would have refused it),
+//   and the file is written once. A save before any load starts one.
+class DataManager : public kit::EventDispatcher {
+public:
+    // The collection file, relative to the storage folder.
+    inline static const QString DATA_PATH = QStringLiteral("#data/saves.json");
+
+    using Item = std::shared_ptr<TesmoraItem>;
+    using Collection = kit::ArrayCollection<Item>;
+
+    // The store, created on first use with the auto-complete lists loaded.
+    static DataManager* getInstance();
+
+    // A store over storageFolder (default: the program's storage folder). It becomes
+    // the instance only when none exists yet; tests and tools make their own.
+    explicit DataManager(const QString& storageFolder = {});
+    // Waits for the store's workers; their late results are dropped.
+    ~DataManager() override;
+
+    // The collection, newest first. One list for the store's life: every completed load
+    // replaces its content, so views holding it stay valid.
+    Collection* getCollection() const { return _data.get(); }
+    // The identifiers of the entries held, in collection order (may repeat when the
+    // file held two entries with one identifier).
+    QStringList itemIDs() const;
+
+    // Starts a background load; ends with "event-collection-loaded" on the bus.
+    void loadCollection();
+    // Adds the entry's artist and publisher to their lists when absent, stores the
+    // four lists, writes the collection file and announces "event-item-saved" with the
+    // entry and its index (-1 when none). Throws platform::IoError when the file
+    // cannot be written (the event is then not announced). Waits for a pending load.
+    void saveCollection(const Item& item = nullptr);
+    // Inserts the entry at the top unless an entry with its identifier (exact text) is
+    // held; saves when asked. False when refused. Positions are those of the
+    // collection's view (the grid may filter and sort it); identifiers, lookups and the
+    // file cover every entry, hidden or not.
+    bool addItem(const Item& item, bool save = true);
+    // Puts the entry at index again (its own position when -1) so that views see the
+    // change, and saves when asked. False when it is not held.
+    bool editItem(const Item& item, int index = -1, bool save = true);
+    // Deletes the entry's picture files (only regular files in the storage folder's
+    // picture folders) and removes it. Does not save.
+    void removeItem(const Item& item);
+    // The first entry whose identifier matches, ignoring letter case; null when none.
+    Item getKestoItemsAgainstID(const QString& id) const;
+
+    // Starts a background rewrite of the picture paths stored in the file so that they
+    // point into this machine's storage folder; ends with "event-paths-normalized".
+    void normalizeAssetPaths();
+    // The path with its part from "#assets" on moved under baseFolder. Web addresses,
+    // paths without "#assets" and paths whose tail holds a ".." segment are returned
+    // unchanged.
+    static QString fixAssetPath(const QString& path, const QString& baseFolder);
+
+    // The auto-complete lists and their store.
+    FormRecords& formRecords() { return _formRecords; }
+    FormRecords::List& artists() { return _formRecords.artists(); }
+    FormRecords::List& publishers() { return _formRecords.publishers(); }
+    FormRecords::List& fromPerson() { return _formRecords.fromPerson(); }
+    FormRecords::List& countries() { return _formRecords.countries(); }
+    void getFormRecords() { _formRecords.load(); }
+    void saveArtistsList() { _formRecords.saveArtistsList(); }
+    void savePublishersList() { _formRecords.savePublishersList(); }
+    void saveFromPersonList() { _formRecords.saveFromPersonList(); }
+    void saveCountriesList() { _formRecords.saveCountriesList(); }
+
+    // Where this store keeps its collection file.
+    QString collectionFilePath() const;
+    // True from loadCollection until its result has been handed over.
+    bool isLoading() const { return _loadsInFlight > 0; }
+
+private:
+    void startWorker(std::function<void()> work);
+    void reapWorkers();
+    void handOver(LoadOutcome& outcome);
+    void finishPaths(const QString& error);
+    std::vector<Item> mergeAddedDuringLoad(std::vector<Item> loaded);
+    void noteNames(const std::vector<Item>& entries);
+    void writeCollection();
+    void runPendingSaves();
+    void announceSaved(const Item& item);
+    bool holds(const Item& item) const;
+    bool holdsId(const QString& id) const;
+    bool deletePicture(const QString& path, const QString& folder) const;
+
+    QString _storageFolder;
+    std::unique_ptr<Collection> _data;
+    FormRecords _formRecords;
+    kit::EventDispatcher* _dispatcher = nullptr;
+
+    std::shared_ptr<StoreFiles> _files; // shared with the workers
+    std::shared_ptr<char> _alive;       // the workers' results are dropped once it is gone
+    struct Worker;
+    std::vector<std::unique_ptr<Worker>> _workers;
+
+    int _loadsInFlight = 0;
+    bool _loadedOnce = false;
+    // Entries added while a load was running: they are kept when its result arrives.
+    std::vector<std::weak_ptr<TesmoraItem>> _addedDuringLoad;
+    // Saves asked for while a load was running, each with its entry (or none).
+    std::vector<Item> _pendingSaves;
+    // Set when the file could not be kept aside after a failed load: overwriting it
+    // would lose it, so saves refuse until a load succeeds.
+    QString _writeBlocked;
+};
+
+} // namespace tesmora

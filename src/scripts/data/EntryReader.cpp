@@ -1,0 +1,428 @@
+#include "scripts/data/EntryReader.h"
+
+#include "platform/DateText.h"
+#include "scripts/data/FormItems.h"
+#include "scripts/data/MusicEntryType.h"
+#include "scripts/vos/TesmoraItem.h"
+#include "scripts/vos/ValueConversions.h"
+
+#include <cmath>
+#include <ctime>
+#include <limits>
+#include <unordered_map>
+
+namespace tesmora {
+namespace {
+
+using Kind = StoredValue::Kind;
+using F = EntryField;
+
+std::string_view fieldKey(F f)
+{
+    return entryFieldInfo(f).key;
+}
+
+[[noreturn]] void reject(F f, const char* why)
+{
+    throw EntryReadError(std::string(fieldKey(f)) + ": " + why);
+}
+
+QString utf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The text form of a stored value: strings unchanged, numbers in decimal, flags as
+// "true"/"false", null as a null QString. Containers have no text form.
+QString textForm(const StoredValue& v, F f)
+{
+    switch (v.kind) {
+    case Kind::Missing:
+    case Kind::Null: return {};
+    case Kind::String: return utf8(v.text);
+    case Kind::Integer: return QString::number(v.integer);
+    case Kind::Double: return conversions::numberToText(v.number);
+    case Kind::Bool: return v.flag ? QStringLiteral("true") : QStringLiteral("false");
+    case Kind::Object:
+    case Kind::Array: break;
+    }
+    reject(f, "expected a text");
+}
+
+int integerForm(const StoredValue& v, F f)
+{
+    switch (v.kind) {
+    case Kind::Missing:
+    case Kind::Null: return 0;
+    case Kind::Integer: return conversions::truncateToInt(static_cast<double>(v.integer));
+    case Kind::Double: return conversions::truncateToInt(v.number);
+    default: reject(f, "expected a number");
+    }
+}
+
+bool flagForm(const StoredValue& v, F f)
+{
+    switch (v.kind) {
+    case Kind::Missing:
+    case Kind::Null: return false;
+    case Kind::Bool: return v.flag;
+    case Kind::Integer: return v.integer != 0;
+    case Kind::Double: return conversions::truncateToInt(v.number) != 0;
+    default: reject(f, "expected true or false");
+    }
+}
+
+double priceForm(const StoredValue& v)
+{
+    switch (v.kind) {
+    case Kind::Integer: return static_cast<double>(v.integer);
+    case Kind::Double: return v.number;
+    case Kind::String: return v.text.empty() ? 0.0 : conversions::leadingNumber(v.text);
+    default: return std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+QDateTime dateForm(const StoredValue& v, F f)
+{
+    if (v.isNullish())
+        return {};
+    if (v.kind != Kind::String)
+        reject(f, "expected a date text");
+    try {
+        return platform::parseDateText(utf8(v.text));
+    } catch (const platform::DateTextError& e) {
+        throw EntryReadError(std::string(fieldKey(f)) + ": " + e.what());
+    }
+}
+
+std::optional<LabelValue> currencyForm(const StoredEntry& stored)
+{
+    if (stored[F::purchaseCurrency].kind != Kind::Object)
+        return std::nullopt;
+    const StoredValue& label = stored.currencyLabel;
+    if (label.kind != Kind::String)
+        return std::nullopt;
+    for (const LabelValue& row : FormItems::currencyRows()) {
+        if (row.label == utf8(label.text))
+            return row;
+    }
+    return std::nullopt;
+}
+
+// Fields whose texts repeat from entry to entry: value-list texts and the names of
+// people, artists, labels and countries. One shared copy of each keeps a large
+// collection small and spares an allocation per field.
+constexpr bool repeats(F f)
+{
+    switch (f) {
+    case F::artist:
+    case F::country:
+    case F::publisherLabel:
+    case F::type:
+    case F::vinylSize:
+    case F::vinylSpeed:
+    case F::cdType:
+    case F::addedOnType:
+    case F::purchaseStoreType:
+    case F::purchaseFrom:
+    case F::inheritionType:
+    case F::inheritatedFrom:
+    case F::promotionFromName:
+    case F::promotionAcquiredFrom:
+    case F::giftRelationType:
+    case F::giftOccasionType:
+    case F::giftedFrom:
+    case F::splSourceType:
+    case F::lostNatureType:
+    case F::lostWithName:
+    case F::acquiredInWay:
+    case F::channel:
+    case F::genre:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+struct EntryReader::Impl {
+    // Shared texts by their stored bytes. The views point into the text being read,
+    // which outlives the reader.
+    std::unordered_map<std::string_view, QString> shared;
+    // The local zone's offset last seen, the first guess for the next date.
+    int lastOffset = 0;
+
+    QString text(const StoredEntry& stored, F f)
+    {
+        const StoredValue& v = stored[f];
+        if (v.kind != Kind::String || !repeats(f))
+            return textForm(v, f);
+        return sharedText(v.text);
+    }
+
+    QString sharedText(std::string_view bytes)
+    {
+        if (bytes.size() > 64)
+            return utf8(bytes);
+        auto [it, inserted] = shared.try_emplace(bytes);
+        if (inserted)
+            it->second = utf8(bytes);
+        return it->second;
+    }
+
+    QString label(const StoredValue& v)
+    {
+        return v.kind == Kind::String ? sharedText(v.text) : textForm(v, F::notes);
+    }
+
+    std::optional<QList<DescriptionEntry>> notes(const StoredEntry& stored)
+    {
+        if (stored[F::notes].kind != Kind::Array)
+            return std::nullopt;
+        QList<DescriptionEntry> notes;
+        notes.reserve(static_cast<qsizetype>(stored.notes.size()));
+        for (const StoredNote& note : stored.notes) {
+            if (note.isObject)
+                notes.append(DescriptionEntry{label(note.label), textForm(note.value, F::notes)});
+            else
+                notes.append(DescriptionEntry{}); // kept, so the count of descriptions stays as stored
+        }
+        return notes;
+    }
+
+    QDateTime date(const StoredValue& v, F f)
+    {
+        if (v.kind == Kind::String && v.text.size() == 19) {
+            if (const auto moment = quickLocalDate(v.text))
+                return *moment;
+        }
+        return dateForm(v, f);
+    }
+
+    // "YYYY-MM-DD HH:MM:SS" as a local moment without the C library's mktime, which
+    // stats the zone file on every call and dominates a load of many dates. The
+    // offset comes from localtime_r; anything unusual (a bad field, a daylight-saving
+    // change within hours of the moment) is left to the general date reader.
+    std::optional<QDateTime> quickLocalDate(std::string_view t)
+    {
+        auto num = [&](std::size_t at, std::size_t n) {
+            int value = 0;
+            for (std::size_t i = at; i < at + n; ++i) {
+                if (t[i] < '0' || t[i] > '9')
+                    return -1;
+                value = value * 10 + (t[i] - '0');
+            }
+            return value;
+        };
+        if (t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':')
+            return std::nullopt;
+        const int fields[] = {num(0, 4), num(5, 2), num(8, 2), num(11, 2), num(14, 2), num(17, 2)};
+        for (const int field : fields) {
+            if (field < 0) // not a digit; -1 would even make a valid year before Christ
+                return std::nullopt;
+        }
+        const QDate day(fields[0], fields[1], fields[2]);
+        const QTime time(fields[3], fields[4], fields[5]);
+        if (!day.isValid() || !time.isValid())
+            return std::nullopt;
+        const qint64 wall = (day.toJulianDay() - kUnixEpochJulianDay) * 86400 + time.msecsSinceStartOfDay() / 1000;
+        const auto offsetAt = [](qint64 utc) {
+            const time_t moment = static_cast<time_t>(utc);
+            struct tm parts {};
+            if (!localtime_r(&moment, &parts))
+                return std::numeric_limits<long>::min();
+            return parts.tm_gmtoff;
+        };
+        const long offset = offsetAt(wall - lastOffset);
+        if (offset == std::numeric_limits<long>::min() || offsetAt(wall - offset) != offset)
+            return std::nullopt;
+        // The same offset a few hours either side: no change of the clock near by, so
+        // the wall time is neither skipped nor repeated.
+        constexpr qint64 margin = 3 * 3600;
+        if (offsetAt(wall - offset - margin) != offset || offsetAt(wall - offset + margin) != offset)
+            return std::nullopt;
+        lastOffset = static_cast<int>(offset);
+        return QDateTime(day, time, Qt::OffsetFromUTC, static_cast<int>(offset));
+    }
+
+    static constexpr qint64 kUnixEpochJulianDay = 2440588;
+};
+
+EntryReader::EntryReader() : _impl(std::make_unique<Impl>()) {}
+
+EntryReader::~EntryReader() = default;
+
+std::shared_ptr<TesmoraItem> EntryReader::build(const StoredEntry& s)
+{
+    auto item = std::make_shared<TesmoraItem>();
+    TesmoraItem& e = *item;
+    Impl& r = *_impl;
+
+    e._id = r.text(s, F::id);
+    e._coverImage = r.text(s, F::coverImage);
+    e._thumbImage = r.text(s, F::thumbImage);
+    e._title = r.text(s, F::title);
+    e._artist = r.text(s, F::artist);
+    e._publisherLabel = r.text(s, F::publisherLabel);
+    e._yearOfRelease = integerForm(s[F::yearOfRelease], F::yearOfRelease);
+    e._country = r.text(s, F::country);
+    e._catalogueNumber = r.text(s, F::catalogueNumber);
+    e._longDetails = r.text(s, F::longDetails);
+    e._coverCondition = integerForm(s[F::coverCondition], F::coverCondition);
+    e._mediaCondition = integerForm(s[F::mediaCondition], F::mediaCondition);
+    e._addedOnType = r.text(s, F::addedOnType);
+
+    if (e._addedOnType != QLatin1String("Undated"))
+        e._addedOnDate = r.date(s[F::addedOnDate], F::addedOnDate);
+
+    e._acquiredInWay = r.text(s, F::acquiredInWay);
+    const QString& way = e._acquiredInWay;
+    if (way == QLatin1String("Purchased")) {
+        e._purchaseStoreType = r.text(s, F::purchaseStoreType);
+        e._purchaseFrom = r.text(s, F::purchaseFrom);
+        e._purchaseNotes = r.text(s, F::purchaseNotes);
+        e._purchasePrice = priceForm(s[F::purchasePrice]);
+        e._purchaseCurrency = currencyForm(s);
+    } else if (way == QLatin1String("Gifted")) {
+        e._giftRelationType = r.text(s, F::giftRelationType);
+        e._giftOccasionType = r.text(s, F::giftOccasionType);
+        e._giftedFrom = r.text(s, F::giftedFrom);
+        e._giftingNotes = r.text(s, F::giftingNotes);
+    } else if (way == QLatin1String("Inherited")) {
+        e._inheritionType = r.text(s, F::inheritionType);
+        e._inheritatedFrom = r.text(s, F::inheritatedFrom);
+        e._inheritionNotes = r.text(s, F::inheritionNotes);
+    } else if (way == QLatin1String("Promotional Copy")) {
+        e._promotionAcquiredFrom = r.text(s, F::promotionAcquiredFrom);
+        e._promotionFromName = r.text(s, F::promotionFromName);
+        e._promotionNotes = r.text(s, F::promotionNotes);
+    } else if (way == QLatin1String("Special Occasion")) {
+        e._splSourceType = r.text(s, F::splSourceType);
+        e._splSourceNotes = r.text(s, F::splSourceNotes);
+    } else if (way == QLatin1String("Lost")) {
+        e._lostNatureType = r.text(s, F::lostNatureType);
+        e._lostWithName = r.text(s, F::lostWithName);
+        e._lostNotes = r.text(s, F::lostNotes);
+    }
+
+    e._isCleanupAvailable = flagForm(s[F::isCleanupAvailable], F::isCleanupAvailable);
+    if (e._isCleanupAvailable) {
+        e._lastCleanedOn = r.date(s[F::lastCleanedOn], F::lastCleanedOn);
+        e._isNeedCleanupAlert = flagForm(s[F::isNeedCleanupAlert], F::isNeedCleanupAlert);
+        e._cleanupAlertDate = r.date(s[F::cleanupAlertDate], F::cleanupAlertDate);
+    }
+
+    e._type = r.text(s, F::type);
+    e._numberOfDisc = integerForm(s[F::numberOfDisc], F::numberOfDisc);
+    e._channel = r.text(s, F::channel);
+    e._genre = r.text(s, F::genre);
+
+    if (e._type == MusicEntryType::Vinyl) {
+        e._vinylSize = r.text(s, F::vinylSize);
+        e._vinylSpeed = r.text(s, F::vinylSpeed);
+        e._isGatefold = flagForm(s[F::isGatefold], F::isGatefold);
+        e._isSingle = flagForm(s[F::isSingle], F::isSingle);
+        e._isPictureDisc = flagForm(s[F::isPictureDisc], F::isPictureDisc);
+        e._isReissue = flagForm(s[F::isReissue], F::isReissue);
+        e._isLimitedEdition = flagForm(s[F::isLimitedEdition], F::isLimitedEdition);
+    } else if (e._type == MusicEntryType::CD) {
+        e._cdType = r.text(s, F::cdType);
+        e._isCDDeluxeEdition = flagForm(s[F::isCDDeluxeEdition], F::isCDDeluxeEdition);
+        e._isCDLimitedEdition = flagForm(s[F::isCDLimitedEdition], F::isCDLimitedEdition);
+        e._isCDReissue = flagForm(s[F::isCDReissue], F::isCDReissue);
+    }
+
+    e._notes = r.notes(s);
+    e._rating = integerForm(s[F::rating], F::rating);
+    e.set_personalNotes(r.text(s, F::personalNotes)); // the stored preview is never read: it is derived
+    return item;
+}
+
+namespace {
+
+StoredValue describeValue(const platform::JsonValue& v)
+{
+    using T = platform::JsonValue::value_t;
+    StoredValue out;
+    switch (v.type()) {
+    case T::null: out.kind = Kind::Null; break;
+    case T::boolean:
+        out.kind = Kind::Bool;
+        out.flag = v.get<bool>();
+        break;
+    case T::number_integer:
+        out.kind = Kind::Integer;
+        out.integer = v.get<std::int64_t>();
+        break;
+    case T::number_unsigned: {
+        const auto u = v.get<std::uint64_t>();
+        if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            out.kind = Kind::Integer;
+            out.integer = static_cast<std::int64_t>(u);
+        } else {
+            out.kind = Kind::Double;
+            out.number = static_cast<double>(u);
+        }
+        break;
+    }
+    case T::number_float:
+        out.kind = Kind::Double;
+        out.number = v.get<double>();
+        break;
+    case T::string:
+        out.kind = Kind::String;
+        out.text = v.get_ref<const std::string&>();
+        break;
+    case T::object: out.kind = Kind::Object; break;
+    case T::array: out.kind = Kind::Array; break;
+    default: out.kind = Kind::Null; break;
+    }
+    return out;
+}
+
+StoredValue member(const platform::JsonValue& object, const char* name)
+{
+    const auto it = object.find(name);
+    return it == object.end() ? StoredValue{} : describeValue(*it);
+}
+
+} // namespace
+
+void EntryReader::describe(StoredEntry& stored, const platform::JsonValue& element)
+{
+    if (!element.is_object())
+        throw EntryReadError(std::string("expected an object, found ") + element.type_name());
+    stored.clear();
+    for (auto it = element.begin(); it != element.end(); ++it) {
+        const auto field = entryFieldByKey(it.key());
+        if (!field)
+            continue;
+        const platform::JsonValue& value = it.value();
+        stored[*field] = describeValue(value);
+        if (*field == F::purchaseCurrency && value.is_object())
+            stored.currencyLabel = member(value, "label");
+        if (*field == F::notes && value.is_array()) {
+            stored.notes.clear();
+            for (const auto& note : value) {
+                StoredNote n;
+                n.isObject = note.is_object();
+                if (n.isObject) {
+                    n.label = member(note, "label");
+                    n.value = member(note, "value");
+                }
+                stored.notes.push_back(n);
+            }
+        }
+    }
+}
+
+std::shared_ptr<TesmoraItem> EntryReader::fromJson(const platform::JsonValue& element)
+{
+    StoredEntry stored;
+    describe(stored, element);
+    EntryReader reader;
+    return reader.build(stored);
+}
+
+} // namespace tesmora

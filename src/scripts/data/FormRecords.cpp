@@ -1,0 +1,143 @@
+#include "scripts/data/FormRecords.h"
+
+#include "kit/store/SharedObject.h"
+#include "platform/Trace.h"
+#include "scripts/vos/ValueConversions.h"
+
+#include <QSet>
+
+namespace tesmora {
+namespace {
+
+std::vector<QString> textsOf(const nlohmann::ordered_json& array)
+{
+    std::vector<QString> texts;
+    for (const auto& element : array) {
+        if (element.is_string()) {
+            const std::string& utf8 = element.get_ref<const std::string&>();
+            texts.push_back(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+        } else if (element.is_null()) {
+            texts.push_back(QString());
+        } else {
+            texts.push_back(QString::fromStdString(element.dump()));
+        }
+    }
+    return texts;
+}
+
+nlohmann::ordered_json arrayOf(const FormRecords::List& list)
+{
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    for (const QString& text : list.array()) {
+        if (text.isNull())
+            array.push_back(nullptr);
+        else
+            array.push_back(text.toStdString());
+    }
+    return array;
+}
+
+} // namespace
+
+FormRecords::FormRecords() = default;
+FormRecords::~FormRecords() = default;
+
+void FormRecords::load()
+{
+    _store = kit::SharedObject::getLocal(STORE_NAME);
+    if (_store->size() < 1)
+        return;
+    const auto& data = _store->data();
+    const std::pair<const QString*, List*> lists[] = {
+        {&KEY_ARTISTS, &_artists},
+        {&KEY_PUBLISHERS, &_publishers},
+        {&KEY_FROM_PERSON, &_fromPerson},
+        {&KEY_COUNTRIES, &_countries},
+    };
+    for (const auto& [key, list] : lists) {
+        const auto it = data.find(key->toStdString());
+        if (it != data.end() && it->is_array())
+            list->set_array(textsOf(*it));
+    }
+}
+
+void FormRecords::save(const QString& key, const List& list)
+{
+    if (!_store)
+        _store = kit::SharedObject::getLocal(STORE_NAME);
+    _store->data()[key.toStdString()] = arrayOf(list);
+    try {
+        _store->flush();
+    } catch (const std::exception& e) {
+        // The lists are a convenience; a failure here must not keep the collection
+        // itself from being saved after them.
+        platform::trace(QStringLiteral("Cannot store the form lists: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void FormRecords::saveArtistsList()
+{
+    save(KEY_ARTISTS, _artists);
+}
+
+void FormRecords::savePublishersList()
+{
+    save(KEY_PUBLISHERS, _publishers);
+}
+
+void FormRecords::saveFromPersonList()
+{
+    save(KEY_FROM_PERSON, _fromPerson);
+}
+
+void FormRecords::saveCountriesList()
+{
+    save(KEY_COUNTRIES, _countries);
+}
+
+void FormRecords::addCountry(const QString& text)
+{
+    addNonBlank(_countries, text);
+}
+
+void FormRecords::addPerson(const QString& text)
+{
+    addNonBlank(_fromPerson, text);
+}
+
+void FormRecords::addCountries(const QList<QString>& texts)
+{
+    addAllNonBlank(_countries, texts);
+}
+
+void FormRecords::addPersons(const QList<QString>& texts)
+{
+    addAllNonBlank(_fromPerson, texts);
+}
+
+void FormRecords::addAllNonBlank(List& list, const QList<QString>& texts)
+{
+    // One set for the whole batch: a large collection brings thousands of names.
+    QSet<QString> held(list.array().begin(), list.array().end());
+    for (const QString& text : texts) {
+        if (text.isNull() || conversions::isBlank(text) || held.contains(text))
+            continue;
+        held.insert(text);
+        list.add(text);
+    }
+}
+
+void FormRecords::addNonBlank(List& list, const QString& text)
+{
+    if (text.isNull() || conversions::isBlank(text))
+        return;
+    addIfAbsent(list, text);
+}
+
+void FormRecords::addIfAbsent(List& list, const QString& text)
+{
+    if (!list.contains(text))
+        list.add(text);
+}
+
+} // namespace tesmora

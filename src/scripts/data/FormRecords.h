@@ -1,0 +1,73 @@
+#pragma once
+
+#include "kit/data/ArrayCollection.h"
+
+#include <QString>
+#include <memory>
+
+namespace kit {
+class SharedObject;
+}
+
+namespace tesmora {
+
+// The four auto-complete lists of the entry form (artists, publishers or labels,
+// people's names, countries) and the "FormRecords" key-value store in the storage
+// folder that keeps them between runs. Items are only ever appended; a text occurs
+// once per list (exact comparison: "UK " and "UK" are two items). Main thread only.
+class FormRecords {
+public:
+    inline static const QString STORE_NAME = QStringLiteral("FormRecords");
+    inline static const QString KEY_ARTISTS = QStringLiteral("artists");
+    inline static const QString KEY_PUBLISHERS = QStringLiteral("publishers");
+    inline static const QString KEY_FROM_PERSON = QStringLiteral("fromPerson");
+    inline static const QString KEY_COUNTRIES = QStringLiteral("countries");
+
+    using List = kit::ArrayCollection<QString>;
+
+    FormRecords();
+    ~FormRecords();
+    FormRecords(const FormRecords&) = delete;
+    FormRecords& operator=(const FormRecords&) = delete;
+
+    // The lists themselves; callers may append with the list's own add().
+    List& artists() { return _artists; }
+    List& publishers() { return _publishers; }
+    List& fromPerson() { return _fromPerson; }
+    List& countries() { return _countries; }
+
+    // Opens the store and fills every list whose key holds an array.
+    void load();
+
+    // Each writes one list into the store and the store to disk. A store that cannot be
+    // written is traced, not thrown: the collection save that calls these goes on.
+    void saveArtistsList();
+    void savePublishersList();
+    void saveFromPersonList();
+    void saveCountriesList();
+
+    // What the entry setters feed: the text, untrimmed, when its trimmed form is not
+    // empty and the list does not hold it yet. A null text changes nothing.
+    void addCountry(const QString& text);
+    void addPerson(const QString& text);
+
+    // The same for many texts at once, in order (a loaded collection's names).
+    void addCountries(const QList<QString>& texts);
+    void addPersons(const QList<QString>& texts);
+
+    // Appends text when the list lacks it, whatever it holds (empty and null included).
+    static void addIfAbsent(List& list, const QString& text);
+
+private:
+    void save(const QString& key, const List& list);
+    static void addNonBlank(List& list, const QString& text);
+    static void addAllNonBlank(List& list, const QList<QString>& texts);
+
+    List _artists;
+    List _publishers;
+    List _fromPerson;
+    List _countries;
+    std::shared_ptr<kit::SharedObject> _store;
+};
+
+} // namespace tesmora

@@ -1,0 +1,10 @@
+#include "scripts/data/MusicEntryType.h"
+
+namespace tesmora {
+
+QStringList MusicEntryType::values()
+{
+    return {Vinyl, CD};
+}
+
+} // namespace tesmora

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "scripts/vos/EntryField.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace tesmora {
+
+// One JSON value of a stored entry, as any JSON reader can describe it. Strings are
+// views into the reader's buffer and live as long as it does.
+struct StoredValue {
+    enum class Kind : std::uint8_t { Missing, Null, Bool, Integer, Double, String, Object, Array };
+
+    Kind kind = Kind::Missing;
+    bool flag = false;
+    std::int64_t integer = 0;
+    double number = 0;
+    std::string_view text;
+
+    bool isNullish() const { return kind == Kind::Missing || kind == Kind::Null; }
+};
+
+// A description in "_notes": its two members, looked up by name (absent ones Missing).
+struct StoredNote {
+    bool isObject = false;
+    StoredValue label;
+    StoredValue value;
+};
+
+// The members of one stored entry by field, filled by a JSON reader and turned into an
+// entry by EntryReader. Members the entry does not know are not kept.
+struct StoredEntry {
+    std::array<StoredValue, kEntryFieldCount> fields{};
+    // The "label" member when "_purchaseCurrency" is an object.
+    StoredValue currencyLabel;
+    // The elements when "_notes" is an array.
+    std::vector<StoredNote> notes;
+
+    StoredValue& operator[](EntryField f) { return fields[static_cast<size_t>(f)]; }
+    const StoredValue& operator[](EntryField f) const { return fields[static_cast<size_t>(f)]; }
+
+    void clear()
+    {
+        fields.fill(StoredValue{});
+        currencyLabel = {};
+        notes.clear();
+    }
+};
+
+} // namespace tesmora

@@ -1,0 +1,10 @@
+#include "scripts/data/VinylSizeType.h"
+
+namespace tesmora {
+
+QStringList VinylSizeType::values()
+{
+    return {LP, EP, SP};
+}
+
+} // namespace tesmora

@@ -1,0 +1,10 @@
+#include "scripts/data/VinylSpeedType.h"
+
+namespace tesmora {
+
+QStringList VinylSpeedType::values()
+{
+    return {ThirtyThree, FourtyFive, SeventyEight};
+}
+
+} // namespace tesmora

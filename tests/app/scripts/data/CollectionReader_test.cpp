@@ -1,0 +1,355 @@
+// Reading the collection file: empty forms, the golden file, the selective reader,
+// the value conversions, files of earlier versions and elements that cannot be read.
+#include "SampleEntries.h"
+#include "scripts/data/CollectionReader.h"
+#include "scripts/data/CollectionWriter.h"
+#include "scripts/data/EntryReader.h"
+#include "support/TestSupport.h"
+
+#include "platform/DateText.h"
+#include "platform/FileIO.h"
+#include "platform/Json.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <ctime>
+
+using namespace tesmora;
+
+namespace {
+
+QByteArray writeOne(const std::shared_ptr<TesmoraItem>& item)
+{
+    const std::vector<std::shared_ptr<TesmoraItem>> entries{item};
+    return CollectionWriter::write(entries);
+}
+
+CollectionReadResult readText(const QByteArray& text)
+{
+    return CollectionReader::read(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+}
+
+// The stored object of an entry with every group filled in, to vary member by member.
+platform::JsonValue storedWithEveryGroup()
+{
+    auto e = sample::fullEntry();
+    e->setProperty(u"_giftedFrom", QStringLiteral("Giver"));
+    e->set_giftRelationType(QStringLiteral("Friend"));
+    e->set_giftOccasionType(QStringLiteral("Wedding"));
+    e->set_giftingNotes(QStringLiteral("gift notes"));
+    e->setProperty(u"_inheritatedFrom", QStringLiteral("Grandma"));
+    e->set_inheritionType(QStringLiteral("Family"));
+    e->set_inheritionNotes(QStringLiteral("inherit notes"));
+    e->setProperty(u"_promotionFromName", QStringLiteral("Promoter"));
+    e->set_promotionAcquiredFrom(QStringLiteral("Store"));
+    e->set_promotionNotes(QStringLiteral("promo notes"));
+    e->set_splSourceType(QStringLiteral("Won"));
+    e->set_splSourceNotes(QStringLiteral("spl notes"));
+    e->set_lostNatureType(QStringLiteral("Theft"));
+    e->set_lostWithName(QStringLiteral("Thief"));
+    e->set_lostNotes(QStringLiteral("lost notes"));
+    e->set_cdType(QStringLiteral("DVD"));
+    e->set_isCDReissue(true);
+    e->set_cleanupAlertDate(sample::local(2025, 2, 3, 4, 5, 6));
+    return platform::parseJson(writeOne(e)).at(0);
+}
+
+std::shared_ptr<TesmoraItem> readStored(const platform::JsonValue& stored)
+{
+    return TesmoraItem::objectFromString(stored);
+}
+
+} // namespace
+
+TEST(CollectionReader, EmptyFormsGiveAnEmptyCollection)
+{
+    for (const char* text : {"", "   \n\t\r ", "[]", " [ ] ", "[null]", "\xEF\xBB\xBF[]"}) {
+        const CollectionReadResult result = readText(QByteArray(text));
+        EXPECT_TRUE(result.entries.empty()) << text;
+        EXPECT_TRUE(result.skipped.isEmpty()) << text;
+    }
+}
+
+TEST(CollectionReader, TextThatIsNoCollectionIsRefused)
+{
+    for (const char* text : {"[", "[{\"_id\":\"a\"},", "{}", "42", "\"text\"", "[] trailing", "nul"})
+        EXPECT_THROW(readText(QByteArray(text)), platform::JsonError) << text;
+}
+
+TEST(CollectionReader, GoldenFileRoundTrips)
+{
+    const QByteArray golden = platform::readFile(testing_support::testData(QStringLiteral("collections/one-entry.json")));
+    const CollectionReadResult result = readText(golden);
+    ASSERT_EQ(result.entries.size(), 1u);
+    const auto& e = *result.entries.front();
+    EXPECT_EQ(e.title(), "Blue \"Train\" \\ Live");
+    EXPECT_EQ(e.addedOnDate(), sample::local(2023, 4, 5, 6, 7, 8));
+    EXPECT_EQ(e.purchaseCurrency(), FormItems::currencyRows().at(1));
+    EXPECT_EQ(e.purchaseNotes(), QString::fromUtf8("line1\nline2\ttab\r\b\f\x01\x1f\x7f end"));
+    EXPECT_FALSE(e.isSelected()) << "the selection is never read back";
+    EXPECT_FALSE(e.isDiscogsImport()) << "the import mark is never read back";
+
+    QByteArray expected = golden;
+    expected.replace("\"_isSelected\":true", "\"_isSelected\":false");
+    expected.replace("\"_isDiscogsImport\":true", "\"_isDiscogsImport\":false");
+    expected.replace("\"_lostNotes\":\"\"", "\"_lostNotes\":null"); // not the entry's acquisition group
+    EXPECT_EQ(CollectionWriter::write(result.entries).toStdString(), expected.toStdString());
+}
+
+TEST(CollectionReader, ReadsOnlyTheChosenAcquisitionGroup)
+{
+    const QStringList groupFields{"purchaseStoreType", "purchaseFrom", "purchaseNotes", "giftRelationType",
+                                  "giftedFrom", "giftingNotes", "inheritionType", "inheritatedFrom", "inheritionNotes",
+                                  "promotionFromName", "promotionAcquiredFrom", "promotionNotes", "splSourceType",
+                                  "splSourceNotes", "lostNatureType", "lostWithName", "lostNotes"};
+    const struct {
+        platform::JsonValue way;
+        QStringList read;
+    } cases[] = {
+        {"Purchased", {"purchaseStoreType", "purchaseFrom", "purchaseNotes"}},
+        {"Gifted", {"giftRelationType", "giftedFrom", "giftingNotes"}},
+        {"Inherited", {"inheritionType", "inheritatedFrom", "inheritionNotes"}},
+        {"Promotional Copy", {"promotionFromName", "promotionAcquiredFrom", "promotionNotes"}},
+        {"Special Occasion", {"splSourceType", "splSourceNotes"}},
+        {"Lost", {"lostNatureType", "lostWithName", "lostNotes"}},
+        {"purchased", {}}, // the comparison is exact
+        {nullptr, {}},
+    };
+    for (const auto& c : cases) {
+        platform::JsonValue stored = storedWithEveryGroup();
+        stored["_acquiredInWay"] = c.way;
+        const auto e = readStored(stored);
+        for (const QString& field : groupFields) {
+            const QString value = e->getProperty(field).toString();
+            EXPECT_EQ(!value.isNull(), c.read.contains(field)) << c.way.dump() << " " << field.toStdString();
+        }
+        const bool purchased = c.way == "Purchased";
+        EXPECT_EQ(e->purchaseCurrency().has_value(), purchased) << c.way.dump();
+        EXPECT_EQ(e->purchasePrice(), purchased ? 12.5 : 0.0) << c.way.dump();
+    }
+}
+
+TEST(CollectionReader, ReadsOnlyTheFormatGroupOfTheType)
+{
+    platform::JsonValue stored = storedWithEveryGroup();
+    stored["_vinylSize"] = "EP";
+    stored["_type"] = "CD";
+    auto cd = readStored(stored);
+    EXPECT_EQ(cd->cdType(), "DVD");
+    EXPECT_TRUE(cd->isCDReissue());
+    EXPECT_EQ(cd->vinylSize(), "LP") << "vinyl members are not read for a CD";
+    EXPECT_FALSE(cd->isGatefold());
+
+    stored["_type"] = "Cassette";
+    auto cassette = readStored(stored);
+    EXPECT_EQ(cassette->vinylSize(), "LP");
+    EXPECT_EQ(cassette->vinylSpeed(), "33.5 RPM");
+    EXPECT_EQ(cassette->cdType(), "Audio CD");
+    EXPECT_FALSE(cassette->isGatefold());
+    EXPECT_FALSE(cassette->isReissue());
+    EXPECT_FALSE(cassette->isCDReissue());
+
+    stored["_type"] = "Vinyl";
+    stored["_cdType"] = 3;
+    auto vinyl = readStored(stored);
+    EXPECT_EQ(vinyl->vinylSize(), "EP");
+    EXPECT_TRUE(vinyl->isGatefold());
+    EXPECT_EQ(vinyl->cdType(), "Audio CD");
+    stored["_type"] = "CD";
+    EXPECT_EQ(readStored(stored)->cdType(), "3") << "a stored number becomes its text";
+}
+
+TEST(CollectionReader, ReadsDatesOnlyWhereTheyMeanSomething)
+{
+    platform::JsonValue stored = storedWithEveryGroup();
+    stored["_addedOnType"] = "Undated";
+    stored["_isCleanupAvailable"] = false;
+    auto e = readStored(stored);
+    EXPECT_FALSE(e->addedOnDate().isValid()) << "an undated entry has no date whatever is stored";
+    EXPECT_FALSE(e->lastCleanedOn().isValid());
+    EXPECT_FALSE(e->isNeedCleanupAlert());
+    EXPECT_FALSE(e->cleanupAlertDate().isValid());
+
+    stored["_addedOnType"] = nullptr; // null counts as dated
+    stored["_isCleanupAvailable"] = true;
+    e = readStored(stored);
+    EXPECT_EQ(e->addedOnDate(), sample::local(2023, 4, 5, 6, 7, 8));
+    EXPECT_EQ(e->cleanupAlertDate(), sample::local(2025, 2, 3, 4, 5, 6));
+    EXPECT_TRUE(e->isNeedCleanupAlert());
+
+    stored["_addedOnDate"] = "2023-04-05";
+    EXPECT_EQ(readStored(stored)->addedOnDate(), sample::local(2023, 4, 5, 0, 0, 0)) << "a date alone";
+}
+
+TEST(CollectionReader, ConvertsStoredValues)
+{
+    const struct {
+        const char* member;
+        platform::JsonValue stored;
+        const char* property;
+        QVariant expected;
+        const char* why;
+    } cases[] = {
+        {"_yearOfRelease", 1979.7, "yearOfRelease", 1979, "a fraction is cut toward zero"},
+        {"_yearOfRelease", -3.9, "yearOfRelease", -3, "toward zero for negatives too"},
+        {"_yearOfRelease", nullptr, "yearOfRelease", 0, "null gives 0"},
+        {"_rating", true, "rating", QVariant(), "a flag is no number: the element is refused"},
+        {"_purchasePrice", "", "purchasePrice", 0.0, "an empty text is 0"},
+        {"_purchasePrice", "12.50 EUR", "purchasePrice", 12.5, "a text is read from its start"},
+        {"_purchasePrice", 12, "purchasePrice", 12.0, "a number is itself"},
+        {"_title", 42, "title", QStringLiteral("42"), "a number's text"},
+        {"_title", 2.5, "title", QStringLiteral("2.5"), "a number's text"},
+        {"_title", false, "title", QStringLiteral("false"), "a flag's text"},
+        {"_title", platform::JsonValue::object(), "title", QVariant(), "an object has no text: refused"},
+        {"_isGatefold", 2, "isGatefold", true, "a number other than 0 is true"},
+        {"_isGatefold", 0.5, "isGatefold", false, "cut toward zero first"},
+        {"_addedOnDate", "2023-04-05 06:07", "addedOnDate", QVariant(), "a date of 16 characters: refused"},
+        {"_addedOnDate", 20230405, "addedOnDate", QVariant(), "a number is no date: refused"},
+        {"_addedOnDate", "20%3-04-05 06:07:08", "addedOnDate", QVariant(), "a non-digit in the year: refused"},
+        {"_addedOnDate", "2023-02-30 06:07:08", "addedOnDate", QVariant(), "no such day: refused"},
+        {"_addedOnDate", "2023-04-05 24:00:00", "addedOnDate", QVariant(), "no such time: refused"},
+    };
+    for (const auto& c : cases) {
+        platform::JsonValue stored = storedWithEveryGroup();
+        stored[c.member] = c.stored;
+        if (!c.expected.isValid()) {
+            EXPECT_THROW(readStored(stored), EntryReadError) << c.why;
+            continue;
+        }
+        const QVariant read = readStored(stored)->getProperty(QString::fromLatin1(c.property));
+        EXPECT_EQ(read, c.expected) << c.member << ": " << c.why;
+    }
+
+    platform::JsonValue stored = storedWithEveryGroup();
+    stored.erase("_purchasePrice");
+    auto noPrice = readStored(stored);
+    EXPECT_TRUE(std::isnan(noPrice->purchasePrice())) << "a missing price is not a number";
+    EXPECT_TRUE(writeOne(noPrice).contains("\"_purchasePrice\":null,")) << "and is written as null";
+}
+
+TEST(CollectionReader, MatchesTheCurrencyByItsLabel)
+{
+    const struct {
+        platform::JsonValue stored;
+        std::optional<QString> label;
+    } cases[] = {
+        {{{"value", "anything"}, {"label", "USD"}}, QStringLiteral("USD")},
+        {{{"label", "JPY"}, {"value", "\u00a5"}}, QStringLiteral("JPY")},
+        {{{"label", "XYZ"}, {"value", "?"}}, std::nullopt},
+        {{{"value", "\u20ac"}}, std::nullopt},
+        {nullptr, std::nullopt},
+        {"USD", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        platform::JsonValue stored = storedWithEveryGroup();
+        stored["_purchaseCurrency"] = c.stored;
+        const auto currency = readStored(stored)->purchaseCurrency();
+        ASSERT_EQ(currency.has_value(), c.label.has_value()) << c.stored.dump();
+        if (currency) {
+            EXPECT_EQ(currency->label, *c.label);
+            EXPECT_TRUE(FormItems::currencyRows().contains(*currency)) << "the table's own row";
+        }
+    }
+}
+
+TEST(CollectionReader, ReadsDescriptionsByMemberName)
+{
+    platform::JsonValue stored = storedWithEveryGroup();
+    stored["_notes"] = platform::JsonValue::parse(R"([{"label":"A","value":"1"},{"value":"2","label":"B"},{"x":1}])");
+    const auto notes = readStored(stored)->notes();
+    ASSERT_TRUE(notes.has_value());
+    ASSERT_EQ(notes->size(), 3);
+    EXPECT_EQ(notes->at(0), (DescriptionEntry{QStringLiteral("A"), QStringLiteral("1")}));
+    EXPECT_EQ(notes->at(1), (DescriptionEntry{QStringLiteral("B"), QStringLiteral("2")}));
+    EXPECT_TRUE(notes->at(2).label.isNull());
+    stored["_notes"] = "not a list";
+    EXPECT_FALSE(readStored(stored)->notes().has_value());
+}
+
+TEST(CollectionReader, ReadsTheFileOfAnEarlierVersion)
+{
+    const CollectionReadResult result =
+        CollectionReader::readFile(testing_support::testData(QStringLiteral("collections/old-writer.json")));
+    ASSERT_EQ(result.entries.size(), 2u) << "the null element is passed over";
+    EXPECT_TRUE(result.skipped.isEmpty());
+    const auto& first = *result.entries[0];
+    EXPECT_EQ(first.id(), "OLD-1");
+    EXPECT_EQ(first.title(), "Kind\vof Blue");
+    EXPECT_EQ(first.purchaseNotes(), "raw\x1funit separator");
+    EXPECT_EQ(first.purchasePrice(), 7.25);
+    EXPECT_EQ(first.purchaseCurrency()->label, "GBP");
+    EXPECT_EQ(first.addedOnDate(), sample::local(2019, 12, 31, 0, 0, 0));
+    EXPECT_EQ(first.personalNotesTrimmed(), "first linesecond\vline") << "derived anew, not the stored one";
+    EXPECT_FALSE(first.isSelected());
+    ASSERT_TRUE(first.notes().has_value());
+    EXPECT_EQ(first.notes()->at(1).label, "Classic\x7f");
+    EXPECT_EQ(first.coverImage(), "C:\\Users\\me\\AppData\\Roaming\\Tesmora\\#assets/covers/OLD-1.jpg");
+
+    const auto& second = *result.entries[1];
+    EXPECT_EQ(second.type(), "Cassette");
+    EXPECT_EQ(second.vinylSize(), "LP");
+    EXPECT_EQ(second.cdType(), "Audio CD");
+    EXPECT_FALSE(second.addedOnDate().isValid());
+    EXPECT_TRUE(second.purchaseFrom().isNull());
+    EXPECT_EQ(second.giftedFrom(), "Gift Giver");
+    EXPECT_EQ(second.lastCleanedOn(), sample::local(2021, 6, 7, 8, 9, 10));
+    EXPECT_EQ(second.cleanupAlertDate(), sample::local(2021, 12, 1, 0, 0, 0));
+
+    // Written again, the file is valid JSON that any strict reader takes.
+    const QByteArray rewritten = CollectionWriter::write(result.entries);
+    EXPECT_NO_THROW({
+        const auto strict = nlohmann::json::parse(rewritten.toStdString());
+        EXPECT_EQ(strict.size(), 2u);
+    });
+}
+
+TEST(CollectionReader, AnElementThatCannotBeReadIsSkippedAndNamed)
+{
+    const QByteArray good = platform::writeJson(storedWithEveryGroup());
+    platform::JsonValue badDate = storedWithEveryGroup();
+    badDate["_id"] = "BAD-DATE";
+    badDate["_lastCleanedOn"] = "yesterday";
+    const QByteArray text = "[" + good + ",42," + platform::writeJson(badDate) + ",null," + good + "]";
+    const CollectionReadResult result = readText(text);
+    EXPECT_EQ(result.entries.size(), 2u) << "two entries with one identifier are both read";
+    ASSERT_EQ(result.skipped.size(), 2);
+    EXPECT_TRUE(result.skipped[0].startsWith("element 1:"));
+    EXPECT_TRUE(result.skipped[1].startsWith("element 2:"));
+    EXPECT_TRUE(result.skipped[1].contains("_lastCleanedOn"));
+}
+
+TEST(CollectionReader, BothReadersGiveTheSameEntries)
+{
+    // A raw control character sends the text to the tolerant reader; the same text
+    // with it escaped takes the streaming one. Apart from that character, the same.
+    const QByteArray golden = platform::readFile(testing_support::testData(QStringLiteral("collections/one-entry.json")));
+    QByteArray raw = golden;
+    raw.replace("\\u0001", "\x01");
+    ASSERT_NE(raw, golden);
+    const CollectionReadResult streamed = readText(golden);
+    const CollectionReadResult tolerated = readText(raw);
+    ASSERT_EQ(streamed.entries.size(), 1u);
+    ASSERT_EQ(tolerated.entries.size(), 1u);
+    EXPECT_EQ(CollectionWriter::write(streamed.entries), CollectionWriter::write(tolerated.entries));
+}
+
+TEST(CollectionReader, LocalDatesAroundDaylightSavingChanges)
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    for (const char* text : {"2024-06-01 12:00:00", "2024-01-15 23:59:59", "2024-03-31 02:30:00" /* skipped */,
+                             "2024-10-27 02:30:00" /* repeated */, "2024-03-31 01:59:59", "2024-10-27 03:00:00"}) {
+        platform::JsonValue stored = storedWithEveryGroup();
+        stored["_addedOnDate"] = text;
+        const QDateTime read = readStored(stored)->addedOnDate();
+        const QDateTime expected = platform::parseDateText(QString::fromLatin1(text));
+        EXPECT_EQ(read.toMSecsSinceEpoch(), expected.toMSecsSinceEpoch()) << text;
+        EXPECT_EQ(platform::formatDateText(read), platform::formatDateText(expected)) << text;
+    }
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+}

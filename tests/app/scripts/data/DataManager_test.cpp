@@ -1,0 +1,489 @@
+// The collection store: loading, adding, editing, removing and saving, the events on
+// the bus, and above all that no fault loses or corrupts the user's collection file.
+#include "SampleEntries.h"
+#include "scripts/data/CollectionReader.h"
+#include "scripts/data/CollectionWriter.h"
+#include "scripts/data/DataManager.h"
+#include "scripts/events/DataManagerEvent.h"
+#include "scripts/events/GlobalEventDispatcher.h"
+#include "support/TestSupport.h"
+
+#include "platform/FileIO.h"
+#include "platform/Json.h"
+#include "platform/MainThread.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <csignal>
+
+using namespace tesmora;
+using testing_support::waitUntil;
+
+namespace {
+
+struct Heard {
+    QString type;
+    std::shared_ptr<TesmoraItem> value;
+    int index;
+};
+
+// Everything the store says on the bus.
+class BusRecorder {
+public:
+    BusRecorder()
+    {
+        for (const QString& type : {DataManagerEvent::ITEM_SAVED, DataManagerEvent::COLLECTION_LOADED,
+                                    DataManagerEvent::PATHS_NORMALIZED}) {
+            _listeners.add(GlobalEventDispatcher::getInstance(), type, [this](kit::Event& e) {
+                const auto* event = e.as<DataManagerEvent>();
+                heard.push_back({e.type(), event ? event->value() : nullptr, event ? event->index() : -2});
+            });
+        }
+    }
+
+    int count(const QString& type) const
+    {
+        return static_cast<int>(std::count_if(heard.begin(), heard.end(), [&](const Heard& h) { return h.type == type; }));
+    }
+
+    std::vector<Heard> heard;
+
+private:
+    kit::ScopedListeners _listeners;
+};
+
+std::shared_ptr<TesmoraItem> entry(const QString& id, const QString& title = QStringLiteral("Title"))
+{
+    auto e = std::make_shared<TesmoraItem>();
+    e->set_id(id);
+    e->set_title(title);
+    e->set_artist(QStringLiteral("Artist of ") + id);
+    e->set_publisherLabel(QStringLiteral("Label of ") + id);
+    return e;
+}
+
+QByteArray fileOf(const std::vector<std::shared_ptr<TesmoraItem>>& entries)
+{
+    return CollectionWriter::write(entries);
+}
+
+QStringList idsIn(const QString& path)
+{
+    QStringList ids;
+    for (const auto& e : CollectionReader::readFile(path).entries)
+        ids.append(e->id());
+    return ids;
+}
+
+QStringList filesBeside(const QString& path, const QString& pattern)
+{
+    const QFileInfo info(path);
+    return QDir(info.absolutePath()).entryList({info.fileName() + pattern}, QDir::Files | QDir::Dirs | QDir::Hidden);
+}
+
+class DataManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DataManager::getInstance(); // the program's own store exists; ours is another
+        folder = testing_support::makeTempDir(QStringLiteral("store"));
+        store = std::make_unique<DataManager>(folder);
+        path = store->collectionFilePath();
+    }
+
+    void writeCollection(const QByteArray& bytes) { platform::writeFileAtomic(path, bytes); }
+
+    bool load()
+    {
+        const int before = bus.count(DataManagerEvent::COLLECTION_LOADED);
+        store->loadCollection();
+        return waitUntil([&] { return bus.count(DataManagerEvent::COLLECTION_LOADED) == before + 1; });
+    }
+
+    QStringList heldIds() const { return store->itemIDs(); }
+
+    BusRecorder bus;
+    QString folder;
+    std::unique_ptr<DataManager> store;
+    QString path;
+};
+
+} // namespace
+
+TEST_F(DataManagerTest, EmptyFormsLoadAsAnEmptyCollectionOnce)
+{
+    const struct {
+        std::optional<QByteArray> bytes;
+        const char* why;
+    } cases[] = {
+        {std::nullopt, "no file"},
+        {QByteArray(), "zero bytes"},
+        {QByteArray(" \n\t\r\n "), "white space only"},
+        {QByteArray("[]"), "an empty array"},
+    };
+    for (const auto& c : cases) {
+        store = std::make_unique<DataManager>(testing_support::makeTempDir(QStringLiteral("empty")));
+        path = store->collectionFilePath();
+        if (c.bytes)
+            writeCollection(*c.bytes);
+        const int before = bus.count(DataManagerEvent::COLLECTION_LOADED);
+        ASSERT_TRUE(load()) << c.why;
+        QThread::msleep(20);
+        platform::runPostedCallbacks();
+        EXPECT_EQ(bus.count(DataManagerEvent::COLLECTION_LOADED), before + 1) << c.why;
+        EXPECT_EQ(store->getCollection()->length(), 0) << c.why;
+        EXPECT_EQ(QFileInfo::exists(path), c.bytes.has_value()) << c.why << ": nothing is written or moved";
+        EXPECT_TRUE(filesBeside(path, QStringLiteral(".*-*")).isEmpty()) << c.why;
+    }
+}
+
+TEST_F(DataManagerTest, LoadsEntriesInFileOrderAndTheirNames)
+{
+    auto a = entry(QStringLiteral("A"));
+    a->setProperty(u"_country", QStringLiteral("Loadland"));
+    a->set_acquiredInWay(QStringLiteral("Gifted"));
+    a->setProperty(u"_giftedFrom", QStringLiteral("Loaded Giver"));
+    auto b = entry(QStringLiteral("B"));
+    b->setProperty(u"_country", QStringLiteral("Loadland 2"));
+    writeCollection("[" + fileOf({a}).mid(1).chopped(1) + ",null," + fileOf({b}).mid(1));
+
+    ASSERT_TRUE(load());
+    EXPECT_EQ(heldIds(), (QStringList{"A", "B"}));
+    const auto& countries = store->countries().array();
+    const auto at = std::find(countries.begin(), countries.end(), QStringLiteral("Loadland"));
+    ASSERT_NE(at, countries.end());
+    ASSERT_NE(at + 1, countries.end());
+    EXPECT_EQ(*(at + 1), "Loadland 2") << "names are taken in file order";
+    EXPECT_TRUE(store->fromPerson().contains(QStringLiteral("Loaded Giver")));
+}
+
+TEST_F(DataManagerTest, NamesReachTheListsOnlyWhenTheLoadIsHandedOver)
+{
+    auto a = entry(QStringLiteral("A"));
+    a->setProperty(u"_country", QStringLiteral("Handoverland"));
+    writeCollection(fileOf({a}));
+    store->loadCollection();
+    QThread::msleep(300); // the worker is done, but the main thread has not taken over
+    EXPECT_FALSE(store->countries().contains(QStringLiteral("Handoverland")));
+    EXPECT_EQ(store->getCollection()->length(), 0);
+    ASSERT_TRUE(waitUntil([&] { return bus.count(DataManagerEvent::COLLECTION_LOADED) == 1; }));
+    EXPECT_TRUE(store->countries().contains(QStringLiteral("Handoverland")));
+}
+
+TEST_F(DataManagerTest, AnEmptyCollectionSavesAsAnEmptyFile)
+{
+    ASSERT_TRUE(load());
+    store->saveCollection();
+    EXPECT_EQ(platform::readFile(path), QByteArray());
+    ASSERT_EQ(bus.count(DataManagerEvent::ITEM_SAVED), 1);
+    EXPECT_EQ(bus.heard.back().value, nullptr);
+    EXPECT_EQ(bus.heard.back().index, -1);
+}
+
+TEST_F(DataManagerTest, AddingEditingAndRemovingByIdentifier)
+{
+    ASSERT_TRUE(load());
+    auto first = entry(QStringLiteral("ID-1"));
+    EXPECT_TRUE(store->addItem(first));
+    EXPECT_EQ(idsIn(path), QStringList{"ID-1"});
+    ASSERT_EQ(bus.count(DataManagerEvent::ITEM_SAVED), 1);
+    EXPECT_EQ(bus.heard.back().value, first);
+    EXPECT_EQ(bus.heard.back().index, 0);
+    EXPECT_TRUE(store->artists().contains(QStringLiteral("Artist of ID-1")));
+    EXPECT_TRUE(store->publishers().contains(QStringLiteral("Label of ID-1")));
+
+    const QByteArray afterFirst = platform::readFile(path);
+    EXPECT_FALSE(store->addItem(entry(QStringLiteral("ID-1"), QStringLiteral("Another"))));
+    EXPECT_EQ(platform::readFile(path), afterFirst) << "a known identifier changes nothing";
+    EXPECT_EQ(heldIds(), QStringList{"ID-1"});
+    EXPECT_EQ(bus.count(DataManagerEvent::ITEM_SAVED), 1);
+
+    auto second = entry(QStringLiteral("ID-2"));
+    EXPECT_TRUE(store->addItem(second, false));
+    EXPECT_EQ(platform::readFile(path), afterFirst) << "adding without saving writes nothing";
+    EXPECT_EQ(bus.count(DataManagerEvent::ITEM_SAVED), 1);
+    EXPECT_EQ(heldIds(), (QStringList{"ID-2", "ID-1"}));
+
+    first->set_title(QStringLiteral("Edited"));
+    EXPECT_TRUE(store->editItem(first));
+    EXPECT_EQ(bus.heard.back().index, 1) << "an edited entry keeps its place";
+    EXPECT_EQ(store->getCollection()->get(1), first);
+    EXPECT_EQ(CollectionReader::readFile(path).entries.at(1)->title(), "Edited");
+
+    const QByteArray beforeStranger = platform::readFile(path);
+    EXPECT_FALSE(store->editItem(entry(QStringLiteral("ID-9"))));
+    EXPECT_EQ(platform::readFile(path), beforeStranger);
+
+    store->removeItem(entry(QStringLiteral("ID-1"))); // same identifier, another object
+    EXPECT_EQ(heldIds(), (QStringList{"ID-2", "ID-1"})) << "removal is by identity";
+    store->removeItem(first);
+    EXPECT_EQ(heldIds(), QStringList{"ID-2"});
+    EXPECT_EQ(platform::readFile(path), beforeStranger) << "removing does not save";
+    EXPECT_TRUE(store->artists().contains(QStringLiteral("Artist of ID-1"))) << "lists keep their names";
+
+    EXPECT_TRUE(store->addItem(entry(QStringLiteral("ID-1")))) << "a removed identifier can come back";
+}
+
+TEST_F(DataManagerTest, FindsAnEntryIgnoringLetterCase)
+{
+    ASSERT_TRUE(load());
+    auto e = entry(QStringLiteral("ab12-CD"));
+    store->addItem(e, false);
+    EXPECT_EQ(store->getKestoItemsAgainstID(QStringLiteral("AB12-cd")), e);
+    EXPECT_EQ(store->getKestoItemsAgainstID(QStringLiteral("nothing")), nullptr);
+}
+
+TEST_F(DataManagerTest, IdentifiersFollowEveryLoad)
+{
+    writeCollection(fileOf({entry(QStringLiteral("A")), entry(QStringLiteral("B"))}));
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(load());
+    EXPECT_EQ(heldIds(), (QStringList{"A", "B"})) << "a second load does not double them";
+
+    writeCollection(fileOf({entry(QStringLiteral("B"))})); // as a restore would leave it
+    ASSERT_TRUE(load());
+    EXPECT_EQ(heldIds(), QStringList{"B"});
+    EXPECT_TRUE(store->addItem(entry(QStringLiteral("A")), false)) << "gone after the restore, so it may come back";
+}
+
+TEST_F(DataManagerTest, BadJsonIsKeptAsideNeverOverwritten)
+{
+    const QByteArray broken("[{\"_id\":\"precious\",\"_title\":");
+    writeCollection(broken);
+    ASSERT_TRUE(load()) << "the screens still hear that loading ended";
+    EXPECT_EQ(store->getCollection()->length(), 0);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    const QStringList aside = filesBeside(path, QStringLiteral(".unreadable-*"));
+    ASSERT_EQ(aside.size(), 1);
+    const QString asidePath = QFileInfo(path).absolutePath() + QLatin1Char('/') + aside.first();
+    EXPECT_EQ(platform::readFile(asidePath), broken);
+
+    EXPECT_TRUE(store->addItem(entry(QStringLiteral("new"))));
+    EXPECT_EQ(idsIn(path), QStringList{"new"});
+    EXPECT_EQ(platform::readFile(asidePath), broken) << "the kept file is never touched again";
+}
+
+TEST_F(DataManagerTest, AFileThatCannotBeReadIsKeptAside)
+{
+    QDir().mkpath(path); // a folder where the file should be: reading fails
+    ASSERT_TRUE(load());
+    EXPECT_EQ(filesBeside(path, QStringLiteral(".unreadable-*")).size(), 1);
+    EXPECT_TRUE(store->addItem(entry(QStringLiteral("new"))));
+    EXPECT_EQ(idsIn(path), QStringList{"new"});
+}
+
+TEST_F(DataManagerTest, UnreadableElementsAreSkippedAndTheFileCopied)
+{
+    const QByteArray good = fileOf({entry(QStringLiteral("good"))});
+    const QByteArray bytes = good.chopped(1) + ",{\"_id\":\"bad\",\"_isCleanupAvailable\":true,\"_lastCleanedOn\":\"soon\"}]";
+    writeCollection(bytes);
+    ASSERT_TRUE(load());
+    EXPECT_EQ(heldIds(), QStringList{"good"});
+    const QStringList copies = filesBeside(path, QStringLiteral(".skipped-*"));
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(platform::readFile(QFileInfo(path).absolutePath() + QLatin1Char('/') + copies.first()), bytes);
+    EXPECT_EQ(platform::readFile(path), bytes) << "loading alone writes nothing";
+}
+
+TEST_F(DataManagerTest, AnAddBeforeTheLoadCompletesLosesNothing)
+{
+    writeCollection(fileOf({entry(QStringLiteral("old-1")), entry(QStringLiteral("old-2"))}));
+    store->loadCollection();
+    auto added = entry(QStringLiteral("new"));
+    auto duplicate = entry(QStringLiteral("old-2"), QStringLiteral("imported again"));
+    EXPECT_TRUE(store->addItem(added)); // the load has not been handed over yet
+    EXPECT_TRUE(store->addItem(duplicate));
+    EXPECT_EQ(bus.count(DataManagerEvent::ITEM_SAVED), 0) << "nothing is written before the load is in";
+    ASSERT_TRUE(waitUntil([&] { return bus.count(DataManagerEvent::ITEM_SAVED) == 2; }));
+    EXPECT_EQ(idsIn(path), (QStringList{"new", "old-1", "old-2"}));
+    EXPECT_EQ(store->getKestoItemsAgainstID(QStringLiteral("old-2"))->title(), "Title") << "the stored entry wins";
+    EXPECT_EQ(bus.heard.back().value, duplicate);
+    EXPECT_EQ(bus.heard.back().index, -1);
+}
+
+TEST_F(DataManagerTest, ASaveBeforeAnyLoadLoadsFirst)
+{
+    writeCollection(fileOf({entry(QStringLiteral("old"))}));
+    EXPECT_TRUE(store->addItem(entry(QStringLiteral("new"))));
+    ASSERT_TRUE(waitUntil([&] { return bus.count(DataManagerEvent::ITEM_SAVED) == 1; }));
+    EXPECT_EQ(bus.count(DataManagerEvent::COLLECTION_LOADED), 1);
+    EXPECT_EQ(idsIn(path), (QStringList{"new", "old"}));
+    EXPECT_EQ(bus.heard.back().index, 0);
+}
+
+TEST_F(DataManagerTest, AFailedWriteReachesTheCallerWithoutAnEvent)
+{
+    platform::writeFileAtomic(folder + QStringLiteral("/#data"), "a file where the folder should be");
+    ASSERT_TRUE(load());
+    store->addItem(entry(QStringLiteral("x")), false);
+    const int saved = bus.count(DataManagerEvent::ITEM_SAVED);
+    EXPECT_THROW(store->saveCollection(), platform::IoError);
+    EXPECT_EQ(bus.count(DataManagerEvent::ITEM_SAVED), saved);
+}
+
+TEST_F(DataManagerTest, RemovingDeletesOnlyPicturesInsideThePictureFolders)
+{
+    ASSERT_TRUE(load());
+    const QString covers = folder + QStringLiteral("/#assets/covers/");
+    const QString thumbs = folder + QStringLiteral("/#assets/thumb/");
+    QDir().mkpath(covers);
+    QDir().mkpath(thumbs);
+    auto touch = [](const QString& file) {
+        platform::writeFileAtomic(file, "picture");
+        return file;
+    };
+    const QString secret = touch(folder + QStringLiteral("/secret.txt"));
+    const QString outside = touch(testing_support::makeTempDir(QStringLiteral("elsewhere")) + QStringLiteral("/x.jpg"));
+    const QString cover = touch(covers + QStringLiteral("C.jpg"));
+    const QString thumb = touch(thumbs + QStringLiteral("T.jpg"));
+    const QString coverInThumbs = touch(thumbs + QStringLiteral("C2.jpg"));
+
+    const struct {
+        QString cover;
+        QString thumb;
+        QStringList kept;
+        QStringList deleted;
+        const char* why;
+    } cases[] = {
+        {covers + QStringLiteral("../../secret.txt"), thumbs + QStringLiteral("../../secret.txt"), {secret}, {},
+         "a crafted \"..\" path deletes nothing outside"},
+        {outside, outside, {outside}, {}, "a file elsewhere stays"},
+        {QStringLiteral("https://img.example/c.jpg"), QStringLiteral("http://img.example/t.jpg"), {}, {},
+         "web addresses are no files"},
+        {coverInThumbs, QString(), {coverInThumbs}, {}, "a cover must lie in the cover folder"},
+        {cover, thumbs + QStringLiteral("missing.jpg"), {}, {cover}, "a missing thumbnail keeps no cover behind"},
+        {covers, thumb, {covers}, {thumb}, "a folder is never deleted"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        auto e = entry(QStringLiteral("pic-%1").arg(++n));
+        e->set_coverImage(c.cover);
+        e->set_thumbImage(c.thumb);
+        ASSERT_TRUE(store->addItem(e, false));
+        store->removeItem(e);
+        EXPECT_FALSE(store->itemIDs().contains(e->id())) << c.why;
+        for (const QString& f : c.kept)
+            EXPECT_TRUE(QFileInfo::exists(f)) << c.why << ": " << f.toStdString();
+        for (const QString& f : c.deleted)
+            EXPECT_FALSE(QFileInfo::exists(f)) << c.why << ": " << f.toStdString();
+    }
+}
+
+TEST(DataManager, FixAssetPath)
+{
+    const QString base = QStringLiteral("/home/me/.local/share/Tesmora/Tesmora");
+    const struct {
+        const char* stored;
+        QString fixed;
+        const char* why;
+    } cases[] = {
+        {"https://img.example/#assets/a.jpg", QStringLiteral("https://img.example/#assets/a.jpg"), "web address"},
+        {"http://img.example/a.jpg", QStringLiteral("http://img.example/a.jpg"), "web address"},
+        {"/somewhere/else/a.jpg", QStringLiteral("/somewhere/else/a.jpg"), "no #assets"},
+        {"C:\\old\\#assets/covers/A.jpg", base + QStringLiteral("/#assets/covers/A.jpg"), "a Windows path moves over"},
+        {"C:\\old\\#assets\\thumb\\B.jpg", base + QStringLiteral("/#assets/thumb/B.jpg"), "every separator turns"},
+        {"/old/home/#assets/covers/A.jpg", base + QStringLiteral("/#assets/covers/A.jpg"), "another machine's folder"},
+        {"/x/#assets/covers/../../../etc/passwd", QStringLiteral("/x/#assets/covers/../../../etc/passwd"),
+         "a \"..\" segment is left alone"},
+        {"C:\\x\\#assets\\..\\secret", QStringLiteral("C:\\x\\#assets\\..\\secret"), "also with backslashes"},
+        {"/x/#assets/covers/a..b.jpg", base + QStringLiteral("/#assets/covers/a..b.jpg"), "dots inside a name are fine"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DataManager::fixAssetPath(QString::fromUtf8(c.stored), base), c.fixed) << c.why;
+    EXPECT_EQ(DataManager::fixAssetPath(QStringLiteral("D:/#assets/a.jpg"), QStringLiteral("/base/")),
+              QStringLiteral("/base//#assets/a.jpg"))
+        << "the base folder is used as given";
+}
+
+TEST_F(DataManagerTest, RewritesPicturePathsInTheFile)
+{
+    platform::JsonValue stored = platform::JsonValue::parse(R"([
+        {"_thumbImage":"C:\\old\\#assets\\thumb\\T.jpg","_id":"A","_extra":[1,2],"_coverImage":"https://c/x.jpg"},
+        null,
+        {"_id":"B","_coverImage":"/old/#assets/covers/C.jpg","_thumbImage":"","_purchasePrice":12.5}
+    ])");
+    writeCollection(platform::writeJson(stored));
+    store->normalizeAssetPaths();
+    ASSERT_TRUE(waitUntil([&] { return bus.count(DataManagerEvent::PATHS_NORMALIZED) == 1; }));
+
+    const QString base = QDir::cleanPath(folder);
+    stored[0]["_thumbImage"] = (base + QStringLiteral("/#assets/thumb/T.jpg")).toStdString();
+    stored[2]["_coverImage"] = (base + QStringLiteral("/#assets/covers/C.jpg")).toStdString();
+    EXPECT_EQ(platform::readFile(path), platform::writeJson(stored)) << "only the two paths change";
+
+    const QDateTime written = QFileInfo(path).lastModified();
+    QThread::msleep(20);
+    store->normalizeAssetPaths();
+    ASSERT_TRUE(waitUntil([&] { return bus.count(DataManagerEvent::PATHS_NORMALIZED) == 2; }));
+    EXPECT_EQ(QFileInfo(path).lastModified(), written) << "nothing to change, nothing written";
+}
+
+TEST_F(DataManagerTest, APathRewriteThatFailsLeavesTheFileAndStillEnds)
+{
+    const struct {
+        std::optional<QByteArray> bytes;
+        const char* why;
+    } cases[] = {{std::nullopt, "no file"}, {QByteArray("  "), "white space"}, {QByteArray("[{\"_id\":"), "bad JSON"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        QFile::remove(path);
+        if (c.bytes)
+            writeCollection(*c.bytes);
+        store->normalizeAssetPaths();
+        ASSERT_TRUE(waitUntil([&] { return bus.count(DataManagerEvent::PATHS_NORMALIZED) == n + 1; })) << c.why;
+        ++n;
+        if (c.bytes)
+            EXPECT_EQ(platform::readFile(path), *c.bytes) << c.why;
+        else
+            EXPECT_FALSE(QFileInfo::exists(path)) << c.why;
+    }
+}
+
+// The child side of KilledWriterLeavesALoadableFile: saves two collections of
+// different sizes in turn until it is killed.
+TEST(DataManagerChild, SaveForever)
+{
+    const QString folder = qEnvironmentVariable("TESMORA_CHILD_STORE");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the child of the killed-writer test";
+    DataManager store(folder);
+    store.loadCollection();
+    waitUntil([&] { return !store.isLoading(); });
+    for (int i = 0; i < 3000; ++i) {
+        auto e = sample::fullEntry();
+        e->set_id(QStringLiteral("E-%1").arg(i));
+        store.addItem(e, false);
+    }
+    store.saveCollection();
+    platform::writeFileAtomic(folder + QStringLiteral("/ready"), "1");
+    std::vector<std::shared_ptr<TesmoraItem>> all = store.getCollection()->array();
+    for (bool big = true;; big = !big) {
+        store.getCollection()->set_array(big ? all : std::vector(all.begin(), all.begin() + 1000));
+        store.saveCollection();
+    }
+}
+
+TEST(DataManager, KilledWriterLeavesALoadableFile)
+{
+    const QString folder = testing_support::makeTempDir(QStringLiteral("killed"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TESMORA_CHILD_STORE"), folder);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DataManagerChild.SaveForever")});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(folder + QStringLiteral("/ready")); }, 20000));
+    QThread::msleep(400); // several saves are under way by now
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    child.waitForFinished();
+
+    const QString file = folder + QStringLiteral("/#data/saves.json");
+    const auto entries = CollectionReader::readFile(file).entries;
+    EXPECT_TRUE(entries.size() == 3000 || entries.size() == 1000) << entries.size();
+}

@@ -1,0 +1,122 @@
+// The auto-complete lists and their "FormRecords" store, across a restart.
+#include "scripts/data/DataManager.h"
+#include "scripts/data/FormRecords.h"
+#include "scripts/vos/TesmoraItem.h"
+#include "support/TestSupport.h"
+
+#include "kit/store/SharedObject.h"
+#include "platform/FileIO.h"
+#include "platform/Json.h"
+
+#include <gtest/gtest.h>
+
+using namespace tesmora;
+using testing_support::waitUntil;
+
+namespace {
+
+QStringList textsOf(const FormRecords::List& list)
+{
+    return QStringList(list.array().begin(), list.array().end());
+}
+
+// Each test runs in its own storage folder, as a fresh installation would.
+class FormRecordsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        storage = testing_support::makeTempDir(QStringLiteral("storage"));
+        qputenv("TESMORA_STORAGE_DIR", storage.toUtf8());
+    }
+
+    QString storeFile() const { return kit::SharedObject::directory() + FormRecords::STORE_NAME + ".json"; }
+
+    // A store that saves once, as the program does after an edit.
+    void saveWith(const std::shared_ptr<TesmoraItem>& item, const std::function<void(DataManager&)>& before = {})
+    {
+        DataManager store(testing_support::makeTempDir(QStringLiteral("collection")));
+        store.getFormRecords();
+        store.loadCollection();
+        ASSERT_TRUE(waitUntil([&] { return !store.isLoading(); }));
+        if (before)
+            before(store);
+        store.saveCollection(item);
+    }
+
+    QString storage;
+};
+
+std::shared_ptr<TesmoraItem> withArtist(const QString& artist, const QString& publisher = QStringLiteral("Label"))
+{
+    auto e = std::make_shared<TesmoraItem>();
+    e->set_id(QStringLiteral("id"));
+    e->set_artist(artist);
+    e->set_publisherLabel(publisher);
+    return e;
+}
+
+} // namespace
+
+TEST_F(FormRecordsTest, NoStoreMeansEmptyListsAndTheFirstSaveWritesAllFour)
+{
+    {
+        FormRecords records;
+        records.load();
+        EXPECT_EQ(records.artists().length(), 0);
+        EXPECT_EQ(records.countries().length(), 0);
+    }
+    saveWith(nullptr);
+    const platform::JsonValue stored = platform::parseJson(platform::readFile(storeFile()));
+    for (const char* key : {"artists", "publishers", "fromPerson", "countries"}) {
+        ASSERT_TRUE(stored.contains(key)) << key;
+        EXPECT_TRUE(stored[key].is_array()) << key;
+    }
+}
+
+TEST_F(FormRecordsTest, AStoreWithOnlyCountriesFillsOnlyThem)
+{
+    platform::writeFileAtomic(storeFile(), R"({"countries":["UK","Japan"]})");
+    FormRecords records;
+    records.load();
+    EXPECT_EQ(textsOf(records.countries()), (QStringList{"UK", "Japan"}));
+    EXPECT_EQ(records.artists().length(), 0);
+    EXPECT_EQ(records.publishers().length(), 0);
+    EXPECT_EQ(records.fromPerson().length(), 0);
+}
+
+TEST_F(FormRecordsTest, ListsSurviveARestart)
+{
+    saveWith(withArtist(QStringLiteral("Nina")), [](DataManager& store) {
+        store.formRecords().addCountry(QStringLiteral("UK "));
+        store.formRecords().addCountry(QStringLiteral("UK"));
+        store.formRecords().addPerson(QStringLiteral("Ann"));
+    });
+    FormRecords next; // the next run
+    next.load();
+    EXPECT_EQ(textsOf(next.artists()), QStringList{"Nina"});
+    EXPECT_EQ(textsOf(next.publishers()), QStringList{"Label"});
+    EXPECT_EQ(textsOf(next.countries()), (QStringList{"UK ", "UK"})) << "a trailing space makes another item";
+    EXPECT_EQ(textsOf(next.fromPerson()), QStringList{"Ann"});
+}
+
+TEST_F(FormRecordsTest, SavingAppendsArtistAndPublisherOnce)
+{
+    DataManager store(testing_support::makeTempDir(QStringLiteral("collection")));
+    store.loadCollection();
+    ASSERT_TRUE(waitUntil([&] { return !store.isLoading(); }));
+    store.saveCollection(withArtist(QStringLiteral("Nina")));
+    store.saveCollection(withArtist(QStringLiteral("Nina")));
+    store.saveCollection(withArtist(QStringLiteral("")));
+    store.saveCollection(withArtist(QStringLiteral("")));
+    EXPECT_EQ(textsOf(store.artists()), (QStringList{"Nina", ""})) << "the empty text too, once";
+    EXPECT_EQ(textsOf(store.publishers()), QStringList{"Label"});
+}
+
+TEST_F(FormRecordsTest, ABatchOfNamesKeepsOrderAndSkipsBlanks)
+{
+    FormRecords records;
+    records.addCountries({QStringLiteral("B"), QStringLiteral(" "), QString(), QStringLiteral("A"), QStringLiteral("B")});
+    records.addPersons({QStringLiteral("\t"), QStringLiteral("Zed")});
+    EXPECT_EQ(textsOf(records.countries()), (QStringList{"B", "A"}));
+    EXPECT_EQ(textsOf(records.fromPerson()), QStringList{"Zed"});
+}

@@ -1,0 +1,289 @@
+// The grid: virtual rows with recycled cells, columns, rows of varying height, selection
+// that follows the collection, column swaps, scrolling and the header.
+#include "GridViewFixture.h"
+
+#include "kit/data/ArrayCollection.h"
+#include "kit/events/Keyboard.h"
+#include "kit/events/KeyboardEvent.h"
+#include "kit/events/MouseEvent.h"
+#include "kit/lists/GridView.h"
+
+#include <gtest/gtest.h>
+
+using namespace kit;
+using namespace lists_test;
+
+namespace {
+
+using Texts = ArrayCollection<QString>;
+
+struct Grid : ::testing::Test, OnStage {
+    void SetUp() override
+    {
+        grid = new GridView;
+        grid->setSize(400, 230);
+        grid->set_cellRendererRecycler(recordingRecycler(cells));
+        grid->set_headerRendererRecycler(recordingRecycler(headers));
+        columns = std::make_shared<GridViewColumns>(std::vector<GridViewColumnPtr>{
+            std::make_shared<GridViewColumn>("Title", defaultItemToText),
+            std::make_shared<GridViewColumn>("Length", [](const std::any& i) {
+                return QString::number(defaultItemToText(i).size());
+            }, 100)});
+        grid->set_columns(columns);
+        data = std::make_shared<Texts>(numbered(1000));
+        grid->set_dataProvider(data);
+        stage.addChild(grid);
+        grid->validateNow();
+    }
+
+    QString textAt(int row, int column = 0) const
+    {
+        auto* cell = dynamic_cast<TextCell*>(grid->cellAt(row, column));
+        return cell ? cell->text() : QStringLiteral("<none>");
+    }
+    bool selectedAt(int row) const
+    {
+        auto* cell = dynamic_cast<TextCell*>(grid->cellAt(row, 0));
+        return cell && cell->state.selected;
+    }
+    int visibleRows() const { return grid->lastVisibleRow() - grid->firstVisibleRow() + 1; }
+
+    RecyclerLog cells;
+    RecyclerLog headers;
+    GridView* grid = nullptr;
+    std::shared_ptr<GridViewColumns> columns;
+    std::shared_ptr<Texts> data;
+};
+
+} // namespace
+
+TEST_F(Grid, OnlyTheVisibleRowsHaveCellsAndScrollingReusesThem)
+{
+    // 230 high, a header of 20: rows 0 to 10 (the eleventh cut off at the bottom).
+    EXPECT_EQ(grid->headerHeight(), 20);
+    EXPECT_EQ(grid->firstVisibleRow(), 0);
+    EXPECT_EQ(grid->lastVisibleRow(), 10);
+    EXPECT_EQ(grid->liveCellCount(), 11 * 2);
+    EXPECT_EQ(textAt(3), "item 3");
+    EXPECT_EQ(textAt(3, 1), "6");
+    EXPECT_DOUBLE_EQ(grid->maxScrollY(), 1000 * 20 - 210);
+
+    const int created = cells.created;
+    grid->set_scrollY(5000);
+    grid->validateNow();
+    EXPECT_EQ(grid->firstVisibleRow(), 250);
+    EXPECT_EQ(textAt(250), "item 250");
+    EXPECT_EQ(grid->cellAt(3), nullptr);
+    EXPECT_EQ(grid->liveCellCount(), 11 * 2) << "cells are reused, not added";
+    EXPECT_EQ(cells.created, created);
+    EXPECT_EQ(cells.destroyed, 0);
+
+    for (double y : {5010.0, 5200.0, 0.0, 99999.0, 12.0}) {
+        grid->set_scrollY(y);
+        grid->validateNow();
+    }
+    EXPECT_EQ(grid->scrollY(), 12);
+    EXPECT_EQ(grid->cellAt(0)->y(), -12);
+    EXPECT_EQ(cells.fault(), QString());
+    EXPECT_LE(grid->liveCellCount(), 12 * 2);
+}
+
+TEST_F(Grid, CellsNotNeededAnyMoreAreDestroyed)
+{
+    data->set_array(numbered(3));
+    grid->validateNow();
+    EXPECT_EQ(grid->liveCellCount(), 3 * 2);
+    EXPECT_EQ(cells.destroyed, 8 * 2);
+
+    grid->set_dataProvider(nullptr);
+    grid->validateNow();
+    EXPECT_EQ(grid->liveCellCount(), 0) << "no data, no cells";
+    EXPECT_EQ(cells.destroyed, cells.created);
+    EXPECT_EQ(cells.fault(), QString());
+    flushDeletes();
+    EXPECT_EQ(grid->findChildren<TextCell*>().size(), headers.created - headers.destroyed)
+        << "only the header cells are left";
+}
+
+TEST_F(Grid, CellsFollowTheirItemsWhenItemsComeAndGo)
+{
+    TextCell* showingItem5 = dynamic_cast<TextCell*>(grid->cellAt(5));
+    data->addAt("new", 0);
+    data->removeAt(3); // "item 2"
+    grid->validateNow();
+    EXPECT_EQ(textAt(0), "new");
+    EXPECT_EQ(textAt(3), "item 3");
+    EXPECT_EQ(grid->cellAt(5), showingItem5) << "still the cell of item 5";
+    EXPECT_EQ(showingItem5->state.rowIndex, 5);
+
+    data->set(4, "replaced");
+    grid->validateNow();
+    EXPECT_EQ(textAt(4), "replaced");
+    EXPECT_EQ(cells.fault(), QString());
+}
+
+TEST_F(Grid, SelectionStaysOnItsItemThroughSortAndFilter)
+{
+    int changes = 0;
+    grid->addEventListener(Event::CHANGE, [&](Event&) { ++changes; });
+    grid->set_selectedIndex(7);
+    EXPECT_EQ(changes, 1);
+    grid->validateNow();
+    EXPECT_TRUE(selectedAt(7));
+    EXPECT_FALSE(selectedAt(6));
+
+    data->set_sortCompareFunction([](const QString& a, const QString& b) { return QString::compare(b, a); });
+    grid->validateNow();
+    EXPECT_EQ(std::any_cast<QString>(grid->selectedItem()), "item 7");
+    EXPECT_EQ(grid->selectedIndex(), data->indexOf("item 7"));
+    EXPECT_EQ(textAt(0), "item 999");
+    grid->scrollToIndex(grid->selectedIndex());
+    grid->validateNow();
+    EXPECT_TRUE(selectedAt(grid->selectedIndex())) << "the selected row shows it";
+
+    data->set_filterFunction([](const QString& s) { return s.endsWith('7'); });
+    grid->validateNow();
+    EXPECT_EQ(grid->selectedIndex(), data->indexOf("item 7"));
+    EXPECT_EQ(std::any_cast<QString>(grid->selectedItem()), "item 7");
+}
+
+TEST_F(Grid, RemovingTheSelectedItemClearsTheSelection)
+{
+    grid->set_selectedItem(QString("item 4"));
+    int changes = 0;
+    grid->addEventListener(Event::CHANGE, [&](Event&) {
+        ++changes;
+        EXPECT_EQ(grid->selectedIndex(), -1);
+        EXPECT_FALSE(grid->selectedItem().has_value());
+    });
+    data->remove("item 4");
+    EXPECT_EQ(changes, 1);
+    grid->validateNow();
+    for (int row = grid->firstVisibleRow(); row <= grid->lastVisibleRow(); ++row)
+        EXPECT_FALSE(selectedAt(row)) << row;
+}
+
+TEST_F(Grid, SwappingTheColumnsKeepsDataSortSelectionAndTheTopRow)
+{
+    data->set_sortCompareFunction([](const QString& a, const QString& b) { return QString::compare(b, a); });
+    grid->set_selectedIndex(2);
+    grid->set_scrollY(20 * 40 + 5);
+    grid->validateNow();
+    const QString top = textAt(40);
+
+    RecyclerLog other;
+    auto small = std::make_shared<GridViewColumns>(std::vector<GridViewColumnPtr>{
+        std::make_shared<GridViewColumn>("Type", [](const std::any&) { return QStringLiteral("tall"); }),
+        std::make_shared<GridViewColumn>("Title", defaultItemToText, 80)});
+    small->get(0)->set_cellRendererRecycler(recordingRecycler(other));
+    grid->set_columns(small);
+    grid->validateNow();
+
+    EXPECT_EQ(grid->dataProvider(), data);
+    EXPECT_TRUE(data->sortCompareFunction());
+    EXPECT_EQ(grid->selectedIndex(), 2);
+    EXPECT_EQ(grid->firstVisibleRow(), 40) << "the same row is at the top";
+    EXPECT_EQ(textAt(40, 1), top);
+    EXPECT_EQ(grid->cellAt(40, 1)->y(), -5 * 50 / 20.0) << "as far into it as before, in proportion";
+    EXPECT_EQ(grid->cellAt(40, 0)->height(), 50) << "rows measured anew with the new cells";
+    EXPECT_EQ(grid->liveCellCount(), visibleRows() * 2);
+    EXPECT_EQ(cells.fault(), QString());
+
+    grid->set_columns(columns);
+    grid->validateNow();
+    EXPECT_EQ(other.destroyed, other.created) << "cells of a column set that is gone are destroyed";
+}
+
+TEST_F(Grid, ARowIsAsTallAsItsTallestCellAndUnmeasuredRowsAreEstimated)
+{
+    data->set_array({"short", "tall one", "short", "tall two"});
+    grid->validateNow();
+    // Column 1 shows lengths (never "tall"): only column 0 decides.
+    EXPECT_EQ(grid->cellAt(1, 1)->height(), 50) << "the short cell of a tall row fills the row";
+    EXPECT_EQ(grid->cellAt(2, 0)->y(), 20 + 50);
+    EXPECT_EQ(grid->cellAt(3, 0)->y(), 20 + 50 + 20);
+
+    std::vector<QString> many = numbered(100000, "tall ");
+    data->set_array(std::move(many));
+    grid->validateNow();
+    EXPECT_EQ(grid->lastVisibleRow(), 4) << "210 pixels of rows 50 high";
+    EXPECT_DOUBLE_EQ(grid->maxScrollY(), 100000 * 50.0 - 210) << "rows never shown count at the height of the first";
+}
+
+TEST_F(Grid, ColumnsWithoutWidthShareWhatIsLeftAndDividersResize)
+{
+    columns->add(std::make_shared<GridViewColumn>("Notes", defaultItemToText));
+    grid->validateNow();
+    EXPECT_EQ(grid->columnWidths(), (std::vector<double>{150, 100, 150}));
+    EXPECT_EQ(grid->columnPositions(), (std::vector<double>{0, 150, 250}));
+    EXPECT_EQ(grid->cellAt(0, 2)->x(), 250);
+    EXPECT_EQ(grid->cellAt(0, 2)->width(), 150);
+
+    // Dragging the divider between "Title" (no width) and "Length" (100) 30 pixels left:
+    // "Length" grows and "Title" still takes what is left.
+    grid->set_resizableColumns(true);
+    const Point divider = grid->localToGlobal(Point{150, 10});
+    MouseEvent down(MouseEvent::MOUSE_DOWN, true, divider.x, divider.y, 0, 0, true);
+    grid->headerCellAt(0)->dispatchEvent(down);
+    MouseEvent move(MouseEvent::MOUSE_MOVE, true, divider.x - 30, divider.y, 0, 0, true);
+    stage.dispatchEvent(move);
+    MouseEvent up(MouseEvent::MOUSE_UP, true, divider.x - 30, divider.y, 0, 0);
+    stage.dispatchEvent(up);
+    stage.dispatchEvent(move);
+    grid->validateNow();
+    EXPECT_EQ(columns->get(1)->width(), 130);
+    EXPECT_FALSE(columns->get(0)->width().has_value());
+    EXPECT_EQ(grid->columnWidths(), (std::vector<double>{135, 130, 135}));
+}
+
+TEST_F(Grid, HeaderCellsShowTheColumnsAndFollowChanges)
+{
+    EXPECT_EQ(dynamic_cast<TextCell*>(grid->headerCellAt(0))->text(), "Title");
+    EXPECT_EQ(dynamic_cast<TextCell*>(grid->headerCellAt(1))->text(), "Length");
+    EXPECT_EQ(grid->headerCellAt(1)->x(), 300);
+    columns->get(0)->set_headerText("Name");
+    grid->validateNow();
+    EXPECT_EQ(dynamic_cast<TextCell*>(grid->headerCellAt(0))->text(), "Name");
+    EXPECT_EQ(headers.fault(), QString());
+}
+
+TEST_F(Grid, WheelKeysAndClicks)
+{
+    MouseEvent wheel(MouseEvent::MOUSE_WHEEL, true, 10, 10, 10, 10, false, -3);
+    grid->cellAt(2)->dispatchEvent(wheel);
+    EXPECT_EQ(grid->scrollY(), 3 * VirtualRowsView::WHEEL_STEP) << "a notch towards the user scrolls down";
+    MouseEvent up(MouseEvent::MOUSE_WHEEL, true, 10, 10, 10, 10, false, 30);
+    grid->dispatchEvent(up);
+    EXPECT_EQ(grid->scrollY(), 0);
+    grid->validateNow();
+
+    MouseEvent click(MouseEvent::CLICK, true, 10, 10, 10, 10);
+    grid->cellAt(4, 1)->dispatchEvent(click);
+    EXPECT_EQ(grid->selectedIndex(), 4);
+
+    KeyboardEvent down(KeyboardEvent::KEY_DOWN, Keyboard::DOWN);
+    for (int i = 0; i < 10; ++i)
+        grid->dispatchEvent(down);
+    EXPECT_EQ(grid->selectedIndex(), 14);
+    grid->validateNow();
+    EXPECT_EQ(grid->lastVisibleRow(), 14) << "the selection was scrolled into view";
+    EXPECT_DOUBLE_EQ(grid->scrollY(), 15 * 20 - 210);
+    KeyboardEvent keyUp(KeyboardEvent::KEY_DOWN, Keyboard::UP);
+    grid->dispatchEvent(keyUp);
+    EXPECT_EQ(grid->selectedIndex(), 13);
+
+    grid->set_selectable(false);
+    grid->cellAt(5)->dispatchEvent(click);
+    EXPECT_EQ(grid->selectedIndex(), 13) << "not selectable by the user";
+}
+
+TEST_F(Grid, DisposingDestroysEveryCell)
+{
+    const int live = grid->liveCellCount();
+    grid->dispose();
+    EXPECT_EQ(cells.destroyed, live);
+    EXPECT_EQ(headers.destroyed, headers.created);
+    EXPECT_EQ(cells.fault(), QString());
+    data->add("after dispose"); // no listener left to reach the grid
+    EXPECT_EQ(grid->liveCellCount(), 0);
+}
