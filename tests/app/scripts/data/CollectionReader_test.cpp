@@ -318,10 +318,8 @@ TEST(CollectionReader, AnElementThatCannotBeReadIsSkippedAndNamed)
     EXPECT_TRUE(result.skipped[1].contains("_lastCleanedOn"));
 }
 
-TEST(CollectionReader, BothReadersGiveTheSameEntries)
+TEST(CollectionReader, RawControlCharactersReadLikeEscapedOnes)
 {
-    // A raw control character sends the text to the tolerant reader; the same text
-    // with it escaped takes the streaming one. Apart from that character, the same.
     const QByteArray golden = platform::readFile(testing_support::testData(QStringLiteral("collections/one-entry.json")));
     QByteArray raw = golden;
     raw.replace("\\u0001", "\x01");
@@ -352,4 +350,25 @@ TEST(CollectionReader, LocalDatesAroundDaylightSavingChanges)
     else
         qputenv("TZ", zone);
     tzset();
+}
+
+TEST(CollectionReader, EscapedTextsStayTheirOwnFromEntryToEntry)
+{
+    // Texts with escapes are unescaped into a buffer that the next entry reuses, and
+    // repeated texts are shared between entries: neither may leak into the other.
+    const QStringList artists{"Quote \"One\"", "Tab\tTwo", "Quote \"One\"", "Line\nThree", "Tab\tTwo"};
+    std::vector<std::shared_ptr<TesmoraItem>> written;
+    for (const QString& artist : artists) {
+        auto e = std::make_shared<TesmoraItem>();
+        e->set_id(QStringLiteral("id-") + QString::number(written.size()));
+        e->set_artist(artist);
+        e->set_title(artist + QStringLiteral(" title"));
+        written.push_back(e);
+    }
+    const CollectionReadResult result = readText(CollectionWriter::write(written));
+    ASSERT_EQ(result.entries.size(), written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        EXPECT_EQ(result.entries[i]->artist(), artists[static_cast<qsizetype>(i)]);
+        EXPECT_EQ(result.entries[i]->title(), artists[static_cast<qsizetype>(i)] + QStringLiteral(" title"));
+    }
 }
