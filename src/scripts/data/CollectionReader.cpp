@@ -9,6 +9,7 @@
 #include <QFile>
 #include <charconv>
 #include <cmath>
+#include <deque>
 
 #include <optional>
 
@@ -54,9 +55,11 @@ std::optional<EntryField> fieldFor(std::string_view key, int& expected)
 // memory beyond the entries it builds.
 
 // Texts of one entry that had escapes: the reader's own copy lasts only until its next
-// call, so they are kept here until the entry is built.
+// call, so they are kept here until the entry is built. A deque, because the views
+// handed out must survive the next text being added (a short string keeps its bytes
+// inside itself, so moving it, as a growing vector would, moves them).
 struct EscapedTexts {
-    std::vector<std::string> texts;
+    std::deque<std::string> texts;
     std::size_t used = 0;
 
     std::string_view keep(std::string_view text)

@@ -365,10 +365,25 @@ TEST(CollectionReader, EscapedTextsStayTheirOwnFromEntryToEntry)
         e->set_title(artist + QStringLiteral(" title"));
         written.push_back(e);
     }
+    // Several short escaped texts in one entry.
+    auto many = std::make_shared<TesmoraItem>();
+    many->set_id(QStringLiteral("a\"1"));
+    many->set_title(QStringLiteral("b\t2"));
+    many->set_catalogueNumber(QStringLiteral("c\n3"));
+    many->setProperty(u"_country", QStringLiteral("d\\4"));
+    many->set_personalNotes(QStringLiteral("e\b5"));
+    written.insert(written.begin(), many);
+
     const CollectionReadResult result = readText(CollectionWriter::write(written));
     ASSERT_EQ(result.entries.size(), written.size());
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        EXPECT_EQ(result.entries[i]->artist(), artists[static_cast<qsizetype>(i)]);
-        EXPECT_EQ(result.entries[i]->title(), artists[static_cast<qsizetype>(i)] + QStringLiteral(" title"));
+    const TesmoraItem& first = *result.entries.front();
+    EXPECT_EQ(first.id(), "a\"1");
+    EXPECT_EQ(first.title(), "b\t2");
+    EXPECT_EQ(first.catalogueNumber(), "c\n3");
+    EXPECT_EQ(first.country(), "d\\4");
+    EXPECT_EQ(first.personalNotes(), "e\b5");
+    for (std::size_t i = 1; i < written.size(); ++i) {
+        EXPECT_EQ(result.entries[i]->artist(), artists[static_cast<qsizetype>(i - 1)]);
+        EXPECT_EQ(result.entries[i]->title(), artists[static_cast<qsizetype>(i - 1)] + QStringLiteral(" title"));
     }
 }
