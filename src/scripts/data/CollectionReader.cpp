@@ -108,7 +108,8 @@ private:
         return inText ? s : _escaped.keep(s);
     }
 
-    StoredValue describe()
+    // The value due next. A container is passed over unless keepOpen asks to read into it.
+    StoredValue describe(bool keepOpen = false)
     {
         using T = platform::JsonReader::Type;
         StoredValue out;
@@ -141,8 +142,12 @@ private:
             out.kind = Kind::String;
             out.text = lasting(_reader.readString());
             break;
-        case T::Object: out.kind = Kind::Object; break;
-        case T::Array: out.kind = Kind::Array; break;
+        case T::Object:
+        case T::Array:
+            out.kind = _reader.peek() == T::Object ? Kind::Object : Kind::Array;
+            if (!keepOpen)
+                _reader.skipValue();
+            break;
         }
         return out;
     }
@@ -175,7 +180,7 @@ private:
                 continue;
             }
             StoredValue& slot = stored[*field];
-            slot = describe();
+            slot = describe(*field == EntryField::purchaseCurrency || *field == EntryField::notes);
             if (slot.kind == Kind::Object && *field == EntryField::purchaseCurrency) {
                 stored.currencyLabel = {};
                 describeLabelValue(&stored.currencyLabel, nullptr);
@@ -192,7 +197,7 @@ private:
                     stored.notes.push_back(n);
                 }
             } else if (slot.kind == Kind::Object || slot.kind == Kind::Array) {
-                _reader.skipValue(); // a container where the entry has none: its field refuses it
+                _reader.skipValue(); // the other container kind: the field takes none
             }
         }
     }

@@ -309,13 +309,20 @@ TEST(CollectionReader, AnElementThatCannotBeReadIsSkippedAndNamed)
     platform::JsonValue badDate = storedWithEveryGroup();
     badDate["_id"] = "BAD-DATE";
     badDate["_lastCleanedOn"] = "yesterday";
-    const QByteArray text = "[" + good + ",42," + platform::writeJson(badDate) + ",null," + good + "]";
+    platform::JsonValue objectLabel = storedWithEveryGroup();
+    objectLabel["_notes"] = platform::JsonValue::parse(R"([{"label":{"nested":[1,{"a":2}]},"value":"1"}])");
+    platform::JsonValue oddCurrency = storedWithEveryGroup();
+    oddCurrency["_purchaseCurrency"] = platform::JsonValue::parse(R"({"label":["EUR"],"value":{"x":1}})");
+    const QByteArray text = "[" + good + ",42," + platform::writeJson(badDate) + ",null," +
+                            platform::writeJson(objectLabel) + "," + platform::writeJson(oddCurrency) + "," + good + "]";
     const CollectionReadResult result = readText(text);
-    EXPECT_EQ(result.entries.size(), 2u) << "two entries with one identifier are both read";
-    ASSERT_EQ(result.skipped.size(), 2);
+    EXPECT_EQ(result.entries.size(), 3u) << "two entries with one identifier are both read";
+    ASSERT_EQ(result.skipped.size(), 3);
     EXPECT_TRUE(result.skipped[0].startsWith("element 1:"));
     EXPECT_TRUE(result.skipped[1].startsWith("element 2:"));
     EXPECT_TRUE(result.skipped[1].contains("_lastCleanedOn"));
+    EXPECT_TRUE(result.skipped[2].startsWith("element 4:")) << "a description whose label is no text";
+    EXPECT_FALSE(result.entries[1]->purchaseCurrency().has_value()) << "a currency label that is no text matches none";
 }
 
 TEST(CollectionReader, RawControlCharactersReadLikeEscapedOnes)
