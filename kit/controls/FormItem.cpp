@@ -187,7 +187,7 @@ void FormItem::update()
     }
     _display->setSize(textW, text.height());
     if (DisplayObject* markerObject = _requiredSkin.get()) {
-        const QRectF drawn = markerObject->getBounds(markerObject);
+        const QRectF drawn = markerObject->getBounds(markerObject).toQRectF();
         markerObject->setPosition(std::round(_display->x() + textW - textMargin + MARKER_GAP - drawn.left()),
                                   std::round(_display->y() + 2 - drawn.top()));
     }
