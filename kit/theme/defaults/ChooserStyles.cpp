@@ -2,6 +2,8 @@
 // combo box's field with an arrow button inside it, and their lists raised over the view.
 #include "kit/controls/Button.h"
 #include "kit/controls/ComboBox.h"
+#include "kit/controls/DatePicker.h"
+#include "kit/controls/NumericStepper.h"
 #include "kit/controls/PopUpListView.h"
 #include "kit/controls/TextInput.h"
 #include "kit/lists/ListView.h"
@@ -57,6 +59,27 @@ void registerChooserStyles(DefaultTheme& theme)
         button.set_paddingRight(theme.mediumPadding());
         button.set_paddingTop(theme.smallPadding());
         button.set_paddingBottom(theme.smallPadding());
+    });
+    theme.setStyleFunction<TextInput>(NumericStepper::CHILD_VARIANT_TEXT_INPUT, [&theme](TextInput& input) {
+        defaultStyleOf(theme, input);
+        TextFormat centred = theme.textFormat();
+        centred.align = TextFormatAlign::CENTER;
+        input.set_textFormat(centred);
+    });
+    for (const QString& variant :
+         {NumericStepper::CHILD_VARIANT_DECREMENT_BUTTON, NumericStepper::CHILD_VARIANT_INCREMENT_BUTTON}) {
+        theme.setStyleFunction<Button>(variant, [&theme](Button& button) {
+            defaultStyleOf(theme, button);
+            button.setPadding(0);
+        });
+    }
+    theme.setStyleFunction<NumericStepper>(QString(), [](NumericStepper&) {});
+    theme.setStyleFunction<DatePicker>(QString(), [&theme](DatePicker& picker) {
+        picker.set_backgroundSkin(theme.surfaceSkin());
+        picker.set_textFormat(theme.textFormat());
+        picker.set_headerColor(theme.headerColor());
+        picker.set_headerTextColor(theme.textColor());
+        picker.set_selectionColor(theme.accentColor());
     });
 }
 
