@@ -276,7 +276,7 @@ void Button::layoutContent(const QSizeF& text, const QSizeF& icon)
     _display->setSize(textW, text.height());
     if (DisplayObject* iconObject = _icon.get()) {
         // Place the icon's drawn bounds, which may start left of or above its origin.
-        const QRectF drawn = iconObject->getBounds(iconObject);
+        const QRectF drawn = iconObject->getBounds(iconObject).toQRectF();
         iconObject->setPosition(std::round(iconAt.x() - drawn.left()), std::round(iconAt.y() - drawn.top()));
     }
 }

@@ -21,6 +21,7 @@ DefaultTheme::DefaultTheme()
     // -- collections --
     registerListViewStyles(*this);
     registerGridViewStyles(*this);
+    registerTabBarStyles(*this);
 }
 
 void DefaultTheme::install()

@@ -17,5 +17,6 @@ void registerCheckStyles(DefaultTheme& theme);
 // -- collections (lists, grids, tab bars, navigators...) --
 void registerListViewStyles(DefaultTheme& theme);
 void registerGridViewStyles(DefaultTheme& theme);
+void registerTabBarStyles(DefaultTheme& theme);
 
 } // namespace kit
