@@ -1,12 +1,12 @@
 #include "kit/lists/ItemRenderer.h"
 
 #include "kit/controls/Alignment.h"
-#include "kit/controls/TextDisplay.h"
+#include "kit/lists/CellText.h"
 #include "kit/core/ButtonState.h"
 
 namespace kit {
 
-ItemRenderer::ItemRenderer() : _display(new TextDisplay)
+ItemRenderer::ItemRenderer() : _display(new CellText)
 {
     addRawChild(_display, RawLayer::Above);
 }
@@ -22,7 +22,7 @@ void ItemRenderer::set_text(const QString& value)
 {
     if (value == _display->text())
         return;
-    _display->setPlainText(value);
+    _display->setText(value);
     setInvalid(InvalidationFlag::DATA);
 }
 
