@@ -2,7 +2,7 @@
 
 #include "kit/controls/Alignment.h"
 #include "kit/lists/CellText.h"
-#include "kit/core/ButtonState.h"
+#include "kit/core/ToggleButtonState.h"
 
 namespace kit {
 
@@ -39,16 +39,19 @@ void ItemRenderer::set_selected(bool value)
 {
     if (value == _selected)
         return;
+    const QString before = currentState();
     _selected = value;
     setInvalid(InvalidationFlag::SELECTION);
     dispatchEvent(Event::CHANGE);
+    stateMayHaveChanged(before);
 }
 
 QString ItemRenderer::currentState() const
 {
-    if (!enabled())
-        return ButtonState::DISABLED;
-    return _hovered ? ButtonState::HOVER : ButtonState::UP;
+    const QString& state = !enabled() ? ButtonState::DISABLED : _hovered ? ButtonState::HOVER : ButtonState::UP;
+    // A selected row keeps its selected look under the pointer unless the skin has a look
+    // for "hoverSelected".
+    return ToggleButtonState::of(state, _selected);
 }
 
 void ItemRenderer::set_cellState(const CellState& state)

@@ -112,10 +112,18 @@ TEST_F(GridLook, HeaderRowsAndSelectionInTheDefaultLook)
     ASSERT_NE(g->headerCellAt(0), nullptr);
     const double header = g->headerHeight();
     EXPECT_GT(header, 20);
-    EXPECT_EQ(g->cellAt(0)->height(), 33) << "a line of 14 px text and the theme's paddings";
+    EXPECT_EQ(g->cellAt(0)->height(), theme.itemHeight()) << "a line of 14 px text and the theme's paddings";
 
     click(g->cellAt(2, 1));
     EXPECT_EQ(g->selectedIndex(), 2);
+    stage->validateNow();
+    EXPECT_EQ(pixel(*g, 300, header + g->cellAt(2)->y() + 10), rgb(theme.selectionColor()))
+        << "still the selection under the pointer";
+    click(g->cellAt(4, 1));
+    moveTo(centre(g->cellAt(5)));
+    EXPECT_EQ(pixel(*g, 300, header + g->cellAt(5)->y() + 10), rgb(theme.itemHoverColor()));
+    g->set_selectedIndex(2);
+    moveTo(QPoint(620, 470)); // off the grid
     stage->validateNow();
     const double rowY = header + g->cellAt(2)->y() + 10;
     EXPECT_EQ(pixel(*g, 300, rowY), rgb(theme.selectionColor()));
@@ -179,10 +187,10 @@ TEST_F(GridLook, AListInTheDefaultLook)
     list->set_dataProvider(std::make_shared<ArrayCollection<QString>>(
         std::vector<QString>{"Reissue", "Special edition", "Gatefold sleeve", "Numbered"}));
     place(list);
-    EXPECT_EQ(list->height(), 4 * 33 + 2) << "four rows and the frame";
+    EXPECT_EQ(list->height(), 4 * theme.itemHeight() + 2) << "four rows and the frame";
     click(list->cellAt(1));
     EXPECT_EQ(list->selectedIndex(), 1);
     stage->validateNow();
-    EXPECT_EQ(pixel(*list, 120, 1 + 33 + 10), rgb(theme.selectionColor()));
+    EXPECT_EQ(pixel(*list, 120, 1 + theme.itemHeight() + 10), rgb(theme.selectionColor()));
     screenshot(*list, "list-default");
 }
