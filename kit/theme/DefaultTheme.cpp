@@ -18,6 +18,9 @@ DefaultTheme::DefaultTheme()
     registerLabelStyles(*this);
     registerButtonStyles(*this);
     registerCheckStyles(*this);
+    registerTextInputStyles(*this);
+    registerFormItemStyles(*this);
+    registerPanelStyles(*this);
     // -- collections --
     registerListViewStyles(*this);
     registerGridViewStyles(*this);

@@ -1,0 +1,204 @@
+// Picture loaders: asset ids, local paths (with "#"), http(s) addresses through the URL
+// loader, their events, superseded loads, sizing in proportion, and bitmaps of one's own.
+#include "ControlsFixture.h"
+#include "kit/assets/Assets.h"
+#include "kit/controls/AssetLoader.h"
+#include "kit/display/Bitmap.h"
+#include "support/FakeServer.h"
+
+#include <QImage>
+
+using namespace kit;
+using kit::test::ControlsFixture;
+using testing_support::FakeServer;
+using testing_support::waitUntil;
+
+namespace {
+
+struct AssetLoaderTest : ControlsFixture {
+    static void SetUpTestSuite()
+    {
+        server = new FakeServer({"http", "https-unknown-ca"}, {"pictures"});
+        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
+        server->trustTestCa();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    AssetLoaderTest() { Assets::init(testing_support::testData(QStringLiteral("kit/assets/"))); }
+    ~AssetLoaderTest() override { Assets::unloadAll(); }
+
+    // Records the loader's events by type.
+    static std::shared_ptr<QStringList> record(AssetLoader& loader)
+    {
+        auto log = std::make_shared<QStringList>();
+        for (const QString& type : {Event::COMPLETE, ErrorEvent::IO_ERROR, ErrorEvent::SECURITY_ERROR})
+            loader.addEventListener(type, [log, type](Event&) { *log << type; });
+        return log;
+    }
+
+    static QString writePicture(const QString& name, int w, int h)
+    {
+        const QString path = testing_support::makeTempDir() + QLatin1Char('/') + name;
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(QColor(0x33, 0x66, 0xCC));
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+
+    static FakeServer* server;
+};
+
+FakeServer* AssetLoaderTest::server = nullptr;
+
+} // namespace
+
+TEST_F(AssetLoaderTest, AssetAtHandCompletesDuringTheAssignment)
+{
+    auto* loader = place(new AssetLoader);
+    auto log = record(*loader);
+    loader->set_source(QStringLiteral("images/dot.png"));
+    EXPECT_EQ(*log, QStringList({"complete"})) << "synchronous for an asset at hand";
+    ASSERT_NE(loader->content(), nullptr);
+    const BitmapData dot = Assets::getBitmapData(QStringLiteral("images/dot.png"));
+    stage->validateNow();
+    EXPECT_DOUBLE_EQ(loader->width(), dot.width()) << "measures the picture";
+    EXPECT_DOUBLE_EQ(loader->height(), dot.height());
+
+    loader->set_source(QStringLiteral("images/dot.png"));
+    EXPECT_EQ(log->size(), 1) << "the same source again does nothing";
+    loader->set_source(QString());
+    EXPECT_EQ(loader->content(), nullptr) << "no source: no picture";
+    stage->validateNow();
+    EXPECT_DOUBLE_EQ(loader->width(), 0);
+}
+
+TEST_F(AssetLoaderTest, CompleteListenerOfTheConstructorHearsIt)
+{
+    int completes = 0;
+    AssetLoader loader(QStringLiteral("images/dot.png"), [&](Event&) { ++completes; });
+    EXPECT_EQ(completes, 1);
+}
+
+TEST_F(AssetLoaderTest, FailuresComeLaterAsIoErrors)
+{
+    for (const QString& source : {QStringLiteral("images/unknown.png"), QStringLiteral("images/broken.png"),
+                                  QStringLiteral("/no/such/folder/cover.png")}) {
+        auto* loader = place(new AssetLoader);
+        auto log = record(*loader);
+        loader->set_source(source);
+        EXPECT_TRUE(log->isEmpty()) << "never during the assignment: " << source.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return !log->isEmpty(); }, 3000)) << source.toStdString();
+        EXPECT_EQ(*log, QStringList({"ioError"})) << source.toStdString();
+        EXPECT_EQ(loader->content(), nullptr);
+    }
+}
+
+TEST_F(AssetLoaderTest, LocalPathWithAHash)
+{
+    const QString path = writePicture(QStringLiteral("cover #1.png"), 40, 30);
+    auto* loader = place(new AssetLoader(path));
+    auto log = record(*loader);
+    ASSERT_TRUE(waitUntil([&] { return !log->isEmpty(); }, 3000));
+    EXPECT_EQ(*log, QStringList({"complete"}));
+    EXPECT_DOUBLE_EQ(loader->originalSourceWidth(), 40);
+    stage->validateNow();
+    EXPECT_DOUBLE_EQ(loader->width(), 40);
+    EXPECT_DOUBLE_EQ(loader->height(), 30);
+}
+
+TEST_F(AssetLoaderTest, RemotePicturesAndTheirFailures)
+{
+    struct Case {
+        QString source;
+        QString event;
+        const char* why;
+    };
+    const Case cases[] = {
+        {server->url("/picture/64x48.png"), Event::COMPLETE, "a picture over http"},
+        {server->url("/picture/20x20.png", "https-unknown-ca"), ErrorEvent::SECURITY_ERROR, "unverified certificate"},
+        {server->url("/not-a-picture.png"), ErrorEvent::IO_ERROR, "bytes that are no picture"},
+        {server->url("/status/404"), ErrorEvent::IO_ERROR, "a missing picture"},
+    };
+    for (const Case& c : cases) {
+        auto* loader = place(new AssetLoader(c.source));
+        auto log = record(*loader);
+        ASSERT_TRUE(waitUntil([&] { return !log->isEmpty(); }, 5000)) << c.why;
+        EXPECT_EQ(*log, QStringList({c.event})) << c.why;
+    }
+    auto* loader = place(new AssetLoader(server->url("/picture/64x48.png")));
+    auto log = record(*loader);
+    ASSERT_TRUE(waitUntil([&] { return !log->isEmpty(); }, 5000));
+    stage->validateNow();
+    EXPECT_DOUBLE_EQ(loader->width(), 64);
+    EXPECT_DOUBLE_EQ(loader->height(), 48);
+}
+
+TEST_F(AssetLoaderTest, ASupersededLoadReportsNothing)
+{
+    auto* loader = place(new AssetLoader(server->url("/slow/10?delay=300")));
+    auto log = record(*loader);
+    const QString path = writePicture(QStringLiteral("later.png"), 10, 10);
+    loader->set_source(path);
+    ASSERT_TRUE(waitUntil([&] { return !log->isEmpty(); }, 3000));
+    QTest::qWait(500); // the slow reply would have failed by now
+    EXPECT_EQ(*log, QStringList({"complete"}));
+    EXPECT_DOUBLE_EQ(loader->originalSourceWidth(), 10);
+}
+
+TEST_F(AssetLoaderTest, KeepsProportionsWithinLimitsAndSizes)
+{
+    auto* limited = place(new AssetLoader);
+    limited->showBitmap(BitmapData(200, 100, false, 0xFF3366CC));
+    limited->set_maxWidth(100);
+    stage->validateNow();
+    EXPECT_DOUBLE_EQ(limited->width(), 100);
+    EXPECT_DOUBLE_EQ(limited->height(), 50) << "shrunk in proportion";
+
+    auto* oneSide = place(new AssetLoader, 10, 100);
+    oneSide->showBitmap(BitmapData(200, 100, false, 0xFF3366CC));
+    oneSide->set_width(50);
+    stage->validateNow();
+    EXPECT_DOUBLE_EQ(oneSide->height(), 25) << "the other side follows";
+
+    auto* boxed = place(new AssetLoader, 10, 200);
+    boxed->showBitmap(BitmapData(200, 100, false, 0xFF3366CC));
+    boxed->setSize(300, 300);
+    stage->validateNow();
+    DisplayObject* content = boxed->content();
+    EXPECT_DOUBLE_EQ(content->width(), 300);
+    EXPECT_DOUBLE_EQ(content->height(), 150);
+    EXPECT_DOUBLE_EQ(content->y(), 75) << "centred";
+}
+
+TEST_F(AssetLoaderTest, ShowBitmapReplacesARunningLoadAndDispatchesNothing)
+{
+    auto* loader = place(new AssetLoader(server->url("/picture/64x48.png")));
+    auto log = record(*loader);
+    loader->showBitmap(BitmapData(12, 12, false, 0xFF000000));
+    QTest::qWait(300);
+    EXPECT_TRUE(log->isEmpty());
+    EXPECT_DOUBLE_EQ(loader->originalSourceWidth(), 12);
+    EXPECT_EQ(loader->source(), server->url("/picture/64x48.png"));
+    loader->clearContent();
+    EXPECT_EQ(loader->content(), nullptr);
+}
+
+TEST_F(AssetLoaderTest, Screenshot)
+{
+    kit::test::Sheet sheet;
+    auto* natural = place(new AssetLoader(writePicture(QStringLiteral("a.png"), 60, 40)));
+    ASSERT_TRUE(waitUntil([&] { return natural->content() != nullptr; }, 3000));
+    stage->validateNow();
+    sheet.add("60x40", *natural);
+    auto* boxed = place(new AssetLoader, 100, 10);
+    boxed->showBitmap(BitmapData(200, 100, false, 0xFF0969DA));
+    boxed->setSize(80, 80);
+    boxed->graphics().lineStyle(1, 0xAEB6BE);
+    boxed->graphics().drawRect(0, 0, 80, 80);
+    stage->validateNow();
+    sheet.add("200x100 in 80x80", *boxed);
+    sheet.save(QStringLiteral("AssetLoader"));
+}

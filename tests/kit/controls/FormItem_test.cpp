@@ -1,0 +1,130 @@
+// Form items: text above or left of the content, JUSTIFY stretching, the required
+// marker, enabling, wrapping, following the content's size, and the default look.
+#include "ControlsFixture.h"
+#include "kit/controls/FormItem.h"
+#include "kit/controls/Label.h"
+#include "kit/controls/TextDisplay.h"
+#include "kit/controls/TextInput.h"
+
+using namespace kit;
+using kit::test::ControlsFixture;
+
+namespace {
+
+struct FormItemTest : ControlsFixture {};
+
+} // namespace
+
+TEST_F(FormItemTest, TextAboveTheContent)
+{
+    auto* input = new TextInput;
+    auto* item = new FormItem(QStringLiteral("Title:"), input);
+    item->set_gap(6);
+    place(item);
+    const double textHeight = item->textDisplay()->displayHeight();
+    EXPECT_DOUBLE_EQ(input->y(), textHeight + 6);
+    EXPECT_DOUBLE_EQ(item->height(), textHeight + 6 + input->height());
+    EXPECT_DOUBLE_EQ(item->width(), std::max(input->width(), item->textDisplay()->displayWidth()));
+}
+
+TEST_F(FormItemTest, JustifyStretchesTheContent)
+{
+    auto* input = new TextInput;
+    auto* item = new FormItem(QStringLiteral("Title:"), input);
+    item->setPadding(2);
+    item->set_horizontalAlign(HorizontalAlign::JUSTIFY);
+    place(item);
+    item->set_width(400);
+    stage->validateNow();
+    EXPECT_DOUBLE_EQ(input->width(), 396);
+    EXPECT_DOUBLE_EQ(input->x(), 2);
+
+    item->set_textPosition(RelativePosition::LEFT);
+    item->set_gap(10);
+    stage->validateNow();
+    EXPECT_NEAR(input->x(), 2 + item->textDisplay()->displayWidth() + 10, 0.5) << "beside the text";
+    EXPECT_NEAR(input->x() + input->width(), 398, 0.5) << "to the right edge";
+}
+
+TEST_F(FormItemTest, LeftTextWithContentOfItsOwnWidth)
+{
+    auto* stars = new Label(QStringLiteral("* * * * *"));
+    auto* item = new FormItem(QStringLiteral("Rating:"), stars);
+    item->set_textPosition(RelativePosition::LEFT);
+    item->set_gap(8);
+    place(item);
+    item->set_width(300);
+    stage->validateNow();
+    EXPECT_NEAR(stars->x(), item->textDisplay()->displayWidth() + 8, 0.5) << "the default alignment is LEFT";
+    EXPECT_LT(stars->width(), 100) << "not stretched";
+}
+
+TEST_F(FormItemTest, RequiredMarkerFollowsTheFlag)
+{
+    auto* item = place(new FormItem(QStringLiteral("Artist:"), new TextInput, true));
+    DisplayObject* marker = item->requiredSkin();
+    ASSERT_NE(marker, nullptr) << "the default look draws one";
+    EXPECT_TRUE(marker->visible());
+    EXPECT_GT(marker->x(), item->textDisplay()->x() + item->textDisplay()->displayWidth() - 1) << "after the text";
+    item->set_required(false);
+    stage->validateNow();
+    EXPECT_FALSE(marker->visible());
+    item->applyStyles();
+    EXPECT_EQ(item->requiredSkin(), marker) << "styling again keeps the marker it has";
+}
+
+TEST_F(FormItemTest, DisablingTheItemDisablesItsContent)
+{
+    auto* input = new TextInput;
+    auto* item = place(new FormItem(QStringLiteral("Vinyl:"), input));
+    item->set_enabled(false);
+    EXPECT_FALSE(input->enabled());
+    item->set_enabled(true);
+    EXPECT_TRUE(input->enabled());
+    auto* other = new TextInput;
+    item->set_enabled(false);
+    item->set_content(other);
+    EXPECT_FALSE(other->enabled()) << "new content takes the item's state";
+    EXPECT_EQ(input->parent(), nullptr) << "the old content is handed back";
+    delete input;
+}
+
+TEST_F(FormItemTest, FollowsTheContentsSizeAndWraps)
+{
+    auto* label = new Label(QStringLiteral("short"));
+    auto* item = new FormItem(QStringLiteral("A rather long form item text that wraps"), label);
+    item->set_wordWrap(true);
+    place(item);
+    item->set_width(120);
+    stage->validateNow();
+    const double oneLine = item->textDisplay()->measure().height();
+    EXPECT_GT(item->textDisplay()->displayHeight(), oneLine * 1.5) << "wrapped";
+    const double before = item->height();
+    label->set_wordWrap(true);
+    label->set_width(100);
+    label->set_text(QStringLiteral("a content that grows over several lines of text"));
+    stage->validateNow();
+    EXPECT_GT(item->height(), before) << "the item grows with its content";
+}
+
+TEST_F(FormItemTest, Screenshot)
+{
+    kit::test::Gallery* sheet = place(new kit::test::Gallery(460, 220), 0, 0);
+    auto add = [&](FormItem* item, double x, double y, double w) {
+        item->setPosition(x, y);
+        sheet->addChild(item);
+        item->set_width(w);
+        return item;
+    };
+    auto* title = add(new FormItem(QStringLiteral("Title:"), new TextInput, true), 10, 10, 200);
+    title->set_horizontalAlign(HorizontalAlign::JUSTIFY);
+    auto* country = add(new FormItem(QStringLiteral("Country:"), new TextInput(QStringLiteral("Japan"))), 240, 10, 200);
+    country->set_horizontalAlign(HorizontalAlign::JUSTIFY);
+    auto* rating = add(new FormItem(QStringLiteral("Rating:"), new Label(QStringLiteral("★★★☆☆"))), 10, 90, 200);
+    rating->set_textPosition(RelativePosition::LEFT);
+    auto* disabled = add(new FormItem(QStringLiteral("Disabled:"), new TextInput(QStringLiteral("off"))), 240, 90, 200);
+    disabled->set_horizontalAlign(HorizontalAlign::JUSTIFY);
+    disabled->set_enabled(false);
+    stage->validateNow();
+    screenshot(*sheet, QStringLiteral("FormItem"));
+}

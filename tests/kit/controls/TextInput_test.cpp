@@ -1,0 +1,273 @@
+// Text inputs and areas: typing, text kept as typed, the restrict filter for typed and
+// pasted text, editable and focus, states and their skins, side views, children on top,
+// keys, and the default look.
+#include "ControlsFixture.h"
+#include "kit/controls/RestrictFilter.h"
+#include "kit/controls/TextArea.h"
+#include "kit/controls/TextInput.h"
+#include "kit/display/Shape.h"
+#include "kit/events/KeyboardEvent.h"
+#include "kit/skins/RectangleSkin.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+using namespace kit;
+using kit::test::ControlsFixture;
+
+namespace {
+
+struct TextInputTest : ControlsFixture {
+    TextInput* focusedInput(TextInput* input)
+    {
+        place(input);
+        input->set_width(200);
+        click(input);
+        EXPECT_TRUE(input->hasFocus());
+        return input;
+    }
+};
+
+Shape* square(quint32 colour, double size)
+{
+    auto* shape = new Shape;
+    shape->graphics().beginFill(colour);
+    shape->graphics().drawRect(0, 0, size, size);
+    shape->graphics().endFill();
+    return shape;
+}
+
+} // namespace
+
+TEST(RestrictFilter, CharacterSets)
+{
+    struct Case {
+        const char* restrict;
+        const char* typed;
+        const char* kept;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", "a1 .", "a1 .", "no set: everything"},
+        {"0-9", "a1b2.3", "123", "digits only"},
+        {"0-9.", "12.5€x", "12.5", "digits and the point"},
+        {"a-zA-Z ", "Ab 1c", "Ab c", "two ranges and a blank"},
+        {"^<>", "<b>x</b>", "bx/b", "a leading caret refuses what follows"},
+        {"a-z^x", "xyz", "yz", "a later caret refuses from a range"},
+        {"\\-0-9", "-12a", "-12", "an escaped dash is itself"},
+        {"9-0", "5", "5", "a reversed range still counts"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RestrictFilter(QString::fromUtf8(c.restrict)).filter(QString::fromUtf8(c.typed)),
+                  QString::fromUtf8(c.kept))
+            << c.why;
+    }
+}
+
+TEST_F(TextInputTest, TypedTextIsKeptAsTypedAndAnnounced)
+{
+    auto* input = focusedInput(new TextInput);
+    int changes = 0;
+    input->addEventListener(Event::CHANGE, [&](Event&) { ++changes; });
+    type(QStringLiteral("  two  "));
+    EXPECT_EQ(input->text(), QStringLiteral("  two  ")) << "never trimmed";
+    EXPECT_EQ(changes, 7);
+    input->set_text(QStringLiteral("set"));
+    EXPECT_EQ(changes, 8) << "text set by code is announced too";
+    input->set_text(QStringLiteral("set"));
+    EXPECT_EQ(changes, 8);
+}
+
+TEST_F(TextInputTest, RestrictFiltersTypedAndPastedTextNotCode)
+{
+    auto* input = focusedInput(new TextInput);
+    input->set_restrict(QStringLiteral("0-9"));
+    type(QStringLiteral("a1b2"));
+    EXPECT_EQ(input->text(), QStringLiteral("12"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("x3y4"));
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(input->text(), QStringLiteral("1234")) << "a paste keeps its allowed characters";
+
+    input->set_text(QStringLiteral("No. 7"));
+    EXPECT_EQ(input->text(), QStringLiteral("No. 7")) << "code is not filtered";
+    key(Qt::Key_End);
+    type(QStringLiteral("8x"));
+    EXPECT_EQ(input->text(), QStringLiteral("No. 78")) << "typing keeps what code put there";
+}
+
+TEST_F(TextInputTest, NotEditableAndNotFocusable)
+{
+    auto* input = focusedInput(new TextInput(QStringLiteral("05/03/2024")));
+    input->set_editable(false);
+    type(QStringLiteral("x"));
+    EXPECT_EQ(input->text(), QStringLiteral("05/03/2024"));
+
+    auto* other = place(new TextInput, 10, 60);
+    other->set_focusEnabled(false);
+    stage->validateNow();
+    click(other);
+    EXPECT_FALSE(other->hasFocus()) << "a field that takes no focus stays unfocused when clicked";
+    type(QStringLiteral("y"));
+    EXPECT_TRUE(other->text().isEmpty());
+}
+
+TEST_F(TextInputTest, StatesAndTheirSkins)
+{
+    auto* input = new TextInput;
+    auto* normal = new RectangleSkin(FillStyle::SolidColor(0xFFFFFF));
+    auto* focused = new RectangleSkin(FillStyle::SolidColor(0xEEEEFF));
+    auto* error = new RectangleSkin(FillStyle::SolidColor(0xFFEEEE));
+    input->set_backgroundSkin(normal);
+    input->setSkinForState(TextInputState::FOCUSED, focused);
+    input->setSkinForState(TextInputState::ERROR, error);
+    place(input, 10, 10);
+    auto* elsewhere = place(new TextInput, 10, 80);
+    EXPECT_EQ(input->currentState(), TextInputState::ENABLED);
+
+    click(input);
+    EXPECT_EQ(input->currentState(), TextInputState::FOCUSED);
+    stage->validateNow();
+    EXPECT_TRUE(focused->visible());
+    EXPECT_FALSE(normal->visible());
+
+    input->set_errorString(QStringLiteral("This field is required."));
+    EXPECT_EQ(input->currentState(), TextInputState::ERROR) << "an error shows whatever the focus";
+    click(elsewhere);
+    EXPECT_EQ(input->currentState(), TextInputState::ERROR);
+    stage->validateNow();
+    EXPECT_TRUE(error->visible());
+    EXPECT_EQ(input->lineEdit()->toolTip(), QStringLiteral("This field is required."));
+
+    input->set_errorString(std::nullopt);
+    EXPECT_EQ(input->currentState(), TextInputState::ENABLED);
+    input->set_enabled(false);
+    EXPECT_EQ(input->currentState(), TextInputState::DISABLED);
+    stage->validateNow();
+    EXPECT_TRUE(normal->visible()) << "no disabled skin: the background skin";
+}
+
+TEST_F(TextInputTest, RightViewSitsInsideTheRightEnd)
+{
+    auto* input = new TextInput;
+    input->set_rightView(square(0x3366CC, 20));
+    place(input);
+    input->set_width(200);
+    stage->validateNow();
+    DisplayObject* view = input->rightView();
+    EXPECT_DOUBLE_EQ(view->x() + view->width(), 200 - input->paddingRight());
+    const QRect edit = input->lineEdit()->geometry();
+    EXPECT_LE(input->lineEdit()->mapTo(input, QPoint(edit.width(), 0)).x(), input->origin().x() + view->x())
+        << "the text stops before the view";
+}
+
+TEST_F(TextInputTest, ChildrenStayAboveTheText)
+{
+    auto* input = place(new TextInput(QStringLiteral("search words")));
+    input->set_width(200);
+    auto* marker = square(0xFF0000, 16);
+    marker->set_x(170);
+    input->addChild(marker);
+    EXPECT_EQ(input->numChildren(), 1);
+    EXPECT_EQ(input->getChildAt(0), marker);
+    // A skin set later (a variant change restyles) must not cover the child either.
+    input->set_variant(TextInput::VARIANT_SEARCH);
+    stage->validateNow();
+    const QImage shot = kit::test::renderToImage(*input);
+    const QPoint p = QPoint(178, static_cast<int>(marker->y()) + 8) + input->origin();
+    EXPECT_EQ(shot.pixelColor(p).rgb() & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST_F(TextInputTest, KeysBubbleFromTheField)
+{
+    auto* input = focusedInput(new TextInput);
+    QList<int> codes;
+    int enters = 0;
+    input->addEventListener(KeyboardEvent::KEY_DOWN,
+                            [&](Event& e) { codes << static_cast<KeyboardEvent&>(e).keyCode(); });
+    input->addEventListener(TextInput::ENTER, [&](Event&) { ++enters; });
+    type(QStringLiteral("a"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(codes, QList<int>({65, 13}));
+    EXPECT_EQ(enters, 1);
+}
+
+TEST_F(TextInputTest, PromptShowsWhileEmpty)
+{
+    auto* input = place(new TextInput(QString(), QStringLiteral("DD/MM/YYYY")));
+    EXPECT_EQ(input->lineEdit()->placeholderText(), QStringLiteral("DD/MM/YYYY"));
+    EXPECT_EQ(input->lineEdit()->palette().color(QPalette::PlaceholderText),
+              DefaultTheme::installed().secondaryTextFormat().toQColor());
+}
+
+TEST_F(TextInputTest, DefaultLookIsAControlHighField)
+{
+    auto* input = place(new TextInput);
+    EXPECT_DOUBLE_EQ(input->height(), DefaultTheme::installed().controlHeight());
+    auto* search = new TextInput;
+    search->set_variant(TextInput::VARIANT_SEARCH);
+    place(search, 10, 60);
+    auto* skin = dynamic_cast<RectangleSkin*>(search->backgroundSkin());
+    ASSERT_NE(skin, nullptr);
+    EXPECT_DOUBLE_EQ(skin->cornerRadius(), DefaultTheme::installed().controlHeight() / 2);
+}
+
+TEST_F(TextInputTest, TextAreaTypesLinesAndWraps)
+{
+    auto* area = place(new TextArea);
+    area->setSize(220, 120);
+    stage->validateNow();
+    int changes = 0;
+    area->addEventListener(Event::CHANGE, [&](Event&) { ++changes; });
+    click(area);
+    EXPECT_TRUE(area->hasFocus());
+    type(QStringLiteral("one"));
+    key(Qt::Key_Return);
+    type(QStringLiteral("two"));
+    EXPECT_EQ(area->text(), QStringLiteral("one\ntwo"));
+    EXPECT_EQ(changes, 7);
+    EXPECT_EQ(area->textEdit()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    area->set_errorString(QStringLiteral("Too long"));
+    EXPECT_EQ(area->currentState(), TextInputState::ERROR);
+}
+
+TEST_F(TextInputTest, Screenshot)
+{
+    kit::test::Sheet sheet;
+    auto sample = [&](TextInput* input, double y) {
+        place(input, 10, y);
+        input->set_width(200);
+        stage->validateNow();
+        return input;
+    };
+    sheet.add("prompt", *sample(new TextInput(QString(), QStringLiteral("search title")), 10));
+    sheet.add("text", *sample(new TextInput(QStringLiteral("Kind of Blue")), 50));
+    auto* focused = sample(new TextInput(QStringLiteral("Focused")), 90);
+    click(focused);
+    stage->validateNow();
+    sheet.add("focused", *focused);
+    sheet.newRow();
+    auto* error = sample(new TextInput(), 130);
+    error->set_errorString(QStringLiteral("This field is required."));
+    stage->validateNow();
+    sheet.add("error", *error);
+    auto* disabled = sample(new TextInput(QStringLiteral("Disabled")), 170);
+    disabled->set_enabled(false);
+    stage->validateNow();
+    sheet.add("disabled", *disabled);
+    auto* search = new TextInput(QString(), QStringLiteral("Search"));
+    search->set_variant(TextInput::VARIANT_SEARCH);
+    sheet.add("search", *sample(search, 210));
+    sheet.newRow();
+    auto* withView = new TextInput(QStringLiteral("05/03/2024"));
+    withView->set_rightView(square(0x59636E, 16));
+    sheet.add("right view", *sample(withView, 250));
+    auto* area = place(new TextArea(QStringLiteral("Personal notes over several lines: the text wraps at the "
+                                                   "edge of the area and goes on below.")),
+                       300, 10);
+    area->setSize(220, 90);
+    stage->validateNow();
+    sheet.add("text area", *area);
+    sheet.save(QStringLiteral("TextInput"));
+}
