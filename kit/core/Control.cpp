@@ -420,6 +420,12 @@ QRectF Control::ownPaintBounds() const
     return isEmptyRect(bounds) ? own : bounds.united(own);
 }
 
+void Control::stageLeaving()
+{
+    // The old stage's queue skips it; the next stage queues it afresh when it joins.
+    _queuedIn = nullptr;
+}
+
 void Control::stageJoined()
 {
     if (!_initialized)

@@ -181,6 +181,7 @@ protected:
     QRectF ownBounds() const override;
     QRectF ownPaintBounds() const override;
     void stageJoined() override;
+    void stageLeaving() override;
 
 private:
     friend class ValidationQueue;

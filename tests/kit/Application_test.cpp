@@ -114,14 +114,16 @@ TEST(Application, UncaughtErrorsBecomeEventsAndNeverCrossTheLoop)
     window->stage()->addEventListener("boom", [](Event&) { throw std::runtime_error("from a listener"); });
     window->stage()->dispatchEvent("boom");
     auto* sprite = window->stage()->addChild(new Sprite);
-    sprite->addEventListener(Event::ENTER_FRAME, [](Event&) { throw std::runtime_error("from a frame"); });
+    const ListenerId frame =
+        sprite->addEventListener(Event::ENTER_FRAME, [](Event&) { throw std::runtime_error("from a frame"); });
     window->stage()->advanceFrame();
+    sprite->removeEventListener(frame);
     platform::postToMain([] { throw std::runtime_error("from a posted callback"); });
     platform::runPostedCallbacks();
     // A worker's report is handed to the main thread first.
     std::thread worker([] { platform::reportUncaught(std::make_exception_ptr(std::runtime_error("from a worker"))); });
     worker.join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 4; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 4; }, 3000)) << errors.join(" / ").toStdString();
     EXPECT_EQ(errors, QStringList({"from a listener", "from a frame", "from a posted callback", "from a worker"}));
 
     // A listener that throws while reporting does not loop.

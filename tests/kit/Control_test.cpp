@@ -338,3 +338,19 @@ TEST_F(ControlOnStage, ListenersItRegisteredGoWithTheControl)
     EXPECT_EQ(heard, 1);
     EXPECT_FALSE(stage.hasEventListener("ping"));
 }
+
+TEST_F(ControlOnStage, MovingToAnotherStageTakesPendingValidationAlong)
+{
+    auto* probe = new Probe;
+    stage.addChild(probe);
+    stage.advanceFrame();
+    probe->setInvalid(InvalidationFlag::DATA);
+    Window other(hidden());
+    other.stage()->addChild(probe);
+    stage.advanceFrame();
+    EXPECT_EQ(probe->updateCalls, 1); // not validated by the stage it left
+    other.stage()->advanceFrame();
+    EXPECT_EQ(probe->updateCalls, 2);
+    other.stage()->removeChild(probe);
+    delete probe;
+}

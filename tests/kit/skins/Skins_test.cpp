@@ -264,7 +264,7 @@ TEST(Skins, RectangleSkinScreenshot)
     auto* skin = new RectangleSkin(solid(0xF6F8FA), LineStyle::SolidColor(1, 0xAEB6BE));
     skin->set_cornerRadius(4);
     row->set_backgroundSkin(skin);
-    EXPECT_FALSE(kit::testing::saveScreenshot(*row, "skin-rectangle", testing_support::artefactDir()).isEmpty());
+    EXPECT_FALSE(kit::test::saveScreenshot(*row, "skin-rectangle", testing_support::artefactDir()).isEmpty());
     delete row;
 }
 

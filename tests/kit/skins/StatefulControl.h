@@ -38,7 +38,7 @@ private:
 // The colour a display object shows at a local point (rendered off stage).
 inline QColor colourAt(DisplayObject& object, double x, double y)
 {
-    const QImage image = kit::testing::renderToImage(object);
+    const QImage image = kit::test::renderToImage(object);
     return image.pixelColor(QPoint(static_cast<int>(x), static_cast<int>(y)) + object.origin());
 }
 
