@@ -10,6 +10,7 @@
 #include "kit/layout/LayoutGroup.h"
 #include "kit/lists/GridView.h"
 #include "kit/lists/LayoutGroupItemRenderer.h"
+#include "kit/navigation/TabBar.h"
 #include "kit/skins/BaseSkin.h"
 #include "kit/skins/MultiSkin.h"
 #include "kit/theme/DefaultTheme.h"
@@ -35,6 +36,7 @@ AppTheme::AppTheme()
     setStyleFunction<kit::Check>(QString(), &AppTheme::setCheckboxStyles);
     setStyleFunction<kit::FormItem>(QString(), &AppTheme::setFormItemStyles);
     setStyleFunction<kit::TextInput>(THEME_VARIANT_HEADER_SEARCH, &AppTheme::setHeaderSearchInputStyles);
+    setStyleFunction<kit::TabBar>(THEME_VARIANT_ROOT_TABBAR, &AppTheme::setRootSectionTabbarStyles);
     setStyleFunction<kit::Label>(QString(), &AppTheme::setDefaultLabelStyles);
     setStyleFunction<kit::Button>(THEME_BUTTON_LARGE_GREEN, &AppTheme::setLargeGreenButtonStyles);
     setStyleFunction<kit::Label>(THEME_VARIANT_TEXT_LINK, &AppTheme::setTextLinkyLabelStyles);

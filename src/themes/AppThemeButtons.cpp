@@ -3,6 +3,8 @@
 #include "themes/AppPalette.h"
 
 #include "kit/controls/Button.h"
+#include "kit/layout/HorizontalLayout.h"
+#include "kit/navigation/TabBar.h"
 #include "kit/skins/RectangleSkin.h"
 
 namespace tesmora {
@@ -38,6 +40,16 @@ void AppTheme::setLargeGreenButtonStyles(kit::Button& button)
     button.set_paddingRight(12);
     button.set_paddingTop(4);
     button.set_paddingBottom(4);
+}
+
+void AppTheme::setRootSectionTabbarStyles(kit::TabBar& tabBar)
+{
+    auto layout = std::make_shared<kit::HorizontalLayout>();
+    layout->set_paddingLeft(0);
+    layout->set_paddingTop(0);
+    tabBar.set_layout(layout);
+    tabBar.set_height(36);
+    tabBar.set_backgroundSkin(new kit::RectangleSkin(FillStyle::SolidColor(AppPalette::ROOT_TABBAR_FILL)));
 }
 
 } // namespace tesmora
