@@ -24,6 +24,7 @@ DefaultTheme::DefaultTheme()
     // -- collections --
     registerListViewStyles(*this);
     registerGridViewStyles(*this);
+    registerTabBarStyles(*this);
 }
 
 void DefaultTheme::install()
