@@ -8,12 +8,14 @@
 #include "kit/controls/FormItem.h"
 #include "kit/controls/Label.h"
 #include "kit/controls/TextInput.h"
+#include "kit/controls/ToggleButton.h"
 #include "kit/data/ArrayCollection.h"
 #include "kit/layout/HorizontalLayout.h"
 #include "kit/layout/LayoutGroup.h"
 #include "kit/layout/VerticalAlign.h"
 #include "kit/lists/GridView.h"
 #include "kit/lists/LayoutGroupItemRenderer.h"
+#include "kit/lists/SortOrderHeaderRenderer.h"
 #include "kit/navigation/TabBar.h"
 
 #include <QPainter>
@@ -246,12 +248,13 @@ struct ThemeSheet : StageFixture {
 
     void gridRows()
     {
-        picture.row(QStringLiteral("GridView borderless, rows of the row variant"));
+        picture.row(QStringLiteral("GridView borderless: header cells, rows of the row variant"));
         auto* grid = new kit::GridView;
         grid->set_variant(kit::GridView::VARIANT_BORDERLESS);
+        const auto text = [](const std::any& item) { return std::any_cast<QString>(item); };
         auto columns = std::make_shared<kit::GridViewColumns>(std::vector<kit::GridViewColumnPtr>{
-            std::make_shared<kit::GridViewColumn>(QStringLiteral("Title"),
-                                                  [](const std::any& item) { return std::any_cast<QString>(item); })});
+            std::make_shared<kit::GridViewColumn>(QStringLiteral("Title"), text),
+            std::make_shared<kit::GridViewColumn>(QStringLiteral("Artist"), text)});
         grid->set_columns(columns);
         grid->set_cellRendererRecycler(kit::DisplayObjectRecycler::withFunction<kit::LayoutGroupItemRenderer>(
             [] {
@@ -268,12 +271,69 @@ struct ThemeSheet : StageFixture {
             }));
         grid->set_dataProvider(std::make_shared<kit::ArrayCollection<QString>>(
             std::vector<QString>{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}));
-        grid->setSize(260, 100);
+        grid->setSize(360, 136);
         place(grid, 20, 20);
         capture(QStringLiteral("normal"), *grid);
         grid->set_selectedIndex(1);
         capture(QStringLiteral("second row selected"), *grid);
         discard(grid);
+    }
+
+    void gridHeaders()
+    {
+        picture.row(QStringLiteral("Grid header cell"));
+        auto* header = sample(new kit::SortOrderHeaderRenderer, kit::GridView::CHILD_VARIANT_HEADER_RENDERER);
+        header->set_text(QStringLiteral("Artist"));
+        header->set_width(160);
+        capture(QStringLiteral("not sorted"), *header);
+        header->set_sortOrder(kit::SortOrder::Ascending);
+        capture(QStringLiteral("ascending"), *header);
+        header->set_sortOrder(kit::SortOrder::Descending);
+        capture(QStringLiteral("descending"), *header);
+        header->set_enabled(false);
+        capture(QStringLiteral("disabled descending"), *header);
+        discard(header);
+    }
+
+    static std::shared_ptr<kit::ArrayCollection<QString>> sections()
+    {
+        return std::make_shared<kit::ArrayCollection<QString>>(
+            std::vector<QString>{QStringLiteral("Collection"), QStringLiteral("Discogs"), QStringLiteral("Alerts")});
+    }
+
+    void tabBar(kit::TabBar* bar)
+    {
+        bar->set_dataProvider(sections());
+        place(bar, 20, 20);
+        if (bar->width() < 200)
+            bar->set_width(420);
+        capture(QStringLiteral("first selected"), *bar);
+        moveTo(centre(bar->tabAt(1)));
+        capture(QStringLiteral("second hovered"), *bar);
+        press(centre(bar->tabAt(1)));
+        capture(QStringLiteral("second pressed"), *bar);
+        release(centre(bar->tabAt(1)));
+        moveTo(nowhere());
+        capture(QStringLiteral("second selected"), *bar);
+        bar->set_enabled(false);
+        capture(QStringLiteral("disabled"), *bar);
+        discard(bar);
+    }
+
+    void tabBars()
+    {
+        picture.row(QStringLiteral("TabBar with ordinary tabs"));
+        tabBar(new kit::TabBar);
+
+        picture.row(QStringLiteral("TabBar: main sections, with its tabs"));
+        auto* root = new kit::TabBar;
+        root->set_variant(AppTheme::THEME_VARIANT_ROOT_TABBAR);
+        root->set_tabRecycler(kit::DisplayObjectRecycler::withFunction([] {
+            auto* tab = new kit::ToggleButton;
+            tab->set_variant(AppTheme::THEME_VARIANT_CHILD_VARIANT_TAB_ROOT);
+            return static_cast<kit::DisplayObject*>(tab);
+        }));
+        tabBar(root);
     }
 
     void notificationBox()
@@ -324,7 +384,9 @@ TEST_F(ThemeSheet, EveryStyledControlInItsStates)
     checks();
     buttons();
     textInputs();
+    gridHeaders();
     gridRows();
+    tabBars();
     notificationBox();
     titleWindowHeader();
 
