@@ -1,12 +1,12 @@
 #include "kit/lists/ItemRenderer.h"
 
 #include "kit/controls/Alignment.h"
-#include "kit/controls/TextDisplay.h"
-#include "kit/core/ButtonState.h"
+#include "kit/lists/CellText.h"
+#include "kit/core/ToggleButtonState.h"
 
 namespace kit {
 
-ItemRenderer::ItemRenderer() : _display(new TextDisplay)
+ItemRenderer::ItemRenderer() : _display(new CellText)
 {
     addRawChild(_display, RawLayer::Above);
 }
@@ -22,7 +22,7 @@ void ItemRenderer::set_text(const QString& value)
 {
     if (value == _display->text())
         return;
-    _display->setPlainText(value);
+    _display->setText(value);
     setInvalid(InvalidationFlag::DATA);
 }
 
@@ -39,16 +39,19 @@ void ItemRenderer::set_selected(bool value)
 {
     if (value == _selected)
         return;
+    const QString before = currentState();
     _selected = value;
     setInvalid(InvalidationFlag::SELECTION);
     dispatchEvent(Event::CHANGE);
+    stateMayHaveChanged(before);
 }
 
 QString ItemRenderer::currentState() const
 {
-    if (!enabled())
-        return ButtonState::DISABLED;
-    return _hovered ? ButtonState::HOVER : ButtonState::UP;
+    const QString& state = !enabled() ? ButtonState::DISABLED : _hovered ? ButtonState::HOVER : ButtonState::UP;
+    // A selected row keeps its selected look under the pointer unless the skin has a look
+    // for "hoverSelected".
+    return ToggleButtonState::of(state, _selected);
 }
 
 void ItemRenderer::set_cellState(const CellState& state)

@@ -12,7 +12,7 @@
 
 namespace kit {
 
-class TextDisplay;
+class CellText;
 
 // The plain cell of lists and grids: the item's text (plain, never markup) on the
 // background skin, within paddings. The view gives it the text, the item, whether it is
@@ -52,8 +52,8 @@ public:
     KIT_STYLE_PROPERTY(VerticalAlign, verticalAlign)
     void setPadding(double value);
 
-    // The text display underneath (tests).
-    TextDisplay* textDisplay() const { return _display; }
+    // The text underneath (tests).
+    CellText* cellText() const { return _display; }
 
 protected:
     void update() override;
@@ -62,7 +62,7 @@ private:
     const TextFormat& currentTextFormat() const;
     void stateMayHaveChanged(const QString& before);
 
-    TextDisplay* _display;
+    CellText* _display;
     std::any _data;
     bool _wordWrap = false;
     bool _selected = false;
