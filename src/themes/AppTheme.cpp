@@ -40,7 +40,8 @@ AppTheme::AppTheme()
     setStyleFunction<kit::ToggleButton>(kit::TabBar::CHILD_VARIANT_TAB, &AppTheme::setDefaultTabbarButtonStyles);
     setStyleFunction<kit::TextInput>(THEME_VARIANT_HEADER_SEARCH, &AppTheme::setHeaderSearchInputStyles);
     setStyleFunction<kit::TabBar>(THEME_VARIANT_ROOT_TABBAR, &AppTheme::setRootSectionTabbarStyles);
-    setStyleFunction<kit::ToggleButton>(THEME_VARIANT_CHILD_VARIANT_TAB_ROOT, &AppTheme::setRootSectionTabbarButtonStyles);
+    setStyleFunction<kit::ToggleButton>(THEME_VARIANT_CHILD_VARIANT_TAB_ROOT,
+                                        &AppTheme::setRootSectionTabbarButtonStyles);
     setStyleFunction<kit::Label>(QString(), &AppTheme::setDefaultLabelStyles);
     setStyleFunction<kit::Button>(THEME_BUTTON_LARGE_GREEN, &AppTheme::setLargeGreenButtonStyles);
     setStyleFunction<kit::Label>(THEME_VARIANT_TEXT_LINK, &AppTheme::setTextLinkyLabelStyles);

@@ -81,7 +81,8 @@ TEST_F(PanelStyles, GridRowChangesOnlyTheSelectionColour)
     auto plain = styled<kit::LayoutGroupItemRenderer>();
     auto* plainSkin = dynamic_cast<kit::RectangleSkin*>(plain->backgroundSkin());
     ASSERT_NE(plainSkin, nullptr);
-    EXPECT_EQ(plainSkin->selectedFill(), kitRow->selectedFill()) << "rows without the variant select in the kit's colour";
+    EXPECT_EQ(plainSkin->selectedFill(), kitRow->selectedFill())
+        << "rows without the variant select in the kit's colour";
 
     row->set_selected(true);
     row->setSize(120, 30);
