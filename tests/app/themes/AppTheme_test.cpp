@@ -38,6 +38,36 @@ TEST_F(AppThemeTest, InstalledOnceAsThePrimaryTheme)
     EXPECT_EQ(kit::Theme::theme(), first);
 }
 
+TEST_F(AppThemeTest, RegistryInItsOrder)
+{
+    using Key = kit::ClassVariantTheme::Key;
+    const std::vector<Key> expected = {
+        {QStringLiteral("Check"), {}},
+        {QStringLiteral("FormItem"), {}},
+        {QStringLiteral("ToggleButton"), QStringLiteral("tabBar_tab")},
+        {QStringLiteral("TextInput"), QStringLiteral("header-search-input")},
+        {QStringLiteral("TabBar"), QStringLiteral("root-section-tabbar-styles")},
+        {QStringLiteral("ToggleButton"), QStringLiteral("root-section-tabbar-tab-styles")},
+        {QStringLiteral("Label"), {}},
+        {QStringLiteral("Button"), QStringLiteral("button-large-green-theme")},
+        {QStringLiteral("Label"), QStringLiteral("kestrane-standard-text-link")},
+        {QStringLiteral("TextInput"), {}},
+        {QStringLiteral("GridView"), QStringLiteral("borderless")},
+        {QStringLiteral("LayoutGroupItemRenderer"), QStringLiteral("grid-view-row-styles")},
+        {QStringLiteral("SortOrderHeaderRenderer"), QStringLiteral("gridView_headerRenderer")},
+        {QStringLiteral("LayoutGroup"), QStringLiteral("notification-box-style")},
+        {QStringLiteral("LayoutGroup"), QStringLiteral("titleWindow--header")},
+        {QStringLiteral("Label"), QStringLiteral("titleWindow--title")},
+        {QStringLiteral("Button"), QStringLiteral("titleWindow--closeButton")},
+    };
+    const std::vector<Key> registered = AppTheme::instance()->entries();
+    ASSERT_EQ(registered.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(registered[i].styleContext, expected[i].styleContext) << "row " << i + 1;
+        EXPECT_EQ(registered[i].variant, expected[i].variant) << "row " << i + 1;
+    }
+}
+
 TEST_F(AppThemeTest, LabelLookup)
 {
     struct Case {
