@@ -1,5 +1,7 @@
 #include "kit/lists/VirtualRowsView.h"
 
+#include "kit/controls/WidgetHost.h"
+#include "kit/core/Guarded.h"
 #include "kit/data/FlatCollectionEvent.h"
 #include "kit/data/ICollection.h"
 #include "kit/events/Keyboard.h"
@@ -8,6 +10,8 @@
 #include "kit/lists/IItemRenderer.h"
 #include "kit/lists/RowsLayer.h"
 
+#include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -23,7 +27,7 @@ const QString* const COLLECTION_EVENTS[] = {&FlatCollectionEvent::ADD_ITEM,     
 } // namespace
 
 VirtualRowsView::VirtualRowsView()
-    : _pool([this](DisplayObject* cell) {
+    : _bar(new QScrollBar(Qt::Vertical)), _barHost(new WidgetHost(_bar)), _pool([this](DisplayObject* cell) {
           if (cell->parent() == _rowsLayer)
               _rowsLayer->removeChild(cell);
           // Later: the cell may be the one dispatching the event that discarded it.
@@ -32,6 +36,10 @@ VirtualRowsView::VirtualRowsView()
 {
     _rowsLayer = new RowsLayer;
     addRawChild(_rowsLayer, RawLayer::Above);
+    _barHost->set_visible(false);
+    addRawChild(_barHost, RawLayer::Above);
+    _bar->setFocusPolicy(Qt::NoFocus);
+    connect(_bar, &QScrollBar::valueChanged, this, [this](int value) { guarded([&] { set_scrollY(value); }); });
     _rowsLayer->addEventListener(MouseEvent::CLICK, this, &VirtualRowsView::onClick);
     _rowsLayer->addEventListener(MouseEvent::MOUSE_OVER, [this](Event& e) {
         setHoveredRow(rowOfCell(dynamic_cast<DisplayObject*>(e.target())));
@@ -413,30 +421,56 @@ void VirtualRowsView::layoutRows(double viewportHeight, int rowLimit)
     _pool.flush();
 }
 
-void VirtualRowsView::update()
+void VirtualRowsView::layoutOnce(double barRoom)
 {
     const double left = paddingLeft();
     const double top = paddingTop();
-    const double width = explicitWidth() ? this->width() : measureContentWidth() + left + paddingRight();
-    const double innerWidth = std::max(0.0, width - left - paddingRight());
+    const double width = explicitWidth() ? this->width() : measureContentWidth() + left + paddingRight() + barRoom;
+    const double innerWidth = std::max(0.0, width - left - paddingRight() - barRoom);
     std::vector<double> x;
     std::vector<double> w;
     layoutColumns(innerWidth, x, w);
-    const double headerHeight = layoutHeader(innerWidth, x, w);
+    _headerHeight = layoutHeader(innerWidth, x, w);
     if (w != _lastWidths) {
         _lastWidths = w;
         rememberAnchor();
         _remeasureAll = true;
     }
     _columnX = x;
-    const double chrome = top + headerHeight + paddingBottom();
+    const double chrome = top + _headerHeight + paddingBottom();
     const double available =
         explicitHeight() ? std::max(0.0, height() - chrome) : std::numeric_limits<double>::infinity();
     layoutRows(available, explicitHeight() ? std::numeric_limits<int>::max() : UNSIZED_ROWS);
     _viewportHeight = explicitHeight() ? available : _heights.offsetOf(std::min(_heights.count(), UNSIZED_ROWS));
-    _rowsLayer->setPosition(left, top + headerHeight);
+    _rowsLayer->setPosition(left, top + _headerHeight);
     _rowsLayer->setViewport(innerWidth, _viewportHeight);
     saveMeasurements(width, chrome + _viewportHeight);
+}
+
+void VirtualRowsView::update()
+{
+    const double barWidth = _bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // The bar of the last pass is the first guess; a fixed bar that turns out wrong (the
+    // rows measured taller or shorter than estimated) means one more pass.
+    bool barShown = _barHost->visible();
+    for (int pass = 0; pass < 2; ++pass) {
+        layoutOnce(barShown && fixedScrollBars() ? barWidth : 0);
+        const bool needed = _maxScrollY > 0;
+        const bool again = needed != barShown && fixedScrollBars();
+        barShown = needed;
+        if (!again)
+            break;
+    }
+    _barHost->set_visible(barShown);
+    if (barShown) {
+        _barHost->setPosition(width() - paddingRight() - barWidth, paddingTop() + _headerHeight);
+        _barHost->setSize(barWidth, _viewportHeight);
+        const QSignalBlocker blocker(_bar);
+        _bar->setRange(0, static_cast<int>(std::ceil(_maxScrollY)));
+        _bar->setPageStep(std::max(1, static_cast<int>(_viewportHeight)));
+        _bar->setSingleStep(static_cast<int>(WHEEL_STEP));
+        _bar->setValue(static_cast<int>(std::lround(_scrollY)));
+    }
     Control::update();
 }
 
@@ -482,7 +516,8 @@ void VirtualRowsView::onClick(MouseEvent& event)
 
 void VirtualRowsView::onWheel(MouseEvent& event)
 {
-    if (_maxScrollY <= 0 || event.delta() == 0)
+    // Over the scroll bar, the bar itself scrolls (it has the wheel event from Qt).
+    if (_maxScrollY <= 0 || event.delta() == 0 || event.target() == _barHost)
         return;
     const double before = _scrollY;
     set_scrollY(std::clamp(_scrollY - event.delta() * WHEEL_STEP, 0.0, _maxScrollY));

@@ -6,6 +6,8 @@
 #include "kit/lists/RowHeightCache.h"
 
 #include <map>
+
+class QScrollBar;
 #include <memory>
 #include <vector>
 
@@ -16,6 +18,7 @@ class FlatCollectionEvent;
 class MouseEvent;
 class KeyboardEvent;
 class RowsLayer;
+class WidgetHost;
 
 // What ListView and GridView share: a collection shown as rows of cells, of which only the
 // rows on screen exist. Cells come from recyclers and are reused as rows scroll past; a row
@@ -76,6 +79,8 @@ public:
     int lastVisibleRow() const { return _rows.empty() ? -1 : _rows.rbegin()->first; }
     // Cells in existence (shown ones, and released ones not yet destroyed).
     int liveCellCount() const { return _pool.liveCount(); }
+    // The vertical scroll bar, shown while the rows are higher than the view (tests).
+    QScrollBar* scrollBar() const { return _bar; }
 
     void set_enabled(bool value) override;
     // Resets and destroys every cell.
@@ -120,6 +125,7 @@ private:
     void restate(int index, Row& row);
     double measureRow(Row& row, const std::vector<double>& widths);
     void placeRow(Row& row, double y, const std::vector<double>& x);
+    void layoutOnce(double barRoom);
     void layoutRows(double viewportHeight, int rowLimit);
     void rememberAnchor();
     void measureAnchor(int rowCount);
@@ -130,6 +136,8 @@ private:
     void onKeyDown(KeyboardEvent& event);
     int rowOfCell(const DisplayObject* object) const;
 
+    QScrollBar* _bar;
+    WidgetHost* _barHost;
     std::shared_ptr<ICollection> _dataProvider;
     ScopedListeners _providerListeners;
     ListSelection _selection;
@@ -147,6 +155,7 @@ private:
     double _scrollY = 0;
     double _maxScrollY = 0;
     double _viewportHeight = 0;
+    double _headerHeight = 0;
     RowsLayer* _rowsLayer = nullptr;
     StyleValue<bool> _fixedScrollBars{false};
     StyleValue<double> _paddingTop{0};

@@ -8,6 +8,7 @@
 #include "kit/events/MouseEvent.h"
 #include "kit/lists/GridView.h"
 
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace kit;
@@ -286,4 +287,27 @@ TEST_F(Grid, DisposingDestroysEveryCell)
     EXPECT_EQ(cells.fault(), QString());
     data->add("after dispose"); // no listener left to reach the grid
     EXPECT_EQ(grid->liveCellCount(), 0);
+}
+
+TEST_F(Grid, TheScrollBarScrollsAndAFixedOneTakesItsOwnRoom)
+{
+    QScrollBar* bar = grid->scrollBar();
+    EXPECT_EQ(bar->maximum(), 1000 * 20 - 210);
+    EXPECT_EQ(bar->pageStep(), 210);
+    bar->setValue(400);
+    EXPECT_EQ(grid->scrollY(), 400);
+    grid->validateNow();
+    EXPECT_EQ(grid->firstVisibleRow(), 20);
+    EXPECT_EQ(grid->columnWidths(), (std::vector<double>{300, 100})) << "a floating bar lies over the rows";
+
+    grid->set_fixedScrollBars(true);
+    grid->validateNow();
+    const double barWidth = bar->width();
+    EXPECT_GT(barWidth, 0);
+    EXPECT_EQ(grid->columnWidths(), (std::vector<double>{300 - barWidth, 100}));
+
+    data->set_array(numbered(3));
+    grid->validateNow();
+    EXPECT_EQ(grid->columnWidths(), (std::vector<double>{300, 100})) << "no bar while everything fits";
+    EXPECT_EQ(grid->scrollY(), 0);
 }
