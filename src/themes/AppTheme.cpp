@@ -3,8 +3,10 @@
 
 #include "kit/controls/Button.h"
 #include "kit/controls/Check.h"
+#include "kit/controls/ComboBox.h"
 #include "kit/controls/FormItem.h"
 #include "kit/controls/Label.h"
+#include "kit/controls/NumericStepper.h"
 #include "kit/controls/TextInput.h"
 #include "kit/controls/ToggleButton.h"
 #include "kit/display/Shape.h"
@@ -39,6 +41,7 @@ AppTheme::AppTheme()
     setStyleFunction<kit::FormItem>(QString(), &AppTheme::setFormItemStyles);
     setStyleFunction<kit::ToggleButton>(kit::TabBar::CHILD_VARIANT_TAB, &AppTheme::setDefaultTabbarButtonStyles);
     setStyleFunction<kit::TextInput>(THEME_VARIANT_HEADER_SEARCH, &AppTheme::setHeaderSearchInputStyles);
+    setStyleFunction<kit::Button>(THEME_VARIANT_DROPDOWN_BUTTON_SEARCH, &AppTheme::setHeaderSearchDropdownStyles);
     setStyleFunction<kit::TabBar>(THEME_VARIANT_ROOT_TABBAR, &AppTheme::setRootSectionTabbarStyles);
     setStyleFunction<kit::ToggleButton>(THEME_VARIANT_CHILD_VARIANT_TAB_ROOT,
                                         &AppTheme::setRootSectionTabbarButtonStyles);
@@ -46,6 +49,8 @@ AppTheme::AppTheme()
     setStyleFunction<kit::Button>(THEME_BUTTON_LARGE_GREEN, &AppTheme::setLargeGreenButtonStyles);
     setStyleFunction<kit::Label>(THEME_VARIANT_TEXT_LINK, &AppTheme::setTextLinkyLabelStyles);
     setStyleFunction<kit::TextInput>(QString(), &AppTheme::setAppTextInputStyles);
+    setStyleFunction<kit::ComboBox>(QString(), &AppTheme::setComboBoxDefaultStyles);
+    setStyleFunction<kit::NumericStepper>(QString(), &AppTheme::setNumericStepperDefaultStyles);
     setStyleFunction<kit::GridView>(kit::GridView::VARIANT_BORDERLESS, &AppTheme::setGridViewBorderlessNativeStyle);
     setStyleFunction<kit::LayoutGroupItemRenderer>(THEME_VARIANT_GRIDVIEW_ROW, &AppTheme::setGridViewRowStyles);
     setStyleFunction<kit::SortOrderHeaderRenderer>(kit::GridView::CHILD_VARIANT_HEADER_RENDERER,

@@ -3,6 +3,7 @@
 #include "themes/AppPalette.h"
 
 #include "kit/controls/Button.h"
+#include "kit/controls/PopUpListView.h"
 #include "kit/controls/ToggleButton.h"
 #include "kit/layout/HorizontalLayout.h"
 #include "kit/navigation/TabBar.h"
@@ -43,6 +44,21 @@ void AppTheme::setLargeGreenButtonStyles(kit::Button& button)
     button.set_paddingRight(12);
     button.set_paddingTop(4);
     button.set_paddingBottom(4);
+}
+
+void AppTheme::setHeaderSearchDropdownStyles(kit::Button& button)
+{
+    // The kit's pop-up list button (arrow, paddings, state looks) in the header's colours.
+    applyDefaultStyle(button, kit::Button::STYLE_CONTEXT, kit::PopUpListView::CHILD_VARIANT_BUTTON);
+    kit::TextFormat format = button.textFormat();
+    format.size = 13;
+    format.bold = true;
+    button.set_textFormat(format);
+    if (kit::BaseSkin* skin = defaultSkin(button, "search drop-down button")) {
+        skin->set_fill(FillStyle::SolidColor(AppPalette::HEADER_DROPDOWN_FILL));
+        skin->set_border(LineStyle::None());
+    }
+    button.set_height(30);
 }
 
 void AppTheme::setDefaultTabbarButtonStyles(kit::ToggleButton& tab)

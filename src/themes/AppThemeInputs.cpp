@@ -2,6 +2,8 @@
 #include "themes/AppTheme.h"
 #include "themes/AppPalette.h"
 
+#include "kit/controls/ComboBox.h"
+#include "kit/controls/NumericStepper.h"
 #include "kit/controls/TextInput.h"
 #include "kit/skins/RectangleSkin.h"
 
@@ -57,6 +59,17 @@ void AppTheme::setHeaderSearchInputStyles(kit::TextInput& input)
     format.size = FONT_SIZE;
     input.set_textFormat(format);
     input.set_height(26);
+}
+
+// The parts of combo boxes and steppers keep the kit's child looks; only the height is ours.
+void AppTheme::setComboBoxDefaultStyles(kit::ComboBox& comboBox)
+{
+    comboBox.set_minHeight(30);
+}
+
+void AppTheme::setNumericStepperDefaultStyles(kit::NumericStepper& stepper)
+{
+    stepper.set_minHeight(28);
 }
 
 } // namespace tesmora

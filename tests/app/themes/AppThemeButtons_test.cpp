@@ -2,11 +2,13 @@
 #include "StageFixture.h"
 
 #include "kit/controls/Button.h"
+#include "kit/controls/PopUpListView.h"
 #include "kit/controls/ToggleButton.h"
 #include "kit/data/ArrayCollection.h"
 #include "kit/layout/HorizontalLayout.h"
 #include "kit/navigation/TabBar.h"
 #include "kit/skins/TabSkin.h"
+#include "kit/skins/TriangleSkin.h"
 #include "kit/display/Shape.h"
 
 using namespace tesmora;
@@ -46,6 +48,35 @@ kit::TabBar* rootSectionTabBar()
 }
 
 } // namespace
+
+TEST_F(ButtonStyles, SearchDropdownButtonIsTheKitsPopUpListButtonInTheHeadersColours)
+{
+    auto* button = place(new kit::Button(QStringLiteral("In collection")));
+    button->set_variant(AppTheme::THEME_VARIANT_DROPDOWN_BUTTON_SEARCH);
+    stage->validateNow();
+    auto kitButton = styled<kit::Button>(kit::PopUpListView::CHILD_VARIANT_BUTTON);
+
+    EXPECT_EQ(button->height(), 30);
+    TextFormat expected = kitButton->textFormat();
+    expected.size = 13;
+    expected.bold = true;
+    EXPECT_EQ(button->textFormat(), expected);
+    kit::RectangleSkin* skin = rectangle(button->backgroundSkin());
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->fill(), FillStyle::SolidColor(0xBAAECC));
+    EXPECT_TRUE(skin->border().isNone());
+
+    // Everything else is the pop-up list button's: its arrow at the far end, its sides,
+    // its state looks.
+    EXPECT_NE(dynamic_cast<kit::TriangleSkin*>(button->icon()), nullptr);
+    EXPECT_EQ(button->iconPosition(), kitButton->iconPosition());
+    EXPECT_EQ(button->paddingLeft(), kitButton->paddingLeft());
+    EXPECT_EQ(button->paddingRight(), kitButton->paddingRight());
+    kit::RectangleSkin* kitSkin = rectangle(kitButton->backgroundSkin());
+    ASSERT_NE(kitSkin, nullptr);
+    EXPECT_EQ(skin->getFillForState(ButtonState::HOVER), kitSkin->getFillForState(ButtonState::HOVER));
+    EXPECT_EQ(test::rgbAt(*button, 3, 15), 0xBAAECCu);
+}
 
 TEST_F(ButtonStyles, OrdinaryTabsOfATabBar)
 {

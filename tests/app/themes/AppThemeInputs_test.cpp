@@ -1,7 +1,10 @@
 // Styles of text inputs, drop-downs and number fields.
 #include "StageFixture.h"
 
+#include "kit/controls/ComboBox.h"
+#include "kit/controls/NumericStepper.h"
 #include "kit/controls/TextInput.h"
+#include "kit/data/ArrayCollection.h"
 
 using namespace tesmora;
 using kit::FillStyle;
@@ -95,4 +98,30 @@ TEST_F(InputStyles, HeaderSearchInputStartsFromTheKitsSearchField)
     EXPECT_EQ(search->textFormat(), expected);
     EXPECT_EQ(search->paddingLeft(), kitSearch->paddingLeft());
     EXPECT_EQ(search->promptTextFormat(), kitSearch->promptTextFormat());
+}
+
+TEST_F(InputStyles, ComboBoxAndNumericStepperOnlyGetTheirHeights)
+{
+    auto* combo = place(new kit::ComboBox(std::make_shared<kit::ArrayCollection<QString>>(
+        std::vector<QString>{QStringLiteral("Vinyl"), QStringLiteral("CD")})));
+    EXPECT_EQ(combo->explicitMinHeight(), 30);
+    EXPECT_GE(combo->height(), 30);
+    EXPECT_EQ(combo->backgroundSkin(), nullptr) << "nothing else: its parts carry the look";
+
+    auto* stepper = place(new kit::NumericStepper(3, 0, 10), 10, 60);
+    EXPECT_EQ(stepper->explicitMinHeight(), 28);
+    EXPECT_GE(stepper->height(), 28);
+
+    // The parts are styled by the lookup rule: the kit's child looks, not the
+    // application's text input.
+    std::vector<kit::TextInput*> fields;
+    for (kit::Control* parent : {static_cast<kit::Control*>(combo), static_cast<kit::Control*>(stepper)}) {
+        for (kit::TextInput* field : parent->findChildren<kit::TextInput*>())
+            fields.push_back(field);
+    }
+    ASSERT_EQ(fields.size(), 2u);
+    for (kit::TextInput* field : fields) {
+        EXPECT_FALSE(field->variant().isEmpty());
+        EXPECT_EQ(field->getSkinForState(TextInputState::FOCUSED), nullptr) << field->variant().toStdString();
+    }
 }

@@ -5,8 +5,10 @@
 
 #include "kit/controls/Button.h"
 #include "kit/controls/Check.h"
+#include "kit/controls/ComboBox.h"
 #include "kit/controls/FormItem.h"
 #include "kit/controls/Label.h"
+#include "kit/controls/NumericStepper.h"
 #include "kit/controls/TextInput.h"
 #include "kit/controls/ToggleButton.h"
 #include "kit/data/ArrayCollection.h"
@@ -202,6 +204,8 @@ struct ThemeSheet : StageFixture {
         const Case cases[] = {
             {AppTheme::THEME_BUTTON_LARGE_GREEN, QStringLiteral("Button: large green"),
              QStringLiteral("Connect to Google Drive")},
+            {AppTheme::THEME_VARIANT_DROPDOWN_BUTTON_SEARCH, QStringLiteral("Button: header search drop-down"),
+             QStringLiteral("In collection")},
             {AppTheme::TITLE_WINDOW_CLOSE_BUTTON, QStringLiteral("Button: popup window close"), QString()},
             {{}, QStringLiteral("Button (no variant: the kit's look)"), QStringLiteral("Cancel")},
         };
@@ -277,6 +281,25 @@ struct ThemeSheet : StageFixture {
         grid->set_selectedIndex(1);
         capture(QStringLiteral("second row selected"), *grid);
         discard(grid);
+    }
+
+    void choosers()
+    {
+        picture.row(QStringLiteral("ComboBox"));
+        auto* combo = sample(new kit::ComboBox(std::make_shared<kit::ArrayCollection<QString>>(
+            std::vector<QString>{QStringLiteral("Vinyl"), QStringLiteral("CD"), QStringLiteral("Cassette")})));
+        combo->set_width(200);
+        capture(QStringLiteral("normal"), *combo);
+        combo->set_enabled(false);
+        capture(QStringLiteral("disabled"), *combo);
+        discard(combo);
+
+        picture.row(QStringLiteral("NumericStepper"));
+        auto* stepper = sample(new kit::NumericStepper(1977, 1950, 2030));
+        capture(QStringLiteral("normal"), *stepper);
+        stepper->set_enabled(false);
+        capture(QStringLiteral("disabled"), *stepper);
+        discard(stepper);
     }
 
     void gridHeaders()
@@ -384,6 +407,7 @@ TEST_F(ThemeSheet, EveryStyledControlInItsStates)
     checks();
     buttons();
     textInputs();
+    choosers();
     gridHeaders();
     gridRows();
     tabBars();
