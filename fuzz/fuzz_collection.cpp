@@ -17,9 +17,9 @@ using namespace tesmora;
 
 namespace {
 
-[[noreturn]] void fail(const char* what)
+[[noreturn]] void fail(const char* what, const QString& detail = {})
 {
-    std::fprintf(stderr, "fuzz_collection: %s\n", what);
+    std::fprintf(stderr, "fuzz_collection: %s %s\n", what, qPrintable(detail));
     std::abort();
 }
 
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fail("the writer's text does not read back");
     }
     if (second.entries.size() != first.entries.size() || !second.skipped.isEmpty())
-        fail("entries lost on the way through the writer");
+        fail("entries lost on the way through the writer:", second.skipped.join(QLatin1Char('\n')));
     if (CollectionWriter::write(second.entries) != written)
         fail("a second round trip changed the bytes");
     return 0;

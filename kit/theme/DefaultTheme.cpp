@@ -20,6 +20,7 @@ DefaultTheme::DefaultTheme()
     registerCheckStyles(*this);
     registerTextInputStyles(*this);
     registerFormItemStyles(*this);
+    registerPanelStyles(*this);
     // -- collections --
     registerListViewStyles(*this);
     registerGridViewStyles(*this);

@@ -2,6 +2,8 @@
 
 #include "kit/layout/LayoutGroup.h"
 #include "kit/lists/GridView.h"
+#include "kit/lists/LayoutGroupItemRenderer.h"
+#include "kit/skins/BaseSkin.h"
 #include "kit/theme/DefaultTheme.h"
 #include "kit/theme/Theme.h"
 #include "platform/Trace.h"
@@ -22,6 +24,7 @@ void AppTheme::initializeTheme()
 AppTheme::AppTheme()
 {
     setStyleFunction<kit::GridView>(kit::GridView::VARIANT_BORDERLESS, &AppTheme::setGridViewBorderlessNativeStyle);
+    setStyleFunction<kit::LayoutGroupItemRenderer>(THEME_VARIANT_GRIDVIEW_ROW, &AppTheme::setGridViewRowStyles);
     setStyleFunction<kit::LayoutGroup>(THEME_NOTIFICATION_ROW, &AppTheme::setNotificationItemStyles);
     setStyleFunction<kit::LayoutGroup>(TITLE_WINDOW_HEADER, &AppTheme::setTitleWindowHeaderStyles);
 }
@@ -36,6 +39,14 @@ void AppTheme::applyDefaultStyle(kit::Control& control, const QString& styleCont
         return;
     }
     fn(control);
+}
+
+kit::BaseSkin* AppTheme::defaultSkin(kit::Control& control, const char* look)
+{
+    auto* skin = dynamic_cast<kit::BaseSkin*>(control.backgroundSkin());
+    if (!skin)
+        platform::trace(QStringLiteral("AppTheme: the default look gave the %1 no skin to change").arg(look));
+    return skin;
 }
 
 const kit::DefaultTheme& AppTheme::defaultTheme()

@@ -6,6 +6,7 @@
 #include <memory>
 
 namespace kit {
+class BaseSkin;
 class Button;
 class Check;
 class ComboBox;
@@ -70,6 +71,9 @@ private:
     // Runs the default look's style for (styleContext, variant) on control. A missing one
     // is traced and skipped: the application's own settings still follow.
     static void applyDefaultStyle(kit::Control& control, const QString& styleContext, const QString& variant);
+    // The background skin the default look gave control, to be changed in place; null
+    // (traced) when it gave none that has a fill and a border.
+    static kit::BaseSkin* defaultSkin(kit::Control& control, const char* look);
     // The values of the kit's default look (textColor, xlargePadding...): the installed
     // fallback theme, or (traced) a default look of our own when another one is installed.
     static const kit::DefaultTheme& defaultTheme();

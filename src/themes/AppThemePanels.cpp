@@ -4,6 +4,7 @@
 
 #include "kit/layout/LayoutGroup.h"
 #include "kit/lists/GridView.h"
+#include "kit/lists/LayoutGroupItemRenderer.h"
 #include "kit/skins/RectangleSkin.h"
 #include "kit/skins/TabSkin.h"
 
@@ -18,6 +19,14 @@ void AppTheme::setGridViewBorderlessNativeStyle(kit::GridView& grid)
     // The kit's grid always places its rows as a vertical list, which is the layout this
     // look wants; it has no other layout to choose.
     grid.set_fixedScrollBars(true);
+}
+
+void AppTheme::setGridViewRowStyles(kit::LayoutGroupItemRenderer& renderer)
+{
+    applyDefaultStyle(renderer, kit::LayoutGroupItemRenderer::STYLE_CONTEXT, QString());
+    // Only the selection colour changes; the row's other state looks stay the kit's.
+    if (kit::BaseSkin* skin = defaultSkin(renderer, "grid row"))
+        skin->set_selectedFill(FillStyle::SolidColor(AppPalette::GRID_ROW_SELECTED_FILL));
 }
 
 void AppTheme::setNotificationItemStyles(kit::LayoutGroup& group)

@@ -15,6 +15,10 @@ void registerButtonStyles(DefaultTheme& theme);
 void registerCheckStyles(DefaultTheme& theme);
 void registerTextInputStyles(DefaultTheme& theme);
 void registerFormItemStyles(DefaultTheme& theme);
+void registerPanelStyles(DefaultTheme& theme);
+// The panel's white surface with a soft shadow, for every raised box (pop-ups, callouts).
+class RectangleSkin;
+RectangleSkin* raisedSurfaceSkin(DefaultTheme& theme);
 
 // -- collections (lists, grids, tab bars, navigators...) --
 void registerListViewStyles(DefaultTheme& theme);

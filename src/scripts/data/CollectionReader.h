@@ -21,9 +21,11 @@ struct CollectionReadResult {
 // collection; null elements are passed over. Raw control characters inside strings,
 // as earlier versions wrote them, are accepted.
 //
-// The text is parsed with the program's fast reader, which builds no tree of its own;
-// each element is described member by member and turned into an entry. Pure: runs on
-// any thread, touches nothing shared.
+// A streaming parser walks the text once, building no tree and taking texts straight
+// from its bytes, so that a load touches little memory besides the entries. Text it
+// does not take (raw control characters of older files, text that is not JSON) goes
+// to the program's tolerant JSON reader, which either reads it or names the fault.
+// Pure: runs on any thread, touches nothing shared.
 class CollectionReader {
 public:
     // Throws platform::JsonError when the text is not JSON or not an array.

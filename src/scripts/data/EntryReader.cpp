@@ -217,8 +217,13 @@ struct EntryReader::Impl {
         };
         if (t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':')
             return std::nullopt;
-        const QDate day(num(0, 4), num(5, 2), num(8, 2));
-        const QTime time(num(11, 2), num(14, 2), num(17, 2));
+        const int fields[] = {num(0, 4), num(5, 2), num(8, 2), num(11, 2), num(14, 2), num(17, 2)};
+        for (const int field : fields) {
+            if (field < 0) // not a digit; -1 would even make a valid year before Christ
+                return std::nullopt;
+        }
+        const QDate day(fields[0], fields[1], fields[2]);
+        const QTime time(fields[3], fields[4], fields[5]);
         if (!day.isValid() || !time.isValid())
             return std::nullopt;
         const qint64 wall = (day.toJulianDay() - kUnixEpochJulianDay) * 86400 + time.msecsSinceStartOfDay() / 1000;
@@ -330,7 +335,7 @@ std::shared_ptr<TesmoraItem> EntryReader::build(const StoredEntry& s)
 
     e._notes = r.notes(s);
     e._rating = integerForm(s[F::rating], F::rating);
-    e._personalNotes = r.text(s, F::personalNotes); // the stored preview is never read: it is derived
+    e.set_personalNotes(r.text(s, F::personalNotes)); // the stored preview is never read: it is derived
     return item;
 }
 

@@ -8,23 +8,14 @@
 namespace tesmora {
 namespace {
 
-kit::ArrayCollection<QString>& texts(std::initializer_list<const char*> rows, std::unique_ptr<kit::ArrayCollection<QString>>& slot)
+std::vector<QString> texts(std::initializer_list<const char*> rows)
 {
-    if (!slot) {
-        std::vector<QString> list;
-        for (const char* row : rows)
-            list.push_back(QString::fromUtf8(row));
-        slot = std::make_unique<kit::ArrayCollection<QString>>(list);
-    }
-    return *slot;
+    std::vector<QString> list;
+    list.reserve(rows.size());
+    for (const char* row : rows)
+        list.push_back(QString::fromUtf8(row));
+    return list;
 }
-
-#define TEXT_TABLE(NAME, ...)                                                                                          \
-    kit::ArrayCollection<QString>& FormItems::NAME()                                                                  \
-    {                                                                                                                  \
-        static std::unique_ptr<kit::ArrayCollection<QString>> table;                                                   \
-        return texts({__VA_ARGS__}, table);                                                                            \
-    }
 
 } // namespace
 
@@ -54,20 +45,86 @@ kit::ArrayCollection<LabelValue>& FormItems::FILTER_BY_TYPES()
     return table;
 }
 
-TEXT_TABLE(ADDEDON_TYPES, "Undated", "I have a date")
-TEXT_TABLE(ACQUISITION_TYPES, "Purchased", "Gifted", "Inherited", "Promotional Copy", "Special Occasion", "Lost")
-TEXT_TABLE(CHANNEL_TYPES, "Mono", "Stereo", "Quadraphonic", "5.1 Surround", "7.1 Surround", "Ambisonics")
-TEXT_TABLE(GENRE_TYPES, "Pop", "Rock", "Hip-Hop/Rap", "Indian Film Music", "Electronic/EDM", "Jazz", "Classical",
-           "R & B/Soul", "Folk", "Country", "Reggae", "Metal", "Other")
-TEXT_TABLE(STORE_TYPES, "Online store", "Thrift store", "Flea market", "Garage sale", "Estage sale", "Fair",
-           "From someone")
-TEXT_TABLE(INHERITION_TYPES, "Family", "Parent", "Relatives")
-TEXT_TABLE(PROMOTIONAL_INHERITION_TYPES, "Store", "Label company")
-TEXT_TABLE(GIFTING_RELATION_TYPES, "Parent", "Friend", "Special person", "Spouse", "Son/daughter", "Relatives")
-TEXT_TABLE(GIFTING_OCCASION_TYPES, "Birthday", "Wedding", "Holiday", "Spl. occasion", "Other")
-TEXT_TABLE(SPL_SOURCE_TYPES, "Tour merchandise", "Won", "Found in free bin!", "Label/artist mailing list",
-           "Own pressing", "Other")
-TEXT_TABLE(LOSS_TYPES, "Theft", "Given to someone", "Lost in transit", "Someone who never returned", "Looted", "Other")
+kit::ArrayCollection<QString>& FormItems::ADDEDON_TYPES()
+{
+    static kit::ArrayCollection<QString> table(texts({"Undated", "I have a date"}));
+    return table;
+}
+
+kit::ArrayCollection<QString>& FormItems::ACQUISITION_TYPES()
+{
+    static kit::ArrayCollection<QString> table(texts({
+        "Purchased", "Gifted", "Inherited", "Promotional Copy", "Special Occasion", "Lost"
+    }));
+    return table;
+}
+
+kit::ArrayCollection<QString>& FormItems::CHANNEL_TYPES()
+{
+    static kit::ArrayCollection<QString> table(texts({
+        "Mono", "Stereo", "Quadraphonic", "5.1 Surround", "7.1 Surround", "Ambisonics"
+    }));
+    return table;
+}
+
+kit::ArrayCollection<QString>& FormItems::GENRE_TYPES()
+{
+    static kit::ArrayCollection<QString> table(texts({
+        "Pop", "Rock", "Hip-Hop/Rap", "Indian Film Music", "Electronic/EDM", "Jazz", "Classical", "R & B/Soul",
+        "Folk", "Country", "Reggae", "Metal", "Other"
+    }));
+    return table;
+}
+
+kit::ArrayCollection<QString>& FormItems::STORE_TYPES()
+{
+    static kit::ArrayCollection<QString> table(texts({
+        "Online store", "Thrift store", "Flea market", "Garage sale", "Estage sale", "Fair", "From someone"
+    }));
+    return table;
+}
+
+kit::ArrayCollection<QString>& FormItems::INHERITION_TYPES()
+{
+    static kit::ArrayCollection<QString> table(texts({"Family", "Parent", "Relatives"}));
+    return table;
+}
+
+kit::ArrayCollection<QString>& FormItems::PROMOTIONAL_INHERITION_TYPES()
+{
+    static kit::ArrayCollection<QString> table(texts({"Store", "Label company"}));
+    return table;
+}
+
+kit::ArrayCollection<QString>& FormItems::GIFTING_RELATION_TYPES()
+{
+    static kit::ArrayCollection<QString> table(texts({
+        "Parent", "Friend", "Special person", "Spouse", "Son/daughter", "Relatives"
+    }));
+    return table;
+}
+
+kit::ArrayCollection<QString>& FormItems::GIFTING_OCCASION_TYPES()
+{
+    static kit::ArrayCollection<QString> table(texts({"Birthday", "Wedding", "Holiday", "Spl. occasion", "Other"}));
+    return table;
+}
+
+kit::ArrayCollection<QString>& FormItems::SPL_SOURCE_TYPES()
+{
+    static kit::ArrayCollection<QString> table(texts({
+        "Tour merchandise", "Won", "Found in free bin!", "Label/artist mailing list", "Own pressing", "Other"
+    }));
+    return table;
+}
+
+kit::ArrayCollection<QString>& FormItems::LOSS_TYPES()
+{
+    static kit::ArrayCollection<QString> table(texts({
+        "Theft", "Given to someone", "Lost in transit", "Someone who never returned", "Looted", "Other"
+    }));
+    return table;
+}
 
 const QList<LabelValue>& FormItems::currencyRows()
 {
@@ -98,15 +155,14 @@ QString FormItems::addedOnTypeFor(int row)
 
 kit::ArrayCollection<int>& FormItems::YEARS()
 {
-    static std::unique_ptr<kit::ArrayCollection<int>> years;
-    if (!years) {
+    static kit::ArrayCollection<int> years([] {
         std::vector<int> list;
         const int current = QDate::currentDate().year();
         for (int y = 1950; y <= current; ++y)
             list.push_back(y);
-        years = std::make_unique<kit::ArrayCollection<int>>(list);
-    }
-    return *years;
+        return list;
+    }());
+    return years;
 }
 
 kit::ArrayCollection<platform::JsonValue>& FormItems::COUNTRIES()

@@ -20,12 +20,6 @@ struct StoredValue {
     double number = 0;
     std::string_view text;
 
-    static StoredValue null()
-    {
-        StoredValue v;
-        v.kind = Kind::Null;
-        return v;
-    }
     bool isNullish() const { return kind == Kind::Missing || kind == Kind::Null; }
 };
 

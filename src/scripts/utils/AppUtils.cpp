@@ -2,12 +2,21 @@
 
 #include "kit/bitmap/BitmapData.h"
 #include "kit/geom/Matrix.h"
+#include "platform/Storage.h"
 #include "platform/Trace.h"
+#include "scripts/data/Constants.h"
+#include "scripts/utils/TreeRemover.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <optional>
 
 namespace tesmora {
@@ -82,7 +91,69 @@ Version parseVersion(const QString& text)
     return {part(0), part(1), part(2)};
 }
 
+std::filesystem::path nativePath(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+void makeFolder(const QString& path)
+{
+    std::error_code failure;
+    std::filesystem::create_directories(nativePath(path), failure);
+    if (failure)
+        platform::trace(QStringLiteral("Cannot create folder %1: %2").arg(path, QString::fromStdString(failure.message())));
+}
+
+void removeFolder(const QString& path)
+{
+    QString error;
+    if (!TreeRemover::removeTree(path, &error))
+        platform::trace(QStringLiteral("Cannot remove folder %1: %2").arg(path, error));
+}
+
+// The last two components of the cache path, and nothing else, may be removed wholesale.
+bool isSearchThumbCachePath(const QString& path)
+{
+    const QStringList parts = QDir::cleanPath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return parts.size() >= 3 && parts[parts.size() - 2] == QLatin1String("Tesmora") &&
+           parts.last() == QLatin1String("search_thumb");
+}
+
 } // namespace
+
+void AppUtils::createAppDirectories()
+{
+    const QString storage = platform::storageDirectory();
+    makeFolder(storage + QStringLiteral("#data"));
+    makeFolder(storage + Constants::CACHE_PATH_COVER);
+    makeFolder(storage + Constants::CACHE_PATH_THUMB);
+
+    const QString cache = Constants::getSearchThumbCachePath();
+    if (removeSearchThumbCache(cache))
+        makeFolder(cache);
+
+    const QString former = storage + Constants::CACHE_PATH_SEARCH_THUMB;
+    if (QFileInfo::exists(former) || QFileInfo(former).isSymLink())
+        removeFolder(former);
+}
+
+void AppUtils::deleteDiscogsCacheDirectory()
+{
+    removeSearchThumbCache(Constants::getSearchThumbCachePath());
+}
+
+bool AppUtils::removeSearchThumbCache(const QString& path)
+{
+    if (!isSearchThumbCachePath(path)) {
+        platform::trace(QStringLiteral("Refusing to remove %1: not the search-thumbnail cache").arg(path));
+        return false;
+    }
+    QString error;
+    if (TreeRemover::removeTree(path, &error))
+        return true;
+    platform::trace(QStringLiteral("Cannot remove folder %1: %2").arg(path, error));
+    return false;
+}
 
 std::optional<QByteArray> AppUtils::resizedImageByBytes(const QByteArray& bytes, int maxHeight)
 {

@@ -6,10 +6,25 @@
 
 namespace tesmora {
 
-// Small stateless helpers of the program: pictures, version comparison and price text.
+// Small stateless helpers of the program: storage folders, pictures, version comparison
+// and price text.
 class AppUtils {
 public:
     AppUtils() = delete;
+
+    // Makes the storage sub-folders "#data", "#assets/covers" and "#assets/thumb" (with
+    // the folders above them), replaces the search-thumbnail cache by an empty folder, and
+    // removes the former cache "#assets/search_thumb" of the storage folder. Failures are
+    // traced; later writers make the folders they need.
+    static void createAppDirectories();
+
+    // Removes the search-thumbnail cache with its contents when it exists.
+    static void deleteDiscogsCacheDirectory();
+
+    // Removes the cache folder at path with its contents; refused (false, traced) unless
+    // the path ends in "Tesmora/search_thumb". Symbolic links inside are removed, never
+    // followed.
+    static bool removeSearchThumbCache(const QString& path);
 
     // The picture in bytes (PNG, JPEG, BMP or GIF) as JPEG of quality 90, shrunk in proportion
     // to maxHeight pixels when it is taller; a picture within the limit is re-encoded as it

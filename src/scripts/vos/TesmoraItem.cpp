@@ -281,7 +281,7 @@ void TesmoraItem::setFieldValue(EntryField f, const QVariant& value, bool runSet
                      ? std::optional(value.value<QList<DescriptionEntry>>())
                      : std::nullopt;
         break;
-    case EntryField::personalNotes: _personalNotes = variantToText(value); break;
+    case EntryField::personalNotes: set_personalNotes(variantToText(value)); break;
     case EntryField::rating: _rating = variantToInt(value); break;
     default: KestoItem::setFieldValue(f, value, runSetter); break;
     }

@@ -113,11 +113,18 @@ public:
     const std::optional<QList<DescriptionEntry>>& notes() const { return _notes; }
     void set_notes(const std::optional<QList<DescriptionEntry>>& v) { _notes = v; }
     const QString& personalNotes() const { return _personalNotes; }
-    void set_personalNotes(const QString& v) { _personalNotes = v; }
+    void set_personalNotes(const QString& v)
+    {
+        _personalNotes = v;
+        _personalNotesSet = true;
+    }
     // The notes without line feeds, shortened to 220 UTF-16 units ("..." at the end);
-    // empty when there are none. Derived on each call rather than kept: in a large
-    // collection a second copy of every note is memory for nothing.
-    QString personalNotesTrimmed() const { return trimPersonalNotes(_personalNotes); }
+    // empty for null notes, null until notes were first set. Derived on each call rather
+    // than kept: in a large collection a second copy of every note is memory for nothing.
+    QString personalNotesTrimmed() const
+    {
+        return _personalNotesSet ? trimPersonalNotes(_personalNotes) : QString();
+    }
     // Stars, 0 to 5.
     int rating() const { return _rating; }
     void set_rating(int v) { _rating = v; }
@@ -183,6 +190,7 @@ private:
     QString _genre;
     std::optional<QList<DescriptionEntry>> _notes;
     QString _personalNotes;
+    bool _personalNotesSet = false; // the preview exists once notes were set
     int _rating = 0;
 };
 

@@ -205,6 +205,9 @@ TEST(CollectionReader, ConvertsStoredValues)
         {"_isGatefold", 0.5, "isGatefold", false, "cut toward zero first"},
         {"_addedOnDate", "2023-04-05 06:07", "addedOnDate", QVariant(), "a date of 16 characters: refused"},
         {"_addedOnDate", 20230405, "addedOnDate", QVariant(), "a number is no date: refused"},
+        {"_addedOnDate", "20%3-04-05 06:07:08", "addedOnDate", QVariant(), "a non-digit in the year: refused"},
+        {"_addedOnDate", "2023-02-30 06:07:08", "addedOnDate", QVariant(), "no such day: refused"},
+        {"_addedOnDate", "2023-04-05 24:00:00", "addedOnDate", QVariant(), "no such time: refused"},
     };
     for (const auto& c : cases) {
         platform::JsonValue stored = storedWithEveryGroup();

@@ -1,7 +1,14 @@
 #include "scripts/utils/AppUtils.h"
 
 #include "kit/bitmap/BitmapData.h"
+#include "platform/Storage.h"
 #include "platform/Trace.h"
+#include "scripts/data/Constants.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -151,4 +158,117 @@ TEST(AppUtils, ResizedImageByBytesOfGarbageIsNothing)
     platform::setTraceSink(nullptr);
     ASSERT_FALSE(traced.isEmpty());
     EXPECT_TRUE(traced.front().contains(QStringLiteral("Error resizing/saving image: "))) << traced.front().toStdString();
+}
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes = "x")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST(AppUtils, CreateAppDirectoriesTwiceGivesTheSameFoldersAndAnEmptyCache)
+{
+    const QString storage = platform::storageDirectory();
+    const QString cache = tesmora::Constants::getSearchThumbCachePath();
+    ASSERT_TRUE(cache.startsWith(platform::userCacheDirectory())) << "the test main sets no TEMP or TMP";
+
+    AppUtils::createAppDirectories();
+    for (const char* sub : {"#data", "#assets/covers", "#assets/thumb"})
+        EXPECT_TRUE(QFileInfo(storage + QLatin1String(sub)).isDir()) << sub;
+    EXPECT_TRUE(QFileInfo(cache).isDir());
+
+    writeFile(cache + QStringLiteral("/0123abcd.jpg"));
+    writeFile(cache + QStringLiteral("/nested/x.jpg"));
+    writeFile(storage + QStringLiteral("#data/saves.json"), "[]");
+    writeFile(storage + QStringLiteral("#assets/covers/c.jpg"));
+    writeFile(storage + QStringLiteral("#assets/search_thumb/old.jpg"));
+
+    AppUtils::createAppDirectories();
+    EXPECT_TRUE(QFileInfo(cache).isDir());
+    EXPECT_TRUE(entries(cache).isEmpty()) << "the cache starts empty at every start";
+    EXPECT_FALSE(QFileInfo::exists(storage + QStringLiteral("#assets/search_thumb"))) << "the former cache goes";
+    EXPECT_TRUE(QFileInfo::exists(storage + QStringLiteral("#data/saves.json"))) << "the collection stays";
+    EXPECT_TRUE(QFileInfo::exists(storage + QStringLiteral("#assets/covers/c.jpg"))) << "covers stay";
+}
+
+TEST(AppUtils, CacheFollowsTemp)
+{
+    const QString temp = testing_support::makeTempDir(QStringLiteral("temp"));
+    qputenv("TEMP", temp.toUtf8());
+    AppUtils::createAppDirectories();
+    const bool made = QFileInfo(temp + QStringLiteral("/Tesmora/search_thumb")).isDir();
+    AppUtils::deleteDiscogsCacheDirectory();
+    const bool removed = !QFileInfo::exists(temp + QStringLiteral("/Tesmora/search_thumb"));
+    qunsetenv("TEMP");
+    EXPECT_TRUE(made);
+    EXPECT_TRUE(removed);
+}
+
+TEST(AppUtils, CacheResetNeverFollowsLinksOut)
+{
+    const QString precious = testing_support::makeTempDir(QStringLiteral("precious"));
+    writeFile(precious + QStringLiteral("/keep.txt"), "mine");
+    const QString cache = tesmora::Constants::getSearchThumbCachePath();
+
+    AppUtils::createAppDirectories();
+    ASSERT_TRUE(QFile::link(precious, cache + QStringLiteral("/planted")));
+    AppUtils::createAppDirectories();
+    EXPECT_TRUE(entries(cache).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(precious + QStringLiteral("/keep.txt")));
+
+    // The cache folder itself replaced by a link: the link goes, a real folder takes its place.
+    AppUtils::deleteDiscogsCacheDirectory();
+    ASSERT_TRUE(QFile::link(precious, cache));
+    AppUtils::createAppDirectories();
+    EXPECT_FALSE(QFileInfo(cache).isSymLink());
+    EXPECT_TRUE(QFileInfo(cache).isDir());
+    EXPECT_TRUE(QFileInfo::exists(precious + QStringLiteral("/keep.txt")));
+}
+
+TEST(AppUtils, DeleteDiscogsCacheDirectory)
+{
+    AppUtils::createAppDirectories();
+    const QString cache = tesmora::Constants::getSearchThumbCachePath();
+    writeFile(cache + QStringLiteral("/a.jpg"));
+    AppUtils::deleteDiscogsCacheDirectory();
+    EXPECT_FALSE(QFileInfo::exists(cache));
+    AppUtils::deleteDiscogsCacheDirectory(); // nothing there: nothing happens
+    EXPECT_FALSE(QFileInfo::exists(cache));
+}
+
+TEST(AppUtils, RemovingACacheRefusesForeignPaths)
+{
+    struct Case {
+        QString path;
+        const char* why;
+    };
+    const QString base = testing_support::makeTempDir(QStringLiteral("foreign"));
+    QDir().mkpath(base + QStringLiteral("/Tesmora/search_thumb"));
+    const Case cases[] = {
+        {base + QStringLiteral("/Documents"), "an ordinary folder"},
+        {base + QStringLiteral("/search_thumb"), "the right name under the wrong parent"},
+        {base + QStringLiteral("/Tesmora"), "the parent of the cache"},
+        {base + QStringLiteral("/Tesmora/search_thumb/.."), "a way back up out of the cache"},
+        {base + QStringLiteral("/tesmora/search_thumb"), "names are compared exactly"},
+    };
+    for (const Case& c : cases) {
+        writeFile(c.path + QStringLiteral("/keep.txt"));
+        traced.clear();
+        platform::setTraceSink(collectTrace);
+        EXPECT_FALSE(AppUtils::removeSearchThumbCache(c.path)) << c.why;
+        platform::setTraceSink(nullptr);
+        EXPECT_TRUE(QFileInfo::exists(c.path + QStringLiteral("/keep.txt"))) << c.why;
+        EXPECT_FALSE(traced.isEmpty()) << "a refusal is traced: " << c.why;
+    }
 }

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "kit/core/Control.h"
+#include "kit/layout/ILayout.h"
+
+#include <memory>
+
+namespace kit {
+
+class LayoutGroup;
+
+// A box with an optional header above and footer below its content (the base of titled
+// pop-up windows). Children added to the panel are its content, placed by its layout (a
+// style property). Header and footer are any display objects; a control among them that
+// has no variant of its own gets CHILD_VARIANT_HEADER / CHILD_VARIANT_FOOTER, so the
+// theme can style it. Header and footer span the panel's width.
+//
+// The panel owns its header and footer; a replaced one is taken out and handed back.
+class Panel : public Control {
+    Q_OBJECT
+public:
+    inline static const QString STYLE_CONTEXT = QStringLiteral("Panel");
+    inline static const QString CHILD_VARIANT_HEADER = QStringLiteral("panel_header");
+    inline static const QString CHILD_VARIANT_FOOTER = QStringLiteral("panel_footer");
+
+    Panel();
+    ~Panel() override;
+    QString styleContext() const override { return STYLE_CONTEXT; }
+
+    DisplayObject* header() const { return _header; }
+    void set_header(DisplayObject* header);
+    DisplayObject* footer() const { return _footer; }
+    void set_footer(DisplayObject* footer);
+
+    ILayout* layout() const { return _layout.get().get(); }
+    void set_layout(std::shared_ptr<ILayout> layout);
+    ILayout* clearStyle_layout();
+
+    // Children go into the content area.
+    DisplayObject* addChild(DisplayObject* child) override;
+    DisplayObject* addChildAt(DisplayObject* child, int index) override;
+    DisplayObject* removeChild(DisplayObject* child) override;
+    DisplayObject* removeChildAt(int index) override;
+    void removeChildren(int beginIndex = 0, int endIndex = INT_MAX) override;
+    DisplayObject* getChildAt(int index) const override;
+    int getChildIndex(const DisplayObject* child) const override;
+    void setChildIndex(DisplayObject* child, int index) override;
+    int numChildren() const override;
+
+    // The group that holds the content (tests, subclasses).
+    LayoutGroup* contentGroup() const { return _content; }
+
+protected:
+    void update() override;
+    // The variant a header or footer without one gets.
+    virtual QString headerVariant() const { return CHILD_VARIANT_HEADER; }
+    virtual QString footerVariant() const { return CHILD_VARIANT_FOOTER; }
+
+private:
+    void setPart(DisplayObject*& slot, DisplayObject* part, ListenerId& listener);
+    QSizeF naturalSize(DisplayObject* part, bool fitWidth);
+
+    LayoutGroup* _content;
+    DisplayObject* _header = nullptr;
+    DisplayObject* _footer = nullptr;
+    ListenerId _headerListener;
+    ListenerId _footerListener;
+    ListenerId _contentListener;
+    StyleValue<std::shared_ptr<ILayout>> _layout{nullptr};
+    bool _layingOut = false;
+};
+
+} // namespace kit

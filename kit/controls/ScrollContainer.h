@@ -1,0 +1,79 @@
+#pragma once
+
+#include "kit/core/Control.h"
+#include "kit/layout/ILayout.h"
+
+#include <memory>
+
+class QScrollBar;
+
+namespace kit {
+
+class LayoutGroup;
+class WidgetHost;
+
+// Shows a laid-out content in a window of its own size and scrolls it vertically, by the
+// mouse wheel and by a scroll bar shown while the content is higher than the view.
+// Children added to the container are its content, placed by its layout (a style
+// property) at the view's width; nothing outside the view is drawn or hit.
+//
+// fixedScrollBars: the scroll bar takes room of its own beside the content; otherwise it
+// floats over the content's right edge.
+class ScrollContainer : public Control {
+    Q_OBJECT
+public:
+    inline static const QString STYLE_CONTEXT = QStringLiteral("ScrollContainer");
+    // Dispatched after scrollY changed.
+    inline static const QString SCROLL = QStringLiteral("scroll");
+
+    ScrollContainer();
+    ~ScrollContainer() override;
+    QString styleContext() const override { return STYLE_CONTEXT; }
+
+    ILayout* layout() const { return _layout.get().get(); }
+    void set_layout(std::shared_ptr<ILayout> layout);
+    ILayout* clearStyle_layout();
+    KIT_STYLE_PROPERTY(bool, fixedScrollBars)
+    // Pixels scrolled per wheel step (three steps per notch).
+    KIT_STYLE_PROPERTY(double, scrollStep)
+
+    double scrollY() const { return _scrollY; }
+    // Kept within 0 and maxScrollY().
+    void set_scrollY(double value);
+    double maxScrollY() const { return _maxScrollY; }
+
+    DisplayObject* addChild(DisplayObject* child) override;
+    DisplayObject* addChildAt(DisplayObject* child, int index) override;
+    DisplayObject* removeChild(DisplayObject* child) override;
+    DisplayObject* removeChildAt(int index) override;
+    void removeChildren(int beginIndex = 0, int endIndex = INT_MAX) override;
+    DisplayObject* getChildAt(int index) const override;
+    int getChildIndex(const DisplayObject* child) const override;
+    void setChildIndex(DisplayObject* child, int index) override;
+    int numChildren() const override;
+
+    Hit hitTarget(const QPointF& local) override;
+
+    LayoutGroup* contentGroup() const { return _content; }
+    QScrollBar* scrollBar() const { return _bar; }
+
+protected:
+    bool clipsChildren() const override { return true; }
+    void update() override;
+
+private:
+    void onWheel(Event& event);
+    void placeContent();
+
+    LayoutGroup* _content;
+    QScrollBar* _bar;
+    WidgetHost* _barHost;
+    StyleValue<std::shared_ptr<ILayout>> _layout{nullptr};
+    StyleValue<bool> _fixedScrollBars{false};
+    StyleValue<double> _scrollStep{12.0};
+    double _scrollY = 0;
+    double _maxScrollY = 0;
+    bool _layingOut = false;
+};
+
+} // namespace kit

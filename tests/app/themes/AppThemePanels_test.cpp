@@ -1,0 +1,71 @@
+// Styles of grids, grid rows, notification boxes and the popup window's parts.
+#include "ThemeFixture.h"
+
+#include "kit/core/ButtonState.h"
+#include "kit/layout/LayoutGroup.h"
+#include "kit/lists/GridView.h"
+#include "kit/lists/LayoutGroupItemRenderer.h"
+#include "kit/skins/TabSkin.h"
+
+using namespace tesmora;
+using kit::FillStyle;
+using kit::LineStyle;
+using tesmora::test::ThemeFixture;
+
+namespace {
+
+struct PanelStyles : ThemeFixture {};
+
+} // namespace
+
+TEST_F(PanelStyles, BorderlessGridDrawsNothingAndKeepsItsScrollBarApart)
+{
+    auto grid = styled<kit::GridView>(kit::GridView::VARIANT_BORDERLESS);
+    EXPECT_EQ(grid->backgroundSkin(), nullptr);
+    EXPECT_TRUE(grid->fixedScrollBars());
+
+    auto framed = styled<kit::GridView>();
+    EXPECT_NE(framed->backgroundSkin(), nullptr) << "a grid without the variant keeps the kit's frame";
+}
+
+TEST_F(PanelStyles, GridRowChangesOnlyTheSelectionColour)
+{
+    auto row = styled<kit::LayoutGroupItemRenderer>(AppTheme::THEME_VARIANT_GRIDVIEW_ROW);
+    auto* skin = dynamic_cast<kit::RectangleSkin*>(row->backgroundSkin());
+    ASSERT_NE(skin, nullptr) << "the default row skin stays";
+    EXPECT_EQ(skin->selectedFill(), FillStyle::SolidColor(0xECECEC));
+
+    std::unique_ptr<kit::RectangleSkin> kitRow(defaults().itemSkin());
+    EXPECT_EQ(skin->fill(), kitRow->fill());
+    EXPECT_EQ(skin->getFillForState(kit::ButtonState::HOVER), kitRow->getFillForState(kit::ButtonState::HOVER));
+
+    auto plain = styled<kit::LayoutGroupItemRenderer>();
+    auto* plainSkin = dynamic_cast<kit::RectangleSkin*>(plain->backgroundSkin());
+    ASSERT_NE(plainSkin, nullptr);
+    EXPECT_EQ(plainSkin->selectedFill(), kitRow->selectedFill()) << "rows without the variant select in the kit's colour";
+
+    row->set_selected(true);
+    row->setSize(120, 30);
+    row->validateNow();
+    EXPECT_EQ(test::rgbAt(*row, 60, 15), 0xECECECu);
+}
+
+TEST_F(PanelStyles, NotificationBox)
+{
+    auto box = styled<kit::LayoutGroup>(AppTheme::THEME_NOTIFICATION_ROW);
+    auto* skin = dynamic_cast<kit::RectangleSkin*>(box->backgroundSkin());
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->fill(), FillStyle::SolidColor(0xFFFFCC));
+    EXPECT_EQ(skin->border(), LineStyle::SolidColor(1, 0xBAAECC));
+    EXPECT_EQ(skin->cornerRadius(), 6);
+    EXPECT_EQ(box->layout(), nullptr) << "the box's layout is its owner's";
+}
+
+TEST_F(PanelStyles, TitleWindowHeader)
+{
+    auto header = styled<kit::LayoutGroup>(AppTheme::TITLE_WINDOW_HEADER);
+    auto* skin = dynamic_cast<kit::TabSkin*>(header->backgroundSkin());
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->fill(), FillStyle::SolidColor(0xEAEAEA));
+    EXPECT_TRUE(skin->border().isNone());
+}

@@ -1,0 +1,107 @@
+// Panels: header, content and footer stacked at the panel's width, child variants for
+// header and footer, content through the panel's layout, explicit sizes.
+#include "ControlsFixture.h"
+#include "kit/controls/Button.h"
+#include "kit/controls/Label.h"
+#include "kit/controls/Panel.h"
+#include "kit/layout/HorizontalLayout.h"
+#include "kit/layout/LayoutGroup.h"
+#include "kit/layout/VerticalLayout.h"
+
+using namespace kit;
+using kit::test::ControlsFixture;
+
+namespace {
+
+struct PanelTest : ControlsFixture {
+    static LayoutGroup* row(std::initializer_list<Control*> items)
+    {
+        auto* group = new LayoutGroup;
+        group->set_layout(std::make_shared<HorizontalLayout>());
+        for (Control* item : items)
+            group->addChild(item);
+        return group;
+    }
+};
+
+} // namespace
+
+TEST_F(PanelTest, StacksHeaderContentAndFooter)
+{
+    auto* panel = new Panel;
+    auto* header = row({new Label(QStringLiteral("About"))});
+    auto* footer = row({new Button(QStringLiteral("OK"))});
+    panel->set_header(header);
+    panel->set_footer(footer);
+    auto* body = new Label(QStringLiteral("A body text that is wider than the title"));
+    panel->addChild(body);
+    place(panel);
+    EXPECT_EQ(panel->numChildren(), 1);
+    EXPECT_EQ(body->parent(), panel->contentGroup());
+    EXPECT_DOUBLE_EQ(header->y(), 0);
+    EXPECT_DOUBLE_EQ(panel->contentGroup()->y(), header->height());
+    EXPECT_DOUBLE_EQ(footer->y() + footer->height(), panel->height());
+    EXPECT_DOUBLE_EQ(header->width(), panel->width()) << "header spans the panel";
+    EXPECT_DOUBLE_EQ(footer->width(), panel->width());
+    EXPECT_GE(panel->width(), body->width());
+}
+
+TEST_F(PanelTest, HeaderAndFooterGetTheChildVariantsUnlessTheyHaveOne)
+{
+    auto* panel = new Panel;
+    auto* header = new LayoutGroup;
+    auto* footer = new LayoutGroup;
+    footer->set_variant(QStringLiteral("own"));
+    panel->set_header(header);
+    panel->set_footer(footer);
+    place(panel);
+    EXPECT_EQ(header->variant(), Panel::CHILD_VARIANT_HEADER);
+    EXPECT_EQ(footer->variant(), QStringLiteral("own"));
+    EXPECT_NE(header->backgroundSkin(), nullptr) << "the default look styles the header strip";
+}
+
+TEST_F(PanelTest, ExplicitSizeGivesTheContentWhatIsLeft)
+{
+    auto* panel = new Panel;
+    auto* header = row({new Label(QStringLiteral("Title"))});
+    panel->set_header(header);
+    auto layout = std::make_shared<VerticalLayout>();
+    panel->set_layout(layout);
+    panel->addChild(new Label(QStringLiteral("x")));
+    panel->setSize(300, 200);
+    place(panel);
+    EXPECT_DOUBLE_EQ(panel->contentGroup()->width(), 300);
+    EXPECT_DOUBLE_EQ(panel->contentGroup()->height(), 200 - header->height());
+    EXPECT_EQ(panel->contentGroup()->layout(), layout.get());
+
+    auto* replaced = panel->removeChildAt(0);
+    EXPECT_EQ(panel->numChildren(), 0);
+    delete replaced;
+}
+
+TEST_F(PanelTest, Screenshot)
+{
+    auto* panel = new Panel;
+    auto* header = new LayoutGroup;
+    auto* title = new Label(QStringLiteral("About"));
+    title->set_variant(Label::VARIANT_HEADING);
+    header->addChild(title);
+    panel->set_header(header);
+    auto* footer = new LayoutGroup;
+    footer->addChild(new Button(QStringLiteral("Cancel")));
+    auto* ok = new Button(QStringLiteral("OK"));
+    ok->set_variant(Button::VARIANT_PRIMARY);
+    footer->addChild(ok);
+    panel->set_footer(footer);
+    auto* text = new Label(QStringLiteral("A panel with a header strip, its content and a footer with buttons "
+                                          "aligned to the right."));
+    text->set_wordWrap(true);
+    text->set_width(296);
+    panel->addChild(text);
+    panel->set_width(320);
+    place(panel, 20, 20);
+    auto* sheet = place(new kit::test::Gallery(360, panel->height() + 40), 0, 0);
+    stage->setChildIndex(sheet, 0);
+    stage->validateNow();
+    screenshot(*stage, QStringLiteral("Panel"));
+}
