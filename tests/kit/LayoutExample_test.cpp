@@ -167,7 +167,7 @@ TEST_F(Example, AnchoredHeaderColumnOfCardsAndModalPopUp)
     EXPECT_EQ(dialog->x(), (480 - 260) / 2);
     EXPECT_EQ(dialog->y(), (360 - 150) / 2);
 
-    const QString path = kit::testing::saveScreenshot(stage, "layout-example", testing_support::artefactDir());
+    const QString path = kit::test::saveScreenshot(stage, "layout-example", testing_support::artefactDir());
     ASSERT_FALSE(path.isEmpty());
     const QImage shot(path);
     EXPECT_EQ(shot.size(), QSize(480, 360));
