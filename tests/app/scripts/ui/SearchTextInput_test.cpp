@@ -114,3 +114,11 @@ TEST_F(SearchTest, LooksWithText)
         capDrawn = ui_test::near(ui_test::colourAt(image, *input, x, 17), QColor(0x4A, 0x4A, 0x57), 40);
     EXPECT_TRUE(capDrawn);
 }
+
+TEST_F(SearchTest, DisposedInputNoLongerFollowsItsText)
+{
+    SearchTextInput* input = add(new SearchTextInput);
+    input->dispose();
+    input->set_text("typed after dispose");
+    EXPECT_FALSE(input->imgEnterKey()->visible());
+}
