@@ -21,6 +21,7 @@ DefaultTheme::DefaultTheme()
     registerTextInputStyles(*this);
     registerFormItemStyles(*this);
     registerPanelStyles(*this);
+    registerChooserStyles(*this);
     // -- collections --
     registerListViewStyles(*this);
     registerGridViewStyles(*this);

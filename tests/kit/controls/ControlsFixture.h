@@ -59,7 +59,8 @@ struct ControlsFixture : ::testing::Test {
     // Window coordinates of a local point of object.
     QPoint at(const DisplayObject* object, QPointF local) const
     {
-        return object->localToGlobal(local).toPoint();
+        const Point p = object->localToGlobal(Point{local.x(), local.y()});
+        return QPointF(p.x, p.y).toPoint();
     }
     QPoint centre(const DisplayObject* object) const { return at(object, {object->width() / 2, object->height() / 2}); }
 
@@ -85,7 +86,7 @@ struct ControlsFixture : ::testing::Test {
     // Saves a picture of object under the build folder's artefacts for a person to look at.
     static void screenshot(DisplayObject& object, const QString& name)
     {
-        const QString path = kit::testing::saveScreenshot(object, name, testing_support::artefactDir());
+        const QString path = kit::test::saveScreenshot(object, name, testing_support::artefactDir());
         EXPECT_FALSE(path.isEmpty()) << "could not save " << name.toStdString();
     }
 
@@ -114,7 +115,7 @@ namespace kit::test {
 class Sheet {
 public:
     void add(const QString& caption, const QImage& image) { _rows.back().push_back({caption, image}); }
-    void add(const QString& caption, DisplayObject& object) { add(caption, kit::testing::renderToImage(object)); }
+    void add(const QString& caption, DisplayObject& object) { add(caption, kit::test::renderToImage(object)); }
     void newRow() { _rows.emplace_back(); }
     void save(const QString& name) const
     {

@@ -174,7 +174,7 @@ TEST_F(TextInputTest, ChildrenStayAboveTheText)
     // A skin set later (a variant change restyles) must not cover the child either.
     input->set_variant(TextInput::VARIANT_SEARCH);
     stage->validateNow();
-    const QImage shot = kit::testing::renderToImage(*input);
+    const QImage shot = kit::test::renderToImage(*input);
     const QPoint p = QPoint(178, static_cast<int>(marker->y()) + 8) + input->origin();
     EXPECT_EQ(shot.pixelColor(p).rgb() & 0xFFFFFF, 0xFF0000u);
 }
