@@ -6,7 +6,7 @@
 #include "kit/core/Window.h"
 #include "kit/data/ArrayCollection.h"
 #include "kit/lists/GridView.h"
-#include "kit/lists/IItemRenderer.h"
+#include "kit/theme/DefaultTheme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -78,6 +78,7 @@ struct Bench {
 
 Bench* bench = nullptr;
 
+// Cells in existence against the rows on screen: the cells must follow the rows only.
 void setCounters(benchmark::State& state)
 {
     state.counters["liveCells"] = bench->grid->liveCellCount();
@@ -90,6 +91,8 @@ void BM_SetDataAndValidate(benchmark::State& state)
     for (auto _ : state) {
         bench->grid->set_dataProvider(nullptr);
         bench->grid->validateNow();
+        // The discarded cells go as the event loop would let them go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         which = 1 - which;
         QElapsedTimer timer;
         timer.start();
@@ -129,8 +132,8 @@ void BM_Filter(benchmark::State& state)
         bench->grid->validateNow();
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
     }
-    records->set_filterFunction({});
     setCounters(state);
+    records->set_filterFunction({});
 }
 
 void BM_Sort(benchmark::State& state)
@@ -150,8 +153,8 @@ void BM_Sort(benchmark::State& state)
         bench->grid->validateNow();
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
     }
-    records->set_sortCompareFunction({});
     setCounters(state);
+    records->set_sortCompareFunction({});
 }
 
 } // namespace
@@ -160,6 +163,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    kit::DefaultTheme::install();
     Bench shared;
     bench = &shared;
     for (const auto& [name, fn] : {std::pair{"grid/setDataAndValidate", &BM_SetDataAndValidate},

@@ -2,10 +2,11 @@
 
 #include "kit/core/Stage.h"
 #include "kit/events/MouseEvent.h"
+#include "kit/lists/ItemRenderer.h"
+#include "kit/lists/SortOrderHeaderRenderer.h"
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 namespace kit {
 namespace {
@@ -22,6 +23,8 @@ GridView::GridView()
           cell->deleteLater();
       })
 {
+    _cellRendererRecycler = defaultCellRecycler();
+    _headerRendererRecycler = defaultHeaderRecycler();
     _headerLayer = new Sprite;
     addRawChild(_headerLayer, RawLayer::Above);
     _headerLayer->addEventListener(MouseEvent::MOUSE_DOWN, this, &GridView::onHeaderMouseDown);
@@ -65,8 +68,24 @@ void GridView::columnsChanged()
     resetRows();
 }
 
+RecyclerPtr GridView::defaultCellRecycler()
+{
+    return DisplayObjectRecycler::withClass<ItemRenderer>();
+}
+
+RecyclerPtr GridView::defaultHeaderRecycler()
+{
+    return DisplayObjectRecycler::withFunction([] {
+        auto* header = new SortOrderHeaderRenderer;
+        header->set_variant(CHILD_VARIANT_HEADER_RENDERER);
+        return static_cast<DisplayObject*>(header);
+    });
+}
+
 void GridView::set_cellRendererRecycler(RecyclerPtr recycler)
 {
+    if (!recycler)
+        recycler = defaultCellRecycler();
     if (recycler == _cellRendererRecycler)
         return;
     _cellRendererRecycler = std::move(recycler);
@@ -75,6 +94,8 @@ void GridView::set_cellRendererRecycler(RecyclerPtr recycler)
 
 void GridView::set_headerRendererRecycler(RecyclerPtr recycler)
 {
+    if (!recycler)
+        recycler = defaultHeaderRecycler();
     if (recycler == _headerRendererRecycler)
         return;
     _headerRendererRecycler = std::move(recycler);
@@ -102,8 +123,6 @@ RecyclerPtr GridView::cellRecycler(int index) const
     const GridViewColumn* c = column(index);
     if (c && c->cellRendererRecycler())
         return c->cellRendererRecycler();
-    if (!_cellRendererRecycler)
-        throw std::logic_error("GridView: a column has no cell recycler and the grid has none");
     return _cellRendererRecycler;
 }
 
@@ -184,7 +203,7 @@ double GridView::layoutHeader(double width, const std::vector<double>& x, const 
         releaseHeader();
         _headerStale = false;
         _headerMeasured = false;
-        if (_headerRendererRecycler) {
+        {
             for (int i = 0; i < n; ++i) {
                 bool isNew = false;
                 DisplayObject* cell = _headerPool.acquire(_headerRendererRecycler, &isNew);

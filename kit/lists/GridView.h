@@ -31,11 +31,13 @@ public:
     const std::shared_ptr<GridViewColumns>& columns() const { return _columns; }
     void set_columns(std::shared_ptr<GridViewColumns> columns);
 
-    // Makes the cells of columns without a recycler of their own.
+    // Makes the cells of columns without a recycler of their own; by default ItemRenderers
+    // showing the column's text (null restores that).
     const RecyclerPtr& cellRendererRecycler() const { return _cellRendererRecycler; }
     void set_cellRendererRecycler(RecyclerPtr recycler);
     // Makes the header cells; they get the column's header text as their state's text and
-    // the column (a GridViewColumnPtr) as its data.
+    // the column (a GridViewColumnPtr) as its data. By default SortOrderHeaderRenderers of
+    // the variant CHILD_VARIANT_HEADER_RENDERER (null restores that).
     const RecyclerPtr& headerRendererRecycler() const { return _headerRendererRecycler; }
     void set_headerRendererRecycler(RecyclerPtr recycler);
 
@@ -61,6 +63,8 @@ protected:
     double layoutHeader(double width, const std::vector<double>& x, const std::vector<double>& w) override;
 
 private:
+    static RecyclerPtr defaultCellRecycler();
+    static RecyclerPtr defaultHeaderRecycler();
     GridViewColumn* column(int index) const;
     void listenToColumns();
     void columnsChanged();

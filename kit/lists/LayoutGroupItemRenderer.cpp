@@ -1,6 +1,6 @@
 #include "kit/lists/LayoutGroupItemRenderer.h"
 
-#include "kit/core/ButtonState.h"
+#include "kit/core/ToggleButtonState.h"
 
 namespace kit {
 
@@ -16,16 +16,19 @@ void LayoutGroupItemRenderer::set_selected(bool value)
 {
     if (value == _selected)
         return;
+    const QString before = currentState();
     _selected = value;
     setInvalid(InvalidationFlag::SELECTION);
     dispatchEvent(Event::CHANGE);
+    stateMayHaveChanged(before);
 }
 
 QString LayoutGroupItemRenderer::currentState() const
 {
-    if (!enabled())
-        return ButtonState::DISABLED;
-    return _hovered ? ButtonState::HOVER : ButtonState::UP;
+    const QString& state = !enabled() ? ButtonState::DISABLED : _hovered ? ButtonState::HOVER : ButtonState::UP;
+    // A selected row keeps its selected look under the pointer unless the skin has a look
+    // for "hoverSelected".
+    return ToggleButtonState::of(state, _selected);
 }
 
 void LayoutGroupItemRenderer::set_cellState(const CellState& state)

@@ -14,8 +14,8 @@ namespace kit {
 // the row and column of the cell; the row look (background skin with its selected and
 // hover fills) comes from the theme, by the renderer's variant.
 //
-// States (IStateContext): ButtonState UP, HOVER (the pointer is over its row) and
-// DISABLED; selection shows through IToggle.
+// States (IStateContext): ToggleButtonState's UP, HOVER (the pointer is over its row) and
+// DISABLED, with "Selected" appended while selected; selection also shows through IToggle.
 class LayoutGroupItemRenderer : public LayoutGroup, public IItemRenderer, public IToggle, public IStateContext {
     Q_OBJECT
 public:

@@ -1,10 +1,10 @@
 #include "kit/lists/ListView.h"
 
-#include <stdexcept>
+#include "kit/lists/ItemRenderer.h"
 
 namespace kit {
 
-ListView::ListView() = default;
+ListView::ListView() : _itemRendererRecycler(DisplayObjectRecycler::withClass<ItemRenderer>()) {}
 
 void ListView::set_itemToText(ItemToTextFunction fn)
 {
@@ -14,6 +14,8 @@ void ListView::set_itemToText(ItemToTextFunction fn)
 
 void ListView::set_itemRendererRecycler(RecyclerPtr recycler)
 {
+    if (!recycler)
+        recycler = DisplayObjectRecycler::withClass<ItemRenderer>();
     if (recycler == _itemRendererRecycler)
         return;
     _itemRendererRecycler = std::move(recycler);
@@ -22,8 +24,6 @@ void ListView::set_itemRendererRecycler(RecyclerPtr recycler)
 
 RecyclerPtr ListView::cellRecycler(int) const
 {
-    if (!_itemRendererRecycler)
-        throw std::logic_error("ListView: no item renderer recycler");
     return _itemRendererRecycler;
 }
 

@@ -20,6 +20,7 @@ public:
     const ItemToTextFunction& itemToText() const { return _itemToText; }
     // Null restores the default.
     void set_itemToText(ItemToTextFunction fn);
+    // By default ItemRenderers (null restores that).
     const RecyclerPtr& itemRendererRecycler() const { return _itemRendererRecycler; }
     void set_itemRendererRecycler(RecyclerPtr recycler);
 

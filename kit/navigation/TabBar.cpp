@@ -1,5 +1,6 @@
 #include "kit/navigation/TabBar.h"
 
+#include "kit/controls/ToggleButton.h"
 #include "kit/core/IToggle.h"
 #include "kit/data/FlatCollectionEvent.h"
 #include "kit/data/ICollection.h"
@@ -152,14 +153,16 @@ void TabBar::releaseTabs()
 void TabBar::rebuildTabs()
 {
     releaseTabs();
-    if (!_tabRecycler)
-        return;
     const int n = _dataProvider ? _dataProvider->length() : 0;
     for (int i = 0; i < n; ++i) {
         bool isNew = false;
         DisplayObject* tab = _pool.acquire(_tabRecycler, &isNew);
-        if (isNew)
+        if (isNew) {
             tab->addEventListener(MouseEvent::CLICK, this, &TabBar::onTabClick, AFTER_THE_TAB);
+            // Buttons also trigger from the keyboard.
+            if (dynamic_cast<Button*>(tab))
+                tab->addEventListener(Button::TRIGGER, this, &TabBar::onTabClick, AFTER_THE_TAB);
+        }
         addChild(tab); // also puts a reused tab in its place in the row
         _tabs.push_back(tab);
         _states.emplace_back();
@@ -194,6 +197,23 @@ void TabBar::showStates()
         _pool.show(tab, _states[i]);
     }
     _statesStale = false;
+}
+
+RecyclerPtr TabBar::defaultTabRecycler()
+{
+    return DisplayObjectRecycler::withFunction([] {
+        auto* tab = new ToggleButton;
+        tab->set_variant(CHILD_VARIANT_TAB);
+        // The bar decides what is selected; a click does not toggle the tab on its own.
+        tab->set_toggleable(false);
+        return static_cast<DisplayObject*>(tab);
+    });
+}
+
+void TabBar::showTabText(DisplayObject& tab, const QString& text)
+{
+    if (auto* button = dynamic_cast<Button*>(&tab))
+        button->set_text(text);
 }
 
 void TabBar::onTabClick(Event& event)
@@ -261,21 +281,6 @@ void TabBar::dispose()
     releaseTabs();
     _pool.clear();
     Control::dispose();
-}
-
-} // namespace kit
-
-namespace kit {
-
-RecyclerPtr TabBar::defaultTabRecycler()
-{
-    return nullptr; // PENDING: ToggleButton tabs of CHILD_VARIANT_TAB once the controls land
-}
-
-void TabBar::showTabText(DisplayObject& tab, const QString& text)
-{
-    Q_UNUSED(tab);
-    Q_UNUSED(text);
 }
 
 } // namespace kit

@@ -46,6 +46,8 @@ public:
     const std::any& selectedItem() const { return _selection.item(); }
     void set_selectedItem(const std::any& item);
 
+    // Makes the tabs; null restores the default. A tab that is a Button shows its item's
+    // text; a tab that is an IToggle shows the selection.
     const RecyclerPtr& tabRecycler() const { return _tabRecycler; }
     void set_tabRecycler(RecyclerPtr recycler);
 

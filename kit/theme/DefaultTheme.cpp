@@ -25,6 +25,7 @@ DefaultTheme::DefaultTheme()
     // -- collections --
     registerListViewStyles(*this);
     registerGridViewStyles(*this);
+    registerTabBarStyles(*this);
 }
 
 void DefaultTheme::install()

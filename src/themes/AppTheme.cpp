@@ -6,10 +6,13 @@
 #include "kit/controls/FormItem.h"
 #include "kit/controls/Label.h"
 #include "kit/controls/TextInput.h"
+#include "kit/controls/ToggleButton.h"
 #include "kit/display/Shape.h"
 #include "kit/layout/LayoutGroup.h"
 #include "kit/lists/GridView.h"
 #include "kit/lists/LayoutGroupItemRenderer.h"
+#include "kit/lists/SortOrderHeaderRenderer.h"
+#include "kit/navigation/TabBar.h"
 #include "kit/skins/BaseSkin.h"
 #include "kit/skins/MultiSkin.h"
 #include "kit/theme/DefaultTheme.h"
@@ -34,13 +37,19 @@ AppTheme::AppTheme()
     // The order is the registry's: one line per (class, variant).
     setStyleFunction<kit::Check>(QString(), &AppTheme::setCheckboxStyles);
     setStyleFunction<kit::FormItem>(QString(), &AppTheme::setFormItemStyles);
+    setStyleFunction<kit::ToggleButton>(kit::TabBar::CHILD_VARIANT_TAB, &AppTheme::setDefaultTabbarButtonStyles);
     setStyleFunction<kit::TextInput>(THEME_VARIANT_HEADER_SEARCH, &AppTheme::setHeaderSearchInputStyles);
+    setStyleFunction<kit::TabBar>(THEME_VARIANT_ROOT_TABBAR, &AppTheme::setRootSectionTabbarStyles);
+    setStyleFunction<kit::ToggleButton>(THEME_VARIANT_CHILD_VARIANT_TAB_ROOT,
+                                        &AppTheme::setRootSectionTabbarButtonStyles);
     setStyleFunction<kit::Label>(QString(), &AppTheme::setDefaultLabelStyles);
     setStyleFunction<kit::Button>(THEME_BUTTON_LARGE_GREEN, &AppTheme::setLargeGreenButtonStyles);
     setStyleFunction<kit::Label>(THEME_VARIANT_TEXT_LINK, &AppTheme::setTextLinkyLabelStyles);
     setStyleFunction<kit::TextInput>(QString(), &AppTheme::setAppTextInputStyles);
     setStyleFunction<kit::GridView>(kit::GridView::VARIANT_BORDERLESS, &AppTheme::setGridViewBorderlessNativeStyle);
     setStyleFunction<kit::LayoutGroupItemRenderer>(THEME_VARIANT_GRIDVIEW_ROW, &AppTheme::setGridViewRowStyles);
+    setStyleFunction<kit::SortOrderHeaderRenderer>(kit::GridView::CHILD_VARIANT_HEADER_RENDERER,
+                                                   &AppTheme::setGridViewHeaderStyles);
     setStyleFunction<kit::LayoutGroup>(THEME_NOTIFICATION_ROW, &AppTheme::setNotificationItemStyles);
     setStyleFunction<kit::LayoutGroup>(TITLE_WINDOW_HEADER, &AppTheme::setTitleWindowHeaderStyles);
     setStyleFunction<kit::Label>(TITLE_WINDOW_TITLE, &AppTheme::setTitleWindowTitleStyles);

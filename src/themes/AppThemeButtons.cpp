@@ -3,7 +3,12 @@
 #include "themes/AppPalette.h"
 
 #include "kit/controls/Button.h"
+#include "kit/controls/ToggleButton.h"
+#include "kit/layout/HorizontalLayout.h"
+#include "kit/navigation/TabBar.h"
+#include "kit/skins/BaseSkin.h"
 #include "kit/skins/RectangleSkin.h"
+#include "kit/theme/DefaultTheme.h"
 
 namespace tesmora {
 
@@ -38,6 +43,44 @@ void AppTheme::setLargeGreenButtonStyles(kit::Button& button)
     button.set_paddingRight(12);
     button.set_paddingTop(4);
     button.set_paddingBottom(4);
+}
+
+void AppTheme::setDefaultTabbarButtonStyles(kit::ToggleButton& tab)
+{
+    applyDefaultStyle(tab, kit::ToggleButton::STYLE_CONTEXT, kit::TabBar::CHILD_VARIANT_TAB);
+    tab.set_paddingRight(defaultTheme().xlargePadding());
+    tab.set_paddingLeft(defaultTheme().xlargePadding());
+    kit::TextFormat format = tab.textFormat();
+    format.size = 14;
+    tab.set_textFormat(format);
+    tab.set_height(28);
+}
+
+void AppTheme::setRootSectionTabbarButtonStyles(kit::ToggleButton& tab)
+{
+    // The kit's own tab look, not the ordinary tab style above.
+    applyDefaultStyle(tab, kit::ToggleButton::STYLE_CONTEXT, kit::TabBar::CHILD_VARIANT_TAB);
+    kit::BaseSkin* skin = defaultSkin(tab, "main section tab");
+    if (skin) {
+        skin->set_fill(FillStyle::SolidColor(AppPalette::ROOT_TAB_FILL));
+        skin->set_border(LineStyle::SolidColor(1, AppPalette::ROOT_TAB_BORDER));
+    }
+    tab.set_textFormat(kit::TextFormat(DEFAULT_FONT, FONT_SIZE, AppPalette::ROOT_TAB_TEXT));
+    if (skin) {
+        skin->set_selectedFill(FillStyle::SolidColor(AppPalette::ROOT_TAB_SELECTED_FILL));
+        skin->set_selectedBorder(LineStyle::SolidColor(1, AppPalette::ROOT_TAB_SELECTED_BORDER));
+    }
+    tab.set_height(36);
+}
+
+void AppTheme::setRootSectionTabbarStyles(kit::TabBar& tabBar)
+{
+    auto layout = std::make_shared<kit::HorizontalLayout>();
+    layout->set_paddingLeft(0);
+    layout->set_paddingTop(0);
+    tabBar.set_layout(layout);
+    tabBar.set_height(36);
+    tabBar.set_backgroundSkin(new kit::RectangleSkin(FillStyle::SolidColor(AppPalette::ROOT_TABBAR_FILL)));
 }
 
 } // namespace tesmora

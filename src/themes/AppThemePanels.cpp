@@ -8,8 +8,10 @@
 #include "kit/layout/LayoutGroup.h"
 #include "kit/lists/GridView.h"
 #include "kit/lists/LayoutGroupItemRenderer.h"
+#include "kit/lists/SortOrderHeaderRenderer.h"
 #include "kit/skins/RectangleSkin.h"
 #include "kit/skins/TabSkin.h"
+#include "kit/skins/TriangleSkin.h"
 
 #include <numbers>
 
@@ -33,6 +35,35 @@ void AppTheme::setGridViewRowStyles(kit::LayoutGroupItemRenderer& renderer)
     // Only the selection colour changes; the row's other state looks stay the kit's.
     if (kit::BaseSkin* skin = defaultSkin(renderer, "grid row"))
         skin->set_selectedFill(FillStyle::SolidColor(AppPalette::GRID_ROW_SELECTED_FILL));
+}
+
+namespace {
+
+kit::TriangleSkin* sortArrow(kit::TriangleSkin::PointPosition pointing)
+{
+    auto* arrow = new kit::TriangleSkin(FillStyle::SolidColor(AppPalette::GRID_SORT_ARROW));
+    arrow->set_pointPosition(pointing);
+    arrow->set_disabledFill(FillStyle::SolidColor(AppPalette::GRID_SORT_ARROW_DISABLED));
+    arrow->setSize(8, 6);
+    return arrow;
+}
+
+} // namespace
+
+void AppTheme::setGridViewHeaderStyles(kit::SortOrderHeaderRenderer& header)
+{
+    header.set_backgroundSkin(new kit::RectangleSkin(FillStyle::SolidColor(AppPalette::GRID_HEADER_FILL),
+                                                     LineStyle::SolidColor(1, AppPalette::GRID_HEADER_BORDER)));
+    header.set_textFormat(kit::TextFormat(DEFAULT_FONT, FONT_SIZE, AppPalette::GRID_HEADER_TEXT));
+    // Arrows the cell has already stay: styling again makes no new ones.
+    if (!header.sortAscendingIcon())
+        header.set_sortAscendingIcon(sortArrow(kit::TriangleSkin::PointPosition::TOP));
+    if (!header.sortDescendingIcon())
+        header.set_sortDescendingIcon(sortArrow(kit::TriangleSkin::PointPosition::BOTTOM));
+    header.set_horizontalAlign(kit::HorizontalAlign::LEFT);
+    header.set_paddingLeft(10);
+    header.set_gap(4);
+    header.set_minHeight(36);
 }
 
 void AppTheme::setNotificationItemStyles(kit::LayoutGroup& group)

@@ -24,5 +24,6 @@ RectangleSkin* raisedSurfaceSkin(DefaultTheme& theme);
 // -- collections (lists, grids, tab bars, navigators...) --
 void registerListViewStyles(DefaultTheme& theme);
 void registerGridViewStyles(DefaultTheme& theme);
+void registerTabBarStyles(DefaultTheme& theme);
 
 } // namespace kit

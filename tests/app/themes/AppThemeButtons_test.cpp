@@ -2,6 +2,11 @@
 #include "StageFixture.h"
 
 #include "kit/controls/Button.h"
+#include "kit/controls/ToggleButton.h"
+#include "kit/data/ArrayCollection.h"
+#include "kit/layout/HorizontalLayout.h"
+#include "kit/navigation/TabBar.h"
+#include "kit/skins/TabSkin.h"
 #include "kit/display/Shape.h"
 
 using namespace tesmora;
@@ -20,7 +25,79 @@ kit::RectangleSkin* rectangle(kit::DisplayObject* skin)
     return dynamic_cast<kit::RectangleSkin*>(skin);
 }
 
+std::shared_ptr<kit::ArrayCollection<QString>> sections()
+{
+    return std::make_shared<kit::ArrayCollection<QString>>(
+        std::vector<QString>{QStringLiteral("Collection"), QStringLiteral("Discogs"), QStringLiteral("Wishlist")});
+}
+
+// A tab bar as the main listing builds it: the bar's variant and its tabs' variant.
+kit::TabBar* rootSectionTabBar()
+{
+    auto* bar = new kit::TabBar;
+    bar->set_variant(AppTheme::THEME_VARIANT_ROOT_TABBAR);
+    bar->set_tabRecycler(kit::DisplayObjectRecycler::withFunction([] {
+        auto* tab = new kit::ToggleButton;
+        tab->set_variant(AppTheme::THEME_VARIANT_CHILD_VARIANT_TAB_ROOT);
+        return static_cast<kit::DisplayObject*>(tab);
+    }));
+    bar->set_dataProvider(sections());
+    return bar;
+}
+
 } // namespace
+
+TEST_F(ButtonStyles, OrdinaryTabsOfATabBar)
+{
+    auto* bar = new kit::TabBar;
+    bar->set_dataProvider(sections());
+    place(bar);
+    auto* tab = dynamic_cast<kit::ToggleButton*>(bar->tabAt(1));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->variant(), kit::TabBar::CHILD_VARIANT_TAB);
+    EXPECT_EQ(tab->paddingLeft(), defaults().xlargePadding());
+    EXPECT_EQ(tab->paddingRight(), defaults().xlargePadding());
+    EXPECT_EQ(tab->textFormat().size, 14);
+    EXPECT_EQ(tab->height(), 28);
+    // The rest is the kit's tab.
+    EXPECT_NE(dynamic_cast<kit::TabSkin*>(tab->backgroundSkin()), nullptr);
+    EXPECT_EQ(tab->textFormat().color, defaults().secondaryTextFormat().color);
+}
+
+TEST_F(ButtonStyles, MainSectionTabBarAndItsTabs)
+{
+    auto* bar = place(rootSectionTabBar());
+    EXPECT_EQ(bar->height(), 36);
+    auto* barSkin = rectangle(bar->backgroundSkin());
+    ASSERT_NE(barSkin, nullptr);
+    EXPECT_EQ(barSkin->fill(), FillStyle::SolidColor(0xEDEDF5));
+    EXPECT_TRUE(barSkin->border().isNone());
+    EXPECT_EQ(barSkin->cornerRadius(), 0);
+    auto* layout = dynamic_cast<kit::HorizontalLayout*>(bar->layout());
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->paddingLeft(), 0);
+    EXPECT_EQ(layout->paddingTop(), 0);
+    EXPECT_EQ(layout->gap(), kit::HorizontalLayout().gap()) << "the layout's other settings are the kit's defaults";
+
+    ASSERT_EQ(bar->tabCount(), 3);
+    auto* selected = dynamic_cast<kit::ToggleButton*>(bar->tabAt(0));
+    auto* other = dynamic_cast<kit::ToggleButton*>(bar->tabAt(1));
+    ASSERT_TRUE(selected && other);
+    ASSERT_TRUE(selected->selected());
+    for (kit::ToggleButton* tab : {selected, other}) {
+        EXPECT_EQ(tab->height(), 36) << "not the ordinary tab's 28";
+        EXPECT_NE(tab->paddingLeft(), defaults().xlargePadding()) << "nor its padded sides";
+        EXPECT_EQ(tab->textFormat(), TextFormat(QStringLiteral("Arial"), 14, 0x996633));
+        auto* skin = dynamic_cast<kit::TabSkin*>(tab->backgroundSkin());
+        ASSERT_NE(skin, nullptr) << "the kit's tab skin, changed";
+        EXPECT_EQ(skin->fill(), FillStyle::SolidColor(0xECECEC));
+        EXPECT_EQ(skin->border(), LineStyle::SolidColor(1, 0xF5F5F5));
+        EXPECT_EQ(skin->selectedFill(), FillStyle::SolidColor(0xF5F5F5));
+        EXPECT_EQ(skin->selectedBorder(), LineStyle::SolidColor(1, 0xF5F5F5));
+    }
+    EXPECT_EQ(test::rgbAt(*selected, 3, 18), 0xF5F5F5u); // beside the text
+    EXPECT_EQ(test::rgbAt(*other, 3, 18), 0xECECECu);
+}
 
 TEST_F(ButtonStyles, LargeGreenButtonSkinsPerState)
 {

@@ -12,6 +12,9 @@
 #include "kit/skins/MultiSkin.h"
 #include "kit/skins/RectangleSkin.h"
 #include "kit/skins/UnderlineSkin.h"
+#include "platform/Trace.h"
+
+#include <QFontInfo>
 
 using namespace tesmora;
 using kit::TextFormat;
@@ -166,4 +169,65 @@ TEST_F(AppThemeTest, SelectedCheckShowsTheTickInTheTextColour)
     kit::DisplayObject* icon = check->icon();
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(test::rgbAt(*check, icon->x() + 10, icon->y() + 10), defaults().textColor());
+}
+
+namespace {
+
+QStringList& traced()
+{
+    static QStringList lines;
+    return lines;
+}
+
+// Another fallback theme than the kit's default look: no default styles, no values.
+struct WithoutTheDefaultLook : ThemeFixture {
+    WithoutTheDefaultLook()
+    {
+        kit::Theme::setFallbackTheme(std::make_shared<kit::ClassVariantTheme>());
+        traced().clear();
+        platform::setTraceSink([](const QString& line) { traced().push_back(line); });
+    }
+    ~WithoutTheDefaultLook() override { platform::setTraceSink(nullptr); }
+};
+
+} // namespace
+
+TEST_F(WithoutTheDefaultLook, StylesTraceWhatIsMissingAndApplyTheirOwnSettings)
+{
+    auto check = styled<kit::Check>();
+    EXPECT_EQ(check->textFormat(), TextFormat(QStringLiteral("Arial"), 14)) << "the application's settings still apply";
+    EXPECT_EQ(check->icon(), nullptr);
+
+    auto search = styled<kit::TextInput>(AppTheme::THEME_VARIANT_HEADER_SEARCH);
+    search->validateNow();
+    EXPECT_EQ(search->height(), 26);
+    ASSERT_NE(dynamic_cast<kit::RectangleSkin*>(search->backgroundSkin()), nullptr);
+
+    auto item = styled<kit::FormItem>();
+    EXPECT_NE(item->requiredSkin(), nullptr) << "the marker's colour comes from a default look of the theme's own";
+
+    EXPECT_FALSE(traced().filter(QStringLiteral("no style for Check")).isEmpty()) << traced().join('\n').toStdString();
+    EXPECT_FALSE(traced().filter(QStringLiteral("no style for TextInput \"search\"")).isEmpty());
+}
+
+TEST_F(AppThemeTest, TheArialFaceIsLiberationSansAndTheMetricsHold)
+{
+    const QFontInfo face(TextFormat(AppTheme::DEFAULT_FONT, AppTheme::FONT_SIZE).toQFont());
+    EXPECT_EQ(face.family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(face.pixelSize(), 14);
+
+    // Heights the views are laid out for: the text fits inside them.
+    auto input = styled<kit::TextInput>();
+    input->set_text(QStringLiteral("Kind of Blue"));
+    input->validateNow();
+    EXPECT_EQ(input->height(), 30);
+    auto search = styled<kit::TextInput>(AppTheme::THEME_VARIANT_HEADER_SEARCH);
+    search->set_text(QStringLiteral("Kind of Blue"));
+    search->validateNow();
+    EXPECT_EQ(search->height(), 26);
+    auto green = styled<kit::Button>(AppTheme::THEME_BUTTON_LARGE_GREEN);
+    green->set_text(QStringLiteral("Connect"));
+    green->validateNow();
+    EXPECT_GE(green->height(), 24);
+    EXPECT_LE(green->height(), 28) << "16-pixel text inside paddings of 4";
 }

@@ -2,7 +2,7 @@
 // (selection colour, a whole grid row lit under the pointer).
 #include "GridViewFixture.h"
 
-#include "kit/core/ButtonState.h"
+#include "kit/core/ToggleButtonState.h"
 #include "kit/data/ArrayCollection.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/lists/GridView.h"
@@ -113,6 +113,10 @@ TEST_F(Rows, TheDefaultLookShowsSelectionAndLightsTheWholeRowUnderThePointer)
     cell(0)->dispatchEvent(over);
     EXPECT_EQ(cell(1)->currentState(), ButtonState::UP);
     EXPECT_EQ(fillOf(1, 1), theme.surfaceColor());
+
+    cell(2)->dispatchEvent(over);
+    EXPECT_EQ(cell(2)->currentState(), ToggleButtonState::HOVER_SELECTED);
+    EXPECT_EQ(fillOf(2), theme.selectionColor()) << "a selected row keeps its look under the pointer";
 
     grid->set_enabled(false);
     grid->validateNow();

@@ -1,0 +1,196 @@
+// Grids and lists in the kit's default look, driven by real pointer input: the header
+// strip, the selection colour, rows that grow with wrapped text, the wheel. Screenshots
+// go to the build folder's artefacts.
+#include "kit/controls/ControlsFixture.h"
+
+#include "kit/controls/Label.h"
+#include "kit/data/ArrayCollection.h"
+#include "kit/layout/VerticalLayout.h"
+#include "kit/layout/VerticalLayoutData.h"
+#include "kit/lists/GridView.h"
+#include "kit/lists/LayoutGroupItemRenderer.h"
+#include "kit/lists/ListView.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kit;
+using namespace kit::test;
+
+namespace {
+
+struct Release {
+    QString title;
+    QString artist;
+    QString country;
+    int year = 0;
+};
+using ReleasePtr = std::shared_ptr<Release>;
+using Releases = ArrayCollection<ReleasePtr>;
+
+std::shared_ptr<Releases> releases()
+{
+    std::vector<ReleasePtr> items;
+    const Release data[] = {{"Kind of Blue", "Miles Davis", "US", 1959},
+                            {"Blue Train", "John Coltrane", "US", 1958},
+                            {"Mingus Ah Um", "Charles Mingus", "US", 1959},
+                            {"Moanin'", "Art Blakey", "US", 1958},
+                            {"Time Out", "The Dave Brubeck Quartet", "US", 1959},
+                            {"Somethin' Else", "Cannonball Adderley", "US", 1958},
+                            {"Saxophone Colossus", "Sonny Rollins", "US", 1957},
+                            {"The Shape of Jazz to Come", "Ornette Coleman", "US", 1959}};
+    for (const Release& r : data)
+        items.push_back(std::make_shared<Release>(r));
+    for (int i = 0; i < 40; ++i)
+        items.push_back(std::make_shared<Release>(Release{"Session " + QString::number(i), "Quartet", "UK", 1960 + i}));
+    return std::make_shared<Releases>(items);
+}
+
+template <typename F>
+GridViewColumnPtr column(const QString& header, F text, std::optional<double> width = std::nullopt)
+{
+    return std::make_shared<GridViewColumn>(header, typedItemToText<ReleasePtr>(std::move(text)), width);
+}
+
+std::shared_ptr<GridViewColumns> releaseColumns()
+{
+    return std::make_shared<GridViewColumns>(std::vector<GridViewColumnPtr>{
+        column("Title", [](const ReleasePtr& r) { return r->title; }),
+        column("Artist", [](const ReleasePtr& r) { return r->artist; }, 200),
+        column("Country", [](const ReleasePtr& r) { return r->country; }, 80),
+        column("Year", [](const ReleasePtr& r) { return QString::number(r->year); }, 70)});
+}
+
+// The grid cell of a notes column: a word-wrapped label in a layout-group cell.
+class NotesCell : public LayoutGroupItemRenderer {
+public:
+    Label* label = nullptr;
+
+protected:
+    void initialize() override
+    {
+        auto layout = std::make_shared<VerticalLayout>();
+        layout->setPadding(8);
+        set_layout(layout);
+        label = new Label;
+        label->set_wordWrap(true);
+        label->set_layoutData(std::make_shared<VerticalLayoutData>(100));
+        addChild(label);
+        LayoutGroupItemRenderer::initialize();
+    }
+};
+
+QRgb rgb(quint32 colour)
+{
+    return qRgb((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+}
+
+struct GridLook : ControlsFixture {
+    GridView* grid(QString variant = {})
+    {
+        auto* g = new GridView;
+        g->set_variant(variant);
+        g->setSize(600, 300);
+        g->set_columns(releaseColumns());
+        g->set_dataProvider(data);
+        return place(g);
+    }
+    QRgb pixel(DisplayObject& object, double x, double y)
+    {
+        return renderToImage(object).pixel(static_cast<int>(x), static_cast<int>(y));
+    }
+
+    std::shared_ptr<Releases> data = releases();
+    const DefaultTheme& theme = DefaultTheme::installed();
+};
+
+} // namespace
+
+TEST_F(GridLook, HeaderRowsAndSelectionInTheDefaultLook)
+{
+    GridView* g = grid();
+    ASSERT_NE(g->headerCellAt(0), nullptr);
+    const double header = g->headerHeight();
+    EXPECT_GT(header, 20);
+    EXPECT_EQ(g->cellAt(0)->height(), theme.itemHeight()) << "a line of 14 px text and the theme's paddings";
+
+    click(g->cellAt(2, 1));
+    EXPECT_EQ(g->selectedIndex(), 2);
+    stage->validateNow();
+    EXPECT_EQ(pixel(*g, 300, header + g->cellAt(2)->y() + 10), rgb(theme.selectionColor()))
+        << "still the selection under the pointer";
+    click(g->cellAt(4, 1));
+    moveTo(centre(g->cellAt(5)));
+    EXPECT_EQ(pixel(*g, 300, header + g->cellAt(5)->y() + 10), rgb(theme.itemHoverColor()));
+    g->set_selectedIndex(2);
+    moveTo(QPoint(620, 470)); // off the grid
+    stage->validateNow();
+    const double rowY = header + g->cellAt(2)->y() + 10;
+    EXPECT_EQ(pixel(*g, 300, rowY), rgb(theme.selectionColor()));
+    EXPECT_EQ(pixel(*g, 300, header + g->cellAt(4)->y() + 10), rgb(theme.surfaceColor()));
+    EXPECT_EQ(pixel(*g, 300, 4), rgb(theme.headerColor()));
+    screenshot(*g, "grid-default");
+
+    GridView* borderless = grid(GridView::VARIANT_BORDERLESS);
+    borderless->set_selectedIndex(1);
+    stage->validateNow();
+    EXPECT_EQ(borderless->backgroundSkin(), nullptr);
+    EXPECT_TRUE(borderless->fixedScrollBars());
+    screenshot(*borderless, "grid-borderless");
+}
+
+TEST_F(GridLook, TheWheelScrollsAndKeysMoveTheSelection)
+{
+    GridView* g = grid();
+    const QPoint middle = centre(g);
+    QTest::mouseMove(handle, middle);
+    QWheelEvent wheel(QPointF(middle), QPointF(window->mapToGlobal(middle)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(handle, &wheel);
+    EXPECT_EQ(g->scrollY(), 3 * VirtualRowsView::WHEEL_STEP);
+
+    click(g->cellAt(g->firstVisibleRow() + 1));
+    const int selected = g->selectedIndex();
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_EQ(g->selectedIndex(), selected + 2) << "the grid took the focus with the click";
+}
+
+TEST_F(GridLook, WrappedLabelsMakeTheirRowTaller)
+{
+    auto notes = std::make_shared<GridViewColumn>(
+        "Notes",
+        typedItemToText<ReleasePtr>([](const ReleasePtr& r) {
+            return r->title == "Blue Train" ? QStringLiteral("First pressing on the Blue Note label with the "
+                                                             "New York address on both sides, deep groove.")
+                                            : QStringLiteral("Reissue.");
+        }),
+        180);
+    notes->set_cellRendererRecycler(DisplayObjectRecycler::withFunction<NotesCell>(
+        [] { return new NotesCell; }, [](NotesCell& cell, const CellState& state) { cell.label->set_text(state.text); },
+        [](NotesCell& cell, const CellState&) { cell.label->set_text(QString()); }));
+    GridView* g = grid();
+    g->columns()->add(notes);
+    stage->validateNow();
+    const double single = g->cellAt(0)->height();
+    const double wrapped = g->cellAt(1)->height();
+    EXPECT_GT(wrapped, single + 20) << "three or four lines";
+    EXPECT_EQ(g->cellAt(1, 0)->height(), wrapped) << "every cell of the row is as tall";
+    EXPECT_EQ(g->cellAt(2)->y(), g->cellAt(1)->y() + wrapped);
+    screenshot(*g, "grid-wrapped-notes");
+}
+
+TEST_F(GridLook, AListInTheDefaultLook)
+{
+    auto* list = new ListView;
+    list->set_width(240);
+    list->set_dataProvider(std::make_shared<ArrayCollection<QString>>(
+        std::vector<QString>{"Reissue", "Special edition", "Gatefold sleeve", "Numbered"}));
+    place(list);
+    EXPECT_EQ(list->height(), 4 * theme.itemHeight() + 2) << "four rows and the frame";
+    click(list->cellAt(1));
+    EXPECT_EQ(list->selectedIndex(), 1);
+    stage->validateNow();
+    EXPECT_EQ(pixel(*list, 120, 1 + theme.itemHeight() + 10), rgb(theme.selectionColor()));
+    screenshot(*list, "list-default");
+}
