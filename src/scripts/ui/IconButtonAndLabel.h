@@ -4,7 +4,6 @@
 
 namespace kit {
 class Button;
-class HorizontalLayout;
 class Label;
 } // namespace kit
 
