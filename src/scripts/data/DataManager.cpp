@@ -42,6 +42,7 @@ struct LoadOutcome {
     QString error;
     QString keptAsideAs;      // where the unreadable or partly read file went
     QString keepAsideFailure; // why it could not be kept aside
+    bool clean = false;       // no path rewrite ran or started while it was under way
 };
 
 struct DataManager::Worker {
@@ -229,17 +230,27 @@ void DataManager::reapWorkers()
 
 void DataManager::loadCollection()
 {
-    if (_loadsInFlight == 0 && _loadedOnce)
+    if (_loadsInFlight == 0 && _mirrorsFile)
         _addedDuringLoad.clear();
     ++_loadsInFlight;
+    const bool noRewrite = _rewritesInFlight == 0;
+    const int rewritesStarted = _rewritesStarted;
     std::weak_ptr<char> alive = _alive;
-    startWorker([this, files = _files, alive] {
+    startWorker([this, files = _files, alive, noRewrite, rewritesStarted] {
         auto outcome = std::make_shared<LoadOutcome>(loadFile(*files));
-        platform::postToMain([this, alive, outcome] {
-            if (alive.lock())
-                handOver(*outcome);
+        platform::postToMain([this, alive, outcome, noRewrite, rewritesStarted] {
+            if (!alive.lock())
+                return;
+            outcome->clean = noRewrite && rewritesStarted == _rewritesStarted;
+            handOver(*outcome);
         });
     });
+}
+
+void DataManager::loadIfSavesWait()
+{
+    if (!_pendingSaves.empty() && _loadsInFlight == 0 && _rewritesInFlight == 0)
+        loadCollection();
 }
 
 void DataManager::handOver(LoadOutcome& outcome)
@@ -262,14 +273,19 @@ void DataManager::handOver(LoadOutcome& outcome)
 
     noteNames(outcome.entries);
     _data->set_array(mergeAddedDuringLoad(std::move(outcome.entries)));
-    if (_loadsInFlight == 0)
+    if (outcome.clean)
+        _mirrorsFile = true;
+    if (_loadsInFlight == 0 && _mirrorsFile)
         _addedDuringLoad.clear();
-    _loadedOnce = true;
 
     DataManagerEvent loaded(DataManagerEvent::COLLECTION_LOADED, nullptr, -1);
     _dispatcher->dispatchEvent(loaded);
-    if (_loadsInFlight == 0)
-        runPendingSaves();
+    if (_loadsInFlight == 0) {
+        if (_mirrorsFile)
+            runPendingSaves();
+        else
+            loadIfSavesWait(); // a rewrite ran meanwhile: the file is not what was read
+    }
 }
 
 std::vector<DataManager::Item> DataManager::mergeAddedDuringLoad(std::vector<Item> loaded)
@@ -332,11 +348,10 @@ void DataManager::saveCollection(const Item& item)
     saveFromPersonList();
     saveCountriesList();
 
-    if (!_loadedOnce || _loadsInFlight > 0) {
+    if (!_mirrorsFile || _loadsInFlight > 0 || _rewritesInFlight > 0) {
         // The file holds entries we have not seen yet: write once they are in.
         _pendingSaves.push_back(item);
-        if (_loadsInFlight == 0)
-            loadCollection();
+        loadIfSavesWait();
         return;
     }
     writeCollection();
@@ -394,7 +409,7 @@ bool DataManager::addItem(const Item& item, bool save)
     if (!item || holdsId(item->id()))
         return false;
     _data->addAt(item, 0);
-    if (_loadsInFlight > 0 || !_loadedOnce)
+    if (_loadsInFlight > 0 || !_mirrorsFile)
         _addedDuringLoad.push_back(item);
     if (save)
         saveCollection(item);
@@ -472,6 +487,10 @@ DataManager::Item DataManager::getKestoItemsAgainstID(const QString& id) const
 
 void DataManager::normalizeAssetPaths()
 {
+    // The file is about to change beneath the collection in memory.
+    ++_rewritesInFlight;
+    ++_rewritesStarted;
+    _mirrorsFile = false;
     std::weak_ptr<char> alive = _alive;
     startWorker([this, files = _files, alive] {
         QString error;
@@ -496,8 +515,10 @@ void DataManager::finishPaths(const QString& error)
     if (!error.isEmpty())
         platform::trace(QStringLiteral("Rewriting the picture paths failed; the collection file is unchanged: ") +
                         error);
+    --_rewritesInFlight;
     DataManagerEvent done(DataManagerEvent::PATHS_NORMALIZED, nullptr, -1);
     _dispatcher->dispatchEvent(done);
+    loadIfSavesWait(); // unless a listener has asked for the load already
 }
 
 QString DataManager::fixAssetPath(const QString& path, const QString& baseFolder)

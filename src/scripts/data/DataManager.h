@@ -32,7 +32,11 @@ struct StoreFiles;
 // - a save asked for before a load has handed its result over waits for it: the
 //   entries added meanwhile go first, then the loaded ones (an added entry whose
 //   identifier the file already holds is dropped, as addItem would have refused it),
-//   and the file is written once. A save before any load starts one.
+//   and the file is written once. A save before any load starts one;
+// - a path rewrite means the file changed beneath the store (a restore put another
+//   collection there): until a load started after the rewrite has been handed over,
+//   saves wait in the same way, so that neither the restored entries, the rewritten
+//   paths nor an entry added meanwhile are overwritten.
 class DataManager : public kit::EventDispatcher {
 public:
     // The collection file, relative to the storage folder.
@@ -105,6 +109,7 @@ public:
 
 private:
     void startWorker(std::function<void()> work);
+    void loadIfSavesWait();
     void reapWorkers();
     void handOver(LoadOutcome& outcome);
     void finishPaths(const QString& error);
@@ -128,7 +133,11 @@ private:
     std::vector<std::unique_ptr<Worker>> _workers;
 
     int _loadsInFlight = 0;
-    bool _loadedOnce = false;
+    int _rewritesInFlight = 0;
+    // Counts path rewrites started; a load that saw none start mirrors the file.
+    int _rewritesStarted = 0;
+    // True once a load has been handed over that reflects the file as it now is.
+    bool _mirrorsFile = false;
     // Entries added while a load was running: they are kept when its result arrives.
     std::vector<std::weak_ptr<TesmoraItem>> _addedDuringLoad;
     // Saves asked for while a load was running, each with its entry (or none).

@@ -445,6 +445,43 @@ TEST_F(DataManagerTest, APathRewriteThatFailsLeavesTheFileAndStillEnds)
     }
 }
 
+TEST_F(DataManagerTest, ASaveDuringARestoreKeepsTheRestoredEntriesAndTheirPaths)
+{
+    // What a restore does: the file is replaced beneath the store, whose memory still
+    // holds the collection from before, and the picture paths are rewritten.
+    writeCollection(fileOf({entry(QStringLiteral("before-1")), entry(QStringLiteral("before-2"))}));
+    ASSERT_TRUE(load());
+    auto restored = [](const QString& id) {
+        auto e = entry(id);
+        e->set_coverImage(QStringLiteral("C:\\other\\#assets/covers/") + id + QStringLiteral(".jpg"));
+        return e;
+    };
+    writeCollection(fileOf({restored(QStringLiteral("R-1")), restored(QStringLiteral("R-2"))}));
+    const QString covers = QDir::cleanPath(folder) + QStringLiteral("/#assets/covers/");
+
+    store->normalizeAssetPaths();
+    auto during = entry(QStringLiteral("added-during"));
+    EXPECT_TRUE(store->addItem(during)); // while the rewrite runs
+    ASSERT_TRUE(waitUntil([&] { return bus.count(DataManagerEvent::ITEM_SAVED) == 1; }));
+    EXPECT_EQ(bus.count(DataManagerEvent::PATHS_NORMALIZED), 1);
+    EXPECT_EQ(idsIn(path), (QStringList{"added-during", "R-1", "R-2"})) << "the memory from before is gone";
+    EXPECT_EQ(bus.heard.back().value, during);
+    EXPECT_EQ(bus.heard.back().index, 0);
+    EXPECT_EQ(store->getKestoItemsAgainstID(QStringLiteral("R-1"))->coverImage(), covers + QStringLiteral("R-1.jpg"));
+
+    // A save after the rewrite has ended but before anyone loaded again.
+    writeCollection(fileOf({restored(QStringLiteral("R-3"))}));
+    store->normalizeAssetPaths();
+    ASSERT_TRUE(waitUntil([&] { return bus.count(DataManagerEvent::PATHS_NORMALIZED) == 2; }));
+    EXPECT_TRUE(store->addItem(entry(QStringLiteral("added-after"))));
+    ASSERT_TRUE(waitUntil([&] { return bus.count(DataManagerEvent::ITEM_SAVED) == 2; }));
+    const auto entries = CollectionReader::readFile(path).entries;
+    ASSERT_EQ(entries.size(), 2u) << "the entry added before the second restore went with the first";
+    EXPECT_EQ(entries[0]->id(), "added-after");
+    EXPECT_EQ(entries[1]->id(), "R-3");
+    EXPECT_EQ(entries[1]->coverImage(), covers + QStringLiteral("R-3.jpg")) << "the rewritten path is kept";
+}
+
 // The child side of KilledWriterLeavesALoadableFile: saves two collections of
 // different sizes in turn until it is killed.
 TEST(DataManagerChild, SaveForever)
