@@ -5,8 +5,9 @@
 //   Save       saveCollection: build the text and replace the file atomically (with fsync)
 //   Serialize  building the text alone, the part Python's json.dumps is compared with
 // Counters: python_ms is Python's json.loads (Load, Read) or json.dumps (Save, Serialize)
-// on the same file in the same run (best of three), x_python our best time divided by
-// it; cold_ms is the first load of the run and cold_x_python its ratio to Python's first
+// on the same file in the same run, x_python our best time divided by it. Python is timed
+// once right before each of our iterations (one Python process per file, kept running),
+// and both sides take their best: other work on the machine then weighs on both alike; cold_ms is the first load of the run and cold_x_python its ratio to Python's first
 // json.loads; retained_B_per_entry is the heap a loaded entry keeps and peak_B_per_entry
 // the highest resident memory while loading, per entry; faults and python_faults count
 // the fresh memory pages (4 KB) the first load and Python's first json.loads touch.
@@ -45,13 +46,67 @@ using tesmora::DataManager;
 
 namespace {
 
+// Python keeps the memory it frees, as our allocator is set to (see main).
+QProcessEnvironment pythonEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("1"));
+    env.insert(QStringLiteral("MALLOC_TRIM_THRESHOLD_"), QString::number(1 << 30));
+    env.insert(QStringLiteral("MALLOC_MMAP_THRESHOLD_"), QString::number(1 << 30));
+    return env;
+}
+
+// A Python process holding the file's text and its parsed form, timing one json.loads
+// or json.dumps when asked, so that Python is measured in turn with our iterations.
+class PythonTimer {
+public:
+    explicit PythonTimer(const QString& file)
+    {
+        static const char* script = "import json,sys,time\n"
+                                    "t=open(sys.argv[1],'rb').read().decode('utf-8')\n"
+                                    "o=json.loads(t)\n"
+                                    "for c in sys.stdin:\n"
+                                    "  if c.strip()=='l':\n"
+                                    "    o=None; s=time.perf_counter(); o=json.loads(t)\n"
+                                    "  else:\n"
+                                    "    s=time.perf_counter(); json.dumps(o,ensure_ascii=False,separators=(',',':'))\n"
+                                    "  print((time.perf_counter()-s)*1000, flush=True)\n";
+        _python.setProcessEnvironment(pythonEnvironment());
+        _python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), file});
+        _python.waitForStarted();
+    }
+    ~PythonTimer()
+    {
+        _python.closeWriteChannel();
+        if (!_python.waitForFinished(10'000))
+            _python.kill();
+    }
+
+    // Milliseconds of one json.loads (or json.dumps); 0 when Python failed.
+    double loads() { return ask("l\n"); }
+    double dumps() { return ask("d\n"); }
+
+private:
+    double ask(const char* command)
+    {
+        _python.write(command);
+        while (!_python.canReadLine()) {
+            if (!_python.waitForReadyRead(600'000))
+                return 0;
+        }
+        return _python.readLine().trimmed().toDouble();
+    }
+
+    QProcess _python;
+};
+
 struct Dataset {
     QString label;
+    // Started with the first benchmark of the file (shared by the copies the benchmarks keep).
+    std::shared_ptr<std::shared_ptr<PythonTimer>> python = std::make_shared<std::shared_ptr<PythonTimer>>();
     QString folder; // storage folder holding #data/saves.json
     int entries = 0;
     double megabytes = 0;
-    double pythonLoadsMs = 0;
-    double pythonDumpsMs = 0;
     double pythonLoadsFaults = 0; // fresh memory pages its first json.loads touched
     double pythonColdLoadsMs = 0; // that first json.loads
 };
@@ -86,38 +141,27 @@ std::size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-// Python's json.loads and json.dumps (compact, UTF-8 as ours) on the file, best of three.
+// Python's first json.loads of the file in a fresh process: its time and fresh pages.
 void measurePython(Dataset& d)
 {
     const QString script = QStringLiteral(
         "import json,sys,time,resource\n"
         "t=open(sys.argv[1],'rb').read().decode('utf-8')\n"
-        "l=d=1e9\n"
         "f=resource.getrusage(resource.RUSAGE_SELF).ru_minflt\n"
         "s=time.perf_counter(); o=json.loads(t); c=time.perf_counter()-s\n"
         "f=resource.getrusage(resource.RUSAGE_SELF).ru_minflt-f\n"
-        "for _ in range(3):\n"
-        "  o=None\n"
-        "  s=time.perf_counter(); o=json.loads(t); l=min(l,time.perf_counter()-s)\n"
-        "  s=time.perf_counter(); json.dumps(o,ensure_ascii=False,separators=(',',':')); d=min(d,time.perf_counter()-s)\n"
-        "print(l*1000, d*1000, f, c*1000)\n");
+        "print(f, c*1000)\n");
     QProcess python;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("1"));
-    env.insert(QStringLiteral("MALLOC_TRIM_THRESHOLD_"), QString::number(1 << 30));
-    env.insert(QStringLiteral("MALLOC_MMAP_THRESHOLD_"), QString::number(1 << 30));
-    python.setProcessEnvironment(env);
+    python.setProcessEnvironment(pythonEnvironment());
     python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, d.folder + DataManager::DATA_PATH});
     if (!python.waitForFinished(600'000) || python.exitCode() != 0) {
         std::fprintf(stderr, "python3 json timing failed for %s\n", qPrintable(d.label));
         return;
     }
     const QList<QByteArray> parts = python.readAllStandardOutput().trimmed().split(' ');
-    if (parts.size() == 4) {
-        d.pythonLoadsMs = parts[0].toDouble();
-        d.pythonDumpsMs = parts[1].toDouble();
-        d.pythonLoadsFaults = parts[2].toDouble();
-        d.pythonColdLoadsMs = parts[3].toDouble();
+    if (parts.size() == 2) {
+        d.pythonLoadsFaults = parts[0].toDouble();
+        d.pythonColdLoadsMs = parts[1].toDouble();
     }
 }
 
@@ -134,6 +178,13 @@ double loadMs(DataManager& store)
     while (!loaded)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the hand-over wakes it
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+PythonTimer& pythonOf(const Dataset& d)
+{
+    if (!*d.python)
+        *d.python = std::make_shared<PythonTimer>(d.folder + DataManager::DATA_PATH);
+    return **d.python;
 }
 
 void addCommonCounters(benchmark::State& state, const Dataset& d, double pythonMs, double oursMs)
@@ -167,7 +218,11 @@ void benchLoad(benchmark::State& state, const Dataset& d)
         state.counters["retained_B_per_entry"] = double(heapAfter - heapBefore) / n;
         state.counters["peak_B_per_entry"] = double(peak - rssBefore) * 1024.0 / n;
     }
+    double python = 1e18;
     for (auto _ : state) {
+        state.PauseTiming();
+        python = std::min(python, pythonOf(d).loads());
+        state.ResumeTiming();
         auto store = std::make_unique<DataManager>(d.folder);
         const double ms = loadMs(*store);
         best = std::min(best, ms);
@@ -176,7 +231,7 @@ void benchLoad(benchmark::State& state, const Dataset& d)
         store.reset();
         state.ResumeTiming();
     }
-    addCommonCounters(state, d, d.pythonLoadsMs, best);
+    addCommonCounters(state, d, python, best);
     state.counters["best_ms"] = best;
 }
 
@@ -184,7 +239,11 @@ void benchLoad(benchmark::State& state, const Dataset& d)
 void benchRead(benchmark::State& state, const Dataset& d)
 {
     double best = 1e18;
+    double python = 1e18;
     for (auto _ : state) {
+        state.PauseTiming();
+        python = std::min(python, pythonOf(d).loads());
+        state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
         auto result = tesmora::CollectionReader::readFile(d.folder + DataManager::DATA_PATH);
@@ -195,7 +254,7 @@ void benchRead(benchmark::State& state, const Dataset& d)
         result = {};
         state.ResumeTiming();
     }
-    addCommonCounters(state, d, d.pythonLoadsMs, best);
+    addCommonCounters(state, d, python, best);
     state.counters["best_ms"] = best;
 }
 
@@ -204,7 +263,11 @@ void benchSave(benchmark::State& state, const Dataset& d, bool serializeOnly)
     DataManager store(d.folder);
     loadMs(store);
     double best = 1e18;
+    double python = 1e18;
     for (auto _ : state) {
+        state.PauseTiming();
+        python = std::min(python, pythonOf(d).dumps());
+        state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
         if (serializeOnly) {
@@ -218,8 +281,10 @@ void benchSave(benchmark::State& state, const Dataset& d, bool serializeOnly)
         best = std::min(best, ms);
         state.SetIterationTime(ms / 1000.0);
     }
-    addCommonCounters(state, d, d.pythonDumpsMs, best);
+    addCommonCounters(state, d, python, best);
     state.counters["best_ms"] = best;
+    if (serializeOnly)
+        d.python->reset(); // the file's last benchmark: free Python's copy of it
 }
 
 Dataset generated(const QString& root, int count)
@@ -320,5 +385,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&count, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (Dataset& d : datasets)
+        d.python->reset(); // while the application still exists
     return 0;
 }

@@ -343,10 +343,7 @@ void DataManager::saveCollection(const Item& item)
         FormRecords::addIfAbsent(artists(), item->artist());
         FormRecords::addIfAbsent(publishers(), item->publisherLabel());
     }
-    saveArtistsList();
-    savePublishersList();
-    saveFromPersonList();
-    saveCountriesList();
+    _formRecords.saveAllLists();
 
     if (!_mirrorsFile || _loadsInFlight > 0 || _rewritesInFlight > 0) {
         // The file holds entries we have not seen yet: write once they are in.

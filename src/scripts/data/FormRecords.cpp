@@ -63,9 +63,19 @@ void FormRecords::load()
 
 void FormRecords::save(const QString& key, const List& list)
 {
+    put(key, list);
+    flush();
+}
+
+void FormRecords::put(const QString& key, const List& list)
+{
     if (!_store)
         _store = kit::SharedObject::getLocal(STORE_NAME);
     _store->data()[key.toStdString()] = arrayOf(list);
+}
+
+void FormRecords::flush()
+{
     try {
         _store->flush();
     } catch (const std::exception& e) {
@@ -93,6 +103,17 @@ void FormRecords::saveFromPersonList()
 void FormRecords::saveCountriesList()
 {
     save(KEY_COUNTRIES, _countries);
+}
+
+void FormRecords::saveAllLists()
+{
+    // Each write of the store is an fsync; one for the four lists is enough, since
+    // nothing reads the store between them.
+    put(KEY_ARTISTS, _artists);
+    put(KEY_PUBLISHERS, _publishers);
+    put(KEY_FROM_PERSON, _fromPerson);
+    put(KEY_COUNTRIES, _countries);
+    flush();
 }
 
 void FormRecords::addCountry(const QString& text)

@@ -45,6 +45,8 @@ public:
     void savePublishersList();
     void saveFromPersonList();
     void saveCountriesList();
+    // All four, with one write of the store: what a collection save does.
+    void saveAllLists();
 
     // What the entry setters feed: the text, untrimmed, when its trimmed form is not
     // empty and the list does not hold it yet. A null text changes nothing.
@@ -60,6 +62,8 @@ public:
 
 private:
     void save(const QString& key, const List& list);
+    void put(const QString& key, const List& list);
+    void flush();
     static void addNonBlank(List& list, const QString& text);
     static void addAllNonBlank(List& list, const QList<QString>& texts);
 
