@@ -7,10 +7,14 @@
 #include "scripts/vos/TesmoraItem.h"
 
 #include <QFile>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <charconv>
 #include <cmath>
 #include <deque>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace tesmora {
@@ -73,7 +77,14 @@ struct EscapedTexts {
 
 class StreamingReader {
 public:
-    explicit StreamingReader(std::string_view text) : _text(text), _reader(text) {}
+    // Called after each entry is built with the end of the text read so far: no view
+    // into the text before it is held any more.
+    using Progress = std::function<void(const char* readUpTo)>;
+
+    explicit StreamingReader(std::string_view text, Progress progress = {})
+        : _text(text), _reader(text), _progress(std::move(progress)), _readUpTo(text.data())
+    {
+    }
 
     CollectionReadResult read()
     {
@@ -90,6 +101,8 @@ public:
                 } catch (const EntryReadError& e) {
                     skipElement(result, index, e.what());
                 }
+                if (_progress)
+                    _progress(_readUpTo);
             } else {
                 _reader.skipValue();
                 if (type != platform::JsonReader::Type::Null)
@@ -105,7 +118,10 @@ private:
     std::string_view lasting(std::string_view s)
     {
         const bool inText = s.data() >= _text.data() && s.data() + s.size() <= _text.data() + _text.size();
-        return inText ? s : _escaped.keep(s);
+        if (!inText)
+            return _escaped.keep(s);
+        _readUpTo = std::max(_readUpTo, s.data() + s.size());
+        return s;
     }
 
     // The value due next. A container is passed over unless keepOpen asks to read into it.
@@ -205,16 +221,47 @@ private:
     std::string_view _text;
     platform::JsonReader _reader;
     EscapedTexts _escaped;
+    Progress _progress;
+    const char* _readUpTo;
 };
 
 // text with its byte-order mark and white space checked.
-CollectionReadResult readText(std::string_view text)
+CollectionReadResult readText(std::string_view text, StreamingReader::Progress progress = {})
 {
     const std::string_view body = withoutByteOrderMark(text);
     if (isBlank(body))
         return {};
-    return StreamingReader(body).read();
+    return StreamingReader(body, std::move(progress)).read();
 }
+
+// Hands the pages of a mapped file back once they are read, a few megabytes at a
+// time, so that the file does not count twice (as text and as entries) at the peak
+// of a load. The pages stay in the system's file cache; touching one again reads it
+// back from there, so this can only cost time, never content.
+class MappedPageRelease {
+public:
+    explicit MappedPageRelease(const char* begin) : _released(alignDown(begin)) {}
+
+    void operator()(const char* readUpTo)
+    {
+        const char* upTo = alignDown(readUpTo);
+        if (upTo - _released < kChunk)
+            return;
+        ::madvise(const_cast<char*>(_released), static_cast<std::size_t>(upTo - _released), MADV_DONTNEED);
+        _released = upTo;
+    }
+
+private:
+    static constexpr std::ptrdiff_t kChunk = 4 << 20;
+
+    static const char* alignDown(const char* p)
+    {
+        static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        return reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) & ~(page - 1));
+    }
+
+    const char* _released;
+};
 
 } // namespace
 
@@ -235,7 +282,7 @@ CollectionReadResult CollectionReader::readFile(const QString& path)
                 const uchar* mapped;
                 ~Unmap() { file.unmap(const_cast<uchar*>(mapped)); }
             } unmap{file, mapped};
-            return readText(text);
+            return readText(text, MappedPageRelease(text.data()));
         }
     }
     const QByteArray bytes = platform::readFile(path); // names the failure when it cannot be read

@@ -31,8 +31,9 @@ public:
 
     // The whole file, read in place through a memory mapping. The program's writers
     // replace the file by renaming a new one over it, never by writing into it, so the
-    // mapped bytes cannot change underneath. Throws platform::IoError when it cannot be
-    // read, platform::JsonError as above.
+    // mapped bytes cannot change underneath. Pages already read are handed back as the
+    // reading goes on, so that the text and the entries do not both count at the peak.
+    // Throws platform::IoError when it cannot be read, platform::JsonError as above.
     static CollectionReadResult readFile(const QString& path);
 };
 

@@ -394,3 +394,26 @@ TEST(CollectionReader, EscapedTextsStayTheirOwnFromEntryToEntry)
         EXPECT_EQ(result.entries[i]->title(), artists[static_cast<qsizetype>(i - 1)] + QStringLiteral(" title"));
     }
 }
+
+TEST(CollectionReader, ALargeFileReadsAsItsText)
+{
+    // Several megabytes: the mapped file's pages are handed back while it is read.
+    std::vector<std::shared_ptr<TesmoraItem>> written;
+    for (int i = 0; i < 3000; ++i) {
+        auto e = sample::fullEntry();
+        e->set_id(QStringLiteral("E-%1").arg(i));
+        e->set_title(QStringLiteral("Title \"%1\"").arg(i)); // escaped texts too
+        e->set_isSelected(false);
+        e->set_isDiscogsImport(false);
+        e->set_lostNotes(QString());
+        written.push_back(e);
+    }
+    const QByteArray bytes = CollectionWriter::write(written);
+    ASSERT_GT(bytes.size(), 9 << 19) << "more than the 4 MB handed back at a time";
+    const QString path = testing_support::makeTempDir(QStringLiteral("large")) + QStringLiteral("/saves.json");
+    platform::writeFileAtomic(path, bytes);
+    const CollectionReadResult result = CollectionReader::readFile(path);
+    ASSERT_EQ(result.entries.size(), written.size());
+    EXPECT_EQ(result.entries.back()->title(), "Title \"2999\"");
+    EXPECT_TRUE(CollectionWriter::write(result.entries) == bytes) << "written again, the same bytes";
+}
