@@ -1,6 +1,7 @@
 #include "kit/lists/GridView.h"
 
 #include "kit/core/Stage.h"
+#include "kit/data/FlatCollectionEvent.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/lists/ItemRenderer.h"
 #include "kit/lists/SortOrderHeaderRenderer.h"
@@ -28,6 +29,7 @@ GridView::GridView()
     _headerLayer = new Sprite;
     addRawChild(_headerLayer, RawLayer::Above);
     _headerLayer->addEventListener(MouseEvent::MOUSE_DOWN, this, &GridView::onHeaderMouseDown);
+    _headerLayer->addEventListener(MouseEvent::CLICK, this, &GridView::onHeaderClick);
 }
 
 GridView::~GridView()
@@ -64,6 +66,7 @@ void GridView::listenToColumns()
 
 void GridView::columnsChanged()
 {
+    _sortedColumn = -1;
     _headerStale = true;
     resetRows();
 }
@@ -210,12 +213,7 @@ double GridView::layoutHeader(double width, const std::vector<double>& x, const 
                 if (isNew)
                     _headerLayer->addChild(cell);
                 cell->set_visible(true);
-                CellState state;
-                state.data = _columns->get(i);
-                state.text = column(i) ? column(i)->headerText() : QString();
-                state.rowIndex = -1;
-                state.columnIndex = i;
-                state.enabled = enabled();
+                const CellState state = headerState(i);
                 _headerCells.push_back(cell);
                 _headerStates.push_back(state);
                 _headerPool.show(cell, state);
@@ -251,8 +249,71 @@ double GridView::layoutHeader(double width, const std::vector<double>& x, const 
     return _headerHeight;
 }
 
+CellState GridView::headerState(int index) const
+{
+    CellState state;
+    state.data = _columns->get(index);
+    state.text = column(index) ? column(index)->headerText() : QString();
+    state.rowIndex = -1;
+    state.columnIndex = index;
+    state.enabled = enabled();
+    state.sortOrder = index == _sortedColumn ? _sortOrder : SortOrder::None;
+    return state;
+}
+
+void GridView::dataProviderChanged()
+{
+    forgetSortedColumn();
+}
+
+void GridView::collectionChanged(const FlatCollectionEvent& event)
+{
+    // Sorted by someone else: the header no longer tells the order.
+    if (!_sorting && event.type() == FlatCollectionEvent::SORT_CHANGE)
+        forgetSortedColumn();
+}
+
+void GridView::forgetSortedColumn()
+{
+    if (_sortedColumn < 0)
+        return;
+    _sortedColumn = -1;
+    _headerStale = true;
+    setInvalid(InvalidationFlag::LAYOUT);
+}
+
+void GridView::onHeaderClick(MouseEvent& event)
+{
+    if (!_sortableColumns || _pressedDivider || !dataProvider())
+        return;
+    const DisplayObject* object = dynamic_cast<DisplayObject*>(event.target());
+    while (object && object->parent() != _headerLayer)
+        object = object->parent();
+    const auto it = std::find(_headerCells.begin(), _headerCells.end(), object);
+    if (it == _headerCells.end())
+        return;
+    const int index = static_cast<int>(it - _headerCells.begin());
+    const GridViewColumn* c = column(index);
+    const SortOrder order =
+        index == _sortedColumn && _sortOrder == SortOrder::Ascending ? SortOrder::Descending : SortOrder::Ascending;
+    _sorting = true;
+    const bool sorted = c && c->sortIn(*dataProvider(), order);
+    _sorting = false;
+    if (!sorted)
+        return;
+    _sortedColumn = index;
+    _sortOrder = order;
+    for (size_t i = 0; i < _headerCells.size(); ++i) {
+        _headerStates[i] = headerState(static_cast<int>(i));
+        _headerPool.show(_headerCells[i], _headerStates[i]);
+    }
+    _headerMeasured = false;
+    setInvalid(InvalidationFlag::LAYOUT);
+}
+
 void GridView::onHeaderMouseDown(MouseEvent& event)
 {
+    _pressedDivider = false;
     if (!_resizableColumns || !stage())
         return;
     const double localX = _headerLayer->globalToLocal(Point{event.stageX(), event.stageY()}).x;
@@ -261,6 +322,7 @@ void GridView::onHeaderMouseDown(MouseEvent& event)
         const double divider = _columnX[i] + _columnW[i];
         if (std::abs(localX - divider) > DIVIDER_GRIP)
             continue;
+        _pressedDivider = true;
         _drag = Drag{i, event.stageX(), _columnW[i], column(i + 1) ? column(i + 1)->width() : std::nullopt,
                      column(i) && column(i)->width().has_value()};
         _dragListeners.add(stage(), MouseEvent::MOUSE_MOVE,

@@ -311,3 +311,37 @@ TEST_F(Grid, TheScrollBarScrollsAndAFixedOneTakesItsOwnRoom)
     EXPECT_EQ(grid->columnWidths(), (std::vector<double>{300, 100})) << "no bar while everything fits";
     EXPECT_EQ(grid->scrollY(), 0);
 }
+
+TEST_F(Grid, HeadersSortOnlyWhenAskedAndShowTheOrder)
+{
+    columns->get(0)->set_sortCompareFunction<QString>(
+        [](const QString& a, const QString& b) { return QString::compare(a, b); });
+    data->set_array({"b", "c", "a"});
+    grid->validateNow();
+    const auto header = [this](int i) { return dynamic_cast<TextCell*>(grid->headerCellAt(i)); };
+    MouseEvent click(MouseEvent::CLICK, true, 0, 0, 0, 0);
+
+    header(0)->dispatchEvent(click);
+    EXPECT_FALSE(data->sortCompareFunction()) << "not sortable unless asked";
+
+    grid->set_sortableColumns(true);
+    header(0)->dispatchEvent(click);
+    grid->validateNow();
+    EXPECT_EQ(textAt(0), "a");
+    EXPECT_EQ(grid->sortedColumn(), 0);
+    EXPECT_EQ(header(0)->state.sortOrder, SortOrder::Ascending);
+    EXPECT_EQ(header(1)->state.sortOrder, SortOrder::None);
+
+    header(0)->dispatchEvent(click);
+    grid->validateNow();
+    EXPECT_EQ(textAt(0), "c") << "a second click sorts the other way round";
+    EXPECT_EQ(header(0)->state.sortOrder, SortOrder::Descending);
+
+    header(1)->dispatchEvent(click);
+    EXPECT_EQ(grid->sortedColumn(), 0) << "a column without compare function does not sort";
+
+    data->set_sortCompareFunction({});
+    grid->validateNow();
+    EXPECT_EQ(grid->sortedColumn(), -1) << "sorted by someone else, the header shows no order";
+    EXPECT_EQ(header(0)->state.sortOrder, SortOrder::None);
+}
