@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (second.entries.size() != first.entries.size() || !second.skipped.isEmpty())
         fail("entries lost on the way through the writer:", second.skipped.join(QLatin1Char('\n')));
-    if (CollectionWriter::write(second.entries) != written)
-        fail("a second round trip changed the bytes");
+    const QByteArray again = CollectionWriter::write(second.entries);
+    if (again != written)
+        fail("a second round trip changed the bytes:", QString::fromUtf8(written) + QStringLiteral("\n---\n") + QString::fromUtf8(again));
     return 0;
 }

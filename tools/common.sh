@@ -27,3 +27,11 @@ ensure_packages() {
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
+
+# ccache, when the machine has it, makes rebuilds and sibling checkouts cheap.
+# Paths inside the tree are hashed relative to it so that checkouts share hits.
+LAUNCHER_ARGS=()
+if command -v ccache >/dev/null 2>&1; then
+    export CCACHE_BASEDIR="$ROOT_DIR" CCACHE_NOHASHDIR=true
+    LAUNCHER_ARGS=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi

@@ -8,6 +8,7 @@
 #include "kit/events/MouseEvent.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kit {
 
@@ -227,7 +228,7 @@ void Button::update()
     const QSizeF icon = iconSize();
     const bool both = !text.isEmpty() && !icon.isEmpty();
     const bool across = iconPosition() == IconPosition::LEFT || iconPosition() == IconPosition::RIGHT;
-    const double between = both ? gap() : 0;
+    const double between = both ? (std::isinf(gap()) ? minGap() : gap()) : 0;
     QSizeF content = across ? QSizeF(text.width() + icon.width() + between, std::max(text.height(), icon.height()))
                             : QSizeF(std::max(text.width(), icon.width()), text.height() + icon.height() + between);
     saveMeasurements(std::max(content.width() + paddingLeft() + paddingRight(), skin.width()),
@@ -241,10 +242,15 @@ void Button::update()
 void Button::layoutContent(const QSizeF& text, const QSizeF& icon)
 {
     const bool both = !text.isEmpty() && !icon.isEmpty();
-    const double between = both ? gap() : 0;
     const bool across = iconPosition() == IconPosition::LEFT || iconPosition() == IconPosition::RIGHT;
     const double innerW = std::max(0.0, width() - paddingLeft() - paddingRight());
     const double innerH = std::max(0.0, height() - paddingTop() - paddingBottom());
+    // An infinite gap spreads icon and text to the ends of the room.
+    double between = both ? gap() : 0;
+    if (std::isinf(between)) {
+        between = across ? std::max(minGap(), innerW - icon.width() - text.width())
+                         : std::max(minGap(), innerH - icon.height() - text.height());
+    }
     // Text takes what the icon leaves; it is cut rather than pushed outside.
     const double textW = across ? std::min(text.width(), std::max(0.0, innerW - icon.width() - between))
                                 : std::min(text.width(), innerW);

@@ -62,8 +62,10 @@ public:
     KIT_STYLE_PROPERTY(double, paddingRight)
     KIT_STYLE_PROPERTY(double, paddingBottom)
     KIT_STYLE_PROPERTY(double, paddingLeft)
-    // Between icon and text.
+    // Between icon and text; infinity puts them at opposite ends (a drop-down's arrow),
+    // at least minGap apart.
     KIT_STYLE_PROPERTY(double, gap)
+    KIT_STYLE_PROPERTY(double, minGap)
     KIT_STYLE_PROPERTY(HorizontalAlign, horizontalAlign)
     KIT_STYLE_PROPERTY(VerticalAlign, verticalAlign)
     KIT_STYLE_PROPERTY(IconPosition, iconPosition)
@@ -114,6 +116,7 @@ private:
     StyleValue<double> _paddingBottom{0.0};
     StyleValue<double> _paddingLeft{0.0};
     StyleValue<double> _gap{0.0};
+    StyleValue<double> _minGap{0.0};
     StyleValue<HorizontalAlign> _horizontalAlign{HorizontalAlign::CENTER};
     StyleValue<VerticalAlign> _verticalAlign{VerticalAlign::MIDDLE};
     StyleValue<IconPosition> _iconPosition{IconPosition::LEFT};

@@ -106,7 +106,8 @@ void LayoutGroup::layoutChildren()
         } reset{_layingOut};
         result = layout() ? layout()->layout(items, m) : measureWithoutLayout(items);
     }
-    const double width = m.width.value_or(std::clamp(result.viewPortWidth, m.minWidth, std::max(m.minWidth, m.maxWidth)));
+    const double width =
+        m.width.value_or(std::clamp(result.viewPortWidth, m.minWidth, std::max(m.minWidth, m.maxWidth)));
     const double height =
         m.height.value_or(std::clamp(result.viewPortHeight, m.minHeight, std::max(m.minHeight, m.maxHeight)));
     saveMeasurements(width, height);

@@ -110,9 +110,10 @@ void StackNavigator::leaveActive()
 
 void StackNavigator::listenToActive(const StackItem& item)
 {
-    for (const auto& [type, action] : item.actions()) {
+    for (const auto& entry : item.actions()) {
         // A copy in the listener: performing it replaces these listeners while it runs.
-        _viewListeners.add(_activeView, type, [this, action](Event& event) { perform(action, event); });
+        _viewListeners.add(_activeView, entry.first,
+                           [this, action = entry.second](Event& event) { perform(action, event); });
     }
 }
 

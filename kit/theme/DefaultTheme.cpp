@@ -21,6 +21,7 @@ DefaultTheme::DefaultTheme()
     registerTextInputStyles(*this);
     registerFormItemStyles(*this);
     registerPanelStyles(*this);
+    registerChooserStyles(*this);
     // -- collections --
     registerListViewStyles(*this);
     registerGridViewStyles(*this);
@@ -171,7 +172,8 @@ TriangleSkin* DefaultTheme::arrowSkin(TriangleSkin::PointPosition pointing) cons
     auto* skin = new TriangleSkin(FillStyle::SolidColor(textColor()));
     skin->set_disabledFill(FillStyle::SolidColor(disabledTextColor()));
     skin->set_pointPosition(pointing);
-    const bool upright = pointing == TriangleSkin::PointPosition::TOP || pointing == TriangleSkin::PointPosition::BOTTOM;
+    using Point = TriangleSkin::PointPosition;
+    const bool upright = pointing == Point::TOP || pointing == Point::BOTTOM;
     skin->setSize(upright ? 8 : 5, upright ? 5 : 8);
     return skin;
 }

@@ -18,6 +18,7 @@ class Label;
 class LayoutGroup;
 class LayoutGroupItemRenderer;
 class NumericStepper;
+class Shape;
 class SortOrderHeaderRenderer;
 class TabBar;
 class TextInput;
@@ -77,6 +78,11 @@ private:
     // The values of the kit's default look (textColor, xlargePadding...): the installed
     // fallback theme, or (traced) a default look of our own when another one is installed.
     static const kit::DefaultTheme& defaultTheme();
+
+    // Drawn icons.
+    static kit::Shape* drawTick(quint32 colour);
+    static kit::Shape* drawCloseCross();
+    static kit::Shape* drawRequiredMarker(quint32 colour);
 
     // Text (AppTheme.cpp)
     static void setCheckboxStyles(kit::Check& check);

@@ -1,6 +1,10 @@
 // Default styles of panels and progress bars: a white framed surface with a soft shadow,
 // a header strip and a footer row of buttons aligned right; a slim rounded progress bar.
+#include "kit/controls/Alert.h"
+#include "kit/controls/Button.h"
+#include "kit/controls/Callout.h"
 #include "kit/controls/HProgressBar.h"
+#include "kit/controls/Label.h"
 #include "kit/controls/Panel.h"
 #include "kit/layout/HorizontalLayout.h"
 #include "kit/layout/LayoutGroup.h"
@@ -24,6 +28,18 @@ std::shared_ptr<HorizontalLayout> row(DefaultTheme& theme, HorizontalAlign align
     return layout;
 }
 
+void stylePanel(DefaultTheme& theme, Panel& panel)
+{
+    panel.set_backgroundSkin(raisedSurfaceSkin(theme));
+    auto layout = std::make_shared<VerticalLayout>();
+    layout->set_gap(theme.mediumPadding());
+    layout->set_paddingTop(theme.largePadding());
+    layout->set_paddingBottom(theme.largePadding());
+    layout->set_paddingLeft(theme.largePadding());
+    layout->set_paddingRight(theme.largePadding());
+    panel.set_layout(layout);
+}
+
 } // namespace
 
 RectangleSkin* raisedSurfaceSkin(DefaultTheme& theme)
@@ -35,16 +51,28 @@ RectangleSkin* raisedSurfaceSkin(DefaultTheme& theme)
 
 void registerPanelStyles(DefaultTheme& theme)
 {
-    theme.setStyleFunction<Panel>(QString(), [&theme](Panel& panel) {
-        panel.set_backgroundSkin(raisedSurfaceSkin(theme));
-        auto layout = std::make_shared<VerticalLayout>();
-        layout->set_gap(theme.mediumPadding());
-        layout->set_paddingTop(theme.largePadding());
-        layout->set_paddingBottom(theme.largePadding());
-        layout->set_paddingLeft(theme.largePadding());
-        layout->set_paddingRight(theme.largePadding());
-        panel.set_layout(layout);
+    theme.setStyleFunction<Panel>(QString(), [&theme](Panel& panel) { stylePanel(theme, panel); });
+    theme.setStyleFunction<Alert>(QString(), [&theme](Alert& alert) {
+        stylePanel(theme, alert);
+        alert.set_minWidth(280);
     });
+    theme.setStyleFunction<Label>(Alert::CHILD_VARIANT_MESSAGE, [&theme](Label& label) {
+        label.set_textFormat(theme.textFormat());
+    });
+    theme.setStyleFunction<Button>(Alert::CHILD_VARIANT_BUTTON, [&theme](Button& button) {
+        if (StyleFunction fn = theme.getStyleFunction(Button::STYLE_CONTEXT, QString()))
+            fn(button);
+        button.set_minWidth(72);
+    });
+    theme.setStyleFunction<Callout>(QString(), [&theme](Callout& callout) {
+        callout.set_backgroundSkin(raisedSurfaceSkin(theme));
+        auto* arrow = new TriangleSkin(FillStyle::SolidColor(theme.surfaceColor()),
+                                       LineStyle::SolidColor(theme.borderThickness(), theme.dividerColor()));
+        arrow->setSize(16, 8);
+        callout.set_arrowSkin(arrow);
+        callout.setPadding(theme.smallPadding());
+    });
+
     theme.setStyleFunction<LayoutGroup>(Panel::CHILD_VARIANT_HEADER, [&theme](LayoutGroup& header) {
         // Rounded on top like the panel it heads; its frame's bottom line divides it off.
         auto* skin = new TabSkin(FillStyle::SolidColor(theme.headerColor()),

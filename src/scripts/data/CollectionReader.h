@@ -21,17 +21,18 @@ struct CollectionReadResult {
 // collection; null elements are passed over. Raw control characters inside strings,
 // as earlier versions wrote them, are accepted.
 //
-// A streaming parser walks the text once, building no tree and taking texts straight
-// from its bytes, so that a load touches little memory besides the entries. Text it
-// does not take (raw control characters of older files, text that is not JSON) goes
-// to the program's tolerant JSON reader, which either reads it or names the fault.
+// The program's pull reader walks the text once, building no tree and taking texts
+// straight from its bytes, so that a load touches little memory besides the entries.
 // Pure: runs on any thread, touches nothing shared.
 class CollectionReader {
 public:
     // Throws platform::JsonError when the text is not JSON or not an array.
     static CollectionReadResult read(std::string_view text);
 
-    // The whole file, then read. Throws platform::IoError when it cannot be read, platform::JsonError as above.
+    // The whole file, read in place through a memory mapping. The program's writers
+    // replace the file by renaming a new one over it, never by writing into it, so the
+    // mapped bytes cannot change underneath. Throws platform::IoError when it cannot be
+    // read, platform::JsonError as above.
     static CollectionReadResult readFile(const QString& path);
 };
 

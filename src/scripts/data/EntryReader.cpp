@@ -147,9 +147,13 @@ constexpr bool repeats(F f)
 } // namespace
 
 struct EntryReader::Impl {
-    // Shared texts by their stored bytes. The views point into the text being read,
-    // which outlives the reader.
-    std::unordered_map<std::string_view, QString> shared;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    // Shared texts by their stored bytes (keys owned: the bytes read may not outlive
+    // the entry they belong to).
+    std::unordered_map<std::string, QString, TextHash, std::equal_to<>> shared;
     // The local zone's offset last seen, the first guess for the next date.
     int lastOffset = 0;
 
@@ -165,10 +169,9 @@ struct EntryReader::Impl {
     {
         if (bytes.size() > 64)
             return utf8(bytes);
-        auto [it, inserted] = shared.try_emplace(bytes);
-        if (inserted)
-            it->second = utf8(bytes);
-        return it->second;
+        if (const auto it = shared.find(bytes); it != shared.end())
+            return it->second;
+        return shared.emplace(std::string(bytes), utf8(bytes)).first->second;
     }
 
     QString label(const StoredValue& v)

@@ -3,6 +3,7 @@
 #include "kit/layout/LayoutGroup.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kit {

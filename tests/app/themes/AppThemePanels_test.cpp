@@ -5,6 +5,8 @@
 #include "kit/layout/LayoutGroup.h"
 #include "kit/lists/GridView.h"
 #include "kit/lists/LayoutGroupItemRenderer.h"
+#include "kit/lists/SortOrderHeaderRenderer.h"
+#include "kit/skins/TriangleSkin.h"
 #include "kit/skins/TabSkin.h"
 
 using namespace tesmora;
@@ -28,6 +30,43 @@ TEST_F(PanelStyles, BorderlessGridDrawsNothingAndKeepsItsScrollBarApart)
     EXPECT_NE(framed->backgroundSkin(), nullptr) << "a grid without the variant keeps the kit's frame";
 }
 
+TEST_F(PanelStyles, GridHeaderCell)
+{
+    auto header = styled<kit::SortOrderHeaderRenderer>(kit::GridView::CHILD_VARIANT_HEADER_RENDERER);
+    auto* skin = dynamic_cast<kit::RectangleSkin*>(header->backgroundSkin());
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->fill(), FillStyle::SolidColor(0xD3DBCD));
+    EXPECT_EQ(skin->border(), LineStyle::SolidColor(1, 0xD9D9D9));
+    EXPECT_EQ(header->textFormat(), kit::TextFormat(QStringLiteral("Arial"), 14, 0x895400));
+    EXPECT_EQ(header->horizontalAlign(), kit::HorizontalAlign::LEFT);
+    EXPECT_EQ(header->paddingLeft(), 10);
+    EXPECT_EQ(header->gap(), 4);
+    header->set_text(QStringLiteral("Title"));
+    header->validateNow();
+    EXPECT_EQ(header->height(), 36);
+
+    struct Case {
+        kit::DisplayObject* icon;
+        kit::TriangleSkin::PointPosition pointing;
+    };
+    kit::DisplayObject* ascending = header->sortAscendingIcon();
+    kit::DisplayObject* descending = header->sortDescendingIcon();
+    for (const Case& c : {Case{ascending, kit::TriangleSkin::PointPosition::TOP},
+                          Case{descending, kit::TriangleSkin::PointPosition::BOTTOM}}) {
+        auto* arrow = dynamic_cast<kit::TriangleSkin*>(c.icon);
+        ASSERT_NE(arrow, nullptr);
+        EXPECT_EQ(arrow->pointPosition(), c.pointing);
+        EXPECT_EQ(arrow->fill(), FillStyle::SolidColor(0xB00043));
+        EXPECT_EQ(arrow->disabledFill(), FillStyle::SolidColor(0xCCCCCC));
+        EXPECT_EQ(arrow->width(), 8);
+        EXPECT_EQ(arrow->height(), 6);
+    }
+
+    header->applyStyles();
+    EXPECT_EQ(header->sortAscendingIcon(), ascending) << "styled again, the cell keeps its arrows";
+    EXPECT_EQ(header->sortDescendingIcon(), descending);
+}
+
 TEST_F(PanelStyles, GridRowChangesOnlyTheSelectionColour)
 {
     auto row = styled<kit::LayoutGroupItemRenderer>(AppTheme::THEME_VARIANT_GRIDVIEW_ROW);
@@ -42,7 +81,8 @@ TEST_F(PanelStyles, GridRowChangesOnlyTheSelectionColour)
     auto plain = styled<kit::LayoutGroupItemRenderer>();
     auto* plainSkin = dynamic_cast<kit::RectangleSkin*>(plain->backgroundSkin());
     ASSERT_NE(plainSkin, nullptr);
-    EXPECT_EQ(plainSkin->selectedFill(), kitRow->selectedFill()) << "rows without the variant select in the kit's colour";
+    EXPECT_EQ(plainSkin->selectedFill(), kitRow->selectedFill())
+        << "rows without the variant select in the kit's colour";
 
     row->set_selected(true);
     row->setSize(120, 30);

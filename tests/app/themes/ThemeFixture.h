@@ -9,6 +9,7 @@
 #include "kit/testing/Screenshot.h"
 #include "kit/theme/DefaultTheme.h"
 #include "kit/theme/Theme.h"
+#include "support/TestSupport.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -41,6 +42,12 @@ inline quint32 rgbAt(kit::DisplayObject& object, double x, double y)
     const QImage image = kit::test::renderToImage(object);
     const QColor c = image.pixelColor(QPoint(static_cast<int>(x), static_cast<int>(y)) + object.origin());
     return c.alpha() == 0 ? 0xFF000000u : (c.rgb() & 0xFFFFFF);
+}
+
+// Spins the event loop until pred holds (focus changes arrive through it).
+inline bool waitFor(const std::function<bool()>& pred)
+{
+    return testing_support::waitUntil(pred, 2000);
 }
 
 } // namespace tesmora::test

@@ -9,6 +9,7 @@
 #include "kit/skins/RectangleSkin.h"
 
 #include <QLabel>
+#include <QToolTip>
 
 using namespace kit;
 using kit::test::ControlsFixture;
@@ -286,4 +287,15 @@ TEST_F(ButtonTest, Screenshot)
     disabledSelected->set_enabled(false);
     sample("disabled selected", disabledSelected, 230);
     sheet.save(QStringLiteral("Button"));
+}
+
+TEST_F(ButtonTest, ToolTipShowsAfterThePointerRests)
+{
+    auto* button = place(new Button(QStringLiteral("Info")));
+    button->set_toolTip(QStringLiteral("About this program"));
+    moveTo(centre(button));
+    QTest::mouseMove(handle, centre(button) + QPoint(1, 0));
+    EXPECT_TRUE(testing_support::waitUntil([] { return QToolTip::isVisible(); }, 2000));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("About this program"));
+    QToolTip::hideText();
 }

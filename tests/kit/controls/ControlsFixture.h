@@ -59,8 +59,8 @@ struct ControlsFixture : ::testing::Test {
     // Window coordinates of a local point of object.
     QPoint at(const DisplayObject* object, QPointF local) const
     {
-        const kit::Point global = object->localToGlobal(kit::Point{local.x(), local.y()});
-        return QPointF(global.x, global.y).toPoint();
+        const Point p = object->localToGlobal(Point{local.x(), local.y()});
+        return QPointF(p.x, p.y).toPoint();
     }
     QPoint centre(const DisplayObject* object) const { return at(object, {object->width() / 2, object->height() / 2}); }
 

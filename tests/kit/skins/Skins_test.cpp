@@ -287,3 +287,24 @@ TEST(Skins, DrawnIconLinesHaveTheirCaps)
     EXPECT_EQ(rgbAt(*flat, 10.5, 6), NOTHING);
     EXPECT_EQ(square->width(), 12) << "the invisible rectangle gives the icon its size";
 }
+
+TEST(Skins, ControlAnnouncesEnablingAndKeepsItsSkinsOwnSize)
+{
+    StatefulControl control;
+    QStringList heard;
+    control.addEventListener(Control::ENABLE, [&](Event& e) { heard << e.type(); });
+    control.addEventListener(Control::DISABLE, [&](Event& e) { heard << e.type(); });
+    control.set_enabled(false);
+    control.set_enabled(false);
+    control.set_enabled(true);
+    EXPECT_EQ(heard, QStringList({"disable", "enable"}));
+
+    auto* skin = new RectangleSkin(solid(0xFFFFFF));
+    skin->set_height(30);
+    control.setSize(200, 50);
+    control.set_backgroundSkin(skin);
+    EXPECT_EQ(skin->height(), 50) << "stretched to the control at once";
+    EXPECT_EQ(control.backgroundSkinSize(), QSizeF(0, 30)) << "what the skin asked for, for measuring";
+    control.set_backgroundSkin(nullptr);
+    EXPECT_EQ(control.backgroundSkinSize(), QSizeF(0, 0));
+}

@@ -56,8 +56,13 @@ TEST(TextFormat, ConvertsToQt)
         TextFormatAlign align;
         Qt::Alignment expected;
     };
-    for (const Case& c : {Case{TextFormatAlign::CENTER, Qt::AlignHCenter}, Case{TextFormatAlign::JUSTIFY, Qt::AlignJustify},
-                          Case{TextFormatAlign::START, Qt::AlignLeading}, Case{TextFormatAlign::END, Qt::AlignTrailing}}) {
+    const Case cases[] = {
+        {TextFormatAlign::CENTER, Qt::AlignHCenter},
+        {TextFormatAlign::JUSTIFY, Qt::AlignJustify},
+        {TextFormatAlign::START, Qt::AlignLeading},
+        {TextFormatAlign::END, Qt::AlignTrailing},
+    };
+    for (const Case& c : cases) {
         TextFormat g;
         g.align = c.align;
         EXPECT_EQ(g.toAlignment(), c.expected);

@@ -113,9 +113,13 @@ TEST_F(DefaultLook, ButtonSkinHasAFillPerState)
         QString state;
         quint32 expected;
     };
-    for (const Case& c : {Case{ButtonState::UP, theme.controlColor()}, Case{ButtonState::HOVER, theme.controlHoverColor()},
-                          Case{ButtonState::DOWN, theme.controlDownColor()},
-                          Case{ButtonState::DISABLED, theme.disabledFillColor()}}) {
+    const Case cases[] = {
+        {ButtonState::UP, theme.controlColor()},
+        {ButtonState::HOVER, theme.controlHoverColor()},
+        {ButtonState::DOWN, theme.controlDownColor()},
+        {ButtonState::DISABLED, theme.disabledFillColor()},
+    };
+    for (const Case& c : cases) {
         button.set_state(c.state);
         EXPECT_EQ(rgbAt(skin, 40, 15), c.expected) << c.state.toStdString();
     }

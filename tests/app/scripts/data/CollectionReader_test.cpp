@@ -309,19 +309,24 @@ TEST(CollectionReader, AnElementThatCannotBeReadIsSkippedAndNamed)
     platform::JsonValue badDate = storedWithEveryGroup();
     badDate["_id"] = "BAD-DATE";
     badDate["_lastCleanedOn"] = "yesterday";
-    const QByteArray text = "[" + good + ",42," + platform::writeJson(badDate) + ",null," + good + "]";
+    platform::JsonValue objectLabel = storedWithEveryGroup();
+    objectLabel["_notes"] = platform::JsonValue::parse(R"([{"label":{"nested":[1,{"a":2}]},"value":"1"}])");
+    platform::JsonValue oddCurrency = storedWithEveryGroup();
+    oddCurrency["_purchaseCurrency"] = platform::JsonValue::parse(R"({"label":["EUR"],"value":{"x":1}})");
+    const QByteArray text = "[" + good + ",42," + platform::writeJson(badDate) + ",null," +
+                            platform::writeJson(objectLabel) + "," + platform::writeJson(oddCurrency) + "," + good + "]";
     const CollectionReadResult result = readText(text);
-    EXPECT_EQ(result.entries.size(), 2u) << "two entries with one identifier are both read";
-    ASSERT_EQ(result.skipped.size(), 2);
+    EXPECT_EQ(result.entries.size(), 3u) << "two entries with one identifier are both read";
+    ASSERT_EQ(result.skipped.size(), 3);
     EXPECT_TRUE(result.skipped[0].startsWith("element 1:"));
     EXPECT_TRUE(result.skipped[1].startsWith("element 2:"));
     EXPECT_TRUE(result.skipped[1].contains("_lastCleanedOn"));
+    EXPECT_TRUE(result.skipped[2].startsWith("element 4:")) << "a description whose label is no text";
+    EXPECT_FALSE(result.entries[1]->purchaseCurrency().has_value()) << "a currency label that is no text matches none";
 }
 
-TEST(CollectionReader, BothReadersGiveTheSameEntries)
+TEST(CollectionReader, RawControlCharactersReadLikeEscapedOnes)
 {
-    // A raw control character sends the text to the tolerant reader; the same text
-    // with it escaped takes the streaming one. Apart from that character, the same.
     const QByteArray golden = platform::readFile(testing_support::testData(QStringLiteral("collections/one-entry.json")));
     QByteArray raw = golden;
     raw.replace("\\u0001", "\x01");
@@ -352,4 +357,40 @@ TEST(CollectionReader, LocalDatesAroundDaylightSavingChanges)
     else
         qputenv("TZ", zone);
     tzset();
+}
+
+TEST(CollectionReader, EscapedTextsStayTheirOwnFromEntryToEntry)
+{
+    // Texts with escapes are unescaped into a buffer that the next entry reuses, and
+    // repeated texts are shared between entries: neither may leak into the other.
+    const QStringList artists{"Quote \"One\"", "Tab\tTwo", "Quote \"One\"", "Line\nThree", "Tab\tTwo"};
+    std::vector<std::shared_ptr<TesmoraItem>> written;
+    for (const QString& artist : artists) {
+        auto e = std::make_shared<TesmoraItem>();
+        e->set_id(QStringLiteral("id-") + QString::number(written.size()));
+        e->set_artist(artist);
+        e->set_title(artist + QStringLiteral(" title"));
+        written.push_back(e);
+    }
+    // Several short escaped texts in one entry.
+    auto many = std::make_shared<TesmoraItem>();
+    many->set_id(QStringLiteral("a\"1"));
+    many->set_title(QStringLiteral("b\t2"));
+    many->set_catalogueNumber(QStringLiteral("c\n3"));
+    many->setProperty(u"_country", QStringLiteral("d\\4"));
+    many->set_personalNotes(QStringLiteral("e\b5"));
+    written.insert(written.begin(), many);
+
+    const CollectionReadResult result = readText(CollectionWriter::write(written));
+    ASSERT_EQ(result.entries.size(), written.size());
+    const TesmoraItem& first = *result.entries.front();
+    EXPECT_EQ(first.id(), "a\"1");
+    EXPECT_EQ(first.title(), "b\t2");
+    EXPECT_EQ(first.catalogueNumber(), "c\n3");
+    EXPECT_EQ(first.country(), "d\\4");
+    EXPECT_EQ(first.personalNotes(), "e\b5");
+    for (std::size_t i = 1; i < written.size(); ++i) {
+        EXPECT_EQ(result.entries[i]->artist(), artists[static_cast<qsizetype>(i - 1)]);
+        EXPECT_EQ(result.entries[i]->title(), artists[static_cast<qsizetype>(i - 1)] + QStringLiteral(" title"));
+    }
 }

@@ -1,34 +1,19 @@
 // The star drawn by StarButton, checked on rendered pixels.
 #include "scripts/ui/StarButton.h"
 
+#include "UiTest.h"
 #include "kit/display/Shape.h"
 #include "kit/testing/Screenshot.h"
 
-#include <QColor>
-#include <cmath>
-#include <gtest/gtest.h>
-
 using tesmora::StarButton;
+using ui_test::colourAt;
+using ui_test::near;
 
 namespace {
 
 constexpr double SIZE = 40;
 const QColor GOLD(0xFF, 0xD7, 0x00);
 const QColor GREY(0xCC, 0xCC, 0xCC);
-
-QColor colourAt(const QImage& image, const kit::DisplayObject& root, double x, double y)
-{
-    const QPoint p = QPoint(int(std::floor(x)), int(std::floor(y))) + root.origin();
-    if (!image.rect().contains(p))
-        return QColor(0, 0, 0, 0);
-    return QColor::fromRgba(image.pixel(p));
-}
-
-bool near(const QColor& a, const QColor& b, int tolerance = 8)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
-}
 
 // Clip shapes are the children beyond the base and the fill.
 int clipCount(const StarButton& star)

@@ -1,0 +1,357 @@
+#include "kit/controls/ComboBox.h"
+
+#include "kit/controls/Button.h"
+#include "kit/controls/ItemMatch.h"
+#include "kit/controls/TextItemRecycler.h"
+#include "kit/controls/TextInput.h"
+#include "kit/core/Guarded.h"
+#include "kit/core/Stage.h"
+#include "kit/data/ArrayCollection.h"
+#include "kit/data/FlatCollectionEvent.h"
+#include "kit/events/Keyboard.h"
+#include "kit/events/KeyboardEvent.h"
+#include "kit/events/MouseEvent.h"
+#include "kit/lists/ListView.h"
+#include "kit/popups/PopUpManager.h"
+
+#include <QLineEdit>
+#include <algorithm>
+
+namespace kit {
+namespace {
+
+constexpr int VISIBLE_ROWS = 8;
+
+} // namespace
+
+ComboBox::ComboBox(std::shared_ptr<ICollection> dataProvider, Listener onChange)
+    : _itemToText(defaultItemToText), _input(new TextInput), _button(new Button),
+      _offered(std::make_shared<ArrayCollection<int>>())
+{
+    _input->set_variant(CHILD_VARIANT_TEXT_INPUT);
+    _button->set_variant(CHILD_VARIANT_BUTTON);
+    _button->set_focusEnabled(false);
+    _input->set_rightView(_button);
+    addRawChild(_input, RawLayer::Above);
+    _input->addEventListener(Event::CHANGE, [this](Event&) { onTextChanged(); });
+    _input->addEventListener(Event::RESIZE, [this](Event&) { setInvalid(InvalidationFlag::SIZE); });
+    connect(_input->lineEdit(), &QLineEdit::textEdited, this, [this] { guarded([&] { onUserEdit(); }); });
+    _button->addEventListener(Button::TRIGGER, [this](Event&) {
+        if (_open) {
+            closeListView();
+            return;
+        }
+        filterList(QString());
+        openListView();
+    });
+    set_dataProvider(std::move(dataProvider));
+    if (onChange)
+        addEventListener(Event::CHANGE, std::move(onChange));
+}
+
+ComboBox::~ComboBox()
+{
+    _openListeners.clear();
+    if (_list) {
+        if (PopUpManager::isPopUp(_list))
+            PopUpManager::removePopUp(_list);
+        delete _list;
+    }
+}
+
+void ComboBox::set_dataProvider(std::shared_ptr<ICollection> collection)
+{
+    if (collection == _dataProvider)
+        return;
+    _providerListeners.clear();
+    _dataProvider = std::move(collection);
+    if (_dataProvider)
+        _providerListeners.add(_dataProvider.get(), Event::CHANGE, [this](Event&) { followCollection(); });
+    filterList(QString());
+    if (_dataProvider && _dataProvider->length() > 0) {
+        choose(0);
+    } else {
+        _settingText = true;
+        _input->set_text(QString());
+        _settingText = false;
+        setSelection(-1, {});
+    }
+}
+
+void ComboBox::set_itemToText(ItemToTextFunction fn)
+{
+    _itemToText = fn ? std::move(fn) : ItemToTextFunction(defaultItemToText);
+    showSelectionText();
+}
+
+QString ComboBox::textOf(const std::any& item) const
+{
+    return item.has_value() ? _itemToText(item) : QString();
+}
+
+void ComboBox::set_selectedIndex(int index)
+{
+    if (_dataProvider && index >= 0 && index < _dataProvider->length()) {
+        choose(index);
+        return;
+    }
+    _settingText = true;
+    _input->set_text(QString());
+    _settingText = false;
+    setSelection(-1, {});
+}
+
+void ComboBox::set_selectedItem(const std::any& item)
+{
+    const int index = _dataProvider ? indexOfMatchingItem(*_dataProvider, item) : -1;
+    if (index >= 0) {
+        choose(index);
+        return;
+    }
+    const QString* text = std::any_cast<QString>(&item);
+    _settingText = true;
+    _input->set_text(_allowCustomUserValue && text ? *text : QString());
+    _settingText = false;
+    setSelection(-1, _allowCustomUserValue && text && !text->isEmpty() ? std::any(*text) : std::any());
+}
+
+void ComboBox::set_allowCustomUserValue(bool value)
+{
+    if (value == _allowCustomUserValue)
+        return;
+    _allowCustomUserValue = value;
+    onTextChanged();
+}
+
+QString ComboBox::text() const
+{
+    return _input->text();
+}
+
+void ComboBox::set_prompt(const QString& value)
+{
+    _prompt = value;
+    _input->set_prompt(value);
+}
+
+const std::optional<QString>& ComboBox::errorString() const
+{
+    return _input->errorString();
+}
+
+void ComboBox::set_errorString(const std::optional<QString>& value)
+{
+    _input->set_errorString(value);
+}
+
+void ComboBox::onTextChanged()
+{
+    if (_settingText)
+        return;
+    const QString typed = _input->text();
+    const int n = _dataProvider ? _dataProvider->length() : 0;
+    for (int i = 0; i < n; ++i) {
+        std::any item = _dataProvider->itemAt(i);
+        if (textOf(item) == typed && !typed.isEmpty()) {
+            setSelection(i, std::move(item));
+            return;
+        }
+    }
+    if (_allowCustomUserValue && !typed.isEmpty())
+        setSelection(-1, typed);
+    else
+        setSelection(-1, {});
+}
+
+void ComboBox::onUserEdit()
+{
+    filterList(_input->text());
+    if (_offered->length() == 0) {
+        closeListView();
+        return;
+    }
+    openListView();
+}
+
+void ComboBox::followCollection()
+{
+    // The list is offered anew and the selection found again by its text.
+    if (_open)
+        filterList(QString());
+    if (_selectedIndex >= 0 && _dataProvider) {
+        const int index = _dataProvider->indexOfItem(_selectedItem);
+        if (index >= 0) {
+            setSelection(index, _dataProvider->itemAt(index));
+            return;
+        }
+    }
+    onTextChanged();
+}
+
+void ComboBox::filterList(const QString& typed)
+{
+    std::vector<int> offered;
+    const int n = _dataProvider ? _dataProvider->length() : 0;
+    for (int i = 0; i < n; ++i) {
+        if (typed.isEmpty() || textOf(_dataProvider->itemAt(i)).contains(typed, Qt::CaseInsensitive))
+            offered.push_back(i);
+    }
+    _settingText = true; // the list's selection follows; it chooses nothing
+    _offered->set_array(std::move(offered));
+    _settingText = false;
+    if (_open)
+        placeList();
+}
+
+void ComboBox::createList()
+{
+    _list = new ListView;
+    _list->set_variant(CHILD_VARIANT_LIST_VIEW);
+    _list->set_itemToText([this](const std::any& position) {
+        const int* index = std::any_cast<int>(&position);
+        return index && _dataProvider && *index < _dataProvider->length() ? textOf(_dataProvider->itemAt(*index))
+                                                                          : QString();
+    });
+    _list->set_dataProvider(_offered);
+    if (!_list->itemRendererRecycler())
+        _list->set_itemRendererRecycler(textItemRecycler());
+    _list->addEventListener(Event::CHANGE, [this](Event& e) {
+        const int row = _list->selectedIndex();
+        if (e.target() != _list || _settingText || row < 0 || row >= _offered->length())
+            return;
+        choose(_offered->get(row));
+    });
+    _list->addEventListener(MouseEvent::CLICK, [this](Event& e) {
+        const int row = _list->selectedIndex();
+        auto* target = dynamic_cast<DisplayObject*>(e.target());
+        auto* cell = qobject_cast<DisplayObjectContainer*>(_list->cellAt(row));
+        if (row >= 0 && row < _offered->length() && target &&
+            (target == _list->cellAt(row) || (cell && cell->contains(target))))
+            choose(_offered->get(row));
+    });
+}
+
+void ComboBox::openListView()
+{
+    if (_open || !enabled() || !stage())
+        return;
+    if (!_list)
+        createList();
+    PopUpManager::addPopUp(_list, this, false, false);
+    _open = true;
+    placeList();
+    _openListeners.add(stage(), MouseEvent::MOUSE_DOWN, [this](Event& e) {
+        auto* target = dynamic_cast<DisplayObject*>(e.target());
+        if (target && (contains(target) || _list->contains(target)))
+            return;
+        closeListView();
+    });
+    _openListeners.add(stage(), KeyboardEvent::KEY_DOWN, [this](Event& e) {
+        if (const auto* key = e.as<KeyboardEvent>(); key && key->keyCode() == Keyboard::ESCAPE)
+            closeListView();
+    });
+    dispatchEvent(Event::OPEN);
+}
+
+void ComboBox::closeListView()
+{
+    if (!_open)
+        return;
+    _open = false;
+    _openListeners.clear();
+    if (_list && PopUpManager::isPopUp(_list))
+        PopUpManager::removePopUp(_list);
+    dispatchEvent(Event::CLOSE);
+}
+
+void ComboBox::placeList()
+{
+    Stage* s = stage();
+    if (!s || !_list)
+        return;
+    _list->set_width(std::max(width(), 120.0));
+    _list->resetHeight();
+    _list->validateNow();
+    const int count = _offered->length();
+    const int measured = std::clamp(count, 1, 5);
+    const double chrome = _list->height() - _list->viewportHeight();
+    const double rowHeight = _list->viewportHeight() / measured;
+    if (count > 0)
+        _list->set_height(chrome + rowHeight * std::min(count, VISIBLE_ROWS));
+    _list->validateNow();
+    const Point origin = localToGlobal(Point{0, 0});
+    double y = origin.y + height();
+    if (y + _list->height() > s->stageHeight() && origin.y - _list->height() >= 0)
+        y = origin.y - _list->height();
+    y = std::clamp(y, 0.0, std::max(0.0, s->stageHeight() - _list->height()));
+    _list->setPosition(std::clamp(origin.x, 0.0, std::max(0.0, s->stageWidth() - _list->width())), y);
+}
+
+void ComboBox::choose(int providerIndex)
+{
+    std::any item = _dataProvider->itemAt(providerIndex);
+    _settingText = true;
+    _input->set_text(textOf(item));
+    _settingText = false;
+    setSelection(providerIndex, std::move(item));
+    closeListView();
+}
+
+void ComboBox::setSelection(int index, std::any item)
+{
+    const bool changed = index != _selectedIndex || item.has_value() != _selectedItem.has_value() ||
+                         (index < 0 && textOf(item) != textOf(_selectedItem));
+    _selectedIndex = index;
+    _selectedItem = std::move(item);
+    if (changed)
+        dispatchEvent(Event::CHANGE);
+}
+
+void ComboBox::showSelectionText()
+{
+    if (_selectedIndex < 0)
+        return;
+    _settingText = true;
+    _input->set_text(textOf(_selectedItem));
+    _settingText = false;
+}
+
+void ComboBox::set_enabled(bool value)
+{
+    Control::set_enabled(value);
+    _input->set_enabled(value);
+    _button->set_enabled(value);
+    if (!value)
+        closeListView();
+}
+
+void ComboBox::dispose()
+{
+    closeListView();
+    _providerListeners.clear();
+    Control::dispose();
+}
+
+void ComboBox::update()
+{
+    if (explicitWidth()) {
+        if (_input->width() != width())
+            _input->set_width(width());
+        _inputWidthGiven = true;
+    } else if (_inputWidthGiven) {
+        _input->resetWidth();
+        _inputWidthGiven = false;
+    }
+    if (explicitHeight() && _input->height() != height())
+        _input->set_height(height());
+    else if (!explicitHeight() && minHeight() > _input->height())
+        _input->set_height(minHeight());
+    _input->validateNow();
+    saveMeasurements(_input->width(), _input->height());
+    _input->setPosition(0, 0);
+    if (_open)
+        placeList();
+    Control::update();
+}
+
+} // namespace kit

@@ -1,0 +1,127 @@
+#include "kit/controls/DatePicker.h"
+
+#include "kit/controls/WidgetHost.h"
+#include "kit/core/Guarded.h"
+
+#include <QCalendarWidget>
+#include <QTextCharFormat>
+#include <QToolButton>
+
+namespace kit {
+
+DatePicker::DatePicker(std::optional<QDate> selectedDate, Listener onChange)
+    : _calendar(new QCalendarWidget), _host(new WidgetHost(_calendar)), _selectedDate(selectedDate)
+{
+    _calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    _calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    _calendar->setGridVisible(false);
+    addRawChild(_host, RawLayer::Above);
+    set_focusEnabled(true);
+    setFocusProxy(_calendar);
+    showSelection();
+    if (onChange)
+        addEventListener(Event::CHANGE, std::move(onChange));
+    // A day the user clicks or chooses with the keyboard.
+    connect(_calendar, &QCalendarWidget::clicked, this, [this](QDate date) {
+        guarded([&] { set_selectedDate(date); });
+    });
+    connect(_calendar, &QCalendarWidget::activated, this, [this](QDate date) {
+        guarded([&] { set_selectedDate(date); });
+    });
+}
+
+void DatePicker::set_selectedDate(const std::optional<QDate>& date)
+{
+    if (date == _selectedDate)
+        return;
+    _selectedDate = date;
+    showSelection();
+    dispatchEvent(Event::CHANGE);
+}
+
+void DatePicker::showSelection()
+{
+    const QSignalBlocker blocker(_calendar);
+    _calendar->setSelectedDate(_selectedDate ? *_selectedDate : QDate::currentDate());
+    applyLook();
+}
+
+void DatePicker::applyLook()
+{
+    const QColor text = textFormat().toQColor();
+    QTextCharFormat days;
+    days.setFont(textFormat().toQFont());
+    days.setForeground(text);
+    for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
+        _calendar->setWeekdayTextFormat(static_cast<Qt::DayOfWeek>(day), days);
+    QTextCharFormat header = days;
+    header.setForeground(QColor::fromRgb(headerTextColor()));
+    _calendar->setHeaderTextFormat(header);
+
+    // The day grid: the chosen day in the selection colour; without a date none is marked.
+    QPalette grid = _calendar->palette();
+    const QColor selection = _selectedDate ? QColor::fromRgb(selectionColor()) : QColor(Qt::transparent);
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        grid.setColor(group, QPalette::Highlight, selection);
+        grid.setColor(group, QPalette::HighlightedText, _selectedDate ? QColor(Qt::white) : text);
+        grid.setColor(group, QPalette::Text, text);
+    }
+    _calendar->setPalette(grid);
+    // The month bar: Qt paints it in the highlight colour; ours is the header colour.
+    if (auto* bar = _calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
+        QPalette palette = bar->palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            palette.setColor(group, QPalette::Highlight, QColor::fromRgb(headerColor()));
+            palette.setColor(group, QPalette::HighlightedText, QColor::fromRgb(headerTextColor()));
+            palette.setColor(group, QPalette::ButtonText, QColor::fromRgb(headerTextColor()));
+        }
+        bar->setPalette(palette);
+        for (auto* button : bar->findChildren<QWidget*>())
+            button->setPalette(palette);
+    }
+    for (const char* name : {"qt_calendar_prevmonth", "qt_calendar_nextmonth"}) {
+        if (auto* arrow = _calendar->findChild<QToolButton*>(QString::fromLatin1(name))) {
+            arrow->setIcon(QIcon());
+            arrow->setText(QString::fromLatin1(name).endsWith(QLatin1String("prevmonth")) ? QStringLiteral("\u2039")
+                                                                                          : QStringLiteral("\u203A"));
+            QFont font = textFormat().toQFont();
+            font.setPixelSize(static_cast<int>(textFormat().resolvedSize() * 1.4));
+            arrow->setFont(font);
+        }
+    }
+}
+
+int DatePicker::displayedYear() const
+{
+    return _calendar->yearShown();
+}
+
+int DatePicker::displayedMonth() const
+{
+    return _calendar->monthShown();
+}
+
+void DatePicker::showMonth(int year, int month)
+{
+    _calendar->setCurrentPage(year, month);
+}
+
+void DatePicker::set_enabled(bool value)
+{
+    Control::set_enabled(value);
+    _calendar->setEnabled(value);
+}
+
+void DatePicker::update()
+{
+    if (isInvalid(InvalidationFlag::STYLES))
+        applyLook();
+    const QSize hint = _calendar->sizeHint();
+    saveMeasurements(hint.width(), hint.height(), _calendar->minimumSizeHint().width(),
+                     _calendar->minimumSizeHint().height());
+    _host->setPosition(0, 0);
+    _host->setSize(width(), height());
+    Control::update();
+}
+
+} // namespace kit

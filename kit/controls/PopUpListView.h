@@ -1,0 +1,105 @@
+#pragma once
+
+#include "kit/core/Control.h"
+#include "kit/lists/ItemToText.h"
+#include "kit/lists/ListSelection.h"
+
+#include <any>
+#include <functional>
+#include <memory>
+
+namespace kit {
+
+class Button;
+class ICollection;
+class ListView;
+
+// A drop-down list: a button that shows the selected item's text and opens a list of the
+// items below it (above when there is no room below), in the window's pop-up layer.
+// Choosing an item selects it and closes the list; a click elsewhere or Escape closes it.
+//
+// Data: dataProvider is shared, not copied: items added to the collection later are
+// there at once, and the selection follows the collection's changes. A non-empty
+// collection given to the control selects its first item. Every change of the selection
+// (by the user, by code, by the collection) dispatches "change". Items match by value for
+// texts and numbers (an int year matches the same year as a double) and by identity for
+// records (shared pointers); an item that is not in the list selects nothing (index -1).
+//
+// The button comes from buttonFactory (default: a Button with CHILD_VARIANT_BUTTON), the
+// list from listViewFactory (default: a ListView with CHILD_VARIANT_LIST_VIEW).
+class PopUpListView : public Control {
+    Q_OBJECT
+public:
+    inline static const QString STYLE_CONTEXT = QStringLiteral("PopUpListView");
+    inline static const QString CHILD_VARIANT_BUTTON = QStringLiteral("popUpListView_button");
+    inline static const QString CHILD_VARIANT_LIST_VIEW = QStringLiteral("popUpListView_listView");
+
+    using ButtonFactory = std::function<Button*()>;
+    using ListViewFactory = std::function<ListView*()>;
+
+    explicit PopUpListView(std::shared_ptr<ICollection> dataProvider = nullptr, Listener onChange = {});
+    ~PopUpListView() override;
+    QString styleContext() const override { return STYLE_CONTEXT; }
+
+    const std::shared_ptr<ICollection>& dataProvider() const { return _dataProvider; }
+    void set_dataProvider(std::shared_ptr<ICollection> collection);
+    const ItemToTextFunction& itemToText() const { return _itemToText; }
+    // Null restores the default (texts as they are, numbers in decimal).
+    void set_itemToText(ItemToTextFunction fn);
+    // The text shown for an item.
+    QString textOf(const std::any& item) const;
+
+    int selectedIndex() const { return _selection.index(); }
+    // -1 or an index out of range selects nothing.
+    void set_selectedIndex(int index);
+    // Empty when nothing is selected.
+    const std::any& selectedItem() const { return _selection.item(); }
+    void set_selectedItem(const std::any& item);
+    // Shown on the button while nothing is selected.
+    const QString& prompt() const { return _prompt; }
+    void set_prompt(const QString& value);
+
+    const ButtonFactory& buttonFactory() const { return _buttonFactory; }
+    void set_buttonFactory(ButtonFactory factory);
+    const ListViewFactory& listViewFactory() const { return _listViewFactory; }
+    void set_listViewFactory(ListViewFactory factory);
+
+    bool isOpen() const { return _open; }
+    void openListView();
+    void closeListView();
+
+    Button* button() const { return _button; }
+    // The list while it is (or was last) open; null before the first opening.
+    ListView* listView() const { return _list; }
+
+    void set_enabled(bool value) override;
+    void dispose() override;
+
+protected:
+    void update() override;
+
+private:
+    void createButton();
+    void createList();
+    void followCollection(Event& event);
+    void selectionChanged(bool changed);
+    void placeList();
+    void onListChange();
+    void onStageMouseDown(Event& event);
+
+    std::shared_ptr<ICollection> _dataProvider;
+    ScopedListeners _providerListeners;
+    ItemToTextFunction _itemToText;
+    ListSelection _selection;
+    QString _prompt;
+    ButtonFactory _buttonFactory;
+    ListViewFactory _listViewFactory;
+    Button* _button = nullptr;
+    ListView* _list = nullptr;
+    bool _open = false;
+    bool _syncingList = false;
+    bool _buttonWidthGiven = false;
+    ScopedListeners _openListeners;
+};
+
+} // namespace kit

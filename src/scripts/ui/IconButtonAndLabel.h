@@ -1,0 +1,55 @@
+#pragma once
+
+#include "kit/layout/LayoutGroup.h"
+
+namespace kit {
+class Button;
+class Label;
+} // namespace kit
+
+namespace tesmora {
+
+// A small action item: an icon button with a text beside it, acting as one button. Its
+// users listen for "click" on the item (a click on the icon or the text bubbles to it)
+// and switch it on and off with isEnabled; a disabled item is dimmed to half opacity
+// and takes no pointer input.
+class IconButtonAndLabel : public kit::LayoutGroup {
+    Q_OBJECT
+public:
+    inline static const QString LABEL_LEFT = QStringLiteral("Left");
+    inline static const QString LABEL_RIGHT = QStringLiteral("Right");
+
+    // iconPath is an asset id such as "images/icoPlus.png"; empty gives no icon.
+    explicit IconButtonAndLabel(const QString& iconPath, const QString& labelText = {},
+                                const QString& labelPosition = LABEL_RIGHT);
+
+    // "Left" puts the text before the icon; "Right", and any other value, after it.
+    const QString& labelPosition() const { return _labelPosition; }
+    void set_labelPosition(const QString& value);
+    const QString& labelText() const { return _labelText; }
+    void set_labelText(const QString& value);
+    bool isEnabled() const { return _isEnabled; }
+    void set_isEnabled(bool value);
+
+    const QString& iconPath() const { return _iconPath; }
+    // The parts, built by initialize (null before).
+    kit::Button* btnIcon() const { return _btnIcon; }
+    kit::Label* lblButton() const { return _lblButton; }
+
+protected:
+    void initialize() override;
+    void update() override;
+
+private:
+    void assign(QString& field, const QString& value);
+
+    QString _labelPosition;
+    QString _labelText;
+    bool _isEnabled = true;
+    QString _iconPath;
+    kit::Button* _btnIcon = nullptr;
+    kit::Label* _lblButton = nullptr;
+    QString _lastLabelPosition = LABEL_RIGHT;
+};
+
+} // namespace tesmora

@@ -1,0 +1,421 @@
+// A picture of every control and variant the application theme styles, in its states, for
+// a person to check the look at a glance: artefacts/app-theme-sheet.png under the build
+// folder. The test also checks that each sample was drawn at all.
+#include "StageFixture.h"
+
+#include "kit/controls/Button.h"
+#include "kit/controls/Check.h"
+#include "kit/controls/ComboBox.h"
+#include "kit/controls/FormItem.h"
+#include "kit/controls/Label.h"
+#include "kit/controls/NumericStepper.h"
+#include "kit/controls/TextInput.h"
+#include "kit/controls/ToggleButton.h"
+#include "kit/data/ArrayCollection.h"
+#include "kit/layout/HorizontalLayout.h"
+#include "kit/layout/LayoutGroup.h"
+#include "kit/layout/VerticalAlign.h"
+#include "kit/lists/GridView.h"
+#include "kit/lists/LayoutGroupItemRenderer.h"
+#include "kit/lists/SortOrderHeaderRenderer.h"
+#include "kit/navigation/TabBar.h"
+
+#include <QPainter>
+#include <functional>
+
+using namespace tesmora;
+using tesmora::test::StageFixture;
+
+namespace {
+
+// Rows of captioned pictures, drawn twice their size without smoothing so that single
+// pixels can be told apart.
+class SheetPicture {
+public:
+    void row(const QString& title) { _rows.push_back({title, {}}); }
+    void add(const QString& state, const QImage& image) { _rows.back().samples.push_back({state, image}); }
+
+    QImage compose() const
+    {
+        constexpr int scale = 2, margin = 16, titleWidth = 300, gap = 24, captionHeight = 24;
+        int width = 0, height = margin;
+        for (const Row& row : _rows) {
+            int x = margin + titleWidth, h = 0;
+            for (const Sample& s : row.samples) {
+                x += std::max(s.image.width() * scale, 80) + gap;
+                h = std::max(h, s.image.height() * scale);
+            }
+            width = std::max(width, x);
+            height += captionHeight + h + margin;
+        }
+        QImage sheet(width + margin, height, QImage::Format_ARGB32_Premultiplied);
+        sheet.fill(QColor(0xF4F4F4));
+        QPainter p(&sheet);
+        QFont titleFont(QStringLiteral("Arial"));
+        titleFont.setPixelSize(20);
+        titleFont.setBold(true);
+        QFont stateFont(QStringLiteral("Arial"));
+        stateFont.setPixelSize(17);
+        int y = margin;
+        for (const Row& row : _rows) {
+            int x = margin + titleWidth, h = 0;
+            p.setPen(QColor(0x202020));
+            p.setFont(titleFont);
+            p.drawText(QRect(margin, y + captionHeight, titleWidth - 16, 80), Qt::TextWordWrap, row.title);
+            p.setFont(stateFont);
+            for (const Sample& s : row.samples) {
+                p.setPen(QColor(0x3060A0));
+                p.drawText(x, y + 18, s.state);
+                p.drawImage(QRect(x, y + captionHeight, s.image.width() * scale, s.image.height() * scale), s.image);
+                x += std::max(s.image.width() * scale, 80) + gap;
+                h = std::max(h, s.image.height() * scale);
+            }
+            y += captionHeight + h + margin;
+        }
+        return sheet;
+    }
+
+private:
+    struct Sample {
+        QString state;
+        QImage image;
+    };
+    struct Row {
+        QString title;
+        std::vector<Sample> samples;
+    };
+    std::vector<Row> _rows;
+};
+
+// Whether anything in the picture is not transparent.
+bool drewSomething(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).alpha() > 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+struct ThemeSheet : StageFixture {
+    SheetPicture picture;
+    int blank = 0;
+
+    void capture(const QString& state, kit::DisplayObject& object)
+    {
+        stage->validateNow();
+        const QImage image = kit::test::renderToImage(object);
+        if (!drewSomething(image)) {
+            ++blank;
+            ADD_FAILURE() << "nothing drawn for " << state.toStdString();
+        }
+        picture.add(state, image);
+    }
+
+    // The pointer states of a button-like control, then back to up.
+    void pointerStates(kit::DisplayObject& control)
+    {
+        capture(QStringLiteral("normal"), control);
+        moveTo(centre(&control));
+        capture(QStringLiteral("hover"), control);
+        press(centre(&control));
+        capture(QStringLiteral("down"), control);
+        release(nowhere());
+        moveTo(nowhere());
+    }
+
+    template <typename C>
+    C* sample(C* control, const QString& variant = {})
+    {
+        control->set_variant(variant);
+        return place(control, 20, 20);
+    }
+
+    void discard(kit::DisplayObject* object)
+    {
+        stage->removeChild(object);
+        delete object;
+    }
+
+    void labels()
+    {
+        struct Case {
+            QString variant;
+            QString title;
+        };
+        const Case cases[] = {
+            {{}, QStringLiteral("Label (plain)")},
+            {AppTheme::THEME_VARIANT_TEXT_LINK, QStringLiteral("Label: text link")},
+            {AppTheme::TITLE_WINDOW_TITLE, QStringLiteral("Label: popup window title")},
+        };
+        for (const Case& c : cases) {
+            picture.row(c.title);
+            auto* label = sample(new kit::Label(QStringLiteral("The quick brown fox 0123")), c.variant);
+            capture(QStringLiteral("normal"), *label);
+            label->set_enabled(false);
+            capture(QStringLiteral("disabled"), *label);
+            discard(label);
+        }
+    }
+
+    void formItems()
+    {
+        picture.row(QStringLiteral("FormItem (required, text left)"));
+        auto* field = new kit::TextInput(QString(), QStringLiteral("Artist"));
+        field->set_width(200);
+        auto* item = sample(new kit::FormItem(QStringLiteral("Artist"), field, true));
+        item->set_textPosition(kit::RelativePosition::LEFT);
+        capture(QStringLiteral("normal"), *item);
+        field->set_errorString(QStringLiteral("This field is required."));
+        capture(QStringLiteral("error"), *item);
+        field->set_errorString(std::nullopt);
+        item->set_enabled(false);
+        capture(QStringLiteral("disabled"), *item);
+        discard(item);
+    }
+
+    void checks()
+    {
+        picture.row(QStringLiteral("Check"));
+        auto* check = sample(new kit::Check(QStringLiteral("Sealed copy")));
+        check->set_toggleable(false); // the pointer shows its states without selecting
+        pointerStates(*check);
+        check->set_selected(true);
+        capture(QStringLiteral("selected"), *check);
+        moveTo(centre(check));
+        capture(QStringLiteral("selected hover"), *check);
+        moveTo(nowhere());
+        check->set_enabled(false);
+        capture(QStringLiteral("disabled selected"), *check);
+        check->set_selected(false);
+        capture(QStringLiteral("disabled"), *check);
+        discard(check);
+    }
+
+    void buttons()
+    {
+        struct Case {
+            QString variant;
+            QString title;
+            QString text;
+        };
+        const Case cases[] = {
+            {AppTheme::THEME_BUTTON_LARGE_GREEN, QStringLiteral("Button: large green"),
+             QStringLiteral("Connect to Google Drive")},
+            {AppTheme::THEME_VARIANT_DROPDOWN_BUTTON_SEARCH, QStringLiteral("Button: header search drop-down"),
+             QStringLiteral("In collection")},
+            {AppTheme::TITLE_WINDOW_CLOSE_BUTTON, QStringLiteral("Button: popup window close"), QString()},
+            {{}, QStringLiteral("Button (no variant: the kit's look)"), QStringLiteral("Cancel")},
+        };
+        for (const Case& c : cases) {
+            picture.row(c.title);
+            auto* button = sample(new kit::Button(c.text), c.variant);
+            pointerStates(*button);
+            button->set_enabled(false);
+            capture(QStringLiteral("disabled"), *button);
+            discard(button);
+        }
+    }
+
+    void textInputs()
+    {
+        struct Case {
+            QString variant;
+            QString title;
+        };
+        const Case cases[] = {
+            {{}, QStringLiteral("TextInput (application style)")},
+            {AppTheme::THEME_VARIANT_HEADER_SEARCH, QStringLiteral("TextInput: header search")},
+            {kit::TextInput::VARIANT_SEARCH, QStringLiteral("TextInput: kit search (the kit's look)")},
+        };
+        for (const Case& c : cases) {
+            picture.row(c.title);
+            auto* input = sample(new kit::TextInput(QString(), QStringLiteral("Search the collection")), c.variant);
+            input->set_width(220);
+            capture(QStringLiteral("normal (prompt)"), *input);
+            input->set_text(QStringLiteral("Kind of Blue"));
+            capture(QStringLiteral("text"), *input);
+            input->setFocus();
+            tesmora::test::waitFor([&] { return input->hasFocus(); });
+            capture(QStringLiteral("focused"), *input);
+            input->set_errorString(QStringLiteral("Not found"));
+            capture(QStringLiteral("error"), *input);
+            input->set_errorString(std::nullopt);
+            window->setFocus();
+            input->set_enabled(false);
+            capture(QStringLiteral("disabled"), *input);
+            discard(input);
+        }
+    }
+
+    void gridRows()
+    {
+        picture.row(QStringLiteral("GridView borderless: header cells, rows of the row variant"));
+        auto* grid = new kit::GridView;
+        grid->set_variant(kit::GridView::VARIANT_BORDERLESS);
+        const auto text = [](const std::any& item) { return std::any_cast<QString>(item); };
+        auto columns = std::make_shared<kit::GridViewColumns>(std::vector<kit::GridViewColumnPtr>{
+            std::make_shared<kit::GridViewColumn>(QStringLiteral("Title"), text),
+            std::make_shared<kit::GridViewColumn>(QStringLiteral("Artist"), text)});
+        grid->set_columns(columns);
+        grid->set_cellRendererRecycler(kit::DisplayObjectRecycler::withFunction<kit::LayoutGroupItemRenderer>(
+            [] {
+                auto* cell = new kit::LayoutGroupItemRenderer;
+                cell->set_variant(AppTheme::THEME_VARIANT_GRIDVIEW_ROW);
+                cell->addChild(new kit::Label);
+                auto layout = std::make_shared<kit::HorizontalLayout>();
+                layout->setPadding(6);
+                cell->set_layout(layout);
+                return cell;
+            },
+            [](kit::LayoutGroupItemRenderer& cell, const kit::CellState& state) {
+                static_cast<kit::Label*>(cell.getChildAt(0))->set_text(state.text);
+            }));
+        grid->set_dataProvider(std::make_shared<kit::ArrayCollection<QString>>(
+            std::vector<QString>{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}));
+        grid->setSize(360, 136);
+        place(grid, 20, 20);
+        capture(QStringLiteral("normal"), *grid);
+        grid->set_selectedIndex(1);
+        capture(QStringLiteral("second row selected"), *grid);
+        discard(grid);
+    }
+
+    void choosers()
+    {
+        picture.row(QStringLiteral("ComboBox"));
+        auto* combo = sample(new kit::ComboBox(std::make_shared<kit::ArrayCollection<QString>>(
+            std::vector<QString>{QStringLiteral("Vinyl"), QStringLiteral("CD"), QStringLiteral("Cassette")})));
+        combo->set_width(200);
+        capture(QStringLiteral("normal"), *combo);
+        combo->set_enabled(false);
+        capture(QStringLiteral("disabled"), *combo);
+        discard(combo);
+
+        picture.row(QStringLiteral("NumericStepper"));
+        auto* stepper = sample(new kit::NumericStepper(1977, 1950, 2030));
+        capture(QStringLiteral("normal"), *stepper);
+        stepper->set_enabled(false);
+        capture(QStringLiteral("disabled"), *stepper);
+        discard(stepper);
+    }
+
+    void gridHeaders()
+    {
+        picture.row(QStringLiteral("Grid header cell"));
+        auto* header = sample(new kit::SortOrderHeaderRenderer, kit::GridView::CHILD_VARIANT_HEADER_RENDERER);
+        header->set_text(QStringLiteral("Artist"));
+        header->set_width(160);
+        capture(QStringLiteral("not sorted"), *header);
+        header->set_sortOrder(kit::SortOrder::Ascending);
+        capture(QStringLiteral("ascending"), *header);
+        header->set_sortOrder(kit::SortOrder::Descending);
+        capture(QStringLiteral("descending"), *header);
+        header->set_enabled(false);
+        capture(QStringLiteral("disabled descending"), *header);
+        discard(header);
+    }
+
+    static std::shared_ptr<kit::ArrayCollection<QString>> sections()
+    {
+        return std::make_shared<kit::ArrayCollection<QString>>(
+            std::vector<QString>{QStringLiteral("Collection"), QStringLiteral("Discogs"), QStringLiteral("Alerts")});
+    }
+
+    void tabBar(kit::TabBar* bar)
+    {
+        bar->set_dataProvider(sections());
+        place(bar, 20, 20);
+        if (bar->width() < 200)
+            bar->set_width(420);
+        capture(QStringLiteral("first selected"), *bar);
+        moveTo(centre(bar->tabAt(1)));
+        capture(QStringLiteral("second hovered"), *bar);
+        press(centre(bar->tabAt(1)));
+        capture(QStringLiteral("second pressed"), *bar);
+        release(centre(bar->tabAt(1)));
+        moveTo(nowhere());
+        capture(QStringLiteral("second selected"), *bar);
+        bar->set_enabled(false);
+        capture(QStringLiteral("disabled"), *bar);
+        discard(bar);
+    }
+
+    void tabBars()
+    {
+        picture.row(QStringLiteral("TabBar with ordinary tabs"));
+        tabBar(new kit::TabBar);
+
+        picture.row(QStringLiteral("TabBar: main sections, with its tabs"));
+        auto* root = new kit::TabBar;
+        root->set_variant(AppTheme::THEME_VARIANT_ROOT_TABBAR);
+        root->set_tabRecycler(kit::DisplayObjectRecycler::withFunction([] {
+            auto* tab = new kit::ToggleButton;
+            tab->set_variant(AppTheme::THEME_VARIANT_CHILD_VARIANT_TAB_ROOT);
+            return static_cast<kit::DisplayObject*>(tab);
+        }));
+        tabBar(root);
+    }
+
+    void notificationBox()
+    {
+        picture.row(QStringLiteral("LayoutGroup: notification box"));
+        auto* box = new kit::LayoutGroup;
+        box->set_variant(AppTheme::THEME_NOTIFICATION_ROW);
+        auto layout = std::make_shared<kit::HorizontalLayout>();
+        layout->setPadding(10);
+        box->set_layout(layout);
+        box->addChild(new kit::Label(QStringLiteral("Backup completed: 214 files")));
+        place(box, 20, 20);
+        capture(QStringLiteral("normal"), *box);
+        discard(box);
+    }
+
+    void titleWindowHeader()
+    {
+        picture.row(QStringLiteral("Popup window header: header, title, close button"));
+        auto* header = new kit::LayoutGroup;
+        header->set_variant(AppTheme::TITLE_WINDOW_HEADER);
+        auto layout = std::make_shared<kit::HorizontalLayout>();
+        layout->setPadding(8);
+        layout->set_gap(180);
+        layout->set_verticalAlign(kit::VerticalAlign::MIDDLE);
+        header->set_layout(layout);
+        auto* title = new kit::Label(QStringLiteral("About Tesmora"));
+        title->set_variant(AppTheme::TITLE_WINDOW_TITLE);
+        header->addChild(title);
+        auto* close = new kit::Button;
+        close->set_variant(AppTheme::TITLE_WINDOW_CLOSE_BUTTON);
+        header->addChild(close);
+        place(header, 20, 20);
+        capture(QStringLiteral("normal"), *header);
+        moveTo(centre(close));
+        capture(QStringLiteral("close hover"), *header);
+        moveTo(nowhere());
+        discard(header);
+    }
+};
+
+} // namespace
+
+TEST_F(ThemeSheet, EveryStyledControlInItsStates)
+{
+    labels();
+    formItems();
+    checks();
+    buttons();
+    textInputs();
+    choosers();
+    gridHeaders();
+    gridRows();
+    tabBars();
+    notificationBox();
+    titleWindowHeader();
+
+    const QImage sheet = picture.compose();
+    const QString path = testing_support::artefactDir() + QStringLiteral("/app-theme-sheet.png");
+    EXPECT_TRUE(sheet.save(path)) << path.toStdString();
+    EXPECT_EQ(blank, 0);
+}
