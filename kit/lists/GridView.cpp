@@ -66,7 +66,9 @@ void GridView::listenToColumns()
 
 void GridView::columnsChanged()
 {
-    _sortedColumn = -1;
+    // A column set without the sorted column shows no order; the collection keeps its sort.
+    if (sortedColumn() < 0)
+        _sortedBy.reset();
     _headerStale = true;
     resetRows();
 }
@@ -257,7 +259,8 @@ CellState GridView::headerState(int index) const
     state.rowIndex = -1;
     state.columnIndex = index;
     state.enabled = enabled();
-    state.sortOrder = index == _sortedColumn ? _sortOrder : SortOrder::None;
+    const GridViewColumnPtr sortedBy = _sortedBy.lock();
+    state.sortOrder = sortedBy && sortedBy.get() == column(index) ? _sortOrder : SortOrder::None;
     return state;
 }
 
@@ -273,11 +276,23 @@ void GridView::collectionChanged(const FlatCollectionEvent& event)
         forgetSortedColumn();
 }
 
+int GridView::sortedColumn() const
+{
+    const GridViewColumnPtr sortedBy = _sortedBy.lock();
+    if (!sortedBy || !_columns)
+        return -1;
+    for (int i = 0; i < _columns->length(); ++i) {
+        if (_columns->get(i) == sortedBy)
+            return i;
+    }
+    return -1;
+}
+
 void GridView::forgetSortedColumn()
 {
-    if (_sortedColumn < 0)
+    if (_sortedBy.expired())
         return;
-    _sortedColumn = -1;
+    _sortedBy.reset();
     _headerStale = true;
     setInvalid(InvalidationFlag::LAYOUT);
 }
@@ -293,15 +308,15 @@ void GridView::onHeaderClick(MouseEvent& event)
     if (it == _headerCells.end())
         return;
     const int index = static_cast<int>(it - _headerCells.begin());
-    const GridViewColumn* c = column(index);
+    const GridViewColumnPtr c = _columns->get(index);
     const SortOrder order =
-        index == _sortedColumn && _sortOrder == SortOrder::Ascending ? SortOrder::Descending : SortOrder::Ascending;
+        index == sortedColumn() && _sortOrder == SortOrder::Ascending ? SortOrder::Descending : SortOrder::Ascending;
     _sorting = true;
     const bool sorted = c && c->sortIn(*dataProvider(), order);
     _sorting = false;
     if (!sorted)
         return;
-    _sortedColumn = index;
+    _sortedBy = c;
     _sortOrder = order;
     for (size_t i = 0; i < _headerCells.size(); ++i) {
         _headerStates[i] = headerState(static_cast<int>(i));

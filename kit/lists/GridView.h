@@ -49,9 +49,10 @@ public:
     bool sortableColumns() const { return _sortableColumns; }
     void set_sortableColumns(bool value) { _sortableColumns = value; }
     // The column the user last sorted by (-1: none, or the collection was sorted otherwise
-    // since) and its order; the header shows it.
-    int sortedColumn() const { return _sortedColumn; }
-    SortOrder sortOrder() const { return _sortedColumn >= 0 ? _sortOrder : SortOrder::None; }
+    // since) and its order; the header shows it, also after a column swap that keeps that
+    // column.
+    int sortedColumn() const;
+    SortOrder sortOrder() const { return sortedColumn() >= 0 ? _sortOrder : SortOrder::None; }
 
     // The header cell of a column (null before the first validation).
     DisplayObject* headerCellAt(int column) const;
@@ -93,7 +94,7 @@ private:
     RecyclerPtr _headerRendererRecycler;
     bool _resizableColumns = false;
     bool _sortableColumns = false;
-    int _sortedColumn = -1;
+    std::weak_ptr<GridViewColumn> _sortedBy;
     SortOrder _sortOrder = SortOrder::None;
     bool _sorting = false;         // the grid is installing a column's sort
     bool _pressedDivider = false;  // the header press began a drag, not a click

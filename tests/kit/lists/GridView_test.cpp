@@ -340,6 +340,22 @@ TEST_F(Grid, HeadersSortOnlyWhenAskedAndShowTheOrder)
     header(1)->dispatchEvent(click);
     EXPECT_EQ(grid->sortedColumn(), 0) << "a column without compare function does not sort";
 
+    columns->get(0)->set_headerText("Name");
+    grid->set_columns(std::make_shared<GridViewColumns>(
+        std::vector<GridViewColumnPtr>{columns->get(1), columns->get(0)}));
+    grid->validateNow();
+    EXPECT_EQ(grid->sortedColumn(), 1) << "the sorted column keeps its order through renames and swaps";
+    EXPECT_EQ(header(1)->state.sortOrder, SortOrder::Descending);
+    EXPECT_EQ(header(0)->state.sortOrder, SortOrder::None);
+    grid->set_columns(std::make_shared<GridViewColumns>(std::vector<GridViewColumnPtr>{columns->get(1)}));
+    grid->validateNow();
+    EXPECT_EQ(grid->sortedColumn(), -1);
+    grid->set_columns(columns);
+    grid->validateNow();
+    EXPECT_EQ(grid->sortedColumn(), -1) << "nor does it come back with it";
+
+    header(0)->dispatchEvent(click);
+    EXPECT_EQ(grid->sortedColumn(), 0);
     data->set_sortCompareFunction({});
     grid->validateNow();
     EXPECT_EQ(grid->sortedColumn(), -1) << "sorted by someone else, the header shows no order";
