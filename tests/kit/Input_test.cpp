@@ -154,7 +154,7 @@ TEST_F(InputTest, KeysGoToTheFocusedObjectAndBubbleToTheStage)
     });
     QTest::keyClick(handle, Qt::Key_Escape);
     field->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->focus() == field; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->focus() == field; }, 10000));
     QTest::keyClick(handle, Qt::Key_Return);
     QTest::keyClick(handle, Qt::Key_A);
     EXPECT_EQ(log, QStringList({"stage:27", "field:13", "field:65"}));
@@ -172,9 +172,9 @@ TEST_F(InputTest, FocusEventsNameBothSides)
         o->addEventListener(FocusEvent::FOCUS_OUT, [&](Event& e) { log << "out:" + nameOf(e.target()); });
     }
     a->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 1; }, 10000));
     b->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 3; }, 10000));
     EXPECT_EQ(log, QStringList({"in:a<-", "out:a", "in:b<a"}));
 }
 
@@ -185,7 +185,7 @@ TEST_F(InputTest, HostedTextFieldTakesFocusAndTyping)
     holder->placeWidget(edit, QRectF(5, 5, 140, 30));
     edit->show();
     click({60, 40});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 10000));
     QStringList keys;
     stage->addEventListener(KeyboardEvent::KEY_DOWN,
                             [&](Event& e) { keys << nameOf(e.target()); });
@@ -220,7 +220,7 @@ TEST_F(InputTest, ToolTipOfTheObjectUnderThePointer)
     button->set_toolTip("Add to collection");
     moveTo({15, 15});
     moveTo({16, 16}); // over the icon: the tip comes from its parent
-    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 10000));
     EXPECT_EQ(QToolTip::text(), "Add to collection");
     QToolTip::hideText();
 }

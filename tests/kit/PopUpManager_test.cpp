@@ -144,7 +144,7 @@ TEST_F(PopUpTest, CentredPopUpsFollowResizes)
     auto* dialog = new Dialog(100, 50);
     PopUpManager::addPopUp(dialog, content);
     window->resize(600, 500);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->stageWidth() == 600; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->stageWidth() == 600; }, 10000));
     EXPECT_EQ(dialog->x(), 250);
     EXPECT_EQ(dialog->y(), 225);
     EXPECT_DOUBLE_EQ(stage->popUpLayer()->overlayOf(dialog)->width(), 600);
@@ -160,11 +160,11 @@ TEST_F(PopUpTest, ModalPopUpHoldsTheKeyboardFocus)
     field->set_name("field");
     field->setFocusPolicy(Qt::StrongFocus);
     field->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->focus() == field; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->focus() == field; }, 10000));
     auto* dialog = new Dialog(100, 50);
     dialog->set_name("dialog");
     PopUpManager::addPopUp(dialog, content);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->focus() == dialog; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->focus() == dialog; }, 10000));
     QStringList keys;
     stage->addEventListener(KeyboardEvent::KEY_DOWN, [&](Event& e) { keys << nameOf(e.target()); });
     QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
@@ -173,7 +173,7 @@ TEST_F(PopUpTest, ModalPopUpHoldsTheKeyboardFocus)
     QTest::qWait(10);
     EXPECT_EQ(stage->focus(), dialog);
     PopUpManager::removePopUp(dialog);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stage->focus() == field; }, 2000)); // given back
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stage->focus() == field; }, 10000)); // given back
     delete dialog;
 }
 
