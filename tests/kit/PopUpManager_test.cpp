@@ -9,6 +9,8 @@
 #include "kit/popups/PopUpManager.h"
 #include "kit/testing/Screenshot.h"
 
+#include <QColor>
+#include <QImage>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -94,7 +96,14 @@ TEST_F(PopUpTest, ModalPopUpIsCentredAboveEverythingWithABlocker)
     ASSERT_EQ(stageClicks.size(), 2);
     EXPECT_EQ(stageClicks[1], "dialog");
 
+    // The frame drawn outside the pop-up's bounds shows; the blocker dims the status bar too.
+    const QImage shot = test::renderToImage(*stage);
     test::saveScreenshot(*stage, "popup-modal");
+    const QColor blocked = shot.pixelColor(20, 20);
+    const QColor frame = shot.pixelColor(97, 150); // 3 px left of the pop-up
+    EXPECT_LT(frame.lightness(), blocked.lightness() - 20) << "the adornment is not clipped to the pop-up";
+    EXPECT_EQ(shot.pixelColor(150, 150), QColor(Qt::white));
+    EXPECT_LT(shot.pixelColor(390, 290).lightness(), QColor(0xDDDDDD).lightness() - 20) << "status bar not dimmed";
     PopUpManager::removePopUp(dialog);
     EXPECT_FALSE(PopUpManager::isPopUp(dialog));
     EXPECT_EQ(dialog->parent(), nullptr);
