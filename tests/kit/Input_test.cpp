@@ -1,4 +1,5 @@
 // Pointer, key and focus input through a real (offscreen) window.
+#include "kit/core/Control.h"
 #include "kit/core/Stage.h"
 #include "kit/core/Window.h"
 #include "kit/display/Shape.h"
@@ -195,6 +196,40 @@ TEST_F(InputTest, HostedTextFieldTakesFocusAndTyping)
     EXPECT_EQ(keys, QStringList({"holder", "holder"})); // the display object around the field
     moveTo({60, 40});
     EXPECT_EQ(handle->cursor().shape(), Qt::IBeamCursor);
+}
+
+TEST_F(InputTest, DisabledRootTakesNeitherPointerNorKeysUntilEnabledAgain)
+{
+    // The application's root switched off (as a remote switch does): nothing under it
+    // hears the user, the stage still does.
+    auto* root = new Control;
+    root->set_name("root");
+    root->setSize(300, 200);
+    stage->addChild(root);
+    auto* button = root->addChild(box(200, 20, 60, 30, "button"));
+    auto* holder = static_cast<Sprite*>(root->addChild(box(20, 20, 150, 40, "holder")));
+    auto* edit = new QLineEdit(holder);
+    holder->placeWidget(edit, QRectF(5, 5, 140, 30));
+    edit->show();
+    click({60, 40});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 10000));
+    QTest::keyClick(handle, 'a');
+
+    QStringList heard;
+    button->addEventListener(MouseEvent::CLICK, [&](Event&) { heard << "button"; });
+    stage->addEventListener(MouseEvent::CLICK, [&](Event& e) { heard << "click:" + nameOf(e.target()); });
+    stage->addEventListener(KeyboardEvent::KEY_DOWN, [&](Event& e) { heard << "key:" + nameOf(e.target()); });
+    root->set_enabled(false);
+    click({220, 30});
+    click({60, 40});
+    QTest::keyClick(handle, 'b');
+    EXPECT_EQ(edit->text(), "a");
+    EXPECT_EQ(heard, QStringList({"click:stage", "click:stage", "key:stage"}));
+
+    root->set_enabled(true);
+    heard.clear();
+    click({220, 30});
+    EXPECT_EQ(heard, QStringList({"button", "click:button"}));
 }
 
 TEST_F(InputTest, WheelAndDoubleClick)
