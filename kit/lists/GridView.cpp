@@ -30,6 +30,7 @@ GridView::GridView()
     addRawChild(_headerLayer, RawLayer::Above);
     _headerLayer->addEventListener(MouseEvent::MOUSE_DOWN, this, &GridView::onHeaderMouseDown);
     _headerLayer->addEventListener(MouseEvent::CLICK, this, &GridView::onHeaderClick);
+    _headerLayer->addEventListener(MouseEvent::MOUSE_MOVE, this, &GridView::onHeaderMouseMove);
 }
 
 GridView::~GridView()
@@ -326,26 +327,39 @@ void GridView::onHeaderClick(MouseEvent& event)
     setInvalid(InvalidationFlag::LAYOUT);
 }
 
+int GridView::dividerAt(double localX) const
+{
+    const int n = static_cast<int>(_columnX.size());
+    for (int i = 0; i + 1 < n; ++i) {
+        if (std::abs(localX - (_columnX[i] + _columnW[i])) <= DIVIDER_GRIP)
+            return i;
+    }
+    return -1;
+}
+
+void GridView::onHeaderMouseMove(MouseEvent& event)
+{
+    // The resize pointer over a divider shows that it can be dragged.
+    const bool overDivider = _resizableColumns &&
+        dividerAt(_headerLayer->globalToLocal(Point{event.stageX(), event.stageY()}).x) >= 0;
+    _headerLayer->set_pointerShape(overDivider ? std::optional(Qt::SplitHCursor) : std::nullopt);
+}
+
 void GridView::onHeaderMouseDown(MouseEvent& event)
 {
     _pressedDivider = false;
     if (!_resizableColumns || !stage())
         return;
-    const double localX = _headerLayer->globalToLocal(Point{event.stageX(), event.stageY()}).x;
-    const int n = static_cast<int>(_columnX.size());
-    for (int i = 0; i + 1 < n; ++i) {
-        const double divider = _columnX[i] + _columnW[i];
-        if (std::abs(localX - divider) > DIVIDER_GRIP)
-            continue;
-        _pressedDivider = true;
-        _drag = Drag{i, event.stageX(), _columnW[i], column(i + 1) ? column(i + 1)->width() : std::nullopt,
-                     column(i) && column(i)->width().has_value()};
-        _dragListeners.add(stage(), MouseEvent::MOUSE_MOVE,
-                           [this](Event& e) { dragDivider(static_cast<MouseEvent&>(e).stageX()); });
-        _dragListeners.add(stage(), MouseEvent::MOUSE_UP, [this](Event&) { endDrag(); });
-        event.stopPropagation();
+    const int i = dividerAt(_headerLayer->globalToLocal(Point{event.stageX(), event.stageY()}).x);
+    if (i < 0)
         return;
-    }
+    _pressedDivider = true;
+    _drag = Drag{i, event.stageX(), _columnW[i], column(i + 1) ? column(i + 1)->width() : std::nullopt,
+                 column(i) && column(i)->width().has_value()};
+    _dragListeners.add(stage(), MouseEvent::MOUSE_MOVE,
+                       [this](Event& e) { dragDivider(static_cast<MouseEvent&>(e).stageX()); });
+    _dragListeners.add(stage(), MouseEvent::MOUSE_UP, [this](Event&) { endDrag(); });
+    event.stopPropagation();
 }
 
 void GridView::dragDivider(double stageX)

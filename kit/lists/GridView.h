@@ -82,6 +82,9 @@ private:
     void columnsChanged();
     void releaseHeader();
     void onHeaderMouseDown(MouseEvent& event);
+    void onHeaderMouseMove(MouseEvent& event);
+    // The column whose right divider lies under a header-local x, or -1.
+    int dividerAt(double localX) const;
     void onHeaderClick(MouseEvent& event);
     CellState headerState(int index) const;
     void forgetSortedColumn();

@@ -166,7 +166,11 @@ TEST_F(GridLook, HeaderClicksSortAndDividerDragsResizeWithoutSorting)
     // The divider between "Country" and "Year", dragged 30 pixels left within Year's header.
     const double before = g->columnWidths()[3];
     const QPoint divider = at(year, {1, year->height() / 2});
+    const QPoint insideYear = at(year, {year->width() / 2, year->height() / 2});
+    moveTo(insideYear);
+    EXPECT_EQ(handle->cursor().shape(), Qt::ArrowCursor);
     moveTo(divider);
+    EXPECT_EQ(handle->cursor().shape(), Qt::SplitHCursor) << "the pointer shows the divider can be dragged";
     press(divider);
     moveTo(divider + QPoint(-30, 0));
     release(divider + QPoint(-30, 0));
