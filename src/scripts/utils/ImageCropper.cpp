@@ -31,6 +31,12 @@ void dropChild(kit::DisplayObjectContainer& parent, T*& child)
 
 ImageCropper::ImageCropper() = default;
 
+ImageCropper::~ImageCropper()
+{
+    // Destroyed in the middle of a move: the stage keeps no listener of ours.
+    stopListeningToStage();
+}
+
 void ImageCropper::loadImage(const kit::BitmapData& picture, CropComplete onComplete, CropCancel onCancel)
 {
     cleanup();

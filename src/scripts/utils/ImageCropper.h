@@ -34,6 +34,7 @@ public:
     using CropCancel = std::function<void()>;
 
     ImageCropper();
+    ~ImageCropper() override;
 
     // Side of the square view; set by the host before loading.
     double targetSquareSize = 300;

@@ -222,6 +222,15 @@ TEST_F(ImageCropperTest, ClearAndReloadEndAMoveAndItsStageListeners)
     EXPECT_EQ(c->numChildren(), 0);
     EXPECT_EQ(stage->listenerCount(kit::MouseEvent::MOUSE_MOVE), before);
     release(stagePoint(*c, 150, 150));
+
+    // Destroyed in the middle of a move: the stage keeps nothing of it.
+    c->loadImage(plain(600, 400));
+    press(stagePoint(*c, 150, 150));
+    ASSERT_TRUE(c->isDragging());
+    delete c;
+    EXPECT_EQ(stage->listenerCount(kit::MouseEvent::MOUSE_MOVE), before);
+    EXPECT_EQ(stage->listenerCount(kit::MouseEvent::MOUSE_UP), 0);
+    release(QPoint(160, 160));
 }
 
 TEST_F(ImageCropperTest, ConfirmAndCancelReachTheHostsCallbacks)
