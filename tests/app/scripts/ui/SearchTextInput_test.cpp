@@ -6,6 +6,7 @@
 #include "kit/controls/AssetLoader.h"
 #include "kit/events/Keyboard.h"
 #include "kit/events/KeyboardEvent.h"
+#include "kit/skins/RectangleSkin.h"
 #include "kit/testing/Screenshot.h"
 #include "themes/AppTheme.h"
 
@@ -16,21 +17,18 @@ using tesmora::SearchTextInput;
 namespace {
 
 struct SearchTest : ui_test::WindowTest {
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
         tesmora::AppTheme::initializeTheme();
     }
-    SearchTextInput* add(SearchTextInput* input)
-    {
+    SearchTextInput* add(SearchTextInput* input) {
         input->setPosition(20, 20);
         input->setSize(240, 34);
         stage->addChild(input);
         stage->validateNow();
         return input;
     }
-    void type(SearchTextInput& input, const QString& text)
-    {
+    void type(SearchTextInput& input, const QString& text) {
         input.setFocus();
         QTest::keyClicks(input.lineEdit(), text);
         stage->validateNow();
@@ -39,16 +37,29 @@ struct SearchTest : ui_test::WindowTest {
 
 } // namespace
 
-TEST_F(SearchTest, TakesTheHeaderSearchLook)
-{
-    SearchTextInput* input = add(new SearchTextInput(QString(), "search title"));
+TEST_F(SearchTest, TakesTheHeaderSearchLook) {
+    auto* input = new SearchTextInput(QString(), "search title");
+    input->setPosition(20, 20);
+    input->set_width(240);
+    stage->addChild(input);
+    stage->validateNow();
     EXPECT_EQ(input->variant(), tesmora::AppTheme::THEME_VARIANT_HEADER_SEARCH);
     EXPECT_EQ(input->prompt(), QStringLiteral("search title"));
     EXPECT_EQ(input->getChildIndex(input->imgEnterKey()), input->numChildren() - 1) << "topmost";
+
+    // Styled as the header's search field from the start, not as a plain text input
+    // restyled afterwards: its height, its fill, and none of the plain input's state skins.
+    EXPECT_EQ(input->height(), 26);
+    auto* skin = dynamic_cast<kit::RectangleSkin*>(input->backgroundSkin());
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->fill(), kit::FillStyle::SolidColor(0xBAAECC));
+    EXPECT_EQ(input->getSkinForState(kit::TextInputState::FOCUSED), nullptr);
+    EXPECT_EQ(input->getSkinForState(kit::TextInputState::ERROR), nullptr);
+    const QImage image = kit::test::renderToImage(*input);
+    EXPECT_TRUE(ui_test::near(ui_test::colourAt(image, *input, 120, 4), QColor(0xBA, 0xAE, 0xCC), 4));
 }
 
-TEST_F(SearchTest, EnterKeyPictureShowsWhileThereIsText)
-{
+TEST_F(SearchTest, EnterKeyPictureShowsWhileThereIsText) {
     int changes = 0;
     SearchTextInput* input = add(new SearchTextInput(QString(), "search title", [&](kit::Event&) { ++changes; }));
     EXPECT_FALSE(input->imgEnterKey()->visible()) << "new and empty";
@@ -70,8 +81,7 @@ TEST_F(SearchTest, EnterKeyPictureShowsWhileThereIsText)
     EXPECT_TRUE(filled->imgEnterKey()->visible()) << "text given at construction counts too";
 }
 
-TEST_F(SearchTest, PictureStaysAtTheRightEndWhenResized)
-{
+TEST_F(SearchTest, PictureStaysAtTheRightEndWhenResized) {
     SearchTextInput* input = add(new SearchTextInput);
     struct Case {
         double w, h;
@@ -84,8 +94,7 @@ TEST_F(SearchTest, PictureStaysAtTheRightEndWhenResized)
     }
 }
 
-TEST_F(SearchTest, EnterChangesNothingInTheControl)
-{
+TEST_F(SearchTest, EnterChangesNothingInTheControl) {
     SearchTextInput* input = add(new SearchTextInput);
     type(*input, "abbey");
     int changes = 0;
@@ -101,22 +110,29 @@ TEST_F(SearchTest, EnterChangesNothingInTheControl)
     EXPECT_TRUE(input->imgEnterKey()->visible());
 }
 
-TEST_F(SearchTest, LooksWithText)
-{
+TEST_F(SearchTest, LooksWithText) {
     SearchTextInput* input = add(new SearchTextInput(QString(), "search title"));
     EXPECT_FALSE(kit::test::saveScreenshot(*input, "search-text-input-empty").isEmpty());
     type(*input, "Kind of Blue");
     EXPECT_FALSE(kit::test::saveScreenshot(*input, "search-text-input-with-text").isEmpty());
     const QImage image = kit::test::renderToImage(*input);
-    // The key cap's frame is grey, left of the control's right edge by 26 pixels.
-    bool capDrawn = false;
-    for (int x = 214; x < 236 && !capDrawn; ++x)
-        capDrawn = ui_test::near(ui_test::colourAt(image, *input, x, 17), QColor(0x4A, 0x4A, 0x57), 40);
-    EXPECT_TRUE(capDrawn);
+    // The key cap's dark return arrow lies in the picture's 22-pixel box, whose left edge
+    // is 26 pixels from the control's right edge, vertically centred.
+    const double left = input->width() - 26;
+    const double top = (input->height() - 22) * 0.5;
+    bool arrowDrawn = false;
+    for (int y = 0; y < 22 && !arrowDrawn; ++y) {
+        for (int x = 0; x < 22 && !arrowDrawn; ++x)
+            arrowDrawn =
+                ui_test::near(ui_test::colourAt(image, *input, left + x, top + y), QColor(0x4A, 0x4A, 0x57), 24);
+    }
+    EXPECT_TRUE(arrowDrawn);
+    EXPECT_TRUE(
+        ui_test::near(ui_test::colourAt(image, *input, left - 4, input->height() / 2), QColor(0xBA, 0xAE, 0xCC), 4))
+        << "the header search field's fill beside the picture";
 }
 
-TEST_F(SearchTest, DisposedInputNoLongerFollowsItsText)
-{
+TEST_F(SearchTest, DisposedInputNoLongerFollowsItsText) {
     SearchTextInput* input = add(new SearchTextInput);
     input->dispose();
     input->set_text("typed after dispose");
