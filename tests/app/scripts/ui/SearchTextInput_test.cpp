@@ -17,18 +17,21 @@ using tesmora::SearchTextInput;
 namespace {
 
 struct SearchTest : ui_test::WindowTest {
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
         tesmora::AppTheme::initializeTheme();
     }
-    SearchTextInput* add(SearchTextInput* input) {
+    SearchTextInput* add(SearchTextInput* input)
+    {
         input->setPosition(20, 20);
         input->setSize(240, 34);
         stage->addChild(input);
         stage->validateNow();
         return input;
     }
-    void type(SearchTextInput& input, const QString& text) {
+    void type(SearchTextInput& input, const QString& text)
+    {
         input.setFocus();
         QTest::keyClicks(input.lineEdit(), text);
         stage->validateNow();
@@ -37,7 +40,8 @@ struct SearchTest : ui_test::WindowTest {
 
 } // namespace
 
-TEST_F(SearchTest, TakesTheHeaderSearchLook) {
+TEST_F(SearchTest, TakesTheHeaderSearchLook)
+{
     auto* input = new SearchTextInput(QString(), "search title");
     input->setPosition(20, 20);
     input->set_width(240);
@@ -59,7 +63,8 @@ TEST_F(SearchTest, TakesTheHeaderSearchLook) {
     EXPECT_TRUE(ui_test::near(ui_test::colourAt(image, *input, 120, 4), QColor(0xBA, 0xAE, 0xCC), 4));
 }
 
-TEST_F(SearchTest, EnterKeyPictureShowsWhileThereIsText) {
+TEST_F(SearchTest, EnterKeyPictureShowsWhileThereIsText)
+{
     int changes = 0;
     SearchTextInput* input = add(new SearchTextInput(QString(), "search title", [&](kit::Event&) { ++changes; }));
     EXPECT_FALSE(input->imgEnterKey()->visible()) << "new and empty";
@@ -81,7 +86,8 @@ TEST_F(SearchTest, EnterKeyPictureShowsWhileThereIsText) {
     EXPECT_TRUE(filled->imgEnterKey()->visible()) << "text given at construction counts too";
 }
 
-TEST_F(SearchTest, PictureStaysAtTheRightEndWhenResized) {
+TEST_F(SearchTest, PictureStaysAtTheRightEndWhenResized)
+{
     SearchTextInput* input = add(new SearchTextInput);
     struct Case {
         double w, h;
@@ -94,7 +100,8 @@ TEST_F(SearchTest, PictureStaysAtTheRightEndWhenResized) {
     }
 }
 
-TEST_F(SearchTest, EnterChangesNothingInTheControl) {
+TEST_F(SearchTest, EnterChangesNothingInTheControl)
+{
     SearchTextInput* input = add(new SearchTextInput);
     type(*input, "abbey");
     int changes = 0;
@@ -110,7 +117,8 @@ TEST_F(SearchTest, EnterChangesNothingInTheControl) {
     EXPECT_TRUE(input->imgEnterKey()->visible());
 }
 
-TEST_F(SearchTest, LooksWithText) {
+TEST_F(SearchTest, LooksWithText)
+{
     SearchTextInput* input = add(new SearchTextInput(QString(), "search title"));
     EXPECT_FALSE(kit::test::saveScreenshot(*input, "search-text-input-empty").isEmpty());
     type(*input, "Kind of Blue");
@@ -120,19 +128,20 @@ TEST_F(SearchTest, LooksWithText) {
     // is 26 pixels from the control's right edge, vertically centred.
     const double left = input->width() - 26;
     const double top = (input->height() - 22) * 0.5;
+    const QColor arrow(0x4A, 0x4A, 0x57);
     bool arrowDrawn = false;
     for (int y = 0; y < 22 && !arrowDrawn; ++y) {
         for (int x = 0; x < 22 && !arrowDrawn; ++x)
-            arrowDrawn =
-                ui_test::near(ui_test::colourAt(image, *input, left + x, top + y), QColor(0x4A, 0x4A, 0x57), 24);
+            arrowDrawn = ui_test::near(ui_test::colourAt(image, *input, left + x, top + y), arrow, 24);
     }
     EXPECT_TRUE(arrowDrawn);
-    EXPECT_TRUE(
-        ui_test::near(ui_test::colourAt(image, *input, left - 4, input->height() / 2), QColor(0xBA, 0xAE, 0xCC), 4))
+    const QColor fill(0xBA, 0xAE, 0xCC);
+    EXPECT_TRUE(ui_test::near(ui_test::colourAt(image, *input, left - 4, input->height() / 2), fill, 4))
         << "the header search field's fill beside the picture";
 }
 
-TEST_F(SearchTest, DisposedInputNoLongerFollowsItsText) {
+TEST_F(SearchTest, DisposedInputNoLongerFollowsItsText)
+{
     SearchTextInput* input = add(new SearchTextInput);
     input->dispose();
     input->set_text("typed after dispose");
