@@ -126,6 +126,12 @@ struct ThemeSheet : StageFixture {
         moveTo(nowhere());
     }
 
+    void focus(kit::Control& control)
+    {
+        control.setFocus();
+        tesmora::test::waitFor([&] { return control.hasFocus(); });
+    }
+
     template <typename C>
     C* sample(C* control, const QString& variant = {})
     {
@@ -237,8 +243,7 @@ struct ThemeSheet : StageFixture {
             capture(QStringLiteral("normal (prompt)"), *input);
             input->set_text(QStringLiteral("Kind of Blue"));
             capture(QStringLiteral("text"), *input);
-            input->setFocus();
-            tesmora::test::waitFor([&] { return input->hasFocus(); });
+            focus(*input);
             capture(QStringLiteral("focused"), *input);
             input->set_errorString(QStringLiteral("Not found"));
             capture(QStringLiteral("error"), *input);
@@ -278,8 +283,15 @@ struct ThemeSheet : StageFixture {
         grid->setSize(360, 136);
         place(grid, 20, 20);
         capture(QStringLiteral("normal"), *grid);
+        // The third row lies below the 36-pixel header and two rows.
+        const kit::Point third = grid->localToGlobal({grid->width() / 2, grid->height() - 20});
+        moveTo(QPointF(third.x, third.y).toPoint());
+        capture(QStringLiteral("third row hovered"), *grid);
+        moveTo(nowhere());
         grid->set_selectedIndex(1);
         capture(QStringLiteral("second row selected"), *grid);
+        grid->set_enabled(false);
+        capture(QStringLiteral("disabled"), *grid);
         discard(grid);
     }
 
@@ -290,6 +302,12 @@ struct ThemeSheet : StageFixture {
             std::vector<QString>{QStringLiteral("Vinyl"), QStringLiteral("CD"), QStringLiteral("Cassette")})));
         combo->set_width(200);
         capture(QStringLiteral("normal"), *combo);
+        moveTo(centre(combo));
+        capture(QStringLiteral("hover"), *combo);
+        moveTo(nowhere());
+        focus(*combo->textInput());
+        capture(QStringLiteral("focused"), *combo);
+        window->setFocus();
         combo->set_enabled(false);
         capture(QStringLiteral("disabled"), *combo);
         discard(combo);
@@ -297,6 +315,15 @@ struct ThemeSheet : StageFixture {
         picture.row(QStringLiteral("NumericStepper"));
         auto* stepper = sample(new kit::NumericStepper(1977, 1950, 2030));
         capture(QStringLiteral("normal"), *stepper);
+        moveTo(centre(stepper->incrementButton()));
+        capture(QStringLiteral("hover on +"), *stepper);
+        press(centre(stepper->incrementButton()));
+        capture(QStringLiteral("down on +"), *stepper);
+        release(nowhere());
+        moveTo(nowhere());
+        focus(*stepper->textInput());
+        capture(QStringLiteral("focused"), *stepper);
+        window->setFocus();
         stepper->set_enabled(false);
         capture(QStringLiteral("disabled"), *stepper);
         discard(stepper);
