@@ -2,6 +2,7 @@
 // a person to check the look at a glance: artefacts/app-theme-sheet.png under the build
 // folder. The test also checks that each sample was drawn at all.
 #include "StageFixture.h"
+#include "scripts/ui/TitleWindow.h"
 
 #include "kit/controls/Button.h"
 #include "kit/controls/Check.h"
@@ -154,7 +155,7 @@ struct ThemeSheet : StageFixture {
         const Case cases[] = {
             {{}, QStringLiteral("Label (plain)")},
             {AppTheme::THEME_VARIANT_TEXT_LINK, QStringLiteral("Label: text link")},
-            {AppTheme::TITLE_WINDOW_TITLE, QStringLiteral("Label: popup window title")},
+            {TitleWindow::CHILD_VARIANT_TITLE, QStringLiteral("Label: popup window title")},
         };
         for (const Case& c : cases) {
             picture.row(c.title);
@@ -212,7 +213,7 @@ struct ThemeSheet : StageFixture {
              QStringLiteral("Connect to Google Drive")},
             {AppTheme::THEME_VARIANT_DROPDOWN_BUTTON_SEARCH, QStringLiteral("Button: header search drop-down"),
              QStringLiteral("In collection")},
-            {AppTheme::TITLE_WINDOW_CLOSE_BUTTON, QStringLiteral("Button: popup window close"), QString()},
+            {TitleWindow::CHILD_VARIANT_CLOSE_BUTTON, QStringLiteral("Button: popup window close"), QString()},
             {{}, QStringLiteral("Button (no variant: the kit's look)"), QStringLiteral("Cancel")},
         };
         for (const Case& c : cases) {
@@ -404,17 +405,17 @@ struct ThemeSheet : StageFixture {
     {
         picture.row(QStringLiteral("Popup window header: header, title, close button"));
         auto* header = new kit::LayoutGroup;
-        header->set_variant(AppTheme::TITLE_WINDOW_HEADER);
+        header->set_variant(TitleWindow::CHILD_VARIANT_HEADER);
         auto layout = std::make_shared<kit::HorizontalLayout>();
         layout->setPadding(8);
         layout->set_gap(180);
         layout->set_verticalAlign(kit::VerticalAlign::MIDDLE);
         header->set_layout(layout);
         auto* title = new kit::Label(QStringLiteral("About Tesmora"));
-        title->set_variant(AppTheme::TITLE_WINDOW_TITLE);
+        title->set_variant(TitleWindow::CHILD_VARIANT_TITLE);
         header->addChild(title);
         auto* close = new kit::Button;
-        close->set_variant(AppTheme::TITLE_WINDOW_CLOSE_BUTTON);
+        close->set_variant(TitleWindow::CHILD_VARIANT_CLOSE_BUTTON);
         header->addChild(close);
         place(header, 20, 20);
         capture(QStringLiteral("normal"), *header);
