@@ -232,6 +232,34 @@ TEST_F(TextInputTest, TextAreaTypesLinesAndWraps)
     EXPECT_EQ(area->currentState(), TextInputState::ERROR);
 }
 
+TEST_F(TextInputTest, TextAreaStatesEditingAndPrompt)
+{
+    auto* area = place(new TextArea(QString(), QStringLiteral("Personal notes")));
+    area->setSize(220, 100);
+    auto* elsewhere = place(new TextInput, 10, 140);
+    stage->validateNow();
+    EXPECT_EQ(area->textEdit()->placeholderText(), QStringLiteral("Personal notes"));
+    EXPECT_EQ(area->currentState(), TextInputState::ENABLED);
+    click(area);
+    EXPECT_EQ(area->currentState(), TextInputState::FOCUSED);
+    area->set_editable(false);
+    type(QStringLiteral("x"));
+    EXPECT_TRUE(area->text().isEmpty()) << "a read-only area keeps its text";
+    area->set_editable(true);
+    type(QStringLiteral("ok"));
+    EXPECT_EQ(area->text(), QStringLiteral("ok"));
+    click(elsewhere);
+    EXPECT_EQ(area->currentState(), TextInputState::ENABLED);
+
+    area->set_enabled(false);
+    EXPECT_EQ(area->currentState(), TextInputState::DISABLED);
+    click(area);
+    type(QStringLiteral("y"));
+    EXPECT_EQ(area->text(), QStringLiteral("ok")) << "a disabled area takes no typing";
+    area->set_wordWrap(false);
+    EXPECT_EQ(area->textEdit()->lineWrapMode(), QPlainTextEdit::NoWrap);
+}
+
 TEST_F(TextInputTest, Screenshot)
 {
     kit::test::Sheet sheet;
@@ -269,5 +297,26 @@ TEST_F(TextInputTest, Screenshot)
     area->setSize(220, 90);
     stage->validateNow();
     sheet.add("text area", *area);
+    sheet.newRow();
+    auto* areaPrompt = place(new TextArea(QString(), QStringLiteral("Personal notes")), 300, 110);
+    areaPrompt->setSize(220, 60);
+    stage->validateNow();
+    sheet.add("area prompt", *areaPrompt);
+    auto* areaFocused = place(new TextArea(QStringLiteral("Focused")), 300, 180);
+    areaFocused->setSize(220, 60);
+    click(areaFocused);
+    stage->validateNow();
+    sheet.add("area focused", *areaFocused);
+    sheet.newRow();
+    auto* areaError = place(new TextArea(QStringLiteral("Error")), 300, 250);
+    areaError->setSize(220, 60);
+    areaError->set_errorString(QStringLiteral("Too long"));
+    stage->validateNow();
+    sheet.add("area error", *areaError);
+    auto* areaDisabled = place(new TextArea(QStringLiteral("Disabled")), 300, 320);
+    areaDisabled->setSize(220, 60);
+    areaDisabled->set_enabled(false);
+    stage->validateNow();
+    sheet.add("area disabled", *areaDisabled);
     sheet.save(QStringLiteral("TextInput"));
 }
