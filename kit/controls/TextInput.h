@@ -30,7 +30,7 @@ class TextInput : public StateSkinnedControl, public ITextControl {
     Q_OBJECT
 public:
     inline static const QString STYLE_CONTEXT = QStringLiteral("TextInput");
-    // The default look's search field: rounded ends and a magnifier.
+    // The default look's search field, with rounded ends.
     inline static const QString VARIANT_SEARCH = QStringLiteral("search");
     inline static const QString ENTER = QStringLiteral("enter");
 

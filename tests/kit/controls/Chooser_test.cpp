@@ -244,10 +244,23 @@ TEST_F(ChooserTest, Screenshot)
     box->set_width(180);
     stage->validateNow();
     sheet.add("combo box", *box);
+    auto* error = place(new ComboBox(texts({})), 420, 20);
+    error->set_width(180);
+    error->set_errorString(QStringLiteral("Select a country from dropdown"));
+    stage->validateNow();
+    sheet.add("combo box error", *error);
     list->openListView();
     stage->validateNow();
     sheet.newRow();
     sheet.add("open", *stage);
-    sheet.save(QStringLiteral("Chooser"));
     list->closeListView();
+
+    click(box->textInput(), QPointF(20, 10));
+    box->textInput()->selectAll();
+    type(QStringLiteral("Bea"));
+    stage->validateNow();
+    sheet.newRow();
+    sheet.add("typing filters", *stage);
+    sheet.save(QStringLiteral("Chooser"));
+    box->closeListView();
 }
