@@ -199,6 +199,19 @@ TEST_F(TextInputTest, PromptShowsWhileEmpty)
     EXPECT_EQ(input->lineEdit()->placeholderText(), QStringLiteral("DD/MM/YYYY"));
     EXPECT_EQ(input->lineEdit()->palette().color(QPalette::PlaceholderText),
               DefaultTheme::installed().secondaryTextFormat().toQColor());
+
+    // A prompt in a format of its own: its font while the prompt shows, the text's after.
+    const TextFormat italic(QStringLiteral("Arial"), 13, 0x666666, false, true);
+    input->set_promptTextFormat(italic);
+    stage->validateNow();
+    EXPECT_TRUE(input->lineEdit()->font().italic());
+    input->set_width(200);
+    click(input);
+    type(QStringLiteral("5"));
+    EXPECT_FALSE(input->lineEdit()->font().italic()) << "typed text in the text format";
+    EXPECT_EQ(input->lineEdit()->font(), input->textFormat().toQFont());
+    key(Qt::Key_Backspace);
+    EXPECT_TRUE(input->lineEdit()->font().italic()) << "the prompt is back";
 }
 
 TEST_F(TextInputTest, DefaultLookIsAControlHighField)
