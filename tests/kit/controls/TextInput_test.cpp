@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QToolTip>
 
 using namespace kit;
 using kit::test::ControlsFixture;
@@ -191,6 +192,28 @@ TEST_F(TextInputTest, KeysBubbleFromTheField)
     key(Qt::Key_Return);
     EXPECT_EQ(codes, QList<int>({65, 13}));
     EXPECT_EQ(enters, 1);
+}
+
+TEST_F(TextInputTest, ToolTipOverTheTextAndTheErrorInItsPlace)
+{
+    auto* input = place(new TextInput(QStringLiteral("Blue Note")));
+    input->set_width(200);
+    input->set_toolTip(QStringLiteral("The record label"));
+    stage->validateNow();
+    const auto tipAfterRest = [&](const QString& expected) {
+        QToolTip::hideText();
+        moveTo(centre(input));
+        QTest::mouseMove(handle, centre(input) + QPoint(1, 0));
+        const bool shown = testing_support::waitUntil(
+            [&] { return QToolTip::isVisible() && QToolTip::text() == expected; }, 2000);
+        QToolTip::hideText();
+        return shown;
+    };
+    EXPECT_TRUE(tipAfterRest(QStringLiteral("The record label"))) << "over the text, the control's tip";
+    input->set_errorString(QStringLiteral("This field is required."));
+    EXPECT_TRUE(tipAfterRest(QStringLiteral("This field is required."))) << "an error shows in its place";
+    input->set_errorString(std::nullopt);
+    EXPECT_TRUE(tipAfterRest(QStringLiteral("The record label"))) << "and gives it back";
 }
 
 TEST_F(TextInputTest, PromptShowsWhileEmpty)
