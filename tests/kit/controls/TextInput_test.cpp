@@ -281,9 +281,13 @@ TEST_F(TextInputTest, TextAreaStatesEditingAndPrompt)
     area->set_editable(false);
     type(QStringLiteral("x"));
     EXPECT_TRUE(area->text().isEmpty()) << "a read-only area keeps its text";
+    area->set_promptTextFormat(TextFormat(QStringLiteral("Arial"), 13, 0x666666, false, true));
+    stage->validateNow();
+    EXPECT_TRUE(area->textEdit()->font().italic()) << "the prompt in its own format";
     area->set_editable(true);
     type(QStringLiteral("ok"));
     EXPECT_EQ(area->text(), QStringLiteral("ok"));
+    EXPECT_EQ(area->textEdit()->font(), area->textFormat().toQFont()) << "typed text in the text format";
     click(elsewhere);
     EXPECT_EQ(area->currentState(), TextInputState::ENABLED);
 
