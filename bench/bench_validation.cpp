@@ -30,7 +30,7 @@ struct Screen {
     std::vector<Cell*> cells;
 
     // groups rows of cellsPerGroup cells: a tree two levels deep under the stage.
-    Screen(int groups, int cellsPerGroup)
+    Screen(int groups, int cellsPerGroup, bool validate = true)
     {
         kit::WindowAttributes attributes;
         attributes.hidden = true;
@@ -49,7 +49,8 @@ struct Screen {
             group->setPosition(0, g * 26);
             window->stage()->addChild(group);
         }
-        window->stage()->validateNow();
+        if (validate)
+            window->stage()->validateNow();
     }
     kit::Stage& stage() { return *window->stage(); }
 };
@@ -72,6 +73,21 @@ void BM_ValidationPass(benchmark::State& state)
     state.counters["controls"] = static_cast<double>(screen.cells.size());
 }
 BENCHMARK(BM_ValidationPass)->Arg(20)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The first pass over 2 000 new controls on the stage: every flag is invalid.
+void BM_FirstValidationPass(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto screen = std::make_unique<Screen>(20, 100, false);
+        state.ResumeTiming();
+        screen->stage().advanceFrame();
+        state.PauseTiming();
+        screen.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstValidationPass)->Unit(benchmark::kMillisecond);
 
 void BM_BuildAndFirstValidation(benchmark::State& state)
 {

@@ -275,6 +275,13 @@ void InputRouter::updateCursor(DisplayObject* target, QWidget* receiver, QWidget
         shape = receiver->cursor().shape();
     else if (auto* sprite = qobject_cast<Sprite*>(target); sprite && sprite->showsHandCursor())
         shape = Qt::PointingHandCursor;
+    // A sprite that asks for a shape decides for everything inside it.
+    for (DisplayObject* o = target; o; o = o->parent()) {
+        if (auto* sprite = qobject_cast<Sprite*>(o); sprite && sprite->pointerShape()) {
+            shape = *sprite->pointerShape();
+            break;
+        }
+    }
     if (shape == _cursorShape)
         return;
     _cursorShape = shape;

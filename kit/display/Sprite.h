@@ -3,6 +3,8 @@
 #include "kit/display/DisplayObjectContainer.h"
 #include "kit/display/Graphics.h"
 
+#include <optional>
+
 namespace kit {
 
 // A container that can also draw (beneath its children) and act as a button: with
@@ -20,6 +22,10 @@ public:
     void set_useHandCursor(bool value) { _useHandCursor = value; }
     // Whether the pointer shows a hand over this sprite.
     bool showsHandCursor() const { return _buttonMode && _useHandCursor; }
+    // A pointer shape for this sprite and its children (a resize grip, say); none leaves the choice to the
+    // pointer's target. Takes effect at the pointer's next move.
+    std::optional<Qt::CursorShape> pointerShape() const { return _pointerShape; }
+    void set_pointerShape(std::optional<Qt::CursorShape> shape) { _pointerShape = shape; }
 
 protected:
     QRectF drawnBounds() const override { return _graphics.measuredBounds(); }
@@ -32,6 +38,7 @@ private:
     Graphics _graphics;
     bool _buttonMode = false;
     bool _useHandCursor = true;
+    std::optional<Qt::CursorShape> _pointerShape;
 };
 
 } // namespace kit

@@ -1,6 +1,7 @@
 #include "kit/lists/GridView.h"
 
 #include "kit/core/Stage.h"
+#include "kit/data/FlatCollectionEvent.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/lists/ItemRenderer.h"
 #include "kit/lists/SortOrderHeaderRenderer.h"
@@ -28,6 +29,8 @@ GridView::GridView()
     _headerLayer = new Sprite;
     addRawChild(_headerLayer, RawLayer::Above);
     _headerLayer->addEventListener(MouseEvent::MOUSE_DOWN, this, &GridView::onHeaderMouseDown);
+    _headerLayer->addEventListener(MouseEvent::CLICK, this, &GridView::onHeaderClick);
+    _headerLayer->addEventListener(MouseEvent::MOUSE_MOVE, this, &GridView::onHeaderMouseMove);
 }
 
 GridView::~GridView()
@@ -64,6 +67,9 @@ void GridView::listenToColumns()
 
 void GridView::columnsChanged()
 {
+    // A column set without the sorted column shows no order; the collection keeps its sort.
+    if (sortedColumn() < 0)
+        _sortedBy.reset();
     _headerStale = true;
     resetRows();
 }
@@ -210,12 +216,7 @@ double GridView::layoutHeader(double width, const std::vector<double>& x, const 
                 if (isNew)
                     _headerLayer->addChild(cell);
                 cell->set_visible(true);
-                CellState state;
-                state.data = _columns->get(i);
-                state.text = column(i) ? column(i)->headerText() : QString();
-                state.rowIndex = -1;
-                state.columnIndex = i;
-                state.enabled = enabled();
+                const CellState state = headerState(i);
                 _headerCells.push_back(cell);
                 _headerStates.push_back(state);
                 _headerPool.show(cell, state);
@@ -251,24 +252,114 @@ double GridView::layoutHeader(double width, const std::vector<double>& x, const 
     return _headerHeight;
 }
 
-void GridView::onHeaderMouseDown(MouseEvent& event)
+CellState GridView::headerState(int index) const
 {
-    if (!_resizableColumns || !stage())
+    CellState state;
+    state.data = _columns->get(index);
+    state.text = column(index) ? column(index)->headerText() : QString();
+    state.rowIndex = -1;
+    state.columnIndex = index;
+    state.enabled = enabled();
+    const GridViewColumnPtr sortedBy = _sortedBy.lock();
+    state.sortOrder = sortedBy && sortedBy.get() == column(index) ? _sortOrder : SortOrder::None;
+    return state;
+}
+
+void GridView::dataProviderChanged()
+{
+    forgetSortedColumn();
+}
+
+void GridView::collectionChanged(const FlatCollectionEvent& event)
+{
+    // Sorted by someone else: the header no longer tells the order.
+    if (!_sorting && event.type() == FlatCollectionEvent::SORT_CHANGE)
+        forgetSortedColumn();
+}
+
+int GridView::sortedColumn() const
+{
+    const GridViewColumnPtr sortedBy = _sortedBy.lock();
+    if (!sortedBy || !_columns)
+        return -1;
+    for (int i = 0; i < _columns->length(); ++i) {
+        if (_columns->get(i) == sortedBy)
+            return i;
+    }
+    return -1;
+}
+
+void GridView::forgetSortedColumn()
+{
+    if (_sortedBy.expired())
         return;
-    const double localX = _headerLayer->globalToLocal(Point{event.stageX(), event.stageY()}).x;
+    _sortedBy.reset();
+    _headerStale = true;
+    setInvalid(InvalidationFlag::LAYOUT);
+}
+
+void GridView::onHeaderClick(MouseEvent& event)
+{
+    if (!_sortableColumns || _pressedDivider || !dataProvider())
+        return;
+    const DisplayObject* object = dynamic_cast<DisplayObject*>(event.target());
+    while (object && object->parent() != _headerLayer)
+        object = object->parent();
+    const auto it = std::find(_headerCells.begin(), _headerCells.end(), object);
+    if (it == _headerCells.end())
+        return;
+    const int index = static_cast<int>(it - _headerCells.begin());
+    const GridViewColumnPtr c = _columns->get(index);
+    const SortOrder order =
+        index == sortedColumn() && _sortOrder == SortOrder::Ascending ? SortOrder::Descending : SortOrder::Ascending;
+    _sorting = true;
+    const bool sorted = c && c->sortIn(*dataProvider(), order);
+    _sorting = false;
+    if (!sorted)
+        return;
+    _sortedBy = c;
+    _sortOrder = order;
+    for (size_t i = 0; i < _headerCells.size(); ++i) {
+        _headerStates[i] = headerState(static_cast<int>(i));
+        _headerPool.show(_headerCells[i], _headerStates[i]);
+    }
+    _headerMeasured = false;
+    setInvalid(InvalidationFlag::LAYOUT);
+}
+
+int GridView::dividerAt(double localX) const
+{
     const int n = static_cast<int>(_columnX.size());
     for (int i = 0; i + 1 < n; ++i) {
-        const double divider = _columnX[i] + _columnW[i];
-        if (std::abs(localX - divider) > DIVIDER_GRIP)
-            continue;
-        _drag = Drag{i, event.stageX(), _columnW[i], column(i + 1) ? column(i + 1)->width() : std::nullopt,
-                     column(i) && column(i)->width().has_value()};
-        _dragListeners.add(stage(), MouseEvent::MOUSE_MOVE,
-                           [this](Event& e) { dragDivider(static_cast<MouseEvent&>(e).stageX()); });
-        _dragListeners.add(stage(), MouseEvent::MOUSE_UP, [this](Event&) { endDrag(); });
-        event.stopPropagation();
-        return;
+        if (std::abs(localX - (_columnX[i] + _columnW[i])) <= DIVIDER_GRIP)
+            return i;
     }
+    return -1;
+}
+
+void GridView::onHeaderMouseMove(MouseEvent& event)
+{
+    // The resize pointer over a divider shows that it can be dragged.
+    const bool overDivider = _resizableColumns &&
+        dividerAt(_headerLayer->globalToLocal(Point{event.stageX(), event.stageY()}).x) >= 0;
+    _headerLayer->set_pointerShape(overDivider ? std::optional(Qt::SplitHCursor) : std::nullopt);
+}
+
+void GridView::onHeaderMouseDown(MouseEvent& event)
+{
+    _pressedDivider = false;
+    if (!_resizableColumns || !stage())
+        return;
+    const int i = dividerAt(_headerLayer->globalToLocal(Point{event.stageX(), event.stageY()}).x);
+    if (i < 0)
+        return;
+    _pressedDivider = true;
+    _drag = Drag{i, event.stageX(), _columnW[i], column(i + 1) ? column(i + 1)->width() : std::nullopt,
+                 column(i) && column(i)->width().has_value()};
+    _dragListeners.add(stage(), MouseEvent::MOUSE_MOVE,
+                       [this](Event& e) { dragDivider(static_cast<MouseEvent&>(e).stageX()); });
+    _dragListeners.add(stage(), MouseEvent::MOUSE_UP, [this](Event&) { endDrag(); });
+    event.stopPropagation();
 }
 
 void GridView::dragDivider(double stageX)

@@ -43,6 +43,16 @@ public:
 
     bool resizableColumns() const { return _resizableColumns; }
     void set_resizableColumns(bool value) { _resizableColumns = value; }
+    // Whether a click on the header of a sortable column (GridViewColumn::
+    // set_sortCompareFunction) sorts the rows by it, a second click the other way round. Off
+    // unless asked for.
+    bool sortableColumns() const { return _sortableColumns; }
+    void set_sortableColumns(bool value) { _sortableColumns = value; }
+    // The column the user last sorted by (-1: none, or the collection was sorted otherwise
+    // since) and its order; the header shows it, also after a column swap that keeps that
+    // column.
+    int sortedColumn() const;
+    SortOrder sortOrder() const { return sortedColumn() >= 0 ? _sortOrder : SortOrder::None; }
 
     // The header cell of a column (null before the first validation).
     DisplayObject* headerCellAt(int column) const;
@@ -61,6 +71,8 @@ protected:
     void layoutColumns(double viewportWidth, std::vector<double>& x, std::vector<double>& w) const override;
     double measureContentWidth() const override;
     double layoutHeader(double width, const std::vector<double>& x, const std::vector<double>& w) override;
+    void dataProviderChanged() override;
+    void collectionChanged(const FlatCollectionEvent& event) override;
 
 private:
     static RecyclerPtr defaultCellRecycler();
@@ -70,6 +82,12 @@ private:
     void columnsChanged();
     void releaseHeader();
     void onHeaderMouseDown(MouseEvent& event);
+    void onHeaderMouseMove(MouseEvent& event);
+    // The column whose right divider lies under a header-local x, or -1.
+    int dividerAt(double localX) const;
+    void onHeaderClick(MouseEvent& event);
+    CellState headerState(int index) const;
+    void forgetSortedColumn();
     void dragDivider(double stageX);
     void endDrag();
 
@@ -78,6 +96,11 @@ private:
     RecyclerPtr _cellRendererRecycler;
     RecyclerPtr _headerRendererRecycler;
     bool _resizableColumns = false;
+    bool _sortableColumns = false;
+    std::weak_ptr<GridViewColumn> _sortedBy;
+    SortOrder _sortOrder = SortOrder::None;
+    bool _sorting = false;         // the grid is installing a column's sort
+    bool _pressedDivider = false;  // the header press began a drag, not a click
 
     Sprite* _headerLayer = nullptr;
     CellPool _headerPool;

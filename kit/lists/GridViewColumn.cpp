@@ -50,4 +50,9 @@ void GridViewColumn::set_cellRendererRecycler(RecyclerPtr value)
     dispatchEvent(Event::CHANGE);
 }
 
+bool GridViewColumn::sortIn(ICollection& collection, SortOrder order) const
+{
+    return _sorter && order != SortOrder::None && _sorter(collection, order);
+}
+
 } // namespace kit

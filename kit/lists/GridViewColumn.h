@@ -5,6 +5,7 @@
 #include "kit/lists/DisplayObjectRecycler.h"
 #include "kit/lists/ItemToText.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,12 +37,39 @@ public:
     const RecyclerPtr& cellRendererRecycler() const { return _cellRendererRecycler; }
     void set_cellRendererRecycler(RecyclerPtr value);
 
+    // How the rows sort by this column when the grid lets the user sort by a click on its
+    // header (GridView::sortableColumns): negative when the first item goes first, 0 when
+    // equal. The grid's collection must be an ArrayCollection<T>. Null: not sortable.
+    template <typename T>
+    void set_sortCompareFunction(std::function<int(const T&, const T&)> compare)
+    {
+        if (!compare) {
+            _sorter = {};
+            return;
+        }
+        _sorter = [compare = std::move(compare)](ICollection& collection, SortOrder order) {
+            auto* typed = dynamic_cast<ArrayCollection<T>*>(&collection);
+            if (!typed)
+                return false;
+            if (order == SortOrder::Descending)
+                typed->set_sortCompareFunction([compare](const T& a, const T& b) { return compare(b, a); });
+            else
+                typed->set_sortCompareFunction(compare);
+            return true;
+        };
+    }
+    bool sortable() const { return static_cast<bool>(_sorter); }
+    // Sorts collection by this column in order; false when the column cannot (not sortable,
+    // or a collection of another item type).
+    bool sortIn(ICollection& collection, SortOrder order) const;
+
 private:
     QString _headerText;
     ItemToTextFunction _itemToText;
     std::optional<double> _width;
     double _minWidth = 10;
     RecyclerPtr _cellRendererRecycler;
+    std::function<bool(ICollection&, SortOrder)> _sorter;
 };
 
 using GridViewColumnPtr = std::shared_ptr<GridViewColumn>;

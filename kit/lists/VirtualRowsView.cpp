@@ -70,6 +70,7 @@ void VirtualRowsView::set_dataProvider(std::shared_ptr<ICollection> collection)
     _scrollY = 0;
     _anchorRow = -1;
     setInvalid(InvalidationFlag::DATA);
+    dataProviderChanged();
     const int before = _selection.index();
     if (_selection.clear())
         selectionChanged(before);
@@ -120,6 +121,7 @@ void VirtualRowsView::onCollectionChange(const FlatCollectionEvent& event)
     }
     _restateAll = true; // row indexes and selected flags moved
     setInvalid(InvalidationFlag::DATA);
+    collectionChanged(event);
     const int before = _selection.index();
     if (_selection.follow(*_dataProvider, event))
         selectionChanged(before);

@@ -100,6 +100,10 @@ protected:
     // Places a header above the rows; returns its height.
     virtual double layoutHeader(double width, const std::vector<double>& x, const std::vector<double>& w);
 
+    // Told after a new collection was set, and after each notification of the collection.
+    virtual void dataProviderChanged() {}
+    virtual void collectionChanged(const FlatCollectionEvent& event) { Q_UNUSED(event); }
+
     // Lets every shown cell go (reset) and measures every row anew at the next validation,
     // keeping the top row in place: the columns changed.
     void resetRows();

@@ -1,6 +1,8 @@
 #include "themes/AppTheme.h"
 #include "themes/AppPalette.h"
 
+#include "scripts/ui/TitleWindow.h"
+
 #include "kit/controls/Button.h"
 #include "kit/controls/Check.h"
 #include "kit/controls/ComboBox.h"
@@ -56,9 +58,10 @@ AppTheme::AppTheme()
     setStyleFunction<kit::SortOrderHeaderRenderer>(kit::GridView::CHILD_VARIANT_HEADER_RENDERER,
                                                    &AppTheme::setGridViewHeaderStyles);
     setStyleFunction<kit::LayoutGroup>(THEME_NOTIFICATION_ROW, &AppTheme::setNotificationItemStyles);
-    setStyleFunction<kit::LayoutGroup>(TITLE_WINDOW_HEADER, &AppTheme::setTitleWindowHeaderStyles);
-    setStyleFunction<kit::Label>(TITLE_WINDOW_TITLE, &AppTheme::setTitleWindowTitleStyles);
-    setStyleFunction<kit::Button>(TITLE_WINDOW_CLOSE_BUTTON, &AppTheme::setTitleWindowCloseButtonStyles);
+    setStyleFunction<kit::LayoutGroup>(TitleWindow::CHILD_VARIANT_HEADER, &AppTheme::setTitleWindowHeaderStyles);
+    setStyleFunction<kit::Label>(TitleWindow::CHILD_VARIANT_TITLE, &AppTheme::setTitleWindowTitleStyles);
+    setStyleFunction<kit::Button>(TitleWindow::CHILD_VARIANT_CLOSE_BUTTON,
+                                  &AppTheme::setTitleWindowCloseButtonStyles);
 }
 
 void AppTheme::setDefaultLabelStyles(kit::Label& label)

@@ -55,11 +55,6 @@ public:
     inline static const QString THEME_NOTIFICATION_ROW = QStringLiteral("notification-box-style");
     inline static const QString THEME_BUTTON_LARGE_GREEN = QStringLiteral("button-large-green-theme");
 
-    // The popup window's child variants (its header, title and close button).
-    inline static const QString TITLE_WINDOW_HEADER = QStringLiteral("titleWindow--header");
-    inline static const QString TITLE_WINDOW_TITLE = QStringLiteral("titleWindow--title");
-    inline static const QString TITLE_WINDOW_CLOSE_BUTTON = QStringLiteral("titleWindow--closeButton");
-
     // Installs the theme for the whole application, once; later calls change nothing.
     static void initializeTheme();
     // The installed theme; null until initializeTheme runs.

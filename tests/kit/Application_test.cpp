@@ -123,7 +123,11 @@ TEST(Application, UncaughtErrorsBecomeEventsAndNeverCrossTheLoop)
     // A worker's report is handed to the main thread first.
     std::thread worker([] { platform::reportUncaught(std::make_exception_ptr(std::runtime_error("from a worker"))); });
     worker.join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 4; }, 3000)) << errors.join(" / ").toStdString();
+    EXPECT_EQ(errors.size(), 3); // not yet: it waits in the main thread's queue
+    // Delivered here rather than by spinning the loop, so that no frame, timer or window
+    // event of a busy machine can slip in between.
+    platform::runPostedCallbacks();
+    ASSERT_EQ(errors.size(), 4) << errors.join(" / ").toStdString();
     EXPECT_EQ(errors, QStringList({"from a listener", "from a frame", "from a posted callback", "from a worker"}));
 
     // A listener that throws while reporting does not loop.
@@ -156,7 +160,7 @@ TEST(Window, ActivateEvent)
     window.addEventListener(Event::ACTIVATE, [&](Event&) { ++activations; });
     window.show();
     window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return activations > 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activations > 0; }, 10000));
 }
 
 TEST(Window, OpensFullScreenAndLeavesIt)

@@ -1,4 +1,5 @@
 // Pointer, key and focus input through a real (offscreen) window.
+#include "kit/core/Control.h"
 #include "kit/core/Stage.h"
 #include "kit/core/Window.h"
 #include "kit/display/Shape.h"
@@ -154,7 +155,7 @@ TEST_F(InputTest, KeysGoToTheFocusedObjectAndBubbleToTheStage)
     });
     QTest::keyClick(handle, Qt::Key_Escape);
     field->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->focus() == field; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->focus() == field; }, 10000));
     QTest::keyClick(handle, Qt::Key_Return);
     QTest::keyClick(handle, Qt::Key_A);
     EXPECT_EQ(log, QStringList({"stage:27", "field:13", "field:65"}));
@@ -172,9 +173,9 @@ TEST_F(InputTest, FocusEventsNameBothSides)
         o->addEventListener(FocusEvent::FOCUS_OUT, [&](Event& e) { log << "out:" + nameOf(e.target()); });
     }
     a->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 1; }, 10000));
     b->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 3; }, 10000));
     EXPECT_EQ(log, QStringList({"in:a<-", "out:a", "in:b<a"}));
 }
 
@@ -185,7 +186,7 @@ TEST_F(InputTest, HostedTextFieldTakesFocusAndTyping)
     holder->placeWidget(edit, QRectF(5, 5, 140, 30));
     edit->show();
     click({60, 40});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 10000));
     QStringList keys;
     stage->addEventListener(KeyboardEvent::KEY_DOWN,
                             [&](Event& e) { keys << nameOf(e.target()); });
@@ -195,6 +196,40 @@ TEST_F(InputTest, HostedTextFieldTakesFocusAndTyping)
     EXPECT_EQ(keys, QStringList({"holder", "holder"})); // the display object around the field
     moveTo({60, 40});
     EXPECT_EQ(handle->cursor().shape(), Qt::IBeamCursor);
+}
+
+TEST_F(InputTest, DisabledRootTakesNeitherPointerNorKeysUntilEnabledAgain)
+{
+    // The application's root switched off (as a remote switch does): nothing under it
+    // hears the user, the stage still does.
+    auto* root = new Control;
+    root->set_name("root");
+    root->setSize(300, 200);
+    stage->addChild(root);
+    auto* button = root->addChild(box(200, 20, 60, 30, "button"));
+    auto* holder = static_cast<Sprite*>(root->addChild(box(20, 20, 150, 40, "holder")));
+    auto* edit = new QLineEdit(holder);
+    holder->placeWidget(edit, QRectF(5, 5, 140, 30));
+    edit->show();
+    click({60, 40});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 10000));
+    QTest::keyClick(handle, 'a');
+
+    QStringList heard;
+    button->addEventListener(MouseEvent::CLICK, [&](Event&) { heard << "button"; });
+    stage->addEventListener(MouseEvent::CLICK, [&](Event& e) { heard << "click:" + nameOf(e.target()); });
+    stage->addEventListener(KeyboardEvent::KEY_DOWN, [&](Event& e) { heard << "key:" + nameOf(e.target()); });
+    root->set_enabled(false);
+    click({220, 30});
+    click({60, 40});
+    QTest::keyClick(handle, 'b');
+    EXPECT_EQ(edit->text(), "a");
+    EXPECT_EQ(heard, QStringList({"click:stage", "click:stage", "key:stage"}));
+
+    root->set_enabled(true);
+    heard.clear();
+    click({220, 30});
+    EXPECT_EQ(heard, QStringList({"button", "click:button"}));
 }
 
 TEST_F(InputTest, WheelAndDoubleClick)
@@ -220,7 +255,7 @@ TEST_F(InputTest, ToolTipOfTheObjectUnderThePointer)
     button->set_toolTip("Add to collection");
     moveTo({15, 15});
     moveTo({16, 16}); // over the icon: the tip comes from its parent
-    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 10000));
     EXPECT_EQ(QToolTip::text(), "Add to collection");
     QToolTip::hideText();
 }

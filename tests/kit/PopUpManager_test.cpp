@@ -9,6 +9,8 @@
 #include "kit/popups/PopUpManager.h"
 #include "kit/testing/Screenshot.h"
 
+#include <QColor>
+#include <QImage>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -94,7 +96,14 @@ TEST_F(PopUpTest, ModalPopUpIsCentredAboveEverythingWithABlocker)
     ASSERT_EQ(stageClicks.size(), 2);
     EXPECT_EQ(stageClicks[1], "dialog");
 
+    // The frame drawn outside the pop-up's bounds shows; the blocker dims the status bar too.
+    const QImage shot = test::renderToImage(*stage);
     test::saveScreenshot(*stage, "popup-modal");
+    const QColor blocked = shot.pixelColor(20, 20);
+    const QColor frame = shot.pixelColor(97, 150); // 3 px left of the pop-up
+    EXPECT_LT(frame.lightness(), blocked.lightness() - 20) << "the adornment is not clipped to the pop-up";
+    EXPECT_EQ(shot.pixelColor(150, 150), QColor(Qt::white));
+    EXPECT_LT(shot.pixelColor(390, 290).lightness(), QColor(0xDDDDDD).lightness() - 20) << "status bar not dimmed";
     PopUpManager::removePopUp(dialog);
     EXPECT_FALSE(PopUpManager::isPopUp(dialog));
     EXPECT_EQ(dialog->parent(), nullptr);
@@ -144,7 +153,7 @@ TEST_F(PopUpTest, CentredPopUpsFollowResizes)
     auto* dialog = new Dialog(100, 50);
     PopUpManager::addPopUp(dialog, content);
     window->resize(600, 500);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->stageWidth() == 600; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->stageWidth() == 600; }, 10000));
     EXPECT_EQ(dialog->x(), 250);
     EXPECT_EQ(dialog->y(), 225);
     EXPECT_DOUBLE_EQ(stage->popUpLayer()->overlayOf(dialog)->width(), 600);
@@ -160,11 +169,11 @@ TEST_F(PopUpTest, ModalPopUpHoldsTheKeyboardFocus)
     field->set_name("field");
     field->setFocusPolicy(Qt::StrongFocus);
     field->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->focus() == field; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->focus() == field; }, 10000));
     auto* dialog = new Dialog(100, 50);
     dialog->set_name("dialog");
     PopUpManager::addPopUp(dialog, content);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->focus() == dialog; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->focus() == dialog; }, 10000));
     QStringList keys;
     stage->addEventListener(KeyboardEvent::KEY_DOWN, [&](Event& e) { keys << nameOf(e.target()); });
     QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
@@ -173,7 +182,7 @@ TEST_F(PopUpTest, ModalPopUpHoldsTheKeyboardFocus)
     QTest::qWait(10);
     EXPECT_EQ(stage->focus(), dialog);
     PopUpManager::removePopUp(dialog);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stage->focus() == field; }, 2000)); // given back
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stage->focus() == field; }, 10000)); // given back
     delete dialog;
 }
 

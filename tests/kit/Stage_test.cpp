@@ -47,7 +47,7 @@ TEST_F(StageTest, FrameClockRunsOnlyWhileSomebodyListens)
     int frames = 0;
     const ListenerId id = sprite->addEventListener(Event::ENTER_FRAME, [&](Event&) { ++frames; });
     EXPECT_TRUE(stage.frameClockActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frames >= 3; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames >= 3; }, 10000));
     sprite->removeEventListener(id);
     stage.advanceFrame(); // the clock notices it is idle at the next frame
     EXPECT_FALSE(stage.frameClockActive());

@@ -69,8 +69,11 @@ TEST(System, ClipboardAndScreen)
 
 TEST(System, FatalErrorWithoutADisplayDoesNotBlock)
 {
-    System::showFatalError("could not start"); // offscreen: written to stderr only
-    SUCCEED();
+    // Offscreen there is nobody to close a message box: the error goes to stderr only,
+    // and the call returns.
+    ::testing::internal::CaptureStderr();
+    System::showFatalError("could not start");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: could not start\n");
 }
 
 #include "System_test.moc"

@@ -17,13 +17,15 @@ SearchTextInput::SearchTextInput(const QString& text, const QString& prompt, kit
       _unplacedEnterKey(std::make_unique<kit::AssetLoader>(ENTER_KEY_ICON))
 {
     _imgEnterKey = _unplacedEnterKey.get();
+    // The theme styles a control once, just before its initialize: the variant must be in
+    // place by then, or the input keeps the plain text input's look (and its state skins).
+    set_variant(AppTheme::THEME_VARIANT_HEADER_SEARCH);
 }
 
 SearchTextInput::~SearchTextInput() = default;
 
 void SearchTextInput::initialize()
 {
-    set_variant(AppTheme::THEME_VARIANT_HEADER_SEARCH);
     addEventListener(kit::Event::CHANGE, this, &SearchTextInput::onTextInputChange);
     TextInput::initialize();
     addChild(_unplacedEnterKey.release()); // topmost, above the text

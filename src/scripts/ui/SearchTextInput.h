@@ -13,7 +13,8 @@ namespace tesmora {
 // The search box of the collection screens' header: a text input in the theme's
 // header-search look that shows a small Enter-key picture at its right end while it
 // holds text, telling the user that Enter starts the search. The control itself does
-// nothing on Enter; its owner listens for the key.
+// nothing on Enter; its owner listens for the key. It takes the header-search variant on
+// construction, so the theme styles it in that look from the start.
 class SearchTextInput : public kit::TextInput {
     Q_OBJECT
 public:

@@ -1,11 +1,15 @@
 #include "scripts/utils/AppUtils.h"
 
 #include "kit/bitmap/BitmapData.h"
+#include "kit/core/Control.h"
+#include "kit/core/System.h"
 #include "kit/geom/Matrix.h"
+#include "kit/popups/PopUpManager.h"
 #include "platform/Storage.h"
 #include "platform/Trace.h"
 #include "scripts/data/Constants.h"
 #include "scripts/utils/TreeRemover.h"
+#include "views/components/CoverImagePopup.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,6 +179,23 @@ std::optional<QByteArray> AppUtils::resizedImageByBytes(const QByteArray& bytes,
         platform::trace(QStringLiteral("Error resizing/saving image: ") + QString::fromUtf8(e.what()));
         return std::nullopt;
     }
+}
+
+CoverImagePopup* AppUtils::zoomImage(const QString& source)
+{
+    constexpr double SCREEN_SHARE = 0.8;
+    const kit::Rectangle bounds = kit::System::mainScreenBounds();
+    auto* popup = new CoverImagePopup(source);
+    popup->set_width(SCREEN_SHARE * bounds.width);
+    popup->set_height(SCREEN_SHARE * bounds.height);
+    try {
+        kit::PopUpManager::addPopUp(popup, kit::PopUpManager::topLevelApplication(), true, true);
+    } catch (const std::exception& e) {
+        platform::trace(QStringLiteral("Cannot show the cover: ") + QString::fromUtf8(e.what()));
+        delete popup;
+        return nullptr;
+    }
+    return popup;
 }
 
 QString AppUtils::formatToTwoDecimals(double value)

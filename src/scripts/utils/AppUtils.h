@@ -6,6 +6,8 @@
 
 namespace tesmora {
 
+class CoverImagePopup;
+
 // Small stateless helpers of the program: storage folders, pictures, version comparison
 // and price text.
 class AppUtils {
@@ -30,6 +32,12 @@ public:
     // to maxHeight pixels when it is taller; a picture within the limit is re-encoded as it
     // is. Nothing (and a trace) when the bytes are not a picture.
     static std::optional<QByteArray> resizedImageByBytes(const QByteArray& bytes, int maxHeight);
+
+    // Shows the picture at source (a local path or an https address) large, in a modal
+    // popup of 80 % of the main screen's width and height, centred over the top-level
+    // application. The popup closes (and deletes) itself; the returned pointer is for
+    // looking at it meanwhile. Null, traced, when there is no stage to show it on.
+    static CoverImagePopup* zoomImage(const QString& source);
 
     // The price rounded to hundredths (halves upwards, as stored in floating point) with
     // exactly two decimals: 12 -> "12.00", 12.5 -> "12.50", -1.234 -> "-1.23".

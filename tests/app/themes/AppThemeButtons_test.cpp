@@ -1,5 +1,6 @@
 // Styles of push buttons, tab buttons and tab bars.
 #include "StageFixture.h"
+#include "scripts/ui/TitleWindow.h"
 
 #include "kit/controls/Button.h"
 #include "kit/controls/PopUpListView.h"
@@ -188,7 +189,7 @@ TEST_F(ButtonStyles, DisabledLargeGreenButtonKeepsItsGreenWithGreyText)
 TEST_F(ButtonStyles, CloseButtonIsAnUnframedCrossUntilThePointerComes)
 {
     auto* button = place(new kit::Button());
-    button->set_variant(AppTheme::TITLE_WINDOW_CLOSE_BUTTON);
+    button->set_variant(TitleWindow::CHILD_VARIANT_CLOSE_BUTTON);
     stage->validateNow();
     EXPECT_EQ(button->width(), 18) << "a 12-pixel icon inside paddings of 3";
     EXPECT_EQ(button->height(), 18);

@@ -1,5 +1,6 @@
 // Styles of grids, grid rows, notification boxes and the popup window's parts.
 #include "ThemeFixture.h"
+#include "scripts/ui/TitleWindow.h"
 
 #include "kit/core/ButtonState.h"
 #include "kit/layout/LayoutGroup.h"
@@ -103,7 +104,7 @@ TEST_F(PanelStyles, NotificationBox)
 
 TEST_F(PanelStyles, TitleWindowHeader)
 {
-    auto header = styled<kit::LayoutGroup>(AppTheme::TITLE_WINDOW_HEADER);
+    auto header = styled<kit::LayoutGroup>(TitleWindow::CHILD_VARIANT_HEADER);
     auto* skin = dynamic_cast<kit::TabSkin*>(header->backgroundSkin());
     ASSERT_NE(skin, nullptr);
     EXPECT_EQ(skin->fill(), FillStyle::SolidColor(0xEAEAEA));

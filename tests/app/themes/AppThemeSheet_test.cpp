@@ -2,6 +2,7 @@
 // a person to check the look at a glance: artefacts/app-theme-sheet.png under the build
 // folder. The test also checks that each sample was drawn at all.
 #include "StageFixture.h"
+#include "scripts/ui/TitleWindow.h"
 
 #include "kit/controls/Button.h"
 #include "kit/controls/Check.h"
@@ -126,6 +127,12 @@ struct ThemeSheet : StageFixture {
         moveTo(nowhere());
     }
 
+    void focus(kit::Control& control)
+    {
+        control.setFocus();
+        tesmora::test::waitFor([&] { return control.hasFocus(); });
+    }
+
     template <typename C>
     C* sample(C* control, const QString& variant = {})
     {
@@ -148,7 +155,7 @@ struct ThemeSheet : StageFixture {
         const Case cases[] = {
             {{}, QStringLiteral("Label (plain)")},
             {AppTheme::THEME_VARIANT_TEXT_LINK, QStringLiteral("Label: text link")},
-            {AppTheme::TITLE_WINDOW_TITLE, QStringLiteral("Label: popup window title")},
+            {TitleWindow::CHILD_VARIANT_TITLE, QStringLiteral("Label: popup window title")},
         };
         for (const Case& c : cases) {
             picture.row(c.title);
@@ -206,7 +213,7 @@ struct ThemeSheet : StageFixture {
              QStringLiteral("Connect to Google Drive")},
             {AppTheme::THEME_VARIANT_DROPDOWN_BUTTON_SEARCH, QStringLiteral("Button: header search drop-down"),
              QStringLiteral("In collection")},
-            {AppTheme::TITLE_WINDOW_CLOSE_BUTTON, QStringLiteral("Button: popup window close"), QString()},
+            {TitleWindow::CHILD_VARIANT_CLOSE_BUTTON, QStringLiteral("Button: popup window close"), QString()},
             {{}, QStringLiteral("Button (no variant: the kit's look)"), QStringLiteral("Cancel")},
         };
         for (const Case& c : cases) {
@@ -237,8 +244,7 @@ struct ThemeSheet : StageFixture {
             capture(QStringLiteral("normal (prompt)"), *input);
             input->set_text(QStringLiteral("Kind of Blue"));
             capture(QStringLiteral("text"), *input);
-            input->setFocus();
-            tesmora::test::waitFor([&] { return input->hasFocus(); });
+            focus(*input);
             capture(QStringLiteral("focused"), *input);
             input->set_errorString(QStringLiteral("Not found"));
             capture(QStringLiteral("error"), *input);
@@ -278,8 +284,15 @@ struct ThemeSheet : StageFixture {
         grid->setSize(360, 136);
         place(grid, 20, 20);
         capture(QStringLiteral("normal"), *grid);
+        // The third row lies below the 36-pixel header and two rows.
+        const kit::Point third = grid->localToGlobal({grid->width() / 2, grid->height() - 20});
+        moveTo(QPointF(third.x, third.y).toPoint());
+        capture(QStringLiteral("third row hovered"), *grid);
+        moveTo(nowhere());
         grid->set_selectedIndex(1);
         capture(QStringLiteral("second row selected"), *grid);
+        grid->set_enabled(false);
+        capture(QStringLiteral("disabled"), *grid);
         discard(grid);
     }
 
@@ -290,6 +303,12 @@ struct ThemeSheet : StageFixture {
             std::vector<QString>{QStringLiteral("Vinyl"), QStringLiteral("CD"), QStringLiteral("Cassette")})));
         combo->set_width(200);
         capture(QStringLiteral("normal"), *combo);
+        moveTo(centre(combo));
+        capture(QStringLiteral("hover"), *combo);
+        moveTo(nowhere());
+        focus(*combo->textInput());
+        capture(QStringLiteral("focused"), *combo);
+        window->setFocus();
         combo->set_enabled(false);
         capture(QStringLiteral("disabled"), *combo);
         discard(combo);
@@ -297,6 +316,15 @@ struct ThemeSheet : StageFixture {
         picture.row(QStringLiteral("NumericStepper"));
         auto* stepper = sample(new kit::NumericStepper(1977, 1950, 2030));
         capture(QStringLiteral("normal"), *stepper);
+        moveTo(centre(stepper->incrementButton()));
+        capture(QStringLiteral("hover on +"), *stepper);
+        press(centre(stepper->incrementButton()));
+        capture(QStringLiteral("down on +"), *stepper);
+        release(nowhere());
+        moveTo(nowhere());
+        focus(*stepper->textInput());
+        capture(QStringLiteral("focused"), *stepper);
+        window->setFocus();
         stepper->set_enabled(false);
         capture(QStringLiteral("disabled"), *stepper);
         discard(stepper);
@@ -377,17 +405,17 @@ struct ThemeSheet : StageFixture {
     {
         picture.row(QStringLiteral("Popup window header: header, title, close button"));
         auto* header = new kit::LayoutGroup;
-        header->set_variant(AppTheme::TITLE_WINDOW_HEADER);
+        header->set_variant(TitleWindow::CHILD_VARIANT_HEADER);
         auto layout = std::make_shared<kit::HorizontalLayout>();
         layout->setPadding(8);
         layout->set_gap(180);
         layout->set_verticalAlign(kit::VerticalAlign::MIDDLE);
         header->set_layout(layout);
         auto* title = new kit::Label(QStringLiteral("About Tesmora"));
-        title->set_variant(AppTheme::TITLE_WINDOW_TITLE);
+        title->set_variant(TitleWindow::CHILD_VARIANT_TITLE);
         header->addChild(title);
         auto* close = new kit::Button;
-        close->set_variant(AppTheme::TITLE_WINDOW_CLOSE_BUTTON);
+        close->set_variant(TitleWindow::CHILD_VARIANT_CLOSE_BUTTON);
         header->addChild(close);
         place(header, 20, 20);
         capture(QStringLiteral("normal"), *header);

@@ -1,6 +1,7 @@
 // The application theme's installation, its registry, the lookup it relies on, and the
 // styles for text: labels, links, form items and check boxes.
 #include "ThemeFixture.h"
+#include "scripts/ui/TitleWindow.h"
 
 #include "kit/controls/Button.h"
 #include "kit/controls/Check.h"
@@ -84,7 +85,7 @@ TEST_F(AppThemeTest, LabelLookup)
         {AppTheme::THEME_VARIANT_TEXT_LINK, TextFormat(QStringLiteral("Arial"), 14, 0x000000, false, false, true),
          "the link variant is underlined"},
         {kit::Label::VARIANT_HEADING, defaults().headingTextFormat(), "a kit variant keeps the kit's look"},
-        {AppTheme::TITLE_WINDOW_TITLE, TextFormat(QStringLiteral("Arial"), 14, 0x292929, true),
+        {TitleWindow::CHILD_VARIANT_TITLE, TextFormat(QStringLiteral("Arial"), 14, 0x292929, true),
          "the popup window's title"},
     };
     for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 #include "kit/lists/GridView.h"
 #include "kit/lists/LayoutGroupItemRenderer.h"
 #include "kit/lists/ListView.h"
+#include "kit/lists/SortOrderHeaderRenderer.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -137,6 +138,46 @@ TEST_F(GridLook, HeaderRowsAndSelectionInTheDefaultLook)
     EXPECT_EQ(borderless->backgroundSkin(), nullptr);
     EXPECT_TRUE(borderless->fixedScrollBars());
     screenshot(*borderless, "grid-borderless");
+}
+
+TEST_F(GridLook, HeaderClicksSortAndDividerDragsResizeWithoutSorting)
+{
+    GridView* g = grid();
+    g->set_sortableColumns(true);
+    g->set_resizableColumns(true);
+    g->columns()->get(3)->set_sortCompareFunction<ReleasePtr>(
+        [](const ReleasePtr& a, const ReleasePtr& b) { return a->year - b->year; });
+    stage->validateNow();
+    auto* year = dynamic_cast<SortOrderHeaderRenderer*>(g->headerCellAt(3));
+    ASSERT_NE(year, nullptr);
+    const auto firstYear = [&] { return data->get(0)->year; };
+
+    click(year);
+    stage->validateNow();
+    EXPECT_EQ(firstYear(), 1957);
+    EXPECT_EQ(year->sortOrder(), SortOrder::Ascending);
+    EXPECT_TRUE(year->sortAscendingIcon() && year->sortAscendingIcon()->visible()) << "the arrow shows the order";
+    click(year);
+    stage->validateNow();
+    EXPECT_EQ(firstYear(), 1999);
+    EXPECT_EQ(year->sortOrder(), SortOrder::Descending);
+    screenshot(*g, "grid-sorted-by-year");
+
+    // The divider between "Country" and "Year", dragged 30 pixels left within Year's header.
+    const double before = g->columnWidths()[3];
+    const QPoint divider = at(year, {1, year->height() / 2});
+    const QPoint insideYear = at(year, {year->width() / 2, year->height() / 2});
+    moveTo(insideYear);
+    EXPECT_EQ(handle->cursor().shape(), Qt::ArrowCursor);
+    moveTo(divider);
+    EXPECT_EQ(handle->cursor().shape(), Qt::SplitHCursor) << "the pointer shows the divider can be dragged";
+    press(divider);
+    moveTo(divider + QPoint(-30, 0));
+    release(divider + QPoint(-30, 0));
+    stage->validateNow();
+    EXPECT_EQ(g->columnWidths()[3], before + 30);
+    EXPECT_EQ(year->sortOrder(), SortOrder::Descending) << "a drag is no click";
+    EXPECT_EQ(firstYear(), 1999);
 }
 
 TEST_F(GridLook, TheWheelScrollsAndKeysMoveTheSelection)

@@ -311,3 +311,53 @@ TEST_F(Grid, TheScrollBarScrollsAndAFixedOneTakesItsOwnRoom)
     EXPECT_EQ(grid->columnWidths(), (std::vector<double>{300, 100})) << "no bar while everything fits";
     EXPECT_EQ(grid->scrollY(), 0);
 }
+
+TEST_F(Grid, HeadersSortOnlyWhenAskedAndShowTheOrder)
+{
+    columns->get(0)->set_sortCompareFunction<QString>(
+        [](const QString& a, const QString& b) { return QString::compare(a, b); });
+    data->set_array({"b", "c", "a"});
+    grid->validateNow();
+    const auto header = [this](int i) { return dynamic_cast<TextCell*>(grid->headerCellAt(i)); };
+    MouseEvent click(MouseEvent::CLICK, true, 0, 0, 0, 0);
+
+    header(0)->dispatchEvent(click);
+    EXPECT_FALSE(data->sortCompareFunction()) << "not sortable unless asked";
+
+    grid->set_sortableColumns(true);
+    header(0)->dispatchEvent(click);
+    grid->validateNow();
+    EXPECT_EQ(textAt(0), "a");
+    EXPECT_EQ(grid->sortedColumn(), 0);
+    EXPECT_EQ(header(0)->state.sortOrder, SortOrder::Ascending);
+    EXPECT_EQ(header(1)->state.sortOrder, SortOrder::None);
+
+    header(0)->dispatchEvent(click);
+    grid->validateNow();
+    EXPECT_EQ(textAt(0), "c") << "a second click sorts the other way round";
+    EXPECT_EQ(header(0)->state.sortOrder, SortOrder::Descending);
+
+    header(1)->dispatchEvent(click);
+    EXPECT_EQ(grid->sortedColumn(), 0) << "a column without compare function does not sort";
+
+    columns->get(0)->set_headerText("Name");
+    grid->set_columns(std::make_shared<GridViewColumns>(
+        std::vector<GridViewColumnPtr>{columns->get(1), columns->get(0)}));
+    grid->validateNow();
+    EXPECT_EQ(grid->sortedColumn(), 1) << "the sorted column keeps its order through renames and swaps";
+    EXPECT_EQ(header(1)->state.sortOrder, SortOrder::Descending);
+    EXPECT_EQ(header(0)->state.sortOrder, SortOrder::None);
+    grid->set_columns(std::make_shared<GridViewColumns>(std::vector<GridViewColumnPtr>{columns->get(1)}));
+    grid->validateNow();
+    EXPECT_EQ(grid->sortedColumn(), -1);
+    grid->set_columns(columns);
+    grid->validateNow();
+    EXPECT_EQ(grid->sortedColumn(), -1) << "nor does it come back with it";
+
+    header(0)->dispatchEvent(click);
+    EXPECT_EQ(grid->sortedColumn(), 0);
+    data->set_sortCompareFunction({});
+    grid->validateNow();
+    EXPECT_EQ(grid->sortedColumn(), -1) << "sorted by someone else, the header shows no order";
+    EXPECT_EQ(header(0)->state.sortOrder, SortOrder::None);
+}

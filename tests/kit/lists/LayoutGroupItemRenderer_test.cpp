@@ -62,7 +62,7 @@ struct Rows : ::testing::Test, OnStage {
         grid->set_columns(std::make_shared<GridViewColumns>(std::vector<GridViewColumnPtr>{
             std::make_shared<GridViewColumn>("Title"), std::make_shared<GridViewColumn>("Other", nullptr, 100)}));
         std::vector<RecordPtr> records;
-        for (const QString& title : {"Kind of Blue", "Blue Train", "Mingus Ah Um"})
+        for (const char* title : {"Kind of Blue", "Blue Train", "Mingus Ah Um"})
             records.push_back(std::make_shared<Record>(Record{title}));
         data = std::make_shared<ArrayCollection<RecordPtr>>(records);
         grid->set_dataProvider(data);

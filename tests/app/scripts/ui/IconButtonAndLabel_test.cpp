@@ -145,7 +145,9 @@ TEST_F(IconButtonTest, LooksWithTheTextRightAndLeft)
     EXPECT_FALSE(kit::test::saveScreenshot(*left, "icon-button-and-label-left").isEmpty());
     const QImage image = kit::test::renderToImage(*right);
     const kit::Button* icon = right->btnIcon();
-    const QColor centre = ui_test::colourAt(image, *right, icon->x() + icon->width() / 2, icon->y() + icon->height() / 2);
-    EXPECT_TRUE(ui_test::near(centre, QColor(0xFF, 0xFF, 0xFF), 40) || ui_test::near(centre, QColor(0x2E, 0x9E, 0x5B), 40))
-        << "the plus icon sits in the button";
+    const QColor centre =
+        ui_test::colourAt(image, *right, icon->x() + icon->width() / 2, icon->y() + icon->height() / 2);
+    const bool plus = ui_test::near(centre, QColor(0xFF, 0xFF, 0xFF), 40);
+    const bool disc = ui_test::near(centre, QColor(0x2E, 0x9E, 0x5B), 40);
+    EXPECT_TRUE(plus || disc) << "the plus icon sits in the button";
 }

@@ -6,6 +6,7 @@
 #include "kit/controls/AssetLoader.h"
 #include "kit/events/Keyboard.h"
 #include "kit/events/KeyboardEvent.h"
+#include "kit/skins/RectangleSkin.h"
 #include "kit/testing/Screenshot.h"
 #include "themes/AppTheme.h"
 
@@ -41,10 +42,25 @@ struct SearchTest : ui_test::WindowTest {
 
 TEST_F(SearchTest, TakesTheHeaderSearchLook)
 {
-    SearchTextInput* input = add(new SearchTextInput(QString(), "search title"));
+    auto* input = new SearchTextInput(QString(), "search title");
+    input->setPosition(20, 20);
+    input->set_width(240);
+    stage->addChild(input);
+    stage->validateNow();
     EXPECT_EQ(input->variant(), tesmora::AppTheme::THEME_VARIANT_HEADER_SEARCH);
     EXPECT_EQ(input->prompt(), QStringLiteral("search title"));
     EXPECT_EQ(input->getChildIndex(input->imgEnterKey()), input->numChildren() - 1) << "topmost";
+
+    // Styled as the header's search field from the start, not as a plain text input
+    // restyled afterwards: its height, its fill, and none of the plain input's state skins.
+    EXPECT_EQ(input->height(), 26);
+    auto* skin = dynamic_cast<kit::RectangleSkin*>(input->backgroundSkin());
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->fill(), kit::FillStyle::SolidColor(0xBAAECC));
+    EXPECT_EQ(input->getSkinForState(kit::TextInputState::FOCUSED), nullptr);
+    EXPECT_EQ(input->getSkinForState(kit::TextInputState::ERROR), nullptr);
+    const QImage image = kit::test::renderToImage(*input);
+    EXPECT_TRUE(ui_test::near(ui_test::colourAt(image, *input, 120, 4), QColor(0xBA, 0xAE, 0xCC), 4));
 }
 
 TEST_F(SearchTest, EnterKeyPictureShowsWhileThereIsText)
@@ -108,11 +124,20 @@ TEST_F(SearchTest, LooksWithText)
     type(*input, "Kind of Blue");
     EXPECT_FALSE(kit::test::saveScreenshot(*input, "search-text-input-with-text").isEmpty());
     const QImage image = kit::test::renderToImage(*input);
-    // The key cap's frame is grey, left of the control's right edge by 26 pixels.
-    bool capDrawn = false;
-    for (int x = 214; x < 236 && !capDrawn; ++x)
-        capDrawn = ui_test::near(ui_test::colourAt(image, *input, x, 17), QColor(0x4A, 0x4A, 0x57), 40);
-    EXPECT_TRUE(capDrawn);
+    // The key cap's dark return arrow lies in the picture's 22-pixel box, whose left edge
+    // is 26 pixels from the control's right edge, vertically centred.
+    const double left = input->width() - 26;
+    const double top = (input->height() - 22) * 0.5;
+    const QColor arrow(0x4A, 0x4A, 0x57);
+    bool arrowDrawn = false;
+    for (int y = 0; y < 22 && !arrowDrawn; ++y) {
+        for (int x = 0; x < 22 && !arrowDrawn; ++x)
+            arrowDrawn = ui_test::near(ui_test::colourAt(image, *input, left + x, top + y), arrow, 24);
+    }
+    EXPECT_TRUE(arrowDrawn);
+    const QColor fill(0xBA, 0xAE, 0xCC);
+    EXPECT_TRUE(ui_test::near(ui_test::colourAt(image, *input, left - 4, input->height() / 2), fill, 4))
+        << "the header search field's fill beside the picture";
 }
 
 TEST_F(SearchTest, DisposedInputNoLongerFollowsItsText)

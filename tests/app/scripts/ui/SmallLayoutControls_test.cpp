@@ -59,8 +59,9 @@ TEST(Line, ThicknessAndColour)
         EXPECT_EQ(line->height(), c.thickness);
         EXPECT_EQ(line->lineColor(), c.colour);
         const QImage image = kit::test::renderToImage(*line);
-        EXPECT_TRUE(ui_test::near(ui_test::colourAt(image, *line, 50, c.thickness - 0.5), QColor::fromRgb(c.colour), 2));
-        EXPECT_TRUE(ui_test::near(ui_test::colourAt(image, *line, 99, 0), QColor::fromRgb(c.colour), 2))
+        const QColor colour = QColor::fromRgb(c.colour);
+        EXPECT_TRUE(ui_test::near(ui_test::colourAt(image, *line, 50, c.thickness - 0.5), colour, 2));
+        EXPECT_TRUE(ui_test::near(ui_test::colourAt(image, *line, 99, 0), colour, 2))
             << "the rule spans the whole width";
     }
 }

@@ -1,5 +1,6 @@
 // The typing loop: ticks, holds, the word cycle, start and stop, and what a late tick does.
 #include "scripts/ui/TypingLoopLabel.h"
+#include "themes/AppTheme.h"
 
 #include "UiTest.h"
 #include "kit/testing/Screenshot.h"
@@ -175,5 +176,21 @@ TEST(TypingLoopLabel, LooksMidWord)
             orange = ui_test::near(QColor::fromRgba(image.pixel(x, y)), QColor(0xFF, 0x66, 0x00), 30);
     EXPECT_TRUE(orange) << "typed in the word's colour";
     EXPECT_FALSE(kit::test::saveScreenshot(label, "typing-loop-label-mid-word").isEmpty());
+    label.stop();
+}
+
+TEST(TypingLoopLabel, KeepsItsColoursWhenTheThemeStylesItLater)
+{
+    // Its owner starts it at once and places it afterwards: the theme's plain label style,
+    // applied when the label joins the stage, must not turn the word black.
+    tesmora::AppTheme::initializeTheme();
+    TypingLoopLabel label;
+    label.start();
+    tick(label, 2);
+    label.initializeNow(); // styled as on joining the stage
+    label.validateNow();
+    EXPECT_EQ(colourOf(label), 0x3333FFu);
+    tick(label, 5 + 1 + 8); // the rest of "beeping", its hold, and the switch to the next word
+    EXPECT_EQ(colourOf(label), 0x009900u);
     label.stop();
 }

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "kit/files/FileReference.h"
+#include "kit/layout/LayoutGroup.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace kit {
+class BitmapData;
+class Button;
+class Label;
+} // namespace kit
+
+namespace tesmora {
+
+class BorderedThumbnail;
+class ImageCropper;
+
+// The cover chooser of the add/edit form. It shows the picture an entry already has
+// (source: an absolute path or a web address) in a bordered preview, lets the user choose
+// a picture file ("Images": png, jpg, jpeg, bmp), shows a chosen picture in a square
+// cropper, lets the user drop it, and on save writes the chosen picture as two JPEG files
+// named by one new identifier: "#assets/covers/<UID>.jpg" (the whole picture at most 600
+// pixels high, quality 90) and "#assets/thumb/<UID>.jpg" (the chosen square at 150 x 150,
+// quality 80).
+//
+// A chosen file is read and decoded off the main thread; a file that is not a picture is
+// traced and dropped, and the chooser keeps the picture it showed before. Main thread only.
+class CoverBrowser : public kit::LayoutGroup {
+    Q_OBJECT
+public:
+    // The absolute paths of the two files cacheImage wrote.
+    struct CachedPaths {
+        QString cover;
+        QString thumb;
+    };
+
+    inline static const QString TIP = QStringLiteral("Tip: Only use images that you have the right to use or store.");
+    inline static const QString BROWSE_ICON = QStringLiteral("images/icoThumbZoom.png");
+    inline static const QString REMOVE_ICON = QStringLiteral("images/icoBin.png");
+    static constexpr int COVER_MAX_HEIGHT = 600;
+    static constexpr int COVER_QUALITY = 90;
+    static constexpr int THUMB_SIZE = 150;
+    static constexpr int THUMB_QUALITY = 80;
+
+    CoverBrowser();
+    ~CoverBrowser() override;
+
+    // A picture already stored for the entry; a new value is shown in the preview.
+    const QString& source() const { return _source; }
+    void set_source(const QString& value);
+    // The bytes of the file the user chose here; null until one was chosen.
+    const QByteArray& imageBytes() const { return _imageBytes; }
+    bool hasImage() const;
+
+    // Writes the chosen picture as cover and thumbnail and returns their paths; nothing
+    // when no file was chosen (source plays no part). Never leaves a partial result: both
+    // pictures are made before any file is written, each file is written atomically, and
+    // the cover is removed again when the thumbnail cannot be written. Throws
+    // std::logic_error while the chosen picture has not been decoded, std::runtime_error
+    // when the chosen bytes are not a picture, platform::IoError when a file cannot be
+    // written.
+    std::optional<CachedPaths> cacheImage();
+
+    // Takes the bytes of a chosen picture file, as the file dialog's load does: they
+    // become imageBytes and are decoded for the cropper.
+    void loadImageBytes(const QByteArray& bytes);
+
+    ImageCropper* cropper() const { return _cropper; }
+    BorderedThumbnail* alThumb() const { return _alThumb; }
+    kit::Button* browseButton() const { return _btnBrowse; }
+    kit::Button* removeButton() const { return _btnRemove; }
+    kit::FileReference& fileReference() { return _fr; }
+
+    void onBrowseRequest(kit::Event& event);
+    void onRemoveRequest(kit::Event& event);
+    void onFileSelected(kit::Event& event);
+    void onFileLoaded(kit::Event& event);
+    void onFileSelectCancelled(kit::Event& event);
+
+    void dispose() override;
+
+protected:
+    void initialize() override;
+    void update() override;
+
+private:
+    void onImageLoaded(quint64 decode, const kit::BitmapData& picture, const QByteArray& bytes);
+    void onImageFailed(quint64 decode, const QString& message);
+    kit::Button* makeIconButton(const QString& icon, void (CoverBrowser::*handler)(kit::Event&));
+
+    QByteArray _imageBytes;
+    // The bytes of the picture the cropper holds, so a chosen file that fails to decode
+    // leaves imageBytes matching what is shown.
+    QByteArray _shownBytes;
+    QString _source;
+    ImageCropper* _cropper = nullptr;
+    BorderedThumbnail* _alThumb = nullptr;
+    kit::Button* _btnBrowse = nullptr;
+    kit::Button* _btnRemove = nullptr;
+    kit::FileReference _fr;
+    // The newest decode; results of older ones (a replaced or removed choice) are dropped.
+    quint64 _decode = 0;
+};
+
+} // namespace tesmora
