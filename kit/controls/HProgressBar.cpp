@@ -1,6 +1,7 @@
 #include "kit/controls/HProgressBar.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kit {
 
@@ -12,6 +13,9 @@ HProgressBar::HProgressBar(double value, double minimum, double maximum)
 
 double HProgressBar::clamped(double value) const
 {
+    // A progress of 0 done out of 0 comes as NaN: nothing done yet.
+    if (std::isnan(value))
+        return std::min(_minimum, _maximum);
     return std::clamp(value, std::min(_minimum, _maximum), std::max(_minimum, _maximum));
 }
 

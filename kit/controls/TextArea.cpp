@@ -34,7 +34,10 @@ TextArea::TextArea(const QString& text, const QString& prompt, Listener onChange
     if (onChange)
         addEventListener(Event::CHANGE, std::move(onChange));
     connect(_edit, &QPlainTextEdit::textChanged, this, [this] {
-        guarded([&] { dispatchEvent(Event::CHANGE); });
+        guarded([&] {
+            applyFont();
+            dispatchEvent(Event::CHANGE);
+        });
     });
 }
 
@@ -61,6 +64,7 @@ void TextArea::set_prompt(const QString& value)
         return;
     _prompt = value;
     _edit->setPlaceholderText(value);
+    applyFont();
 }
 
 void TextArea::set_editable(bool value)
@@ -133,10 +137,22 @@ bool TextArea::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+void TextArea::applyFont()
+{
+    // The placeholder is drawn in the editor's font: while the prompt shows, the prompt's.
+    const bool promptShows = _edit->document()->isEmpty() && !_prompt.isEmpty() && promptTextFormat();
+    const TextFormat& format = promptShows ? *promptTextFormat()
+                               : !enabled() && disabledTextFormat() ? *disabledTextFormat()
+                                                                    : textFormat();
+    const QFont font = format.toQFont();
+    if (font != _edit->font())
+        _edit->setFont(font);
+}
+
 void TextArea::applyFormats()
 {
     const TextFormat& format = !enabled() && disabledTextFormat() ? *disabledTextFormat() : textFormat();
-    _edit->setFont(format.toQFont());
+    applyFont();
     QPalette palette = _edit->palette();
     const QColor colour = format.toQColor();
     const QColor prompt =
@@ -159,7 +175,8 @@ void TextArea::update()
     }
     const QSizeF skin = showCurrentSkin();
     // Without a size of its own, room for five lines of about twenty characters.
-    const QFontMetricsF metrics(_edit->font());
+    const TextFormat& format = !enabled() && disabledTextFormat() ? *disabledTextFormat() : textFormat();
+    const QFontMetricsF metrics(format.toQFont());
     saveMeasurements(std::max(skin.width(), paddingLeft() + 20 * metrics.averageCharWidth() + paddingRight()),
                      std::max(skin.height(), paddingTop() + std::ceil(5 * metrics.lineSpacing()) + paddingBottom()));
     layoutCurrentSkin();

@@ -16,7 +16,8 @@ class WidgetHost;
 // A text field of several lines over a QPlainTextEdit (editing, selection, clipboard,
 // undo and scrolling are Qt's), drawn on the kit's skins in the same states as a
 // TextInput: ENABLED, DISABLED, FOCUSED and ERROR (while errorString is set). Lines wrap
-// at word boundaries unless wordWrap is off. "change" after every change of text.
+// at word boundaries unless wordWrap is off. A prompt shows while the area is empty, in
+// the prompt text format. "change" after every change of text.
 class TextArea : public StateSkinnedControl, public ITextControl {
     Q_OBJECT
 public:
@@ -60,6 +61,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void applyFont();
     void applyFormats();
 
     QPlainTextEdit* _edit;

@@ -70,6 +70,7 @@ TextInput::TextInput(const QString& text, const QString& prompt, Listener onChan
     connect(_edit, &QLineEdit::textChanged, this, [this](const QString& value) {
         _lastText = value;
         guarded([&] {
+            applyFont();
             setInvalid(InvalidationFlag::DATA);
             dispatchEvent(Event::CHANGE);
         });
@@ -102,6 +103,7 @@ void TextInput::set_prompt(const QString& value)
         return;
     _prompt = value;
     _edit->setPlaceholderText(value);
+    applyFont();
     setInvalid(InvalidationFlag::DATA);
 }
 
@@ -226,10 +228,23 @@ bool TextInput::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+void TextInput::applyFont()
+{
+    // QLineEdit draws its placeholder in its own font: while the prompt shows, that is the
+    // prompt's font.
+    const bool promptShows = _edit->text().isEmpty() && !_prompt.isEmpty() && promptTextFormat();
+    const TextFormat& format = promptShows ? *promptTextFormat()
+                               : !enabled() && disabledTextFormat() ? *disabledTextFormat()
+                                                                    : textFormat();
+    const QFont font = format.toQFont();
+    if (font != _edit->font())
+        _edit->setFont(font);
+}
+
 void TextInput::applyFormats()
 {
     const TextFormat& format = !enabled() && disabledTextFormat() ? *disabledTextFormat() : textFormat();
-    _edit->setFont(format.toQFont());
+    applyFont();
     _edit->setAlignment(format.toAlignment() | Qt::AlignVCenter);
     QPalette palette = _edit->palette();
     const QColor colour = format.toQColor();
@@ -257,11 +272,16 @@ void TextInput::update()
         applyFocusPolicy();
     const QSizeF skin = showCurrentSkin();
 
-    const QFontMetricsF metrics(_edit->font());
-    const double lineHeight = std::ceil(metrics.height());
+    // Measured in both the text's and the prompt's fonts, so that the size does not jump
+    // when the first character replaces the prompt.
+    const TextFormat& format = !enabled() && disabledTextFormat() ? *disabledTextFormat() : textFormat();
+    const QFontMetricsF metrics(format.toQFont());
+    const QFontMetricsF promptMetrics(promptTextFormat() ? promptTextFormat()->toQFont() : format.toQFont());
+    const double lineHeight = std::ceil(std::max(metrics.height(), promptMetrics.height()));
     // QLineEdit keeps a small margin of its own on each side of the text.
     const double textWidth = std::ceil(std::max({metrics.horizontalAdvance(_edit->text()),
-                                                 metrics.horizontalAdvance(_prompt), 5 * metrics.averageCharWidth()})) + 4;
+                                                 promptMetrics.horizontalAdvance(_prompt),
+                                                 5 * metrics.averageCharWidth()})) + 4;
     const auto viewSize = [](DisplayObject* view) {
         if (auto* control = qobject_cast<Control*>(view))
             control->validateNow();

@@ -20,8 +20,8 @@ class WidgetHost;
 //
 // text is kept exactly as typed (never trimmed). restrict filters what the user types or
 // pastes (not text set by code). A prompt shows while the field is empty, in the prompt
-// text format's colour. leftView and rightView are display objects inside the field's ends
-// (a calendar button, an icon); the field owns them.
+// text format (its font and colour). leftView and rightView are display objects inside
+// the field's ends (a calendar button, an icon); the field owns them.
 //
 // Events: "change" after every change of text (typed or set), "enter" on Enter, and the
 // keyboard's "keyDown"/"keyUp" bubbling from the field. Children added with addChild stay
@@ -30,7 +30,7 @@ class TextInput : public StateSkinnedControl, public ITextControl {
     Q_OBJECT
 public:
     inline static const QString STYLE_CONTEXT = QStringLiteral("TextInput");
-    // The default look's search field: rounded ends and a magnifier.
+    // The default look's search field, with rounded ends.
     inline static const QString VARIANT_SEARCH = QStringLiteral("search");
     inline static const QString ENTER = QStringLiteral("enter");
 
@@ -102,6 +102,7 @@ protected:
 
 private:
     void setView(DisplayObject*& slot, DisplayObject* view);
+    void applyFont();
     void applyFormats();
     void applyFocusPolicy();
 

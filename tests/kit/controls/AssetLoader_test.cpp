@@ -157,6 +157,13 @@ TEST_F(AssetLoaderTest, KeepsProportionsWithinLimitsAndSizes)
     EXPECT_DOUBLE_EQ(limited->width(), 100);
     EXPECT_DOUBLE_EQ(limited->height(), 50) << "shrunk in proportion";
 
+    auto* tall = place(new AssetLoader, 200, 10);
+    tall->showBitmap(BitmapData(60, 120, false, 0xFF3366CC));
+    tall->set_maxHeight(60);
+    stage->validateNow();
+    EXPECT_DOUBLE_EQ(tall->width(), 30) << "a tall picture is held by maxHeight";
+    EXPECT_DOUBLE_EQ(tall->height(), 60);
+
     auto* oneSide = place(new AssetLoader, 10, 100);
     oneSide->showBitmap(BitmapData(200, 100, false, 0xFF3366CC));
     oneSide->set_width(50);

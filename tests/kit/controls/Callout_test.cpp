@@ -11,6 +11,8 @@
 #include "kit/popups/PopUpLayer.h"
 #include "kit/popups/PopUpManager.h"
 
+#include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QPointer>
 
 using namespace kit;
@@ -47,6 +49,44 @@ TEST_F(CalloutTest, ShowsBelowItsOriginAndHandsTheContentBack)
     key(Qt::Key_Escape);
     EXPECT_FALSE(again && again->isOpen());
     delete picker;
+}
+
+TEST_F(CalloutTest, PickingADayClosesTheCalloutFromThePickersListener)
+{
+    auto* origin = place(new Button(QStringLiteral("Calendar")), 100, 40);
+    auto picker = std::make_unique<DatePicker>();
+    picker->setSize(220, 220);
+    QPointer<Callout> callout;
+    QList<QDate> picked;
+    int closes = 0;
+    picker->addEventListener(Event::CHANGE, [&](Event&) {
+        picked << *picker->selectedDate();
+        callout->close();
+    });
+    auto openAndPick = [&](int row) {
+        callout = Callout::show(picker.get(), origin, {RelativePosition::BOTTOM}, true);
+        callout->addEventListener(Event::CLOSE, [&](Event&) { ++closes; });
+        stage->validateNow();
+        auto* view = picker->calendar()->findChild<QAbstractItemView*>();
+        ASSERT_NE(view, nullptr);
+        // A day in the middle of the grid, clicked by the user.
+        const QPoint inView = view->visualRect(view->model()->index(row, 3)).center();
+        const QPoint inWindow = view->viewport()->mapTo(window.get(), inView);
+        moveTo(inWindow);
+        QTest::mouseClick(handle, Qt::LeftButton, {}, inWindow);
+    };
+    picker->showMonth(2024, 3);
+    openAndPick(3);
+    ASSERT_EQ(picked.size(), 1);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(callout && callout->isOpen());
+    EXPECT_EQ(picker->parent(), nullptr) << "the picker is its owner's again";
+
+    openAndPick(4); // the same picker shown again, its month kept
+    ASSERT_EQ(picked.size(), 2);
+    EXPECT_EQ(picked[1].month(), 3);
+    EXPECT_GT(picked[1], picked[0]);
+    EXPECT_EQ(closes, 2);
 }
 
 TEST_F(CalloutTest, TakesTheFirstPositionThatFitsAndStaysInTheWindow)

@@ -200,6 +200,33 @@ TEST_F(ChooserTest, ComboBoxSelectionByCodeAndSharedList)
     EXPECT_TRUE(empty->text().isEmpty()) << "an empty list starts empty";
 }
 
+TEST_F(ChooserTest, ComboBoxShowsRecordsThroughItemToText)
+{
+    auto euro = std::make_shared<Record>(Record{QStringLiteral("Euro")});
+    auto dollar = std::make_shared<Record>(Record{QStringLiteral("Dollar")});
+    auto yen = std::make_shared<Record>(Record{QStringLiteral("Yen")});
+    auto currencies = std::make_shared<ArrayCollection<RecordPtr>>(std::vector<RecordPtr>{euro, dollar, yen});
+    auto* box = new ComboBox;
+    box->set_itemToText(typedItemToText<RecordPtr>([](const RecordPtr& r) { return r->title; }));
+    box->set_dataProvider(currencies);
+    place(box);
+    box->set_width(200);
+    EXPECT_EQ(box->text(), QStringLiteral("Euro")) << "the first record, shown by its text";
+
+    click(box->textInput(), QPointF(20, 10));
+    box->textInput()->selectAll();
+    type(QStringLiteral("ol"));
+    ASSERT_TRUE(box->isOpen());
+    ASSERT_EQ(box->listView()->dataProvider()->length(), 1) << "filtered by the records' texts";
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Backspace);
+    type(QStringLiteral("Yen"));
+    EXPECT_EQ(box->selectedIndex(), 2) << "typing a record's text selects that record";
+    EXPECT_EQ(std::any_cast<RecordPtr>(box->selectedItem()), yen);
+    box->set_selectedItem(dollar);
+    EXPECT_EQ(box->text(), QStringLiteral("Dollar"));
+}
+
 TEST_F(ChooserTest, Screenshot)
 {
     kit::test::Sheet sheet;
@@ -217,10 +244,23 @@ TEST_F(ChooserTest, Screenshot)
     box->set_width(180);
     stage->validateNow();
     sheet.add("combo box", *box);
+    auto* error = place(new ComboBox(texts({})), 420, 20);
+    error->set_width(180);
+    error->set_errorString(QStringLiteral("Select a country from dropdown"));
+    stage->validateNow();
+    sheet.add("combo box error", *error);
     list->openListView();
     stage->validateNow();
     sheet.newRow();
     sheet.add("open", *stage);
-    sheet.save(QStringLiteral("Chooser"));
     list->closeListView();
+
+    click(box->textInput(), QPointF(20, 10));
+    box->textInput()->selectAll();
+    type(QStringLiteral("Bea"));
+    stage->validateNow();
+    sheet.newRow();
+    sheet.add("typing filters", *stage);
+    sheet.save(QStringLiteral("Chooser"));
+    box->closeListView();
 }

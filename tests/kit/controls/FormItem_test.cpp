@@ -27,6 +27,26 @@ TEST_F(FormItemTest, TextAboveTheContent)
     EXPECT_DOUBLE_EQ(item->width(), std::max(input->width(), item->textDisplay()->displayWidth()));
 }
 
+TEST_F(FormItemTest, TextFormatAndPaddingsOfItsOwn)
+{
+    auto* input = new TextInput;
+    auto* item = new FormItem(QStringLiteral("Title:"), input);
+    const TextFormat bold(QStringLiteral("Arial"), 16, 0x1F2328, true);
+    item->set_textFormat(bold);
+    item->set_paddingLeft(4);
+    item->set_paddingTop(3);
+    item->set_paddingRight(6);
+    item->set_paddingBottom(5);
+    item->set_gap(2);
+    place(item);
+    EXPECT_EQ(item->textDisplay()->textFormat(), bold);
+    EXPECT_DOUBLE_EQ(item->textDisplay()->x(), 4);
+    EXPECT_DOUBLE_EQ(item->textDisplay()->y(), 3);
+    EXPECT_DOUBLE_EQ(input->x(), 4);
+    EXPECT_DOUBLE_EQ(input->y(), 3 + item->textDisplay()->displayHeight() + 2);
+    EXPECT_DOUBLE_EQ(item->height(), input->y() + input->height() + 5);
+}
+
 TEST_F(FormItemTest, JustifyStretchesTheContent)
 {
     auto* input = new TextInput;

@@ -4,7 +4,9 @@
 #include "kit/controls/Label.h"
 #include "kit/controls/TextDisplay.h"
 
+#include <QDesktopServices>
 #include <QLabel>
+#include <QUrl>
 
 using namespace kit;
 using kit::test::ControlsFixture;
@@ -12,6 +14,15 @@ using kit::test::ControlsFixture;
 namespace {
 
 struct LabelTest : ControlsFixture {};
+
+// Stands in for the system's browser.
+class Browser : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
 
 } // namespace
 
@@ -77,6 +88,21 @@ TEST_F(LabelTest, EventLinkDispatchesLinkWithItsText)
     click(label, QPointF(20, label->height() / 2));
     ASSERT_EQ(links, QStringList({"open-about"}));
     EXPECT_EQ(label->text(), QStringLiteral("About this program"));
+}
+
+TEST_F(LabelTest, OtherLinksGoToTheSystemAndRaiseNothing)
+{
+    Browser browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    auto* label = place(new Label);
+    label->set_htmlText(QStringLiteral("<a href='https://example.org/help'>Help pages</a>"));
+    stage->validateNow();
+    int links = 0;
+    label->addEventListener(TextEvent::LINK, [&](Event&) { ++links; });
+    click(label, QPointF(20, label->height() / 2));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(browser.opened, QList<QUrl>({QUrl(QStringLiteral("https://example.org/help"))}));
+    EXPECT_EQ(links, 0) << "only event: links are the program's own";
 }
 
 TEST_F(LabelTest, WordWrapNeedsAWidth)
@@ -181,3 +207,5 @@ TEST_F(LabelTest, Screenshot)
     stage->validateNow();
     screenshot(*gallery, QStringLiteral("Label"));
 }
+
+#include "Label_test.moc"

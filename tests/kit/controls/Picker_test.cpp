@@ -127,6 +127,16 @@ TEST_F(PickerTest, Screenshot)
     stepper->set_value(3);
     stage->validateNow();
     sheet.add("numeric stepper", *stepper);
+    auto* lowest = place(new NumericStepper, 10, 60);
+    lowest->set_maximum(9);
+    stage->validateNow();
+    sheet.add("at its minimum", *lowest);
+    auto* disabled = place(new NumericStepper, 10, 110);
+    disabled->set_value(1);
+    disabled->set_enabled(false);
+    stage->validateNow();
+    sheet.add("disabled", *disabled);
+    sheet.newRow();
     auto* picker = new DatePicker(QDate(2024, 3, 5));
     picker->setSize(220, 220);
     place(picker, 200, 10);

@@ -9,6 +9,7 @@
 #include "kit/layout/HorizontalAlign.h"
 
 #include <QScrollBar>
+#include <cmath>
 
 using namespace kit;
 using kit::test::ControlsFixture;
@@ -89,6 +90,15 @@ TEST_F(ScrollTest, ProgressBarFillsInProportion)
     bar->set_value(0);
     stage->validateNow();
     EXPECT_FALSE(bar->fillSkin()->visible());
+
+    auto* counted = place(new HProgressBar(0, 100, 200), 10, 60);
+    EXPECT_DOUBLE_EQ(counted->value(), 100) << "raised to the minimum";
+    counted->set_value(150);
+    EXPECT_DOUBLE_EQ(counted->ratio(), 0.5) << "counted from the minimum";
+    counted->set_value(std::nan(""));
+    EXPECT_DOUBLE_EQ(counted->value(), 100) << "0 of 0 done is nothing done";
+    stage->validateNow();
+    EXPECT_FALSE(counted->fillSkin()->visible());
 }
 
 TEST_F(ScrollTest, Screenshot)

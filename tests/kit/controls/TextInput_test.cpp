@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QToolTip>
 
 using namespace kit;
 using kit::test::ControlsFixture;
@@ -193,12 +194,47 @@ TEST_F(TextInputTest, KeysBubbleFromTheField)
     EXPECT_EQ(enters, 1);
 }
 
+TEST_F(TextInputTest, ToolTipOverTheTextAndTheErrorInItsPlace)
+{
+    auto* input = place(new TextInput(QStringLiteral("Blue Note")));
+    input->set_width(200);
+    input->set_toolTip(QStringLiteral("The record label"));
+    stage->validateNow();
+    const auto tipAfterRest = [&](const QString& expected) {
+        QToolTip::hideText();
+        moveTo(centre(input));
+        QTest::mouseMove(handle, centre(input) + QPoint(1, 0));
+        const bool shown = testing_support::waitUntil(
+            [&] { return QToolTip::isVisible() && QToolTip::text() == expected; }, 2000);
+        QToolTip::hideText();
+        return shown;
+    };
+    EXPECT_TRUE(tipAfterRest(QStringLiteral("The record label"))) << "over the text, the control's tip";
+    input->set_errorString(QStringLiteral("This field is required."));
+    EXPECT_TRUE(tipAfterRest(QStringLiteral("This field is required."))) << "an error shows in its place";
+    input->set_errorString(std::nullopt);
+    EXPECT_TRUE(tipAfterRest(QStringLiteral("The record label"))) << "and gives it back";
+}
+
 TEST_F(TextInputTest, PromptShowsWhileEmpty)
 {
     auto* input = place(new TextInput(QString(), QStringLiteral("DD/MM/YYYY")));
     EXPECT_EQ(input->lineEdit()->placeholderText(), QStringLiteral("DD/MM/YYYY"));
     EXPECT_EQ(input->lineEdit()->palette().color(QPalette::PlaceholderText),
               DefaultTheme::installed().secondaryTextFormat().toQColor());
+
+    // A prompt in a format of its own: its font while the prompt shows, the text's after.
+    const TextFormat italic(QStringLiteral("Arial"), 13, 0x666666, false, true);
+    input->set_promptTextFormat(italic);
+    stage->validateNow();
+    EXPECT_TRUE(input->lineEdit()->font().italic());
+    input->set_width(200);
+    click(input);
+    type(QStringLiteral("5"));
+    EXPECT_FALSE(input->lineEdit()->font().italic()) << "typed text in the text format";
+    EXPECT_EQ(input->lineEdit()->font(), input->textFormat().toQFont());
+    key(Qt::Key_Backspace);
+    EXPECT_TRUE(input->lineEdit()->font().italic()) << "the prompt is back";
 }
 
 TEST_F(TextInputTest, DefaultLookIsAControlHighField)
@@ -230,6 +266,38 @@ TEST_F(TextInputTest, TextAreaTypesLinesAndWraps)
     EXPECT_EQ(area->textEdit()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     area->set_errorString(QStringLiteral("Too long"));
     EXPECT_EQ(area->currentState(), TextInputState::ERROR);
+}
+
+TEST_F(TextInputTest, TextAreaStatesEditingAndPrompt)
+{
+    auto* area = place(new TextArea(QString(), QStringLiteral("Personal notes")));
+    area->setSize(220, 100);
+    auto* elsewhere = place(new TextInput, 10, 140);
+    stage->validateNow();
+    EXPECT_EQ(area->textEdit()->placeholderText(), QStringLiteral("Personal notes"));
+    EXPECT_EQ(area->currentState(), TextInputState::ENABLED);
+    click(area);
+    EXPECT_EQ(area->currentState(), TextInputState::FOCUSED);
+    area->set_editable(false);
+    type(QStringLiteral("x"));
+    EXPECT_TRUE(area->text().isEmpty()) << "a read-only area keeps its text";
+    area->set_promptTextFormat(TextFormat(QStringLiteral("Arial"), 13, 0x666666, false, true));
+    stage->validateNow();
+    EXPECT_TRUE(area->textEdit()->font().italic()) << "the prompt in its own format";
+    area->set_editable(true);
+    type(QStringLiteral("ok"));
+    EXPECT_EQ(area->text(), QStringLiteral("ok"));
+    EXPECT_EQ(area->textEdit()->font(), area->textFormat().toQFont()) << "typed text in the text format";
+    click(elsewhere);
+    EXPECT_EQ(area->currentState(), TextInputState::ENABLED);
+
+    area->set_enabled(false);
+    EXPECT_EQ(area->currentState(), TextInputState::DISABLED);
+    click(area);
+    type(QStringLiteral("y"));
+    EXPECT_EQ(area->text(), QStringLiteral("ok")) << "a disabled area takes no typing";
+    area->set_wordWrap(false);
+    EXPECT_EQ(area->textEdit()->lineWrapMode(), QPlainTextEdit::NoWrap);
 }
 
 TEST_F(TextInputTest, Screenshot)
@@ -269,5 +337,26 @@ TEST_F(TextInputTest, Screenshot)
     area->setSize(220, 90);
     stage->validateNow();
     sheet.add("text area", *area);
+    sheet.newRow();
+    auto* areaPrompt = place(new TextArea(QString(), QStringLiteral("Personal notes")), 300, 110);
+    areaPrompt->setSize(220, 60);
+    stage->validateNow();
+    sheet.add("area prompt", *areaPrompt);
+    auto* areaFocused = place(new TextArea(QStringLiteral("Focused")), 300, 180);
+    areaFocused->setSize(220, 60);
+    click(areaFocused);
+    stage->validateNow();
+    sheet.add("area focused", *areaFocused);
+    sheet.newRow();
+    auto* areaError = place(new TextArea(QStringLiteral("Error")), 300, 250);
+    areaError->setSize(220, 60);
+    areaError->set_errorString(QStringLiteral("Too long"));
+    stage->validateNow();
+    sheet.add("area error", *areaError);
+    auto* areaDisabled = place(new TextArea(QStringLiteral("Disabled")), 300, 320);
+    areaDisabled->setSize(220, 60);
+    areaDisabled->set_enabled(false);
+    stage->validateNow();
+    sheet.add("area disabled", *areaDisabled);
     sheet.save(QStringLiteral("TextInput"));
 }
