@@ -93,9 +93,14 @@ TEST_F(BorderedThumbnailTest, AFailedLoadShowsTheCrossAndAClickRetries)
     kit::test::saveScreenshot(*t, QStringLiteral("bordered-thumbnail-error"));
 
     // Without a callback a click loads currentUrl again; a second failure brings the cross back.
+    // The reload may fail before the click returns, so the failures are counted, not the state sampled.
+    int failures = 0;
+    kit::ScopedListeners counting;
+    counting.add(t, kit::ErrorEvent::IO_ERROR, [&](kit::Event&) { ++failures; });
     clickOn(*t);
-    EXPECT_EQ(t->loadState(), BorderedThumbnail::STATE_LOADING);
-    ASSERT_TRUE(waitUntil([&] { return failed(*t); }));
+    ASSERT_TRUE(waitUntil([&] { return failures == 1; })) << "the click loaded the picture again";
+    EXPECT_TRUE(failed(*t));
+    counting.clear();
 
     // With a callback the click runs it, and only it.
     int retries = 0;
