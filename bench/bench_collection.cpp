@@ -351,10 +351,11 @@ int main(int argc, char** argv)
             for (const QString& n : arg.mid(8).split(QLatin1Char(','), Qt::SkipEmptyParts))
                 sizes << n.toInt();
         } else if (arg.startsWith(QLatin1String("--generate="))) {
-            const QStringList spec = arg.mid(11).split(QLatin1Char(':'));
+            const QStringList countAndPath = arg.mid(11).split(QLatin1Char(':'));
             bench::CollectionGenerator generator;
-            const QString path = spec.value(1);
-            const auto entries = generator.make(spec.value(0).toInt(), QFileInfo(path).absolutePath() + QLatin1Char('/'));
+            const QString path = countAndPath.value(1);
+            const auto entries =
+                generator.make(countAndPath.value(0).toInt(), QFileInfo(path).absolutePath() + QLatin1Char('/'));
             platform::writeFileAtomic(path, tesmora::CollectionWriter::write(entries));
             std::printf("%s written\n", qPrintable(path));
             return 0;
