@@ -3,7 +3,6 @@
 #include "kit/controls/WidgetHost.h"
 #include "kit/core/Guarded.h"
 
-#include <QEvent>
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <algorithm>
@@ -12,7 +11,7 @@
 namespace kit {
 
 TextArea::TextArea(const QString& text, const QString& prompt, Listener onChange)
-    : _edit(new QPlainTextEdit), _host(new WidgetHost(_edit)), _prompt(prompt)
+    : TextFieldBase(new QPlainTextEdit, prompt), _edit(static_cast<QPlainTextEdit*>(editor()))
 {
     _edit->setFrameShape(QFrame::NoFrame);
     _edit->viewport()->setAutoFillBackground(false);
@@ -27,10 +26,6 @@ TextArea::TextArea(const QString& text, const QString& prompt, Listener onChange
     _edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     _edit->setPlainText(text);
     _edit->setPlaceholderText(prompt);
-    _edit->installEventFilter(this);
-    addRawChild(_host, RawLayer::Above);
-    setFocusProxy(_edit);
-    set_focusEnabled(true);
     if (onChange)
         addEventListener(Event::CHANGE, std::move(onChange));
     connect(_edit, &QPlainTextEdit::textChanged, this, [this] {
@@ -41,9 +36,9 @@ TextArea::TextArea(const QString& text, const QString& prompt, Listener onChange
     });
 }
 
-TextArea::~TextArea()
+bool TextArea::editorEmpty() const
 {
-    _edit->removeEventFilter(this);
+    return _edit->document()->isEmpty();
 }
 
 QString TextArea::text() const
@@ -83,105 +78,20 @@ void TextArea::set_wordWrap(bool value)
     _edit->setLineWrapMode(value ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
-void TextArea::set_errorString(const std::optional<QString>& value)
-{
-    if (value == _errorString)
-        return;
-    _errorString = value;
-    _edit->setToolTip(value.value_or(QString()));
-    stateChanged();
-}
-
-void TextArea::setFocus()
-{
-    if (focusEnabled() && enabled())
-        _edit->setFocus(Qt::OtherFocusReason);
-}
-
-void TextArea::setPadding(double value)
-{
-    set_paddingTop(value);
-    set_paddingRight(value);
-    set_paddingBottom(value);
-    set_paddingLeft(value);
-}
-
-QString TextArea::currentState() const
-{
-    if (!enabled())
-        return TextInputState::DISABLED;
-    if (_errorString)
-        return TextInputState::ERROR;
-    if (_focused)
-        return TextInputState::FOCUSED;
-    return TextInputState::ENABLED;
-}
-
-void TextArea::set_enabled(bool value)
-{
-    if (value == enabled())
-        return;
-    Control::set_enabled(value);
-    stateChanged();
-}
-
-bool TextArea::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == _edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        const bool focused = event->type() == QEvent::FocusIn;
-        if (focused != _focused) {
-            _focused = focused;
-            guarded([&] { stateChanged(); });
-        }
-    }
-    return false;
-}
-
-void TextArea::applyFont()
-{
-    // The placeholder is drawn in the editor's font: while the prompt shows, the prompt's.
-    const bool promptShows = _edit->document()->isEmpty() && !_prompt.isEmpty() && promptTextFormat();
-    const TextFormat& format = promptShows ? *promptTextFormat()
-                               : !enabled() && disabledTextFormat() ? *disabledTextFormat()
-                                                                    : textFormat();
-    const QFont font = format.toQFont();
-    if (font != _edit->font())
-        _edit->setFont(font);
-}
-
-void TextArea::applyFormats()
-{
-    const TextFormat& format = !enabled() && disabledTextFormat() ? *disabledTextFormat() : textFormat();
-    applyFont();
-    QPalette palette = _edit->palette();
-    const QColor colour = format.toQColor();
-    const QColor prompt =
-        promptTextFormat() ? promptTextFormat()->toQColor() : QColor(colour.red(), colour.green(), colour.blue(), 128);
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Text, colour);
-        palette.setColor(group, QPalette::PlaceholderText, prompt);
-    }
-    _edit->setPalette(palette);
-}
-
 void TextArea::update()
 {
     if (isInvalid(InvalidationFlag::STYLES) || isInvalid(InvalidationFlag::STATE))
         applyFormats();
-    if (isInvalid(InvalidationFlag::FOCUS)) {
-        _edit->setFocusPolicy(focusEnabled() ? Qt::StrongFocus : Qt::NoFocus);
-        if (!focusEnabled() && _edit->hasFocus())
-            _edit->clearFocus();
-    }
+    if (isInvalid(InvalidationFlag::FOCUS))
+        applyFocusPolicy();
     const QSizeF skin = showCurrentSkin();
     // Without a size of its own, room for five lines of about twenty characters.
-    const TextFormat& format = !enabled() && disabledTextFormat() ? *disabledTextFormat() : textFormat();
-    const QFontMetricsF metrics(format.toQFont());
+    const QFontMetricsF metrics(stateTextFormat().toQFont());
     saveMeasurements(std::max(skin.width(), paddingLeft() + 20 * metrics.averageCharWidth() + paddingRight()),
                      std::max(skin.height(), paddingTop() + std::ceil(5 * metrics.lineSpacing()) + paddingBottom()));
     layoutCurrentSkin();
-    _host->setPosition(paddingLeft(), paddingTop());
-    _host->setSize(width() - paddingLeft() - paddingRight(), height() - paddingTop() - paddingBottom());
+    host()->setPosition(paddingLeft(), paddingTop());
+    host()->setSize(width() - paddingLeft() - paddingRight(), height() - paddingTop() - paddingBottom());
     Control::update();
 }
 

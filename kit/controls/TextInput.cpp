@@ -5,7 +5,6 @@
 #include "kit/core/Guarded.h"
 #include "kit/display/Sprite.h"
 
-#include <QEvent>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QValidator>
@@ -50,7 +49,8 @@ private:
 } // namespace
 
 TextInput::TextInput(const QString& text, const QString& prompt, Listener onChange)
-    : _edit(new QLineEdit), _host(new WidgetHost(_edit)), _overlay(new Sprite), _prompt(prompt), _lastText(text)
+    : TextFieldBase(new QLineEdit, prompt), _edit(static_cast<QLineEdit*>(editor())), _overlay(new Sprite),
+      _lastText(text)
 {
     _edit->setFrame(false);
     _edit->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -60,11 +60,7 @@ TextInput::TextInput(const QString& text, const QString& prompt, Listener onChan
     _edit->setPalette(palette);
     _edit->setText(text);
     _edit->setPlaceholderText(prompt);
-    _edit->installEventFilter(this);
-    addRawChild(_host, RawLayer::Above);
     addRawChild(_overlay, RawLayer::Above);
-    setFocusProxy(_edit);
-    set_focusEnabled(true);
     if (onChange)
         addEventListener(Event::CHANGE, std::move(onChange));
     connect(_edit, &QLineEdit::textChanged, this, [this](const QString& value) {
@@ -78,9 +74,9 @@ TextInput::TextInput(const QString& text, const QString& prompt, Listener onChan
     connect(_edit, &QLineEdit::returnPressed, this, [this] { guarded([&] { dispatchEvent(ENTER); }); });
 }
 
-TextInput::~TextInput()
+bool TextInput::editorEmpty() const
 {
-    _edit->removeEventFilter(this);
+    return _edit->text().isEmpty();
 }
 
 QString TextInput::text() const
@@ -123,15 +119,6 @@ void TextInput::set_editable(bool value)
     _editable = value;
     _edit->setReadOnly(!value);
     setInvalid(InvalidationFlag::STATE);
-}
-
-void TextInput::set_errorString(const std::optional<QString>& value)
-{
-    if (value == _errorString)
-        return;
-    _errorString = value;
-    _edit->setToolTip(value.value_or(QString()));
-    stateChanged();
 }
 
 void TextInput::set_leftView(DisplayObject* view)
@@ -183,98 +170,19 @@ void TextInput::selectAll()
     _edit->selectAll();
 }
 
-void TextInput::setFocus()
-{
-    if (focusEnabled() && enabled())
-        _edit->setFocus(Qt::OtherFocusReason);
-}
-
-void TextInput::setPadding(double value)
-{
-    set_paddingTop(value);
-    set_paddingRight(value);
-    set_paddingBottom(value);
-    set_paddingLeft(value);
-}
-
-QString TextInput::currentState() const
-{
-    if (!enabled())
-        return TextInputState::DISABLED;
-    if (_errorString)
-        return TextInputState::ERROR;
-    if (_focused)
-        return TextInputState::FOCUSED;
-    return TextInputState::ENABLED;
-}
-
-void TextInput::set_enabled(bool value)
-{
-    if (value == enabled())
-        return;
-    Control::set_enabled(value);
-    stateChanged();
-}
-
-bool TextInput::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == _edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        const bool focused = event->type() == QEvent::FocusIn;
-        if (focused != _focused) {
-            _focused = focused;
-            guarded([&] { stateChanged(); });
-        }
-    }
-    return false;
-}
-
-void TextInput::applyFont()
-{
-    // QLineEdit draws its placeholder in its own font: while the prompt shows, that is the
-    // prompt's font.
-    const bool promptShows = _edit->text().isEmpty() && !_prompt.isEmpty() && promptTextFormat();
-    const TextFormat& format = promptShows ? *promptTextFormat()
-                               : !enabled() && disabledTextFormat() ? *disabledTextFormat()
-                                                                    : textFormat();
-    const QFont font = format.toQFont();
-    if (font != _edit->font())
-        _edit->setFont(font);
-}
-
-void TextInput::applyFormats()
-{
-    const TextFormat& format = !enabled() && disabledTextFormat() ? *disabledTextFormat() : textFormat();
-    applyFont();
-    _edit->setAlignment(format.toAlignment() | Qt::AlignVCenter);
-    QPalette palette = _edit->palette();
-    const QColor colour = format.toQColor();
-    const QColor prompt = promptTextFormat() ? promptTextFormat()->toQColor() : QColor(colour.red(), colour.green(), colour.blue(), 128);
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Text, colour);
-        palette.setColor(group, QPalette::PlaceholderText, prompt);
-    }
-    _edit->setPalette(palette);
-}
-
-void TextInput::applyFocusPolicy()
-{
-    const Qt::FocusPolicy policy = focusEnabled() ? Qt::StrongFocus : Qt::NoFocus;
-    _edit->setFocusPolicy(policy);
-    if (!focusEnabled() && _edit->hasFocus())
-        _edit->clearFocus();
-}
-
 void TextInput::update()
 {
-    if (isInvalid(InvalidationFlag::STYLES) || isInvalid(InvalidationFlag::STATE))
+    if (isInvalid(InvalidationFlag::STYLES) || isInvalid(InvalidationFlag::STATE)) {
         applyFormats();
+        _edit->setAlignment(stateTextFormat().toAlignment() | Qt::AlignVCenter);
+    }
     if (isInvalid(InvalidationFlag::FOCUS))
         applyFocusPolicy();
     const QSizeF skin = showCurrentSkin();
 
     // Measured in both the text's and the prompt's fonts, so that the size does not jump
     // when the first character replaces the prompt.
-    const TextFormat& format = !enabled() && disabledTextFormat() ? *disabledTextFormat() : textFormat();
+    const TextFormat& format = stateTextFormat();
     const QFontMetricsF metrics(format.toQFont());
     const QFontMetricsF promptMetrics(promptTextFormat() ? promptTextFormat()->toQFont() : format.toQFont());
     const double lineHeight = std::ceil(std::max(metrics.height(), promptMetrics.height()));
@@ -305,8 +213,8 @@ void TextInput::update()
                                 std::round(innerTop + (innerHeight - right.height()) / 2));
     const double editLeft = paddingLeft() + leftRoom;
     const double editWidth = std::max(0.0, width() - editLeft - rightRoom - paddingRight());
-    _host->setPosition(editLeft, innerTop);
-    _host->setSize(editWidth, innerHeight);
+    host()->setPosition(editLeft, innerTop);
+    host()->setSize(editWidth, innerHeight);
     Control::update();
 }
 
