@@ -146,49 +146,4 @@ void Panel::update()
     Control::update();
 }
 
-DisplayObject* Panel::addChild(DisplayObject* child)
-{
-    return _content->addChild(child);
-}
-
-DisplayObject* Panel::addChildAt(DisplayObject* child, int index)
-{
-    return _content->addChildAt(child, index);
-}
-
-DisplayObject* Panel::removeChild(DisplayObject* child)
-{
-    return _content->removeChild(child);
-}
-
-DisplayObject* Panel::removeChildAt(int index)
-{
-    return _content->removeChildAt(index);
-}
-
-void Panel::removeChildren(int beginIndex, int endIndex)
-{
-    _content->removeChildren(beginIndex, endIndex);
-}
-
-DisplayObject* Panel::getChildAt(int index) const
-{
-    return _content->getChildAt(index);
-}
-
-int Panel::getChildIndex(const DisplayObject* child) const
-{
-    return _content->getChildIndex(child);
-}
-
-void Panel::setChildIndex(DisplayObject* child, int index)
-{
-    _content->setChildIndex(child, index);
-}
-
-int Panel::numChildren() const
-{
-    return _content->numChildren();
-}
-
 } // namespace kit

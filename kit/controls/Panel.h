@@ -2,12 +2,12 @@
 
 #include "kit/core/Control.h"
 #include "kit/layout/ILayout.h"
+#include "kit/layout/LayoutGroup.h"
 
 #include <memory>
 
 namespace kit {
 
-class LayoutGroup;
 
 // A box with an optional header above and footer below its content (the base of titled
 // pop-up windows). Children added to the panel are its content, placed by its layout (a
@@ -37,15 +37,7 @@ public:
     ILayout* clearStyle_layout();
 
     // Children go into the content area.
-    DisplayObject* addChild(DisplayObject* child) override;
-    DisplayObject* addChildAt(DisplayObject* child, int index) override;
-    DisplayObject* removeChild(DisplayObject* child) override;
-    DisplayObject* removeChildAt(int index) override;
-    void removeChildren(int beginIndex = 0, int endIndex = INT_MAX) override;
-    DisplayObject* getChildAt(int index) const override;
-    int getChildIndex(const DisplayObject* child) const override;
-    void setChildIndex(DisplayObject* child, int index) override;
-    int numChildren() const override;
+    KIT_CHILDREN_IN(_content)
 
     // The group that holds the content (tests, subclasses).
     LayoutGroup* contentGroup() const { return _content; }

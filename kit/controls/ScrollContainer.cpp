@@ -122,49 +122,4 @@ DisplayObject::Hit ScrollContainer::hitTarget(const QPointF& local)
     return Control::hitTarget(local);
 }
 
-DisplayObject* ScrollContainer::addChild(DisplayObject* child)
-{
-    return _content->addChild(child);
-}
-
-DisplayObject* ScrollContainer::addChildAt(DisplayObject* child, int index)
-{
-    return _content->addChildAt(child, index);
-}
-
-DisplayObject* ScrollContainer::removeChild(DisplayObject* child)
-{
-    return _content->removeChild(child);
-}
-
-DisplayObject* ScrollContainer::removeChildAt(int index)
-{
-    return _content->removeChildAt(index);
-}
-
-void ScrollContainer::removeChildren(int beginIndex, int endIndex)
-{
-    _content->removeChildren(beginIndex, endIndex);
-}
-
-DisplayObject* ScrollContainer::getChildAt(int index) const
-{
-    return _content->getChildAt(index);
-}
-
-int ScrollContainer::getChildIndex(const DisplayObject* child) const
-{
-    return _content->getChildIndex(child);
-}
-
-void ScrollContainer::setChildIndex(DisplayObject* child, int index)
-{
-    _content->setChildIndex(child, index);
-}
-
-int ScrollContainer::numChildren() const
-{
-    return _content->numChildren();
-}
-
 } // namespace kit

@@ -2,6 +2,7 @@
 
 #include "kit/core/Control.h"
 #include "kit/layout/ILayout.h"
+#include "kit/layout/LayoutGroup.h"
 
 #include <memory>
 
@@ -9,7 +10,6 @@ class QScrollBar;
 
 namespace kit {
 
-class LayoutGroup;
 class WidgetHost;
 
 // Shows a laid-out content in a window of its own size and scrolls it vertically, by the
@@ -42,15 +42,8 @@ public:
     void set_scrollY(double value);
     double maxScrollY() const { return _maxScrollY; }
 
-    DisplayObject* addChild(DisplayObject* child) override;
-    DisplayObject* addChildAt(DisplayObject* child, int index) override;
-    DisplayObject* removeChild(DisplayObject* child) override;
-    DisplayObject* removeChildAt(int index) override;
-    void removeChildren(int beginIndex = 0, int endIndex = INT_MAX) override;
-    DisplayObject* getChildAt(int index) const override;
-    int getChildIndex(const DisplayObject* child) const override;
-    void setChildIndex(DisplayObject* child, int index) override;
-    int numChildren() const override;
+    // Children go into the scrolled content.
+    KIT_CHILDREN_IN(_content)
 
     Hit hitTarget(const QPointF& local) override;
 

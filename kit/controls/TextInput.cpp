@@ -218,51 +218,6 @@ void TextInput::update()
     Control::update();
 }
 
-DisplayObject* TextInput::addChild(DisplayObject* child)
-{
-    return _overlay->addChild(child);
-}
-
-DisplayObject* TextInput::addChildAt(DisplayObject* child, int index)
-{
-    return _overlay->addChildAt(child, index);
-}
-
-DisplayObject* TextInput::removeChild(DisplayObject* child)
-{
-    return _overlay->removeChild(child);
-}
-
-DisplayObject* TextInput::removeChildAt(int index)
-{
-    return _overlay->removeChildAt(index);
-}
-
-void TextInput::removeChildren(int beginIndex, int endIndex)
-{
-    _overlay->removeChildren(beginIndex, endIndex);
-}
-
-DisplayObject* TextInput::getChildAt(int index) const
-{
-    return _overlay->getChildAt(index);
-}
-
-int TextInput::getChildIndex(const DisplayObject* child) const
-{
-    return _overlay->getChildIndex(child);
-}
-
-void TextInput::setChildIndex(DisplayObject* child, int index)
-{
-    _overlay->setChildIndex(child, index);
-}
-
-int TextInput::numChildren() const
-{
-    return _overlay->numChildren();
-}
-
 DisplayObject::Hit TextInput::hitTarget(const QPointF& local)
 {
     Hit hit = Control::hitTarget(local);

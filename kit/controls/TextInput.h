@@ -1,12 +1,11 @@
 #pragma once
 
 #include "kit/controls/TextFieldBase.h"
+#include "kit/display/Sprite.h"
 
 class QLineEdit;
 
 namespace kit {
-
-class Sprite;
 
 // A one-line text field over a QLineEdit (editing, selection, clipboard and undo are
 // Qt's), drawn on the kit's skins in the states TextInputState ENABLED, DISABLED, FOCUSED
@@ -55,15 +54,7 @@ public:
     KIT_STYLE_PROPERTY(double, gap)
 
     // Children go above the text (into a layer of their own).
-    DisplayObject* addChild(DisplayObject* child) override;
-    DisplayObject* addChildAt(DisplayObject* child, int index) override;
-    DisplayObject* removeChild(DisplayObject* child) override;
-    DisplayObject* removeChildAt(int index) override;
-    void removeChildren(int beginIndex = 0, int endIndex = INT_MAX) override;
-    DisplayObject* getChildAt(int index) const override;
-    int getChildIndex(const DisplayObject* child) const override;
-    void setChildIndex(DisplayObject* child, int index) override;
-    int numChildren() const override;
+    KIT_CHILDREN_IN(_overlay)
 
     Hit hitTarget(const QPointF& local) override;
 

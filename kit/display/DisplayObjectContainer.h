@@ -4,6 +4,26 @@
 
 #include <climits>
 
+// Inside a container class: its child operations become those of an inner container
+// (`inner`, an expression naming it), so that what an owner adds lands in a content area
+// or layer of the container's own.
+#define KIT_CHILDREN_IN(inner)                                                                                     \
+    DisplayObject* addChild(DisplayObject* child) override { return (inner)->addChild(child); }                   \
+    DisplayObject* addChildAt(DisplayObject* child, int index) override                                           \
+    {                                                                                                              \
+        return (inner)->addChildAt(child, index);                                                                  \
+    }                                                                                                              \
+    DisplayObject* removeChild(DisplayObject* child) override { return (inner)->removeChild(child); }             \
+    DisplayObject* removeChildAt(int index) override { return (inner)->removeChildAt(index); }                   \
+    void removeChildren(int beginIndex = 0, int endIndex = INT_MAX) override                                       \
+    {                                                                                                              \
+        (inner)->removeChildren(beginIndex, endIndex);                                                             \
+    }                                                                                                              \
+    DisplayObject* getChildAt(int index) const override { return (inner)->getChildAt(index); }                   \
+    int getChildIndex(const DisplayObject* child) const override { return (inner)->getChildIndex(child); }       \
+    void setChildIndex(DisplayObject* child, int index) override { (inner)->setChildIndex(child, index); }       \
+    int numChildren() const override { return (inner)->numChildren(); }
+
 namespace kit {
 
 // A display object with children. Child order is paint order: later children are drawn

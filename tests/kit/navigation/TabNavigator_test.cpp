@@ -161,7 +161,7 @@ TEST_F(Tabs, ANavigatorShowsTheSelectedViewAndHasEveryViewReadyWithin200Ms)
     });
     std::vector<View*> views;
     std::vector<TabItem> items;
-    for (const QString& text : {"Purchased", "Gifted", "Lost"}) {
+    for (const QString text : {"Purchased", "Gifted", "Lost"}) {
         views.push_back(new View);
         items.push_back(TabItem::withDisplayObject(text, views.back()));
     }
