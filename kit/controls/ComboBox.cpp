@@ -1,6 +1,7 @@
 #include "kit/controls/ComboBox.h"
 
 #include "kit/controls/Button.h"
+#include "kit/controls/DropDownPlacement.h"
 #include "kit/controls/ItemMatch.h"
 #include "kit/controls/TextItemRecycler.h"
 #include "kit/controls/TextInput.h"
@@ -18,11 +19,6 @@
 #include <algorithm>
 
 namespace kit {
-namespace {
-
-constexpr int VISIBLE_ROWS = 8;
-
-} // namespace
 
 ComboBox::ComboBox(std::shared_ptr<ICollection> dataProvider, Listener onChange)
     : _itemToText(defaultItemToText), _input(new TextInput), _button(new Button),
@@ -266,25 +262,8 @@ void ComboBox::closeListView()
 
 void ComboBox::placeList()
 {
-    Stage* s = stage();
-    if (!s || !_list)
-        return;
-    _list->set_width(std::max(width(), 120.0));
-    _list->resetHeight();
-    _list->validateNow();
-    const int count = _offered->length();
-    const int measured = std::clamp(count, 1, 5);
-    const double chrome = _list->height() - _list->viewportHeight();
-    const double rowHeight = _list->viewportHeight() / measured;
-    if (count > 0)
-        _list->set_height(chrome + rowHeight * std::min(count, VISIBLE_ROWS));
-    _list->validateNow();
-    const Point origin = localToGlobal(Point{0, 0});
-    double y = origin.y + height();
-    if (y + _list->height() > s->stageHeight() && origin.y - _list->height() >= 0)
-        y = origin.y - _list->height();
-    y = std::clamp(y, 0.0, std::max(0.0, s->stageHeight() - _list->height()));
-    _list->setPosition(std::clamp(origin.x, 0.0, std::max(0.0, s->stageWidth() - _list->width())), y);
+    if (_list)
+        placeDropDown(*_list, *this, _offered->length());
 }
 
 void ComboBox::choose(int providerIndex)

@@ -1,6 +1,7 @@
 #include "kit/controls/PopUpListView.h"
 
 #include "kit/controls/Button.h"
+#include "kit/controls/DropDownPlacement.h"
 #include "kit/controls/ItemMatch.h"
 #include "kit/controls/TextItemRecycler.h"
 #include "kit/core/Stage.h"
@@ -16,9 +17,6 @@
 
 namespace kit {
 namespace {
-
-// Rows a drop-down shows before it scrolls.
-constexpr int VISIBLE_ROWS = 8;
 
 const QStringList& collectionEvents()
 {
@@ -231,28 +229,8 @@ void PopUpListView::closeListView()
 
 void PopUpListView::placeList()
 {
-    Stage* s = stage();
-    if (!s || !_list)
-        return;
-    _list->set_width(std::max(width(), 120.0));
-    _list->resetHeight();
-    _list->validateNow();
-    // Up to VISIBLE_ROWS rows, as high as the rows the list measured.
-    const int count = _dataProvider ? _dataProvider->length() : 0;
-    const int measured = std::clamp(count, 1, 5);
-    const double chrome = _list->height() - _list->viewportHeight();
-    const double rowHeight = _list->viewportHeight() / measured;
-    if (count > 0)
-        _list->set_height(chrome + rowHeight * std::min(count, VISIBLE_ROWS));
-    _list->validateNow();
-    const Point origin = localToGlobal(Point{0, 0});
-    const double below = origin.y + height();
-    double y = below;
-    if (below + _list->height() > s->stageHeight() && origin.y - _list->height() >= 0)
-        y = origin.y - _list->height();
-    y = std::clamp(y, 0.0, std::max(0.0, s->stageHeight() - _list->height()));
-    const double x = std::clamp(origin.x, 0.0, std::max(0.0, s->stageWidth() - _list->width()));
-    _list->setPosition(x, y);
+    if (_list)
+        placeDropDown(*_list, *this, _dataProvider ? _dataProvider->length() : 0);
 }
 
 void PopUpListView::onStageMouseDown(Event& event)
