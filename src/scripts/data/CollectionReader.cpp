@@ -195,8 +195,11 @@ private:
                 _reader.skipValue(); // members the entry does not know are passed over
                 continue;
             }
+            // Only the currency and the descriptions are read into; every other
+            // container was passed over by describe() already.
+            const bool readInto = *field == EntryField::purchaseCurrency || *field == EntryField::notes;
             StoredValue& slot = stored[*field];
-            slot = describe(*field == EntryField::purchaseCurrency || *field == EntryField::notes);
+            slot = describe(readInto);
             if (slot.kind == Kind::Object && *field == EntryField::purchaseCurrency) {
                 stored.currencyLabel = {};
                 describeLabelValue(&stored.currencyLabel, nullptr);
@@ -212,7 +215,7 @@ private:
                         _reader.skipValue();
                     stored.notes.push_back(n);
                 }
-            } else if (slot.kind == Kind::Object || slot.kind == Kind::Array) {
+            } else if (readInto && (slot.kind == Kind::Object || slot.kind == Kind::Array)) {
                 _reader.skipValue(); // the other container kind: the field takes none
             }
         }

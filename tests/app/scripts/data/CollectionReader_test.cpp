@@ -325,6 +325,37 @@ TEST(CollectionReader, AnElementThatCannotBeReadIsSkippedAndNamed)
     EXPECT_FALSE(result.entries[1]->purchaseCurrency().has_value()) << "a currency label that is no text matches none";
 }
 
+// The file reader passes over containers without building them; whatever member holds
+// one, it must come to the same entry, or the same refusal, as the single-entry reader.
+TEST(CollectionReader, ContainersInAnyMemberReadAsTheSingleEntryReaderReadsThem)
+{
+    const platform::JsonValue base = storedWithEveryGroup();
+    const QByteArray good = platform::writeJson(base);
+    const char* containers[] = {"[]", "{}", R"([1,{"a":[2,"x"]},null])", R"({"label":"EUR","value":{"y":[]}})"};
+    for (const auto& member : base.items()) {
+        for (const char* container : containers) {
+            platform::JsonValue stored = base;
+            stored[member.key()] = platform::JsonValue::parse(container);
+            const QByteArray text = "[" + platform::writeJson(stored) + "," + good + "]";
+            const std::string where = member.key() + " = " + container;
+            CollectionReadResult streamed;
+            ASSERT_NO_THROW(streamed = readText(text)) << where;
+            std::shared_ptr<TesmoraItem> single;
+            try {
+                single = readStored(stored);
+            } catch (const EntryReadError&) {
+            }
+            if (!single) {
+                EXPECT_EQ(streamed.entries.size(), 1u) << where;
+                EXPECT_EQ(streamed.skipped.size(), 1) << where;
+                continue;
+            }
+            ASSERT_EQ(streamed.entries.size(), 2u) << where;
+            EXPECT_EQ(writeOne(streamed.entries[0]), writeOne(single)) << where;
+        }
+    }
+}
+
 TEST(CollectionReader, RawControlCharactersReadLikeEscapedOnes)
 {
     const QByteArray golden = platform::readFile(testing_support::testData(QStringLiteral("collections/one-entry.json")));
