@@ -2,6 +2,7 @@
 
 #include "platform/JsonText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -72,8 +73,12 @@ Number toDouble(std::string_view token)
     long exponent = 0;
     if (e != std::string_view::npos)
         std::from_chars(token.data() + e + 1 + (token[e + 1] == '+'), token.data() + token.size(), exponent);
+    // Anything past 2^40 is as good as infinite, and keeping it there lets the place
+    // below be added without overflow.
+    constexpr long kHuge = 1L << 40;
     if (exponent == 0 && e != std::string_view::npos && token.find_first_of("123456789", e) != std::string_view::npos)
-        exponent = token[e + 1] == '-' ? -(1L << 40) : (1L << 40); // beyond long: as good as infinite
+        exponent = token[e + 1] == '-' ? -kHuge : kHuge; // beyond long
+    exponent = std::clamp(exponent, -kHuge, kHuge);
     const std::size_t first = mantissa.find_first_of("123456789");
     const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
     const long place = first == std::string_view::npos ? 0

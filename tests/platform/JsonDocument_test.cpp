@@ -110,7 +110,7 @@ TEST(JsonDocument, BadTextGivesTheSameErrorsAsParseJson)
 {
     const std::string cases[] = {
         "", "   ", "[1,", "[1,]", "{\"a\" 1}", "[1] x", "{}{}", R"(["\x"])", R"(["\uD800"])", "[tru]",
-        "[01]", "[NaN]", "[1e400]", std::string("[1]\0[2]", 7), "[\x01]", "[\"a\tb\",\n x]", "[\"\xFF\"]", "\xEF\xBB\xBF[1,]",
+        "[01]", "[NaN]", "[1e400]", "[1.5e9223372036854775807]", std::string("[1]\0[2]", 7), "[\x01]", "[\"a\tb\",\n x]", "[\"\xFF\"]", "\xEF\xBB\xBF[1,]",
         nested(kJsonMaxDepth + 1), std::string(100'000, '['),
     };
     for (const std::string& text : cases) {
