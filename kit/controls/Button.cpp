@@ -38,23 +38,8 @@ void Button::set_text(const QString& value)
 
 void Button::set_icon(DisplayObject* icon)
 {
-    DisplayObject* old = _icon.get();
-    if (icon == old) {
-        setStyle(_icon, icon);
-        return;
-    }
-    if (!setStyle(_icon, icon)) {
-        if (icon)
-            icon->deleteLater();
-        return;
-    }
-    if (old) {
-        removeRawChild(old);
-        old->deleteLater();
-    }
-    watchIcon(icon);
-    if (icon)
-        addRawChild(icon, RawLayer::Above);
+    if (replaceSkin(_icon, icon, RawLayer::Above))
+        watchIcon(icon);
 }
 
 DisplayObject* Button::clearStyle_icon()

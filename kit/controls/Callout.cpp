@@ -75,22 +75,7 @@ void Callout::set_content(DisplayObject* content)
 
 void Callout::set_arrowSkin(DisplayObject* skin)
 {
-    DisplayObject* old = _arrowSkin.get();
-    if (skin == old) {
-        setStyle(_arrowSkin, skin);
-        return;
-    }
-    if (!setStyle(_arrowSkin, skin)) {
-        if (skin)
-            skin->deleteLater();
-        return;
-    }
-    if (old) {
-        removeRawChild(old);
-        old->deleteLater();
-    }
-    if (skin)
-        addRawChild(skin, RawLayer::Above);
+    replaceSkin(_arrowSkin, skin, RawLayer::Above);
 }
 
 void Callout::setPadding(double value)

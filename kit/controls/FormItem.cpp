@@ -80,22 +80,7 @@ void FormItem::set_wordWrap(bool value)
 
 void FormItem::set_requiredSkin(DisplayObject* skin)
 {
-    DisplayObject* old = _requiredSkin.get();
-    if (skin == old) {
-        setStyle(_requiredSkin, skin);
-        return;
-    }
-    if (!setStyle(_requiredSkin, skin)) {
-        if (skin)
-            skin->deleteLater();
-        return;
-    }
-    if (old) {
-        removeRawChild(old);
-        old->deleteLater();
-    }
-    if (skin)
-        addRawChild(skin, RawLayer::Above);
+    replaceSkin(_requiredSkin, skin, RawLayer::Above);
 }
 
 void FormItem::setPadding(double value)

@@ -54,23 +54,9 @@ double HProgressBar::ratio() const
 
 void HProgressBar::set_fillSkin(DisplayObject* skin)
 {
-    DisplayObject* old = _fillSkin.get();
-    if (skin == old) {
-        setStyle(_fillSkin, skin);
-        return;
-    }
-    if (!setStyle(_fillSkin, skin)) {
-        if (skin)
-            skin->deleteLater();
-        return;
-    }
-    if (old) {
-        removeRawChild(old);
-        old->deleteLater();
-    }
-    _fillSkinSize = skin ? QSizeF(skin->width(), skin->height()) : QSizeF(0, 0);
-    if (skin)
-        addRawChild(skin, RawLayer::Above); // above the track, whenever each was given
+    // Above the track, whenever each was given.
+    if (replaceSkin(_fillSkin, skin, RawLayer::Above))
+        _fillSkinSize = skin ? QSizeF(skin->width(), skin->height()) : QSizeF(0, 0);
 }
 
 void HProgressBar::setPadding(double value)

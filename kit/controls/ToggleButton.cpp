@@ -21,25 +21,11 @@ void ToggleButton::set_selected(bool value)
 
 void ToggleButton::set_selectedSkin(DisplayObject* skin)
 {
-    DisplayObject* old = _selectedSkin.get();
-    if (skin == old) {
-        setStyle(_selectedSkin, skin);
+    if (!replaceSkin(_selectedSkin, skin, RawLayer::Below))
         return;
-    }
-    if (!setStyle(_selectedSkin, skin)) {
-        if (skin)
-            skin->deleteLater();
-        return;
-    }
-    if (old) {
-        removeRawChild(old);
-        old->deleteLater();
-    }
     _selectedSkinSize = skin ? QSizeF(skin->width(), skin->height()) : QSizeF(0, 0);
-    if (skin) {
-        skin->set_visible(false);
-        addRawChild(skin, RawLayer::Below);
-    }
+    if (skin)
+        skin->set_visible(false); // the button shows it only while selected
 }
 
 QString ToggleButton::currentState() const

@@ -311,27 +311,34 @@ void Control::set_layoutData(std::shared_ptr<LayoutData> data)
     dispatchEvent(LAYOUT_DATA_CHANGE);
 }
 
-void Control::set_backgroundSkin(DisplayObject* skin)
+bool Control::replaceSkin(StyleValue<DisplayObject*>& slot, DisplayObject* skin, RawLayer layer)
 {
-    DisplayObject* old = _backgroundSkin.get();
+    DisplayObject* old = slot.get();
     if (skin == old) {
-        setStyle(_backgroundSkin, skin); // a write by code still claims the style
-        return;
+        setStyle(slot, skin); // a write by code still claims the style
+        return false;
     }
-    if (!setStyle(_backgroundSkin, skin)) {
+    if (!setStyle(slot, skin)) {
         if (skin)
             skin->deleteLater(); // refused, but ours to dispose of
-        return;
+        return false;
     }
     if (old) {
         removeRawChild(old);
         old->deleteLater();
     }
+    if (skin)
+        addRawChild(skin, layer);
+    return true;
+}
+
+void Control::set_backgroundSkin(DisplayObject* skin)
+{
+    if (!replaceSkin(_backgroundSkin, skin, RawLayer::Below))
+        return;
     _backgroundSkinSize = skin ? QSizeF(skin->width(), skin->height()) : QSizeF(0, 0);
-    if (skin) {
-        addRawChild(skin, RawLayer::Below);
+    if (skin)
         layoutBackgroundSkin();
-    }
 }
 
 DisplayObject* Control::clearStyle_backgroundSkin()

@@ -175,6 +175,12 @@ protected:
         setInvalid(InvalidationFlag::STYLES);
     }
 
+    // Gives a style slot that holds a skin (a raw child the control owns) a new value.
+    // The old skin is removed and disposed of; a skin the slot refuses (code set the slot
+    // and a theme is styling) is disposed of too. Returns whether the skin changed, so
+    // that the caller can size or place the new one.
+    bool replaceSkin(StyleValue<DisplayObject*>& slot, DisplayObject* skin, RawLayer layer);
+
     // Listens on another dispatcher until dispose() or destruction.
     ListenerId listen(EventDispatcher* target, const QString& type, Listener listener, int priority = 0);
 

@@ -45,33 +45,14 @@ void SortOrderHeaderRenderer::set_cellState(const CellState& state)
 
 void SortOrderHeaderRenderer::set_sortAscendingIcon(DisplayObject* icon)
 {
-    setIcon(_sortAscendingIcon, icon);
+    replaceSkin(_sortAscendingIcon, icon, RawLayer::Above);
 }
 
 void SortOrderHeaderRenderer::set_sortDescendingIcon(DisplayObject* icon)
 {
-    setIcon(_sortDescendingIcon, icon);
+    replaceSkin(_sortDescendingIcon, icon, RawLayer::Above);
 }
 
-void SortOrderHeaderRenderer::setIcon(StyleValue<DisplayObject*>& slot, DisplayObject* icon)
-{
-    DisplayObject* old = slot.get();
-    if (icon == old) {
-        setStyle(slot, icon); // a write by code still claims the style
-        return;
-    }
-    if (!setStyle(slot, icon)) {
-        if (icon)
-            icon->deleteLater(); // refused, but ours to dispose of
-        return;
-    }
-    if (old) {
-        removeRawChild(old);
-        old->deleteLater();
-    }
-    if (icon)
-        addRawChild(icon, RawLayer::Above);
-}
 
 DisplayObject* SortOrderHeaderRenderer::shownIcon() const
 {

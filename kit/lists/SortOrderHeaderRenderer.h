@@ -57,7 +57,6 @@ protected:
     void update() override;
 
 private:
-    void setIcon(StyleValue<DisplayObject*>& slot, DisplayObject* icon);
     DisplayObject* shownIcon() const;
 
     TextDisplay* _display;
