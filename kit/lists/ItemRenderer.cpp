@@ -2,7 +2,6 @@
 
 #include "kit/controls/Alignment.h"
 #include "kit/lists/CellText.h"
-#include "kit/core/ToggleButtonState.h"
 
 namespace kit {
 
@@ -35,57 +34,11 @@ void ItemRenderer::set_wordWrap(bool value)
     setInvalid(InvalidationFlag::DATA);
 }
 
-void ItemRenderer::set_selected(bool value)
-{
-    if (value == _selected)
-        return;
-    const QString before = currentState();
-    _selected = value;
-    setInvalid(InvalidationFlag::SELECTION);
-    dispatchEvent(Event::CHANGE);
-    stateMayHaveChanged(before);
-}
-
-QString ItemRenderer::currentState() const
-{
-    const QString& state = !enabled() ? ButtonState::DISABLED : _hovered ? ButtonState::HOVER : ButtonState::UP;
-    // A selected row keeps its selected look under the pointer unless the skin has a look
-    // for "hoverSelected".
-    return ToggleButtonState::of(state, _selected);
-}
-
 void ItemRenderer::set_cellState(const CellState& state)
 {
     _data = state.data;
     set_text(state.text);
-    set_selected(state.selected);
-    set_enabled(state.enabled);
-    if (!state.data.has_value())
-        set_hovered(false);
-}
-
-void ItemRenderer::set_hovered(bool value)
-{
-    if (value == _hovered)
-        return;
-    const QString before = currentState();
-    _hovered = value;
-    stateMayHaveChanged(before);
-}
-
-void ItemRenderer::set_enabled(bool value)
-{
-    const QString before = currentState();
-    Control::set_enabled(value);
-    stateMayHaveChanged(before);
-}
-
-void ItemRenderer::stateMayHaveChanged(const QString& before)
-{
-    if (currentState() == before)
-        return;
-    setInvalid(InvalidationFlag::STATE);
-    dispatchEvent(STATE_CHANGE);
+    applyCellState(state);
 }
 
 void ItemRenderer::setPadding(double value)
@@ -100,7 +53,7 @@ const TextFormat& ItemRenderer::currentTextFormat() const
 {
     if (!enabled() && disabledTextFormat())
         return *disabledTextFormat();
-    if (_selected && selectedTextFormat())
+    if (selected() && selectedTextFormat())
         return *selectedTextFormat();
     return textFormat();
 }

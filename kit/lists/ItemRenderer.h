@@ -1,10 +1,8 @@
 #pragma once
 
 #include "kit/core/Control.h"
-#include "kit/core/IStateContext.h"
-#include "kit/core/IToggle.h"
 #include "kit/layout/VerticalAlign.h"
-#include "kit/lists/IItemRenderer.h"
+#include "kit/lists/ItemRendererBase.h"
 #include "kit/text/TextFormat.h"
 
 #include <any>
@@ -20,7 +18,7 @@ class CellText;
 // its row) and DISABLED; selection shows through IToggle and selectedTextFormat.
 //
 // Size: the text on one line, or wrapped to the width the view gives it (wordWrap).
-class ItemRenderer : public Control, public IItemRenderer, public IToggle, public IStateContext {
+class ItemRenderer : public ItemRendererBase<Control> {
     Q_OBJECT
 public:
     inline static const QString STYLE_CONTEXT = QStringLiteral("ItemRenderer");
@@ -35,12 +33,7 @@ public:
     void set_wordWrap(bool value);
     const std::any& data() const { return _data; }
 
-    bool selected() const override { return _selected; }
-    void set_selected(bool value) override;
-    QString currentState() const override;
     void set_cellState(const CellState& state) override;
-    void set_hovered(bool value) override;
-    void set_enabled(bool value) override;
 
     KIT_STYLE_PROPERTY(TextFormat, textFormat)
     KIT_STYLE_PROPERTY(std::optional<TextFormat>, disabledTextFormat)
@@ -60,13 +53,10 @@ protected:
 
 private:
     const TextFormat& currentTextFormat() const;
-    void stateMayHaveChanged(const QString& before);
 
     CellText* _display;
     std::any _data;
     bool _wordWrap = false;
-    bool _selected = false;
-    bool _hovered = false;
     StyleValue<TextFormat> _textFormat;
     StyleValue<std::optional<TextFormat>> _disabledTextFormat;
     StyleValue<std::optional<TextFormat>> _selectedTextFormat;
