@@ -1,19 +1,15 @@
 #include "kit/controls/ComboBox.h"
 
 #include "kit/controls/Button.h"
-#include "kit/controls/DropDownPlacement.h"
+#include "kit/controls/DropDown.h"
 #include "kit/controls/ItemMatch.h"
 #include "kit/controls/TextItemRecycler.h"
 #include "kit/controls/TextInput.h"
 #include "kit/core/Guarded.h"
-#include "kit/core/Stage.h"
 #include "kit/data/ArrayCollection.h"
 #include "kit/data/FlatCollectionEvent.h"
-#include "kit/events/Keyboard.h"
-#include "kit/events/KeyboardEvent.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/lists/ListView.h"
-#include "kit/popups/PopUpManager.h"
 
 #include <QLineEdit>
 #include <algorithm>
@@ -22,7 +18,7 @@ namespace kit {
 
 ComboBox::ComboBox(std::shared_ptr<ICollection> dataProvider, Listener onChange)
     : _itemToText(defaultItemToText), _input(new TextInput), _button(new Button),
-      _offered(std::make_shared<ArrayCollection<int>>())
+      _offered(std::make_shared<ArrayCollection<int>>()), _dropDown(std::make_unique<DropDown>(*this))
 {
     _input->set_variant(CHILD_VARIANT_TEXT_INPUT);
     _button->set_variant(CHILD_VARIANT_BUTTON);
@@ -33,7 +29,7 @@ ComboBox::ComboBox(std::shared_ptr<ICollection> dataProvider, Listener onChange)
     _input->addEventListener(Event::RESIZE, [this](Event&) { setInvalid(InvalidationFlag::SIZE); });
     connect(_input->lineEdit(), &QLineEdit::textEdited, this, [this] { guarded([&] { onUserEdit(); }); });
     _button->addEventListener(Button::TRIGGER, [this](Event&) {
-        if (_open) {
+        if (isOpen()) {
             closeListView();
             return;
         }
@@ -47,12 +43,17 @@ ComboBox::ComboBox(std::shared_ptr<ICollection> dataProvider, Listener onChange)
 
 ComboBox::~ComboBox()
 {
-    _openListeners.clear();
-    if (_list) {
-        if (PopUpManager::isPopUp(_list))
-            PopUpManager::removePopUp(_list);
-        delete _list;
-    }
+    _dropDown.reset(); // the list's listeners use the other members
+}
+
+bool ComboBox::isOpen() const
+{
+    return _dropDown->isOpen();
+}
+
+ListView* ComboBox::listView() const
+{
+    return _dropDown->list();
 }
 
 void ComboBox::set_dataProvider(std::shared_ptr<ICollection> collection)
@@ -172,7 +173,7 @@ void ComboBox::onUserEdit()
 void ComboBox::followCollection()
 {
     // The list is offered anew and the selection found again by its text.
-    if (_open)
+    if (isOpen())
         filterList(QString());
     if (_selectedIndex >= 0 && _dataProvider) {
         const int index = _dataProvider->indexOfItem(_selectedItem);
@@ -195,75 +196,47 @@ void ComboBox::filterList(const QString& typed)
     _settingText = true; // the list's selection follows; it chooses nothing
     _offered->set_array(std::move(offered));
     _settingText = false;
-    if (_open)
-        placeList();
+    _dropDown->place(_offered->length());
 }
 
 void ComboBox::createList()
 {
-    _list = new ListView;
-    _list->set_variant(CHILD_VARIANT_LIST_VIEW);
-    _list->set_itemToText([this](const std::any& position) {
+    auto* list = new ListView;
+    _dropDown->set_list(list);
+    list->set_variant(CHILD_VARIANT_LIST_VIEW);
+    list->set_itemToText([this](const std::any& position) {
         const int* index = std::any_cast<int>(&position);
         return index && _dataProvider && *index < _dataProvider->length() ? textOf(_dataProvider->itemAt(*index))
                                                                           : QString();
     });
-    _list->set_dataProvider(_offered);
-    if (!_list->itemRendererRecycler())
-        _list->set_itemRendererRecycler(textItemRecycler());
-    _list->addEventListener(Event::CHANGE, [this](Event& e) {
-        const int row = _list->selectedIndex();
-        if (e.target() != _list || _settingText || row < 0 || row >= _offered->length())
+    list->set_dataProvider(_offered);
+    if (!list->itemRendererRecycler())
+        list->set_itemRendererRecycler(textItemRecycler());
+    list->addEventListener(Event::CHANGE, [this, list](Event& e) {
+        const int row = list->selectedIndex();
+        if (e.target() != list || _settingText || row < 0 || row >= _offered->length())
             return;
         choose(_offered->get(row));
     });
-    _list->addEventListener(MouseEvent::CLICK, [this](Event& e) {
-        const int row = _list->selectedIndex();
-        auto* target = dynamic_cast<DisplayObject*>(e.target());
-        auto* cell = qobject_cast<DisplayObjectContainer*>(_list->cellAt(row));
-        if (row >= 0 && row < _offered->length() && target &&
-            (target == _list->cellAt(row) || (cell && cell->contains(target))))
+    list->addEventListener(MouseEvent::CLICK, [this](Event& e) {
+        const int row = _dropDown->clickedSelectedRow(e);
+        if (row >= 0 && row < _offered->length())
             choose(_offered->get(row));
     });
 }
 
 void ComboBox::openListView()
 {
-    if (_open || !enabled() || !stage())
+    if (isOpen() || !enabled() || !stage())
         return;
-    if (!_list)
+    if (!_dropDown->list())
         createList();
-    PopUpManager::addPopUp(_list, this, false, false);
-    _open = true;
-    placeList();
-    _openListeners.add(stage(), MouseEvent::MOUSE_DOWN, [this](Event& e) {
-        auto* target = dynamic_cast<DisplayObject*>(e.target());
-        if (target && (contains(target) || _list->contains(target)))
-            return;
-        closeListView();
-    });
-    _openListeners.add(stage(), KeyboardEvent::KEY_DOWN, [this](Event& e) {
-        if (const auto* key = e.as<KeyboardEvent>(); key && key->keyCode() == Keyboard::ESCAPE)
-            closeListView();
-    });
-    dispatchEvent(Event::OPEN);
+    _dropDown->open(_offered->length());
 }
 
 void ComboBox::closeListView()
 {
-    if (!_open)
-        return;
-    _open = false;
-    _openListeners.clear();
-    if (_list && PopUpManager::isPopUp(_list))
-        PopUpManager::removePopUp(_list);
-    dispatchEvent(Event::CLOSE);
-}
-
-void ComboBox::placeList()
-{
-    if (_list)
-        placeDropDown(*_list, *this, _offered->length());
+    _dropDown->close();
 }
 
 void ComboBox::choose(int providerIndex)
@@ -328,8 +301,7 @@ void ComboBox::update()
     _input->validateNow();
     saveMeasurements(_input->width(), _input->height());
     _input->setPosition(0, 0);
-    if (_open)
-        placeList();
+    _dropDown->place(_offered->length());
     Control::update();
 }
 

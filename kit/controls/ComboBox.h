@@ -11,6 +11,7 @@
 namespace kit {
 
 class Button;
+class DropDown;
 class ICollection;
 class ListView;
 class TextInput;
@@ -65,13 +66,13 @@ public:
     const std::optional<QString>& errorString() const;
     void set_errorString(const std::optional<QString>& value);
 
-    bool isOpen() const { return _open; }
+    bool isOpen() const;
     void openListView();
     void closeListView();
 
     TextInput* textInput() const { return _input; }
     Button* button() const { return _button; }
-    ListView* listView() const { return _list; }
+    ListView* listView() const;
 
     void set_enabled(bool value) override;
     void dispose() override;
@@ -85,7 +86,6 @@ private:
     void followCollection();
     void filterList(const QString& typed);
     void createList();
-    void placeList();
     void choose(int providerIndex);
     void setSelection(int index, std::any item);
     void showSelectionText();
@@ -99,13 +99,11 @@ private:
     QString _prompt;
     TextInput* _input;
     Button* _button;
-    ListView* _list = nullptr;
     // The positions in dataProvider of the items the list offers now.
     std::shared_ptr<ArrayCollection<int>> _offered;
-    bool _open = false;
     bool _settingText = false;
     bool _inputWidthGiven = false;
-    ScopedListeners _openListeners;
+    std::unique_ptr<DropDown> _dropDown;
 };
 
 } // namespace kit

@@ -1,17 +1,13 @@
 #include "kit/controls/PopUpListView.h"
 
 #include "kit/controls/Button.h"
-#include "kit/controls/DropDownPlacement.h"
+#include "kit/controls/DropDown.h"
 #include "kit/controls/ItemMatch.h"
 #include "kit/controls/TextItemRecycler.h"
-#include "kit/core/Stage.h"
 #include "kit/data/FlatCollectionEvent.h"
 #include "kit/data/ICollection.h"
-#include "kit/events/Keyboard.h"
-#include "kit/events/KeyboardEvent.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/lists/ListView.h"
-#include "kit/popups/PopUpManager.h"
 
 #include <algorithm>
 
@@ -30,7 +26,7 @@ const QStringList& collectionEvents()
 } // namespace
 
 PopUpListView::PopUpListView(std::shared_ptr<ICollection> dataProvider, Listener onChange)
-    : _itemToText(defaultItemToText)
+    : _itemToText(defaultItemToText), _dropDown(std::make_unique<DropDown>(*this))
 {
     set_focusEnabled(false); // the button takes the focus
     createButton();
@@ -41,12 +37,17 @@ PopUpListView::PopUpListView(std::shared_ptr<ICollection> dataProvider, Listener
 
 PopUpListView::~PopUpListView()
 {
-    _openListeners.clear();
-    if (_list) {
-        if (PopUpManager::isPopUp(_list))
-            PopUpManager::removePopUp(_list);
-        delete _list;
-    }
+    _dropDown.reset(); // the list's listeners use the other members
+}
+
+bool PopUpListView::isOpen() const
+{
+    return _dropDown->isOpen();
+}
+
+ListView* PopUpListView::listView() const
+{
+    return _dropDown->list();
 }
 
 void PopUpListView::set_dataProvider(std::shared_ptr<ICollection> collection)
@@ -59,9 +60,9 @@ void PopUpListView::set_dataProvider(std::shared_ptr<ICollection> collection)
         for (const QString& type : collectionEvents())
             _providerListeners.add(_dataProvider.get(), type, [this](Event& e) { followCollection(e); });
     }
-    if (_list && _list->dataProvider() != _dataProvider) {
+    if (ListView* list = listView(); list && list->dataProvider() != _dataProvider) {
         _syncingList = true;
-        _list->set_dataProvider(_dataProvider);
+        list->set_dataProvider(_dataProvider);
         _syncingList = false;
     }
     // A list with items starts on its first one.
@@ -74,8 +75,8 @@ void PopUpListView::set_dataProvider(std::shared_ptr<ICollection> collection)
 void PopUpListView::set_itemToText(ItemToTextFunction fn)
 {
     _itemToText = fn ? std::move(fn) : ItemToTextFunction(defaultItemToText);
-    if (_list)
-        _list->set_itemToText(_itemToText);
+    if (ListView* list = listView())
+        list->set_itemToText(_itemToText);
     setInvalid(InvalidationFlag::DATA);
 }
 
@@ -115,10 +116,8 @@ void PopUpListView::set_buttonFactory(ButtonFactory factory)
 void PopUpListView::set_listViewFactory(ListViewFactory factory)
 {
     _listViewFactory = std::move(factory);
-    if (_list && !_open) {
-        delete _list;
-        _list = nullptr;
-    }
+    if (!isOpen())
+        _dropDown->set_list(nullptr);
 }
 
 void PopUpListView::createButton()
@@ -133,7 +132,7 @@ void PopUpListView::createButton()
         _button->set_variant(CHILD_VARIANT_BUTTON);
     }
     _button->set_enabled(enabled());
-    _button->addEventListener(Button::TRIGGER, [this](Event&) { _open ? closeListView() : openListView(); });
+    _button->addEventListener(Button::TRIGGER, [this](Event&) { isOpen() ? closeListView() : openListView(); });
     _button->addEventListener(Event::RESIZE, [this](Event&) { setInvalid(InvalidationFlag::SIZE); });
     addRawChild(_button, RawLayer::Above);
     setInvalid(InvalidationFlag::DATA);
@@ -141,25 +140,22 @@ void PopUpListView::createButton()
 
 void PopUpListView::createList()
 {
-    _list = _listViewFactory ? _listViewFactory() : nullptr;
-    if (!_list) {
-        _list = new ListView;
-        _list->set_variant(CHILD_VARIANT_LIST_VIEW);
+    ListView* list = _listViewFactory ? _listViewFactory() : nullptr;
+    if (!list) {
+        list = new ListView;
+        list->set_variant(CHILD_VARIANT_LIST_VIEW);
     }
-    _list->set_itemToText(_itemToText);
-    _list->set_dataProvider(_dataProvider);
-    if (!_list->itemRendererRecycler())
-        _list->set_itemRendererRecycler(textItemRecycler());
-    _list->addEventListener(Event::CHANGE, [this](Event& e) {
-        if (e.target() == _list && !_syncingList)
+    _dropDown->set_list(list);
+    list->set_itemToText(_itemToText);
+    list->set_dataProvider(_dataProvider);
+    if (!list->itemRendererRecycler())
+        list->set_itemRendererRecycler(textItemRecycler());
+    list->addEventListener(Event::CHANGE, [this, list](Event& e) {
+        if (e.target() == list && !_syncingList)
             onListChange();
     });
-    // A click on the row that is already selected also chooses it.
-    _list->addEventListener(MouseEvent::CLICK, [this](Event& e) {
-        const int row = _list->selectedIndex();
-        auto* target = dynamic_cast<DisplayObject*>(e.target());
-        auto* cell = qobject_cast<DisplayObjectContainer*>(_list->cellAt(row));
-        if (row >= 0 && target && (target == _list->cellAt(row) || (cell && cell->contains(target))))
+    list->addEventListener(MouseEvent::CLICK, [this](Event& e) {
+        if (_dropDown->clickedSelectedRow(e) >= 0)
             closeListView();
     });
 }
@@ -174,9 +170,9 @@ void PopUpListView::selectionChanged(bool changed)
 {
     if (!changed)
         return;
-    if (_list && _list->selectedIndex() != _selection.index()) {
+    if (ListView* list = listView(); list && list->selectedIndex() != _selection.index()) {
         _syncingList = true;
-        _list->set_selectedIndex(_selection.index());
+        list->set_selectedIndex(_selection.index());
         _syncingList = false;
     }
     setInvalid(InvalidationFlag::SELECTION);
@@ -185,7 +181,7 @@ void PopUpListView::selectionChanged(bool changed)
 
 void PopUpListView::onListChange()
 {
-    const int index = _list->selectedIndex();
+    const int index = listView()->selectedIndex();
     if (index >= 0) {
         set_selectedIndex(index);
         closeListView();
@@ -194,52 +190,29 @@ void PopUpListView::onListChange()
 
 void PopUpListView::openListView()
 {
-    if (_open || !enabled() || !stage())
+    if (isOpen() || !enabled() || !stage())
         return;
-    if (!_list)
+    if (!listView())
         createList();
+    ListView* list = listView();
     _syncingList = true;
-    if (_list->dataProvider() != _dataProvider)
-        _list->set_dataProvider(_dataProvider);
-    _list->set_selectedIndex(_selection.index());
+    if (list->dataProvider() != _dataProvider)
+        list->set_dataProvider(_dataProvider);
+    list->set_selectedIndex(_selection.index());
     _syncingList = false;
-    PopUpManager::addPopUp(_list, this, false, false);
-    _open = true;
-    placeList();
+    _dropDown->open(itemCount());
     if (_selection.index() >= 0)
-        _list->scrollToIndex(_selection.index());
-    _openListeners.add(stage(), MouseEvent::MOUSE_DOWN, [this](Event& e) { onStageMouseDown(e); });
-    _openListeners.add(stage(), KeyboardEvent::KEY_DOWN, [this](Event& e) {
-        if (const auto* key = e.as<KeyboardEvent>(); key && key->keyCode() == Keyboard::ESCAPE)
-            closeListView();
-    });
-    dispatchEvent(Event::OPEN);
+        list->scrollToIndex(_selection.index());
 }
 
 void PopUpListView::closeListView()
 {
-    if (!_open)
-        return;
-    _open = false;
-    _openListeners.clear();
-    if (_list && PopUpManager::isPopUp(_list))
-        PopUpManager::removePopUp(_list);
-    dispatchEvent(Event::CLOSE);
+    _dropDown->close();
 }
 
-void PopUpListView::placeList()
+int PopUpListView::itemCount() const
 {
-    if (_list)
-        placeDropDown(*_list, *this, _dataProvider ? _dataProvider->length() : 0);
-}
-
-void PopUpListView::onStageMouseDown(Event& event)
-{
-    auto* target = dynamic_cast<DisplayObject*>(event.target());
-    const auto inside = [target](DisplayObjectContainer* c) { return c && target && c->contains(target); };
-    if (inside(_list) || inside(_button))
-        return;
-    closeListView();
+    return _dataProvider ? _dataProvider->length() : 0;
 }
 
 void PopUpListView::set_enabled(bool value)
@@ -275,8 +248,7 @@ void PopUpListView::update()
     _button->validateNow();
     saveMeasurements(_button->width(), _button->height(), _button->minWidth(), _button->minHeight());
     _button->setPosition(0, 0);
-    if (_open)
-        placeList();
+    _dropDown->place(itemCount());
     Control::update();
 }
 

@@ -11,6 +11,7 @@
 namespace kit {
 
 class Button;
+class DropDown;
 class ICollection;
 class ListView;
 
@@ -64,13 +65,13 @@ public:
     const ListViewFactory& listViewFactory() const { return _listViewFactory; }
     void set_listViewFactory(ListViewFactory factory);
 
-    bool isOpen() const { return _open; }
+    bool isOpen() const;
     void openListView();
     void closeListView();
 
     Button* button() const { return _button; }
     // The list while it is (or was last) open; null before the first opening.
-    ListView* listView() const { return _list; }
+    ListView* listView() const;
 
     void set_enabled(bool value) override;
     void dispose() override;
@@ -83,9 +84,8 @@ private:
     void createList();
     void followCollection(Event& event);
     void selectionChanged(bool changed);
-    void placeList();
+    int itemCount() const;
     void onListChange();
-    void onStageMouseDown(Event& event);
 
     std::shared_ptr<ICollection> _dataProvider;
     ScopedListeners _providerListeners;
@@ -95,11 +95,9 @@ private:
     ButtonFactory _buttonFactory;
     ListViewFactory _listViewFactory;
     Button* _button = nullptr;
-    ListView* _list = nullptr;
-    bool _open = false;
     bool _syncingList = false;
     bool _buttonWidthGiven = false;
-    ScopedListeners _openListeners;
+    std::unique_ptr<DropDown> _dropDown;
 };
 
 } // namespace kit

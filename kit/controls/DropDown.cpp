@@ -1,0 +1,118 @@
+#include "kit/controls/DropDown.h"
+
+#include "kit/core/Control.h"
+#include "kit/core/Stage.h"
+#include "kit/events/Event.h"
+#include "kit/events/Keyboard.h"
+#include "kit/events/KeyboardEvent.h"
+#include "kit/events/MouseEvent.h"
+#include "kit/lists/ListView.h"
+#include "kit/popups/PopUpManager.h"
+
+#include <algorithm>
+
+namespace kit {
+namespace {
+
+constexpr int VISIBLE_ROWS = 8;
+constexpr double MIN_WIDTH = 120;
+// The list measures at most this many rows; taller lists take their row height from them.
+constexpr int MEASURED_ROWS = 5;
+
+// Sizes and places the list for itemCount items below its owner, or above it when there is
+// no room below, kept inside the stage. Does nothing while the owner is off the stage.
+void placeDropDown(ListView& list, const DisplayObject& owner, int itemCount)
+{
+    Stage* s = owner.stage();
+    if (!s)
+        return;
+    list.set_width(std::max(owner.width(), MIN_WIDTH));
+    list.resetHeight();
+    list.validateNow();
+    const int measured = std::clamp(itemCount, 1, MEASURED_ROWS);
+    const double chrome = list.height() - list.viewportHeight();
+    const double rowHeight = list.viewportHeight() / measured;
+    if (itemCount > 0)
+        list.set_height(chrome + rowHeight * std::min(itemCount, VISIBLE_ROWS));
+    list.validateNow();
+    const Point origin = owner.localToGlobal(Point{0, 0});
+    const double below = origin.y + owner.height();
+    double y = below;
+    if (below + list.height() > s->stageHeight() && origin.y - list.height() >= 0)
+        y = origin.y - list.height();
+    y = std::clamp(y, 0.0, std::max(0.0, s->stageHeight() - list.height()));
+    const double x = std::clamp(origin.x, 0.0, std::max(0.0, s->stageWidth() - list.width()));
+    list.setPosition(x, y);
+}
+
+} // namespace
+
+DropDown::~DropDown()
+{
+    _openListeners.clear();
+    set_list(nullptr);
+}
+
+void DropDown::set_list(ListView* list)
+{
+    if (list == _list)
+        return;
+    if (_list) {
+        if (PopUpManager::isPopUp(_list))
+            PopUpManager::removePopUp(_list);
+        delete _list;
+    }
+    _list = list;
+}
+
+void DropDown::open(int itemCount)
+{
+    if (_open || !_list || !_owner.stage())
+        return;
+    PopUpManager::addPopUp(_list, &_owner, false, false);
+    _open = true;
+    place(itemCount);
+    _openListeners.add(_owner.stage(), MouseEvent::MOUSE_DOWN, [this](Event& e) {
+        auto* target = dynamic_cast<DisplayObject*>(e.target());
+        if (target && (_owner.contains(target) || _list->contains(target)))
+            return;
+        close();
+    });
+    _openListeners.add(_owner.stage(), KeyboardEvent::KEY_DOWN, [this](Event& e) {
+        if (const auto* key = e.as<KeyboardEvent>(); key && key->keyCode() == Keyboard::ESCAPE)
+            close();
+    });
+    _owner.dispatchEvent(Event::OPEN);
+}
+
+void DropDown::close()
+{
+    if (!_open)
+        return;
+    _open = false;
+    _openListeners.clear();
+    if (_list && PopUpManager::isPopUp(_list))
+        PopUpManager::removePopUp(_list);
+    _owner.dispatchEvent(Event::CLOSE);
+}
+
+void DropDown::place(int itemCount)
+{
+    if (_open && _list)
+        placeDropDown(*_list, _owner, itemCount);
+}
+
+int DropDown::clickedSelectedRow(Event& click) const
+{
+    if (!_list)
+        return -1;
+    const int row = _list->selectedIndex();
+    auto* target = dynamic_cast<DisplayObject*>(click.target());
+    DisplayObject* cell = _list->cellAt(row);
+    auto* container = qobject_cast<DisplayObjectContainer*>(cell);
+    if (row < 0 || !target || !cell || (target != cell && !(container && container->contains(target))))
+        return -1;
+    return row;
+}
+
+} // namespace kit
