@@ -1,14 +1,11 @@
 #include "scripts/data/CollectionReader.h"
 
-#include "platform/FileIO.h"
+#include "platform/MappedFile.h"
 #include "platform/Json.h"
 #include "platform/JsonReader.h"
 #include "scripts/data/EntryReader.h"
 #include "scripts/vos/TesmoraItem.h"
 
-#include <QFile>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <charconv>
 #include <cmath>
 #include <deque>
@@ -237,35 +234,6 @@ CollectionReadResult readText(std::string_view text, StreamingReader::Progress p
     return StreamingReader(body, std::move(progress)).read();
 }
 
-// Hands the pages of a mapped file back once they are read, a few megabytes at a
-// time, so that the file does not count twice (as text and as entries) at the peak
-// of a load. The pages stay in the system's file cache; touching one again reads it
-// back from there, so this can only cost time, never content.
-class MappedPageRelease {
-public:
-    explicit MappedPageRelease(const char* begin) : _released(alignDown(begin)) {}
-
-    void operator()(const char* readUpTo)
-    {
-        const char* upTo = alignDown(readUpTo);
-        if (upTo - _released < kChunk)
-            return;
-        ::madvise(const_cast<char*>(_released), static_cast<std::size_t>(upTo - _released), MADV_DONTNEED);
-        _released = upTo;
-    }
-
-private:
-    static constexpr std::ptrdiff_t kChunk = 4 << 20;
-
-    static const char* alignDown(const char* p)
-    {
-        static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-        return reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) & ~(page - 1));
-    }
-
-    const char* _released;
-};
-
 } // namespace
 
 CollectionReadResult CollectionReader::read(std::string_view text)
@@ -275,21 +243,8 @@ CollectionReadResult CollectionReader::read(std::string_view text)
 
 CollectionReadResult CollectionReader::readFile(const QString& path)
 {
-    // Mapped, the file is read in place: no copy of tens of megabytes in memory.
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && file.size() > 0) {
-        if (const uchar* mapped = file.map(0, file.size())) {
-            const std::string_view text(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(file.size()));
-            struct Unmap {
-                QFile& file;
-                const uchar* mapped;
-                ~Unmap() { file.unmap(const_cast<uchar*>(mapped)); }
-            } unmap{file, mapped};
-            return readText(text, MappedPageRelease(text.data()));
-        }
-    }
-    const QByteArray bytes = platform::readFile(path); // names the failure when it cannot be read
-    return readText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    platform::MappedFile file(path);
+    return readText(file.bytes(), [&file](const char* readUpTo) { file.release(readUpTo); });
 }
 
 } // namespace tesmora

@@ -29,10 +29,9 @@ public:
     // Throws platform::JsonError when the text is not JSON or not an array.
     static CollectionReadResult read(std::string_view text);
 
-    // The whole file, read in place through a memory mapping. The program's writers
-    // replace the file by renaming a new one over it, never by writing into it, so the
-    // mapped bytes cannot change underneath. Pages already read are handed back as the
-    // reading goes on, so that the text and the entries do not both count at the peak.
+    // The whole file, read in place through a memory mapping (platform::MappedFile).
+    // Pages already read are handed back as the reading goes on, so that the text and
+    // the entries do not both count at the peak.
     // Throws platform::IoError when it cannot be read, platform::JsonError as above.
     static CollectionReadResult readFile(const QString& path);
 };

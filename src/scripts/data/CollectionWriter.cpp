@@ -13,30 +13,22 @@ using platform::JsonWriter;
 // buffer of tens of megabytes several times.
 constexpr std::size_t kBytesPerEntryGuess = 2048;
 
-void text(JsonWriter& w, const char* key, const QString& value)
+void text(JsonWriter& w, const QString& value)
 {
-    w.key(std::string_view(key));
     if (value.isNull())
         w.null();
     else
         w.value(QStringView(value));
 }
 
-void flag(JsonWriter& w, const char* key, bool value)
+void member(JsonWriter& w, const char* key, const QString& value)
 {
     w.key(std::string_view(key));
-    w.value(value);
+    text(w, value);
 }
 
-void integer(JsonWriter& w, const char* key, int value)
+void date(JsonWriter& w, const QDateTime& value)
 {
-    w.key(std::string_view(key));
-    w.value(value);
-}
-
-void date(JsonWriter& w, const char* key, const QDateTime& value)
-{
-    w.key(std::string_view(key));
     if (value.isValid())
         w.value(QStringView(platform::formatDateText(value)));
     else
@@ -45,20 +37,18 @@ void date(JsonWriter& w, const char* key, const QDateTime& value)
 
 void currency(JsonWriter& w, const std::optional<LabelValue>& value)
 {
-    w.key(std::string_view("_purchaseCurrency"));
     if (!value) {
         w.null();
         return;
     }
     w.beginObject();
-    text(w, "value", value->value);
-    text(w, "label", value->label);
+    member(w, "value", value->value);
+    member(w, "label", value->label);
     w.endObject();
 }
 
 void notes(JsonWriter& w, const std::optional<QList<DescriptionEntry>>& value)
 {
-    w.key(std::string_view("_notes"));
     if (!value) {
         w.null();
         return;
@@ -66,8 +56,8 @@ void notes(JsonWriter& w, const std::optional<QList<DescriptionEntry>>& value)
     w.beginArray();
     for (const DescriptionEntry& note : *value) {
         w.beginObject();
-        text(w, "value", note.value);
-        text(w, "label", note.label);
+        member(w, "value", note.value);
+        member(w, "label", note.label);
         w.endObject();
     }
     w.endArray();
@@ -78,68 +68,27 @@ void notes(JsonWriter& w, const std::optional<QList<DescriptionEntry>>& value)
 void CollectionWriter::writeEntry(JsonWriter& w, const TesmoraItem& e)
 {
     w.beginObject();
-    text(w, "_id", e.id());
-    text(w, "_title", e.title());
-    text(w, "_artist", e.artist());
-    text(w, "_catalogueNumber", e.catalogueNumber());
-    integer(w, "_yearOfRelease", e.yearOfRelease());
-    text(w, "_country", e.country());
-    text(w, "_publisherLabel", e.publisherLabel());
-    text(w, "_type", e.type());
-    text(w, "_vinylSize", e.vinylSize());
-    text(w, "_vinylSpeed", e.vinylSpeed());
-    text(w, "_coverImage", e.coverImage());
-    text(w, "_thumbImage", e.thumbImage());
-    flag(w, "_isGatefold", e.isGatefold());
-    flag(w, "_isSingle", e.isSingle());
-    flag(w, "_isPictureDisc", e.isPictureDisc());
-    flag(w, "_isReissue", e.isReissue());
-    flag(w, "_isLimitedEdition", e.isLimitedEdition());
-    flag(w, "_isDeluxeEdition", e.isDeluxeEdition());
-    flag(w, "_isSelected", e.isSelected());
-    text(w, "_cdType", e.cdType());
-    flag(w, "_isCDDeluxeEdition", e.isCDDeluxeEdition());
-    flag(w, "_isCDLimitedEdition", e.isCDLimitedEdition());
-    flag(w, "_isCDReissue", e.isCDReissue());
-    flag(w, "_isDiscogsImport", e.isDiscogsImport());
-    text(w, "_longDetails", e.longDetails());
-    integer(w, "_coverCondition", e.coverCondition());
-    integer(w, "_mediaCondition", e.mediaCondition());
-    text(w, "_addedOnType", e.addedOnType());
-    date(w, "_addedOnDate", e.addedOnDate());
-    text(w, "_purchaseStoreType", e.purchaseStoreType());
-    text(w, "_purchaseFrom", e.purchaseFrom());
-    w.key(std::string_view("_purchasePrice"));
-    w.value(e.purchasePrice(), 15); // null when not finite
-    currency(w, e.purchaseCurrency());
-    text(w, "_purchaseNotes", e.purchaseNotes());
-    text(w, "_inheritionType", e.inheritionType());
-    text(w, "_inheritatedFrom", e.inheritatedFrom());
-    text(w, "_inheritionNotes", e.inheritionNotes());
-    text(w, "_promotionFromName", e.promotionFromName());
-    text(w, "_promotionAcquiredFrom", e.promotionAcquiredFrom());
-    text(w, "_promotionNotes", e.promotionNotes());
-    text(w, "_giftRelationType", e.giftRelationType());
-    text(w, "_giftOccasionType", e.giftOccasionType());
-    text(w, "_giftedFrom", e.giftedFrom());
-    text(w, "_giftingNotes", e.giftingNotes());
-    text(w, "_splSourceType", e.splSourceType());
-    text(w, "_splSourceNotes", e.splSourceNotes());
-    text(w, "_lostNatureType", e.lostNatureType());
-    text(w, "_lostWithName", e.lostWithName());
-    text(w, "_lostNotes", e.lostNotes());
-    flag(w, "_isCleanupAvailable", e.isCleanupAvailable());
-    date(w, "_lastCleanedOn", e.lastCleanedOn());
-    flag(w, "_isNeedCleanupAlert", e.isNeedCleanupAlert());
-    date(w, "_cleanupAlertDate", e.cleanupAlertDate());
-    text(w, "_acquiredInWay", e.acquiredInWay());
-    integer(w, "_numberOfDisc", e.numberOfDisc());
-    text(w, "_channel", e.channel());
-    text(w, "_genre", e.genre());
-    notes(w, e.notes());
-    text(w, "_personalNotes", e.personalNotes());
-    text(w, "_personalNotesTrimmed", e.personalNotesTrimmed());
-    integer(w, "_rating", e.rating());
+    const auto& fields = entryFields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const EntryFieldInfo& info = fields[i];
+        const auto f = static_cast<EntryField>(i);
+        w.key(info.key);
+        switch (info.kind) {
+        case FieldKind::Text:
+            if (std::holds_alternative<std::monostate>(info.member))
+                text(w, e.personalNotesTrimmed()); // the one derived text
+            else
+                text(w, fieldRef<QString>(e, f));
+            break;
+        case FieldKind::Integer:
+        case FieldKind::Grade: w.value(fieldRef<int>(e, f)); break;
+        case FieldKind::Flag: w.value(fieldRef<bool>(e, f)); break;
+        case FieldKind::Price: w.value(fieldRef<double>(e, f), 15); break; // null when not finite
+        case FieldKind::Date: date(w, fieldRef<QDateTime>(e, f)); break;
+        case FieldKind::Currency: currency(w, fieldRef<std::optional<LabelValue>>(e, f)); break;
+        case FieldKind::Notes: notes(w, fieldRef<std::optional<QList<DescriptionEntry>>>(e, f)); break;
+        }
+    }
     w.endObject();
 }
 

@@ -1,12 +1,10 @@
 #include "scripts/data/DataManager.h"
 
 #include "platform/FileIO.h"
-#include "platform/Json.h"
 #include "platform/MainThread.h"
 #include "platform/Storage.h"
 #include "platform/Trace.h"
-#include "scripts/data/CollectionReader.h"
-#include "scripts/data/CollectionWriter.h"
+#include "scripts/data/CollectionFile.h"
 #include "scripts/data/Constants.h"
 #include "scripts/events/DataManagerEvent.h"
 #include "scripts/events/GlobalEventDispatcher.h"
@@ -21,28 +19,15 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 #include <unordered_set>
 
 namespace tesmora {
 
-// What the workers share with the store: where the file is, and the lock every
-// writer of it takes, so that a save and a path rewrite never interleave.
-struct StoreFiles {
-    QString path;
-    QString storageFolder; // with a trailing "/"
-    std::mutex writeMutex;
-};
-
 // What a load hands to the main thread.
 struct LoadOutcome {
-    std::vector<DataManager::Item> entries;
-    QStringList skipped;
-    QString error;
-    QString keptAsideAs;      // where the unreadable or partly read file went
-    QString keepAsideFailure; // why it could not be kept aside
-    bool clean = false;       // no path rewrite ran or started while it was under way
+    CollectionFile::Loaded loaded;
+    bool clean = false; // no path rewrite ran or started while it was under way
 };
 
 struct DataManager::Worker {
@@ -54,105 +39,9 @@ namespace {
 
 DataManager* instance = nullptr;
 
-QString stamp()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-}
-
-// A name beside path that does not exist yet: "saves.json.<what>-<time>[-n]".
-QString asideName(const QString& path, const QString& what)
-{
-    const QString base = path + QLatin1Char('.') + what + QLatin1Char('-') + stamp();
-    QString candidate = base;
-    for (int n = 2; QFileInfo::exists(candidate); ++n)
-        candidate = base + QLatin1Char('-') + QString::number(n);
-    return candidate;
-}
-
-// Runs on the loading worker, holding the write lock: nothing can replace the file
-// between reading it and putting it aside.
-LoadOutcome loadFile(StoreFiles& files)
-{
-    LoadOutcome out;
-    std::lock_guard lock(files.writeMutex);
-    if (!QFileInfo::exists(files.path))
-        return out;
-    try {
-        CollectionReadResult read = CollectionReader::readFile(files.path);
-        out.entries = std::move(read.entries);
-        out.skipped = std::move(read.skipped);
-        if (!out.skipped.isEmpty()) {
-            // The next save would drop the skipped elements: keep the whole file.
-            const QString copy = asideName(files.path, QStringLiteral("skipped"));
-            if (QFile::copy(files.path, copy))
-                out.keptAsideAs = copy;
-            else
-                out.keepAsideFailure = QStringLiteral("cannot copy %1 to %2").arg(files.path, copy);
-        }
-        return out;
-    } catch (const std::exception& e) {
-        out.error = QString::fromUtf8(e.what());
-    } catch (...) {
-        out.error = QStringLiteral("unknown error");
-    }
-    out.entries.clear();
-    out.skipped.clear();
-    const QString aside = asideName(files.path, QStringLiteral("unreadable"));
-    if (QFile::rename(files.path, aside))
-        out.keptAsideAs = aside;
-    else
-        out.keepAsideFailure = QStringLiteral("cannot move %1 to %2").arg(files.path, aside);
-    return out;
-}
-
-// Runs on the path-rewrite worker, holding the write lock from read to write so that
-// a save in between cannot be overwritten with older content.
-void rewritePaths(StoreFiles& files)
-{
-    std::lock_guard lock(files.writeMutex);
-    if (!QFileInfo::exists(files.path))
-        return;
-    const QByteArray bytes = platform::readFile(files.path);
-    if (bytes.trimmed().isEmpty())
-        return;
-    platform::JsonValue root = platform::parseJson(bytes);
-    if (!root.is_array())
-        throw platform::JsonError(std::string("The collection is not a JSON array but ") + root.type_name());
-    QString base = files.storageFolder;
-    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    bool changed = false;
-    for (auto& element : root) {
-        if (!element.is_object())
-            continue;
-        for (const char* key : {"_coverImage", "_thumbImage"}) {
-            const auto it = element.find(key);
-            if (it == element.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
-                continue;
-            const QString stored = platform::toQString(*it);
-            const QString fixed = DataManager::fixAssetPath(stored, base);
-            if (fixed != stored) {
-                *it = platform::toJsonString(fixed);
-                changed = true;
-            }
-        }
-    }
-    if (changed)
-        platform::writeFileAtomic(files.path, platform::writeJson(root));
-}
-
 bool isWebAddress(const QString& path)
 {
     return path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://"));
-}
-
-bool hasParentSegment(QStringView path)
-{
-    for (const auto segment : path.tokenize(QLatin1Char('/'))) {
-        if (segment == QLatin1String(".."))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -170,16 +59,17 @@ DataManager* DataManager::getInstance()
 DataManager::DataManager(const QString& storageFolder)
     : _storageFolder(storageFolder.isEmpty() ? platform::storageDirectory() : storageFolder),
       _data(std::make_unique<Collection>()),
+      _formRecords(std::make_shared<FormRecords>()),
       _dispatcher(GlobalEventDispatcher::getInstance()),
-      _files(std::make_shared<StoreFiles>()),
       _alive(std::make_shared<char>())
 {
     if (!_storageFolder.endsWith(QLatin1Char('/')))
         _storageFolder += QLatin1Char('/');
-    _files->storageFolder = _storageFolder;
-    _files->path = _storageFolder + DATA_PATH;
-    if (!instance)
+    _file = std::make_shared<CollectionFile>(_storageFolder + DATA_PATH);
+    if (!instance) {
         instance = this;
+        EntryNameSink::setDefaultSink(_formRecords);
+    }
 }
 
 DataManager::~DataManager()
@@ -189,13 +79,15 @@ DataManager::~DataManager()
         if (worker->thread.joinable())
             worker->thread.join();
     }
-    if (instance == this)
+    if (instance == this) {
         instance = nullptr;
+        EntryNameSink::setDefaultSink({});
+    }
 }
 
 QString DataManager::collectionFilePath() const
 {
-    return _files->path;
+    return _file->path();
 }
 
 QStringList DataManager::itemIDs() const
@@ -236,8 +128,12 @@ void DataManager::loadCollection()
     const bool noRewrite = _rewritesInFlight == 0;
     const int rewritesStarted = _rewritesStarted;
     std::weak_ptr<char> alive = _alive;
-    startWorker([this, files = _files, alive, noRewrite, rewritesStarted] {
-        auto outcome = std::make_shared<LoadOutcome>(loadFile(*files));
+    std::weak_ptr<EntryNameSink> names = _formRecords;
+    startWorker([this, file = _file, names, alive, noRewrite, rewritesStarted] {
+        auto outcome = std::make_shared<LoadOutcome>();
+        outcome->loaded = file->read();
+        for (const Item& item : outcome->loaded.entries)
+            item->setNameSink(names);
         platform::postToMain([this, alive, outcome, noRewrite, rewritesStarted] {
             if (!alive.lock())
                 return;
@@ -253,9 +149,10 @@ void DataManager::loadIfSavesWait()
         loadCollection();
 }
 
-void DataManager::handOver(LoadOutcome& outcome)
+void DataManager::handOver(LoadOutcome& load)
 {
     --_loadsInFlight;
+    CollectionFile::Loaded& outcome = load.loaded;
     if (!outcome.error.isEmpty()) {
         platform::trace(QStringLiteral("Loading the collection failed: %1%2")
                             .arg(outcome.error,
@@ -273,7 +170,7 @@ void DataManager::handOver(LoadOutcome& outcome)
 
     noteNames(outcome.entries);
     _data->set_array(mergeAddedDuringLoad(std::move(outcome.entries)));
-    if (outcome.clean)
+    if (load.clean)
         _mirrorsFile = true;
     if (_loadsInFlight == 0 && _mirrorsFile)
         _addedDuringLoad.clear();
@@ -333,8 +230,8 @@ void DataManager::noteNames(const std::vector<Item>& entries)
                 persons.append(*person);
         }
     }
-    _formRecords.addCountries(countries);
-    _formRecords.addPersons(persons);
+    _formRecords->addCountries(countries);
+    _formRecords->addPersons(persons);
 }
 
 void DataManager::saveCollection(const Item& item)
@@ -343,7 +240,7 @@ void DataManager::saveCollection(const Item& item)
         FormRecords::addIfAbsent(artists(), item->artist());
         FormRecords::addIfAbsent(publishers(), item->publisherLabel());
     }
-    _formRecords.saveAllLists();
+    _formRecords->saveAllLists();
 
     if (!_mirrorsFile || _loadsInFlight > 0 || _rewritesInFlight > 0) {
         // The file holds entries we have not seen yet: write once they are in.
@@ -360,9 +257,9 @@ void DataManager::writeCollection()
     if (!_writeBlocked.isEmpty())
         throw platform::IoError(QStringLiteral("The collection was not saved: ") + _writeBlocked);
     const auto& entries = _data->array();
-    const QByteArray bytes = CollectionWriter::write(std::span(entries.data(), entries.size()));
-    std::lock_guard lock(_files->writeMutex);
-    platform::writeFileAtomic(_files->path, bytes);
+    const QString error = _file->write(std::span(entries.data(), entries.size()));
+    if (!error.isEmpty())
+        throw platform::IoError(error);
 }
 
 void DataManager::runPendingSaves()
@@ -405,6 +302,7 @@ bool DataManager::addItem(const Item& item, bool save)
 {
     if (!item || holdsId(item->id()))
         return false;
+    item->setNameSink(_formRecords);
     _data->addAt(item, 0);
     if (_loadsInFlight > 0 || !_mirrorsFile)
         _addedDuringLoad.push_back(item);
@@ -489,15 +387,8 @@ void DataManager::normalizeAssetPaths()
     ++_rewritesStarted;
     _mirrorsFile = false;
     std::weak_ptr<char> alive = _alive;
-    startWorker([this, files = _files, alive] {
-        QString error;
-        try {
-            rewritePaths(*files);
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-        } catch (...) {
-            error = QStringLiteral("unknown error");
-        }
+    startWorker([this, file = _file, base = _storageFolder, alive] {
+        const QString error = file->rewritePaths(base).error;
         platform::postToMain([this, alive, error] {
             if (alive.lock())
                 finishPaths(error);
@@ -520,16 +411,7 @@ void DataManager::finishPaths(const QString& error)
 
 QString DataManager::fixAssetPath(const QString& path, const QString& baseFolder)
 {
-    if (isWebAddress(path))
-        return path;
-    const qsizetype at = path.indexOf(QLatin1String("#assets"));
-    if (at < 0)
-        return path;
-    QString tail = path.mid(at);
-    tail.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (hasParentSegment(tail))
-        return path;
-    return baseFolder + QLatin1Char('/') + tail;
+    return CollectionFile::fixAssetPath(path, baseFolder);
 }
 
 } // namespace tesmora

@@ -12,16 +12,18 @@
 
 namespace tesmora {
 
+class CollectionFile;
 class TesmoraItem;
 struct LoadOutcome;
-struct StoreFiles;
 
-// The single owner of the user's collection: the entries, newest first, and the
-// auto-complete lists of the entry form. Loads the collection file "#data/saves.json"
-// of the storage folder on a worker, adds, replaces and removes entries, writes the
-// file back whole, and after a restore rewrites the picture paths in it. Every save,
-// completed load and completed path rewrite is announced on the application bus with
-// a DataManagerEvent. Every operation is for the main thread.
+// The single owner of the user's collection on the main thread: the entries, newest
+// first, and the auto-complete lists of the entry form. Loads the collection file
+// "#data/saves.json" of the storage folder on a worker, adds, replaces and removes
+// entries, writes the file back whole, and after a restore rewrites the picture paths
+// in it. The file itself (reading, writing, keeping aside, the path rewrite) is
+// CollectionFile's; this class decides when. Every save, completed load and completed
+// path rewrite is announced on the application bus with a DataManagerEvent. Every
+// operation is for the main thread.
 //
 // The file is never lost to a fault:
 // - every write is atomic, and all writers (saves, the path rewrite) take turns;
@@ -45,7 +47,8 @@ public:
     using Item = std::shared_ptr<TesmoraItem>;
     using Collection = kit::ArrayCollection<Item>;
 
-    // The store, created on first use with the auto-complete lists loaded.
+    // The store, created on first use with the auto-complete lists loaded. Its lists
+    // are the default name sink of entries that no store has taken (EntryNameSink).
     static DataManager* getInstance();
 
     // A store over storageFolder (default: the program's storage folder). It becomes
@@ -91,16 +94,17 @@ public:
     static QString fixAssetPath(const QString& path, const QString& baseFolder);
 
     // The auto-complete lists and their store.
-    FormRecords& formRecords() { return _formRecords; }
-    FormRecords::List& artists() { return _formRecords.artists(); }
-    FormRecords::List& publishers() { return _formRecords.publishers(); }
-    FormRecords::List& fromPerson() { return _formRecords.fromPerson(); }
-    FormRecords::List& countries() { return _formRecords.countries(); }
-    void getFormRecords() { _formRecords.load(); }
-    void saveArtistsList() { _formRecords.saveArtistsList(); }
-    void savePublishersList() { _formRecords.savePublishersList(); }
-    void saveFromPersonList() { _formRecords.saveFromPersonList(); }
-    void saveCountriesList() { _formRecords.saveCountriesList(); }
+    // Entries this store builds or takes send their names here.
+    FormRecords& formRecords() { return *_formRecords; }
+    FormRecords::List& artists() { return _formRecords->artists(); }
+    FormRecords::List& publishers() { return _formRecords->publishers(); }
+    FormRecords::List& fromPerson() { return _formRecords->fromPerson(); }
+    FormRecords::List& countries() { return _formRecords->countries(); }
+    void getFormRecords() { _formRecords->load(); }
+    void saveArtistsList() { _formRecords->saveArtistsList(); }
+    void savePublishersList() { _formRecords->savePublishersList(); }
+    void saveFromPersonList() { _formRecords->saveFromPersonList(); }
+    void saveCountriesList() { _formRecords->saveCountriesList(); }
 
     // Where this store keeps its collection file.
     QString collectionFilePath() const;
@@ -124,10 +128,11 @@ private:
 
     QString _storageFolder;
     std::unique_ptr<Collection> _data;
-    FormRecords _formRecords;
+    // Shared with the entries as their name sink: an entry may outlive the store.
+    std::shared_ptr<FormRecords> _formRecords;
     kit::EventDispatcher* _dispatcher = nullptr;
 
-    std::shared_ptr<StoreFiles> _files; // shared with the workers
+    std::shared_ptr<CollectionFile> _file; // shared with the workers
     std::shared_ptr<char> _alive;       // the workers' results are dropped once it is gone
     struct Worker;
     std::vector<std::unique_ptr<Worker>> _workers;

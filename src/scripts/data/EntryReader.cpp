@@ -109,41 +109,6 @@ std::optional<LabelValue> currencyForm(const StoredEntry& stored)
     return std::nullopt;
 }
 
-// Fields whose texts repeat from entry to entry: value-list texts and the names of
-// people, artists, labels and countries. One shared copy of each keeps a large
-// collection small and spares an allocation per field.
-constexpr bool repeats(F f)
-{
-    switch (f) {
-    case F::artist:
-    case F::country:
-    case F::publisherLabel:
-    case F::type:
-    case F::vinylSize:
-    case F::vinylSpeed:
-    case F::cdType:
-    case F::addedOnType:
-    case F::purchaseStoreType:
-    case F::purchaseFrom:
-    case F::inheritionType:
-    case F::inheritatedFrom:
-    case F::promotionFromName:
-    case F::promotionAcquiredFrom:
-    case F::giftRelationType:
-    case F::giftOccasionType:
-    case F::giftedFrom:
-    case F::splSourceType:
-    case F::lostNatureType:
-    case F::lostWithName:
-    case F::acquiredInWay:
-    case F::channel:
-    case F::genre:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 struct EntryReader::Impl {
@@ -160,7 +125,7 @@ struct EntryReader::Impl {
     QString text(const StoredEntry& stored, F f)
     {
         const StoredValue& v = stored[f];
-        if (v.kind != Kind::String || !repeats(f))
+        if (v.kind != Kind::String || !entryFieldInfo(f).repeats)
             return textForm(v, f);
         return sharedText(v.text);
     }
@@ -256,89 +221,68 @@ EntryReader::EntryReader() : _impl(std::make_unique<Impl>()) {}
 
 EntryReader::~EntryReader() = default;
 
+namespace {
+
+// What decides which stored members an entry reads.
+struct Choices {
+    QString addedOnType;
+    QString acquiredInWay;
+    bool cleaning = false;
+    QString type;
+
+    bool reads(const EntryFieldInfo& info) const
+    {
+        switch (info.read) {
+        case FieldRead::Always: return true;
+        case FieldRead::Never: return false;
+        case FieldRead::Dated: return addedOnType != QLatin1String("Undated");
+        case FieldRead::Acquisition:
+            return acquiredInWay == QLatin1String(info.way.data(), static_cast<qsizetype>(info.way.size()));
+        case FieldRead::Cleaning: return cleaning;
+        case FieldRead::Vinyl: return type == MusicEntryType::Vinyl;
+        case FieldRead::CD: return type == MusicEntryType::CD;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 std::shared_ptr<TesmoraItem> EntryReader::build(const StoredEntry& s)
 {
     auto item = std::make_shared<TesmoraItem>();
     TesmoraItem& e = *item;
     Impl& r = *_impl;
 
-    e._id = r.text(s, F::id);
-    e._coverImage = r.text(s, F::coverImage);
-    e._thumbImage = r.text(s, F::thumbImage);
-    e._title = r.text(s, F::title);
-    e._artist = r.text(s, F::artist);
-    e._publisherLabel = r.text(s, F::publisherLabel);
-    e._yearOfRelease = integerForm(s[F::yearOfRelease], F::yearOfRelease);
-    e._country = r.text(s, F::country);
-    e._catalogueNumber = r.text(s, F::catalogueNumber);
-    e._longDetails = r.text(s, F::longDetails);
-    e._coverCondition = integerForm(s[F::coverCondition], F::coverCondition);
-    e._mediaCondition = integerForm(s[F::mediaCondition], F::mediaCondition);
-    e._addedOnType = r.text(s, F::addedOnType);
+    Choices choices;
+    choices.addedOnType = r.text(s, F::addedOnType);
+    choices.acquiredInWay = r.text(s, F::acquiredInWay);
+    choices.cleaning = flagForm(s[F::isCleanupAvailable], F::isCleanupAvailable);
+    choices.type = r.text(s, F::type);
 
-    if (e._addedOnType != QLatin1String("Undated"))
-        e._addedOnDate = r.date(s[F::addedOnDate], F::addedOnDate);
-
-    e._acquiredInWay = r.text(s, F::acquiredInWay);
-    const QString& way = e._acquiredInWay;
-    if (way == QLatin1String("Purchased")) {
-        e._purchaseStoreType = r.text(s, F::purchaseStoreType);
-        e._purchaseFrom = r.text(s, F::purchaseFrom);
-        e._purchaseNotes = r.text(s, F::purchaseNotes);
-        e._purchasePrice = priceForm(s[F::purchasePrice]);
-        e._purchaseCurrency = currencyForm(s);
-    } else if (way == QLatin1String("Gifted")) {
-        e._giftRelationType = r.text(s, F::giftRelationType);
-        e._giftOccasionType = r.text(s, F::giftOccasionType);
-        e._giftedFrom = r.text(s, F::giftedFrom);
-        e._giftingNotes = r.text(s, F::giftingNotes);
-    } else if (way == QLatin1String("Inherited")) {
-        e._inheritionType = r.text(s, F::inheritionType);
-        e._inheritatedFrom = r.text(s, F::inheritatedFrom);
-        e._inheritionNotes = r.text(s, F::inheritionNotes);
-    } else if (way == QLatin1String("Promotional Copy")) {
-        e._promotionAcquiredFrom = r.text(s, F::promotionAcquiredFrom);
-        e._promotionFromName = r.text(s, F::promotionFromName);
-        e._promotionNotes = r.text(s, F::promotionNotes);
-    } else if (way == QLatin1String("Special Occasion")) {
-        e._splSourceType = r.text(s, F::splSourceType);
-        e._splSourceNotes = r.text(s, F::splSourceNotes);
-    } else if (way == QLatin1String("Lost")) {
-        e._lostNatureType = r.text(s, F::lostNatureType);
-        e._lostWithName = r.text(s, F::lostWithName);
-        e._lostNotes = r.text(s, F::lostNotes);
+    const auto& fields = entryFields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const EntryFieldInfo& info = fields[i];
+        const auto f = static_cast<F>(i);
+        if (!choices.reads(info))
+            continue;
+        const StoredValue& v = s[f];
+        switch (info.kind) {
+        case FieldKind::Text:
+            if (info.effect == FieldEffect::PersonalNotes)
+                e.set_personalNotes(r.text(s, f)); // the preview is derived, never read
+            else
+                fieldRef<QString>(e, f) = r.text(s, f);
+            break;
+        case FieldKind::Integer:
+        case FieldKind::Grade: fieldRef<int>(e, f) = integerForm(v, f); break;
+        case FieldKind::Flag: fieldRef<bool>(e, f) = flagForm(v, f); break;
+        case FieldKind::Price: fieldRef<double>(e, f) = priceForm(v); break;
+        case FieldKind::Date: fieldRef<QDateTime>(e, f) = r.date(v, f); break;
+        case FieldKind::Currency: fieldRef<std::optional<LabelValue>>(e, f) = currencyForm(s); break;
+        case FieldKind::Notes: fieldRef<std::optional<QList<DescriptionEntry>>>(e, f) = r.notes(s); break;
+        }
     }
-
-    e._isCleanupAvailable = flagForm(s[F::isCleanupAvailable], F::isCleanupAvailable);
-    if (e._isCleanupAvailable) {
-        e._lastCleanedOn = r.date(s[F::lastCleanedOn], F::lastCleanedOn);
-        e._isNeedCleanupAlert = flagForm(s[F::isNeedCleanupAlert], F::isNeedCleanupAlert);
-        e._cleanupAlertDate = r.date(s[F::cleanupAlertDate], F::cleanupAlertDate);
-    }
-
-    e._type = r.text(s, F::type);
-    e._numberOfDisc = integerForm(s[F::numberOfDisc], F::numberOfDisc);
-    e._channel = r.text(s, F::channel);
-    e._genre = r.text(s, F::genre);
-
-    if (e._type == MusicEntryType::Vinyl) {
-        e._vinylSize = r.text(s, F::vinylSize);
-        e._vinylSpeed = r.text(s, F::vinylSpeed);
-        e._isGatefold = flagForm(s[F::isGatefold], F::isGatefold);
-        e._isSingle = flagForm(s[F::isSingle], F::isSingle);
-        e._isPictureDisc = flagForm(s[F::isPictureDisc], F::isPictureDisc);
-        e._isReissue = flagForm(s[F::isReissue], F::isReissue);
-        e._isLimitedEdition = flagForm(s[F::isLimitedEdition], F::isLimitedEdition);
-    } else if (e._type == MusicEntryType::CD) {
-        e._cdType = r.text(s, F::cdType);
-        e._isCDDeluxeEdition = flagForm(s[F::isCDDeluxeEdition], F::isCDDeluxeEdition);
-        e._isCDLimitedEdition = flagForm(s[F::isCDLimitedEdition], F::isCDLimitedEdition);
-        e._isCDReissue = flagForm(s[F::isCDReissue], F::isCDReissue);
-    }
-
-    e._notes = r.notes(s);
-    e._rating = integerForm(s[F::rating], F::rating);
-    e.set_personalNotes(r.text(s, F::personalNotes)); // the stored preview is never read: it is derived
     return item;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/data/ArrayCollection.h"
+#include "scripts/vos/EntryNameSink.h"
 
 #include <QString>
 #include <memory>
@@ -15,7 +16,7 @@ namespace tesmora {
 // people's names, countries) and the "FormRecords" key-value store in the storage
 // folder that keeps them between runs. Items are only ever appended; a text occurs
 // once per list (exact comparison: "UK " and "UK" are two items). Main thread only.
-class FormRecords {
+class FormRecords : public EntryNameSink {
 public:
     inline static const QString STORE_NAME = QStringLiteral("FormRecords");
     inline static const QString KEY_ARTISTS = QStringLiteral("artists");
@@ -26,7 +27,7 @@ public:
     using List = kit::ArrayCollection<QString>;
 
     FormRecords();
-    ~FormRecords();
+    ~FormRecords() override;
     FormRecords(const FormRecords&) = delete;
     FormRecords& operator=(const FormRecords&) = delete;
 
@@ -50,8 +51,8 @@ public:
 
     // What the entry setters feed: the text, untrimmed, when its trimmed form is not
     // empty and the list does not hold it yet. A null text changes nothing.
-    void addCountry(const QString& text);
-    void addPerson(const QString& text);
+    void addCountry(const QString& text) override;
+    void addPerson(const QString& text) override;
 
     // The same for many texts at once, in order (a loaded collection's names).
     void addCountries(const QList<QString>& texts);

@@ -1,5 +1,7 @@
 #include "scripts/vos/EntryField.h"
 
+#include "scripts/vos/TesmoraItem.h"
+
 #include <unordered_map>
 
 namespace tesmora {
@@ -7,69 +9,95 @@ namespace tesmora {
 const std::array<EntryFieldInfo, kEntryFieldCount>& entryFields()
 {
     using K = FieldKind;
+    using R = FieldRead;
+    using E = FieldEffect;
+    using T = TesmoraItem;
+    using B = KestoItem;
+    // Members of KestoItem are named through TesmoraItem's view of them, so that one
+    // pointer type per value type serves both classes.
+    auto text = [](QString T::*m) { return FieldMember(m); };
+    auto integer = [](int T::*m) { return FieldMember(m); };
+    auto flag = [](bool T::*m) { return FieldMember(m); };
+    auto date = [](QDateTime T::*m) { return FieldMember(m); };
+    constexpr bool shared = true;
     static const std::array<EntryFieldInfo, kEntryFieldCount> fields{{
-        {"_id", K::Text},
-        {"_title", K::Text},
-        {"_artist", K::Text},
-        {"_catalogueNumber", K::Text},
-        {"_yearOfRelease", K::Integer},
-        {"_country", K::Text},
-        {"_publisherLabel", K::Text},
-        {"_type", K::Text},
-        {"_vinylSize", K::Text},
-        {"_vinylSpeed", K::Text},
-        {"_coverImage", K::Text},
-        {"_thumbImage", K::Text},
-        {"_isGatefold", K::Flag},
-        {"_isSingle", K::Flag},
-        {"_isPictureDisc", K::Flag},
-        {"_isReissue", K::Flag},
-        {"_isLimitedEdition", K::Flag},
-        {"_isDeluxeEdition", K::Flag},
-        {"_isSelected", K::Flag},
-        {"_cdType", K::Text},
-        {"_isCDDeluxeEdition", K::Flag},
-        {"_isCDLimitedEdition", K::Flag},
-        {"_isCDReissue", K::Flag},
-        {"_isDiscogsImport", K::Flag},
-        {"_longDetails", K::Text},
-        {"_coverCondition", K::Integer},
-        {"_mediaCondition", K::Integer},
-        {"_addedOnType", K::Text},
-        {"_addedOnDate", K::Date},
-        {"_purchaseStoreType", K::Text},
-        {"_purchaseFrom", K::Text},
-        {"_purchasePrice", K::Price},
-        {"_purchaseCurrency", K::Currency},
-        {"_purchaseNotes", K::Text},
-        {"_inheritionType", K::Text},
-        {"_inheritatedFrom", K::Text},
-        {"_inheritionNotes", K::Text},
-        {"_promotionFromName", K::Text},
-        {"_promotionAcquiredFrom", K::Text},
-        {"_promotionNotes", K::Text},
-        {"_giftRelationType", K::Text},
-        {"_giftOccasionType", K::Text},
-        {"_giftedFrom", K::Text},
-        {"_giftingNotes", K::Text},
-        {"_splSourceType", K::Text},
-        {"_splSourceNotes", K::Text},
-        {"_lostNatureType", K::Text},
-        {"_lostWithName", K::Text},
-        {"_lostNotes", K::Text},
-        {"_isCleanupAvailable", K::Flag},
-        {"_lastCleanedOn", K::Date},
-        {"_isNeedCleanupAlert", K::Flag},
-        {"_cleanupAlertDate", K::Date},
-        {"_acquiredInWay", K::Text},
-        {"_numberOfDisc", K::Integer},
-        {"_channel", K::Text},
-        {"_genre", K::Text},
-        {"_notes", K::Notes},
-        {"_personalNotes", K::Text},
-        {"_personalNotesTrimmed", K::Text},
-        {"_rating", K::Integer},
+        {"_id", K::Text, R::Always, {}, E::None, false, text(&B::_id)},
+        {"_title", K::Text, R::Always, {}, E::None, false, text(&B::_title)},
+        {"_artist", K::Text, R::Always, {}, E::None, shared, text(&B::_artist)},
+        {"_catalogueNumber", K::Text, R::Always, {}, E::None, false, text(&B::_catalogueNumber)},
+        {"_yearOfRelease", K::Integer, R::Always, {}, E::None, false, integer(&B::_yearOfRelease)},
+        {"_country", K::Text, R::Always, {}, E::Country, shared, text(&B::_country)},
+        {"_publisherLabel", K::Text, R::Always, {}, E::None, shared, text(&B::_publisherLabel)},
+        {"_type", K::Text, R::Always, {}, E::None, shared, text(&B::_type)},
+        {"_vinylSize", K::Text, R::Vinyl, {}, E::None, shared, text(&B::_vinylSize)},
+        {"_vinylSpeed", K::Text, R::Vinyl, {}, E::None, shared, text(&B::_vinylSpeed)},
+        {"_coverImage", K::Text, R::Always, {}, E::None, false, text(&B::_coverImage)},
+        {"_thumbImage", K::Text, R::Always, {}, E::None, false, text(&B::_thumbImage)},
+        {"_isGatefold", K::Flag, R::Vinyl, {}, E::None, false, flag(&B::_isGatefold)},
+        {"_isSingle", K::Flag, R::Vinyl, {}, E::None, false, flag(&B::_isSingle)},
+        {"_isPictureDisc", K::Flag, R::Vinyl, {}, E::None, false, flag(&B::_isPictureDisc)},
+        {"_isReissue", K::Flag, R::Vinyl, {}, E::None, false, flag(&B::_isReissue)},
+        {"_isLimitedEdition", K::Flag, R::Vinyl, {}, E::None, false, flag(&B::_isLimitedEdition)},
+        {"_isDeluxeEdition", K::Flag, R::Never, {}, E::None, false, flag(&B::_isDeluxeEdition)},
+        {"_isSelected", K::Flag, R::Never, {}, E::Selection, false, flag(&B::_isSelected)},
+        {"_cdType", K::Text, R::CD, {}, E::None, shared, text(&B::_cdType)},
+        {"_isCDDeluxeEdition", K::Flag, R::CD, {}, E::None, false, flag(&B::_isCDDeluxeEdition)},
+        {"_isCDLimitedEdition", K::Flag, R::CD, {}, E::None, false, flag(&B::_isCDLimitedEdition)},
+        {"_isCDReissue", K::Flag, R::CD, {}, E::None, false, flag(&B::_isCDReissue)},
+        {"_isDiscogsImport", K::Flag, R::Never, {}, E::None, false, flag(&B::_isDiscogsImport)},
+        {"_longDetails", K::Text, R::Always, {}, E::None, false, text(&T::_longDetails)},
+        {"_coverCondition", K::Grade, R::Always, {}, E::None, false, integer(&T::_coverCondition)},
+        {"_mediaCondition", K::Grade, R::Always, {}, E::None, false, integer(&T::_mediaCondition)},
+        {"_addedOnType", K::Text, R::Always, {}, E::None, shared, text(&T::_addedOnType)},
+        {"_addedOnDate", K::Date, R::Dated, {}, E::None, false, date(&T::_addedOnDate)},
+        {"_purchaseStoreType", K::Text, R::Acquisition, "Purchased", E::None, shared, text(&T::_purchaseStoreType)},
+        {"_purchaseFrom", K::Text, R::Acquisition, "Purchased", E::Person, shared, text(&T::_purchaseFrom)},
+        {"_purchasePrice", K::Price, R::Acquisition, "Purchased", E::None, false, FieldMember(&T::_purchasePrice)},
+        {"_purchaseCurrency", K::Currency, R::Acquisition, "Purchased", E::None, false,
+         FieldMember(&T::_purchaseCurrency)},
+        {"_purchaseNotes", K::Text, R::Acquisition, "Purchased", E::None, false, text(&T::_purchaseNotes)},
+        {"_inheritionType", K::Text, R::Acquisition, "Inherited", E::None, shared, text(&T::_inheritionType)},
+        {"_inheritatedFrom", K::Text, R::Acquisition, "Inherited", E::Person, shared, text(&T::_inheritatedFrom)},
+        {"_inheritionNotes", K::Text, R::Acquisition, "Inherited", E::None, false, text(&T::_inheritionNotes)},
+        {"_promotionFromName", K::Text, R::Acquisition, "Promotional Copy", E::Person, shared,
+         text(&T::_promotionFromName)},
+        {"_promotionAcquiredFrom", K::Text, R::Acquisition, "Promotional Copy", E::None, shared,
+         text(&T::_promotionAcquiredFrom)},
+        {"_promotionNotes", K::Text, R::Acquisition, "Promotional Copy", E::None, false, text(&T::_promotionNotes)},
+        {"_giftRelationType", K::Text, R::Acquisition, "Gifted", E::None, shared, text(&T::_giftRelationType)},
+        {"_giftOccasionType", K::Text, R::Acquisition, "Gifted", E::None, shared, text(&T::_giftOccasionType)},
+        {"_giftedFrom", K::Text, R::Acquisition, "Gifted", E::Person, shared, text(&T::_giftedFrom)},
+        {"_giftingNotes", K::Text, R::Acquisition, "Gifted", E::None, false, text(&T::_giftingNotes)},
+        {"_splSourceType", K::Text, R::Acquisition, "Special Occasion", E::None, shared, text(&T::_splSourceType)},
+        {"_splSourceNotes", K::Text, R::Acquisition, "Special Occasion", E::None, false, text(&T::_splSourceNotes)},
+        {"_lostNatureType", K::Text, R::Acquisition, "Lost", E::None, shared, text(&T::_lostNatureType)},
+        {"_lostWithName", K::Text, R::Acquisition, "Lost", E::None, shared, text(&T::_lostWithName)},
+        {"_lostNotes", K::Text, R::Acquisition, "Lost", E::None, false, text(&T::_lostNotes)},
+        {"_isCleanupAvailable", K::Flag, R::Always, {}, E::None, false, flag(&T::_isCleanupAvailable)},
+        {"_lastCleanedOn", K::Date, R::Cleaning, {}, E::None, false, date(&T::_lastCleanedOn)},
+        {"_isNeedCleanupAlert", K::Flag, R::Cleaning, {}, E::None, false, flag(&T::_isNeedCleanupAlert)},
+        {"_cleanupAlertDate", K::Date, R::Cleaning, {}, E::None, false, date(&T::_cleanupAlertDate)},
+        {"_acquiredInWay", K::Text, R::Always, {}, E::None, shared, text(&T::_acquiredInWay)},
+        {"_numberOfDisc", K::Integer, R::Always, {}, E::None, false, integer(&T::_numberOfDisc)},
+        {"_channel", K::Text, R::Always, {}, E::None, shared, text(&T::_channel)},
+        {"_genre", K::Text, R::Always, {}, E::None, shared, text(&T::_genre)},
+        {"_notes", K::Notes, R::Always, {}, E::None, false, FieldMember(&T::_notes)},
+        {"_personalNotes", K::Text, R::Always, {}, E::PersonalNotes, false, text(&T::_personalNotes)},
+        {"_personalNotesTrimmed", K::Text, R::Never, {}, E::None, false, {}},
+        {"_rating", K::Integer, R::Always, {}, E::None, false, integer(&T::_rating)},
     }};
+    return fields;
+}
+
+const std::array<EntryField, 21>& digestFields()
+{
+    using F = EntryField;
+    static const std::array<EntryField, 21> fields{
+        F::cdType,  F::coverCondition, F::channel,          F::vinylSpeed, F::title,          F::personalNotes,
+        F::yearOfRelease, F::lastCleanedOn, F::country,    F::artist,     F::rating,         F::vinylSize,
+        F::id,      F::mediaCondition, F::publisherLabel,   F::numberOfDisc, F::cleanupAlertDate, F::genre,
+        F::notes,   F::type,           F::catalogueNumber,
+    };
     return fields;
 }
 
@@ -79,12 +107,8 @@ std::unordered_map<std::string_view, EntryField> buildIndex(bool propertyNames)
 {
     std::unordered_map<std::string_view, EntryField> index;
     const auto& fields = entryFields();
-    for (size_t i = 0; i < fields.size(); ++i) {
-        std::string_view name = fields[i].key;
-        if (propertyNames)
-            name.remove_prefix(1);
-        index.emplace(name, static_cast<EntryField>(i));
-    }
+    for (size_t i = 0; i < fields.size(); ++i)
+        index.emplace(propertyNames ? fields[i].property() : fields[i].key, static_cast<EntryField>(i));
     return index;
 }
 

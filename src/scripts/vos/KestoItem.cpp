@@ -1,14 +1,22 @@
 #include "scripts/vos/KestoItem.h"
 
-#include "scripts/data/DataManager.h"
+#include "scripts/vos/FieldAccess.h"
 #include "scripts/vos/ValueConversions.h"
 
 namespace tesmora {
 
+std::shared_ptr<EntryNameSink> KestoItem::nameSink() const
+{
+    if (auto own = _names.lock())
+        return own;
+    return EntryNameSink::defaultSink();
+}
+
 void KestoItem::set_country(const QString& v)
 {
     _country = v;
-    DataManager::getInstance()->formRecords().addCountry(v);
+    if (const auto sink = nameSink())
+        sink->addCountry(v);
 }
 
 void KestoItem::set_cdType(const QVariant& v)
@@ -49,8 +57,8 @@ bool KestoItem::setProperty(QStringView name, const QVariant& value)
     const auto field = isField ? entryFieldByKey(n) : entryFieldByProperty(n);
     if (!field || !hasField(*field))
         return false;
-    if (*field == EntryField::personalNotesTrimmed)
-        return false; // derived from the personal notes on every read; nothing to write
+    if (std::holds_alternative<std::monostate>(entryFieldInfo(*field).member))
+        return false; // derived on every read (the notes preview); nothing to write
     setFieldValue(*field, value, !isField);
     return true;
 }
@@ -62,75 +70,12 @@ bool KestoItem::hasField(EntryField f) const
 
 QVariant KestoItem::fieldValue(EntryField f) const
 {
-    switch (f) {
-    case EntryField::id: return _id;
-    case EntryField::title: return _title;
-    case EntryField::artist: return _artist;
-    case EntryField::catalogueNumber: return _catalogueNumber;
-    case EntryField::yearOfRelease: return _yearOfRelease;
-    case EntryField::country: return _country;
-    case EntryField::publisherLabel: return _publisherLabel;
-    case EntryField::type: return _type;
-    case EntryField::vinylSize: return _vinylSize;
-    case EntryField::vinylSpeed: return _vinylSpeed;
-    case EntryField::coverImage: return _coverImage;
-    case EntryField::thumbImage: return _thumbImage;
-    case EntryField::isGatefold: return _isGatefold;
-    case EntryField::isSingle: return _isSingle;
-    case EntryField::isPictureDisc: return _isPictureDisc;
-    case EntryField::isReissue: return _isReissue;
-    case EntryField::isLimitedEdition: return _isLimitedEdition;
-    case EntryField::isDeluxeEdition: return _isDeluxeEdition;
-    case EntryField::isSelected: return _isSelected;
-    case EntryField::cdType: return _cdType;
-    case EntryField::isCDDeluxeEdition: return _isCDDeluxeEdition;
-    case EntryField::isCDLimitedEdition: return _isCDLimitedEdition;
-    case EntryField::isCDReissue: return _isCDReissue;
-    case EntryField::isDiscogsImport: return _isDiscogsImport;
-    default: return {};
-    }
+    return field_access::read(*this, f);
 }
 
 void KestoItem::setFieldValue(EntryField f, const QVariant& value, bool runSetter)
 {
-    using namespace conversions;
-    switch (f) {
-    case EntryField::id: _id = variantToText(value); break;
-    case EntryField::title: _title = variantToText(value); break;
-    case EntryField::artist: _artist = variantToText(value); break;
-    case EntryField::catalogueNumber: _catalogueNumber = variantToText(value); break;
-    case EntryField::yearOfRelease: _yearOfRelease = variantToInt(value); break;
-    case EntryField::country:
-        if (runSetter)
-            set_country(variantToText(value));
-        else
-            _country = variantToText(value);
-        break;
-    case EntryField::publisherLabel: _publisherLabel = variantToText(value); break;
-    case EntryField::type: _type = variantToText(value); break;
-    case EntryField::vinylSize: _vinylSize = variantToText(value); break;
-    case EntryField::vinylSpeed: _vinylSpeed = variantToText(value); break;
-    case EntryField::coverImage: _coverImage = variantToText(value); break;
-    case EntryField::thumbImage: _thumbImage = variantToText(value); break;
-    case EntryField::isGatefold: _isGatefold = variantToFlag(value); break;
-    case EntryField::isSingle: _isSingle = variantToFlag(value); break;
-    case EntryField::isPictureDisc: _isPictureDisc = variantToFlag(value); break;
-    case EntryField::isReissue: _isReissue = variantToFlag(value); break;
-    case EntryField::isLimitedEdition: _isLimitedEdition = variantToFlag(value); break;
-    case EntryField::isDeluxeEdition: _isDeluxeEdition = variantToFlag(value); break;
-    case EntryField::isSelected:
-        if (runSetter)
-            set_isSelected(variantToFlag(value));
-        else
-            _isSelected = variantToFlag(value);
-        break;
-    case EntryField::cdType: _cdType = variantToText(value); break;
-    case EntryField::isCDDeluxeEdition: _isCDDeluxeEdition = variantToFlag(value); break;
-    case EntryField::isCDLimitedEdition: _isCDLimitedEdition = variantToFlag(value); break;
-    case EntryField::isCDReissue: _isCDReissue = variantToFlag(value); break;
-    case EntryField::isDiscogsImport: _isDiscogsImport = variantToFlag(value); break;
-    default: break;
-    }
+    field_access::write(*this, f, value, runSetter);
 }
 
 } // namespace tesmora

@@ -2,6 +2,7 @@
 
 #include "scripts/interfaces/ISelectable.h"
 #include "scripts/vos/EntryField.h"
+#include "scripts/vos/EntryNameSink.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,8 @@ namespace tesmora {
 // Texts use QString's null state for "never set": a null QString is written to the
 // collection file as null, an empty one as "". Setters store what they are given;
 // no value list is enforced. The setters with side effects (set_country here, the
-// person setters of TesmoraItem) feed the store's auto-complete lists and so belong
-// to the main thread; the collection reader fills fields without them.
+// person setters of TesmoraItem) feed the auto-complete lists of the entry's name sink
+// and so belong to the main thread; the collection reader fills fields without them.
 class KestoItem : public ISelectable {
 public:
     KestoItem() = default;
@@ -89,6 +90,11 @@ public:
     // The backing-field names of this record in declared order ("_id" first).
     static QStringList fieldNames();
 
+    // Where the setters send names: the sink given, else the default sink (none
+    // when neither exists). The store that builds or takes an entry sets it.
+    void setNameSink(const std::weak_ptr<EntryNameSink>& sink) { _names = sink; }
+    std::shared_ptr<EntryNameSink> nameSink() const;
+
     // The text form of a by-name value: null and invalid give a null QString, numbers
     // their shortest decimal text, flags "true"/"false".
     static QString variantToText(const QVariant& value);
@@ -100,7 +106,7 @@ protected:
     virtual bool hasField(EntryField f) const;
 
 private:
-    friend class EntryReader; // fills the fields without the setters' side effects
+    friend const std::array<EntryFieldInfo, kEntryFieldCount>& entryFields(); // names the members
 
     QString _id;
     QString _title;
@@ -126,6 +132,7 @@ private:
     bool _isCDLimitedEdition = false;
     bool _isCDReissue = false;
     bool _isDiscogsImport = false;
+    std::weak_ptr<EntryNameSink> _names;
 };
 
 } // namespace tesmora

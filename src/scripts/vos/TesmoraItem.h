@@ -153,7 +153,9 @@ protected:
     bool hasField(EntryField f) const override;
 
 private:
-    friend class EntryReader; // fills the fields without the setters' side effects
+    void feedPerson(const QString& name) const;
+
+    friend const std::array<EntryFieldInfo, kEntryFieldCount>& entryFields(); // names the members
 
     QString _longDetails;
     int _coverCondition = 0;

@@ -2,6 +2,7 @@
 // and reading and writing by name.
 #include "scripts/data/DataManager.h"
 #include "scripts/vos/TesmoraItem.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -125,4 +126,30 @@ TEST(KestoItem, FieldNamesFollowTheDeclaredOrder)
     EXPECT_EQ(all.mid(0, 24), base);
     EXPECT_EQ(all.at(24), "_longDetails");
     EXPECT_EQ(all.last(), "_rating");
+}
+
+TEST(KestoItem, NamesGoToTheSinkOfTheStoreThatHoldsTheEntry)
+{
+    struct Recorder : EntryNameSink {
+        QStringList heard;
+        void addCountry(const QString& text) override { heard << QStringLiteral("country ") + text; }
+        void addPerson(const QString& text) override { heard << QStringLiteral("person ") + text; }
+    };
+    const auto own = std::make_shared<Recorder>();
+    TesmoraItem item;
+    item.setNameSink(own);
+    item.set_country(QStringLiteral("Sinkland"));
+    item.setProperty(u"giftedFrom", QStringLiteral("Gus"));
+    item.setProperty(u"_purchaseFrom", QStringLiteral("Field Fred")); // the field alone: no name fed
+    item.set_lostWithName(QStringLiteral("Lost Larry"));               // not a source
+    EXPECT_EQ(own->heard, (QStringList{"country Sinkland", "person Gus"}));
+    EXPECT_EQ(countOf(DataManager::getInstance()->countries(), QStringLiteral("Sinkland")), 0)
+        << "an entry with its own sink feeds only that one";
+
+    DataManager store(testing_support::makeTempDir(QStringLiteral("sink")));
+    const auto taken = std::make_shared<TesmoraItem>();
+    ASSERT_TRUE(store.addItem(taken, false));
+    taken->set_country(QStringLiteral("Storeland"));
+    EXPECT_EQ(countOf(store.countries(), QStringLiteral("Storeland")), 1) << "the store that holds it";
+    EXPECT_EQ(countOf(DataManager::getInstance()->countries(), QStringLiteral("Storeland")), 0);
 }

@@ -1,0 +1,183 @@
+#include "scripts/data/CollectionFile.h"
+
+#include "platform/FileIO.h"
+#include "platform/Json.h"
+#include "platform/JsonReader.h"
+#include "platform/JsonWriter.h"
+#include "platform/MappedFile.h"
+#include "scripts/data/CollectionReader.h"
+#include "scripts/data/CollectionWriter.h"
+#include "scripts/vos/TesmoraItem.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tesmora {
+namespace {
+
+bool isWebAddress(const QString& path)
+{
+    return path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://"));
+}
+
+bool hasParentSegment(QStringView path)
+{
+    for (const auto segment : path.tokenize(QLatin1Char('/'))) {
+        if (segment == QLatin1String(".."))
+            return true;
+    }
+    return false;
+}
+
+// Blank as QByteArray::trimmed sees it: such a file holds no collection to rewrite.
+bool isBlank(std::string_view text)
+{
+    for (const char c : text) {
+        if (c != ' ' && (c < '\t' || c > '\r'))
+            return false;
+    }
+    return true;
+}
+
+// Fixes the picture paths of one element; true when one changed.
+bool fixPaths(platform::JsonValue& element, const QString& base)
+{
+    if (!element.is_object())
+        return false;
+    bool changed = false;
+    for (const char* key : {"_coverImage", "_thumbImage"}) {
+        const auto it = element.find(key);
+        if (it == element.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
+            continue;
+        const QString stored = platform::toQString(*it);
+        const QString fixed = CollectionFile::fixAssetPath(stored, base);
+        if (fixed != stored) {
+            *it = platform::toJsonString(fixed);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+} // namespace
+
+CollectionFile::CollectionFile(const QString& path) : _path(path) {}
+
+QString CollectionFile::asideName(const QString& path, const QString& what)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = path + QLatin1Char('.') + what + QLatin1Char('-') + stamp;
+    QString candidate = base;
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = base + QLatin1Char('-') + QString::number(n);
+    return candidate;
+}
+
+CollectionFile::Loaded CollectionFile::read()
+{
+    // Held from the read to the keeping aside: nothing can replace the file between.
+    std::lock_guard lock(_lock);
+    return readLocked();
+}
+
+CollectionFile::Loaded CollectionFile::readLocked()
+{
+    Loaded out;
+    if (!QFileInfo::exists(_path))
+        return out;
+    try {
+        CollectionReadResult read = CollectionReader::readFile(_path);
+        out.entries = std::move(read.entries);
+        out.skipped = std::move(read.skipped);
+        if (!out.skipped.isEmpty()) {
+            // The next save would drop the skipped elements: keep the whole file.
+            const QString copy = asideName(_path, QStringLiteral("skipped"));
+            if (QFile::copy(_path, copy))
+                out.keptAsideAs = copy;
+            else
+                out.keepAsideFailure = QStringLiteral("cannot copy %1 to %2").arg(_path, copy);
+        }
+        return out;
+    } catch (const std::exception& e) {
+        out.error = QString::fromUtf8(e.what());
+    } catch (...) {
+        out.error = QStringLiteral("unknown error");
+    }
+    out.entries.clear();
+    out.skipped.clear();
+    const QString aside = asideName(_path, QStringLiteral("unreadable"));
+    if (QFile::rename(_path, aside))
+        out.keptAsideAs = aside;
+    else
+        out.keepAsideFailure = QStringLiteral("cannot move %1 to %2").arg(_path, aside);
+    return out;
+}
+
+QString CollectionFile::write(std::span<const std::shared_ptr<TesmoraItem>> entries)
+{
+    try {
+        const QByteArray bytes = CollectionWriter::write(entries);
+        std::lock_guard lock(_lock);
+        platform::writeFileAtomic(_path, bytes);
+        return {};
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+CollectionFile::Rewritten CollectionFile::rewritePaths(const QString& baseFolder)
+{
+    QString base = baseFolder;
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    Rewritten out;
+    // Held from read to write, so that a save in between cannot be overwritten with
+    // older content.
+    std::lock_guard lock(_lock);
+    try {
+        if (!QFileInfo::exists(_path))
+            return out;
+        platform::MappedFile file(_path);
+        if (isBlank(file.bytes()))
+            return out;
+        platform::JsonReader reader(file.bytes());
+        if (reader.peek() != platform::JsonReader::Type::Array) {
+            const platform::JsonValue root = reader.readValue();
+            throw platform::JsonError(std::string("The collection is not a JSON array but ") + root.type_name());
+        }
+        platform::JsonWriter writer;
+        writer.reserve(file.bytes().size() + file.bytes().size() / 8);
+        writer.beginArray();
+        reader.beginArray();
+        while (reader.nextElement()) {
+            platform::JsonValue element = reader.readValue();
+            out.changed = fixPaths(element, base) || out.changed;
+            writer.value(element);
+        }
+        reader.finish();
+        writer.endArray();
+        if (out.changed)
+            platform::writeFileAtomic(_path, writer.take());
+    } catch (const std::exception& e) {
+        out.changed = false;
+        out.error = QString::fromUtf8(e.what());
+    }
+    return out;
+}
+
+QString CollectionFile::fixAssetPath(const QString& path, const QString& baseFolder)
+{
+    if (isWebAddress(path))
+        return path;
+    const qsizetype at = path.indexOf(QLatin1String("#assets"));
+    if (at < 0)
+        return path;
+    QString tail = path.mid(at);
+    tail.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (hasParentSegment(tail))
+        return path;
+    return baseFolder + QLatin1Char('/') + tail;
+}
+
+} // namespace tesmora

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+namespace tesmora {
+
+class TesmoraItem;
+
+// The collection file's protocol, without threads: read it, write it, keep it aside
+// when it cannot be used, and rewrite the picture paths in it. Every operation returns
+// its outcome (errors included) and is safe to call from any thread: the writers and
+// the reader take one lock, so that a write never lands between a read and its
+// keeping aside, nor between the path rewrite's read and its write.
+//
+// The user's file is never lost to a fault: every write is atomic, a file that cannot
+// be read is moved aside before anything can overwrite it, and a file from which
+// elements had to be left out is copied aside before the next write drops them.
+class CollectionFile {
+public:
+    using Entries = std::vector<std::shared_ptr<TesmoraItem>>;
+
+    struct Loaded {
+        Entries entries;          // in file order
+        QStringList skipped;      // one line per element that could not be read
+        QString error;            // why the file could not be read at all (entries empty)
+        QString keptAsideAs;      // where the unreadable or partly read file went
+        QString keepAsideFailure; // why it could not be kept aside: do not overwrite it
+    };
+
+    struct Rewritten {
+        bool changed = false; // a path was rewritten and the file written
+        QString error;        // the file is unchanged
+    };
+
+    explicit CollectionFile(const QString& path);
+    CollectionFile(const CollectionFile&) = delete;
+    CollectionFile& operator=(const CollectionFile&) = delete;
+
+    const QString& path() const { return _path; }
+
+    // The entries of the file; a missing file is an empty collection. On failure the
+    // file is moved aside as "<name>.unreadable-<time>"; when elements were left out,
+    // it is copied as "<name>.skipped-<time>".
+    Loaded read();
+
+    // Replaces the file with the entries. The error, or an empty text.
+    QString write(std::span<const std::shared_ptr<TesmoraItem>> entries);
+
+    // Points the picture paths of every entry into baseFolder (see fixAssetPath),
+    // streaming element by element; everything else is written back as it was read.
+    // The file is written only when a path changed.
+    Rewritten rewritePaths(const QString& baseFolder);
+
+    // The path with its part from "#assets" on moved under baseFolder. Web addresses,
+    // paths without "#assets" and paths whose tail holds a ".." segment are returned
+    // unchanged.
+    static QString fixAssetPath(const QString& path, const QString& baseFolder);
+
+    // A name beside path that does not exist yet: "<path>.<what>-<yyyyMMdd-HHmmss>[-n]".
+    static QString asideName(const QString& path, const QString& what);
+
+private:
+    Loaded readLocked();
+
+    QString _path;
+    std::mutex _lock;
+};
+
+} // namespace tesmora
