@@ -3,7 +3,6 @@
 // Figures are bytes of JSON text per second. BM_PythonJsonLoads is the reference the
 // collection loader is measured against (Python's json.loads on the same text).
 #include "platform/Json.h"
-#include "platform/JsonDocument.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
@@ -204,51 +203,16 @@ void BM_ParseTree(benchmark::State& state)
 }
 BENCHMARK(BM_ParseTree)->Unit(benchmark::kMillisecond);
 
-void BM_ParseFast(benchmark::State& state)
-{
-    for (auto _ : state) {
-        const JsonDocument doc = JsonDocument::parse(document());
-        benchmark::DoNotOptimize(&doc);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document().size()));
-}
-BENCHMARK(BM_ParseFast)->Unit(benchmark::kMillisecond);
-
-void BM_ParseFastWithRawControls(benchmark::State& state)
+void BM_ParseTreeWithRawControls(benchmark::State& state)
 {
     const QByteArray& text = documentWithRawControls();
     for (auto _ : state) {
-        const JsonDocument doc = JsonDocument::parse(text);
-        benchmark::DoNotOptimize(&doc);
+        const JsonValue tree = parseJson(text);
+        benchmark::DoNotOptimize(&tree);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ParseFastWithRawControls)->Unit(benchmark::kMillisecond);
-
-// Parse and visit every member once, turning texts into QStrings, as a loader would.
-void BM_ParseFastAndReadAll(benchmark::State& state)
-{
-    for (auto _ : state) {
-        const JsonDocument doc = JsonDocument::parse(document());
-        std::vector<JsonMember> members;
-        qint64 sum = 0;
-        for (const JsonNode& entry : doc.root().elements()) {
-            entry.members(members);
-            for (const JsonMember& m : members) {
-                switch (m.value.type()) {
-                case JsonNode::Type::String: sum += m.value.toQString().size(); break;
-                case JsonNode::Type::Integer: sum += m.value.toInt64(); break;
-                case JsonNode::Type::Double: sum += qint64(m.value.toDouble()); break;
-                case JsonNode::Type::Bool: sum += m.value.toBool(); break;
-                default: break;
-                }
-            }
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document().size()));
-}
-BENCHMARK(BM_ParseFastAndReadAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseTreeWithRawControls)->Unit(benchmark::kMillisecond);
 
 void BM_PullSkip(benchmark::State& state)
 {

@@ -1,11 +1,13 @@
-// The JSON readers on arbitrary bytes. Checks, besides the sanitizers' own:
-// - neither reader crashes, and bad text is a JsonError;
-// - all readers accept the same texts, read them to equal trees and refuse the rest
-//   with the same message (the pull reader both reading and skipping);
+// The JSON reader on arbitrary bytes. Checks, besides the sanitizers' own:
+// - it never crashes, and bad text is a JsonError;
+// - it agrees with nlohmann's strict parser, taken as the reference, wherever the two
+//   promise the same: what the reference accepts is accepted as an equal tree (unless
+//   nested too deep), and what is accepted without raw control bytes the reference
+//   accepts too;
+// - reading and skipping accept the same texts;
 // - what is read, written in each layout, reads back equal, with no raw control
 //   character left in the written text.
 #include "platform/Json.h"
-#include "platform/JsonDocument.h"
 #include "platform/JsonReader.h"
 
 #include <cstdio>
@@ -40,6 +42,29 @@ void checkRoundTrip(const JsonValue& tree)
     }
 }
 
+bool hasControlBytes(std::string_view text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            return true;
+    }
+    return false;
+}
+
+void compareWithReference(std::string_view text, const std::optional<JsonValue>& tree, const std::string& error)
+{
+    const JsonValue reference = JsonValue::parse(text.begin(), text.end(), nullptr, false);
+    const bool referenceAccepts = !reference.is_discarded();
+    if (referenceAccepts && !tree) {
+        if (error.find("nesting deeper than") == std::string::npos)
+            fail("the reference accepts what the reader refuses:", error);
+    } else if (referenceAccepts && reference != *tree) {
+        fail("the reader and the reference read different values");
+    } else if (!referenceAccepts && tree && !hasControlBytes(text)) {
+        fail("the reader accepts what the reference refuses");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -53,44 +78,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const JsonError& e) {
         treeError = e.what();
     }
-
-    try {
-        const JsonDocument doc = JsonDocument::parse(text);
-        if (!tree)
-            fail("only the fast reader accepts it; the tree reader says:", treeError);
-        if (doc.root().toValue() != *tree)
-            fail("the readers disagree on the value");
-    } catch (const JsonError& e) {
-        if (tree)
-            fail("only the tree reader accepts it; the fast reader says:", e.what());
-        if (treeError != e.what())
-            fail("the readers' messages differ:", treeError + " | " + e.what());
-    }
-
-    try {
-        JsonReader reader(text);
-        const JsonValue pulled = reader.readValue();
-        reader.finish();
-        if (!tree)
-            fail("only the pull reader accepts it; the tree reader says:", treeError);
-        if (pulled != *tree || writeJson(pulled) != writeJson(*tree))
-            fail("the pull reader reads another value");
-    } catch (const JsonError& e) {
-        if (tree)
-            fail("only the tree reader accepts it; the pull reader says:", e.what());
-        if (treeError != e.what())
-            fail("the pull reader's message differs:", treeError + " | " + e.what());
-    }
+    compareWithReference(text, tree, treeError);
 
     try {
         JsonReader skipper(text);
         skipper.skipValue();
         skipper.finish();
         if (!tree)
-            fail("the pull reader skips what the tree reader refuses:", treeError);
+            fail("the reader skips what it refuses to read:", treeError);
     } catch (const JsonError& e) {
         if (tree)
-            fail("the pull reader cannot skip what the tree reader accepts:", e.what());
+            fail("the reader cannot skip what it reads:", e.what());
+        if (treeError != e.what())
+            fail("skipping and reading refuse with other messages:", treeError + " | " + e.what());
     }
 
     if (tree)

@@ -12,12 +12,11 @@
 
 // The one JSON reader and writer of the program, for every file and service body.
 //
-// Reading: parseJson gives a JsonValue tree (members in file order). Large files read
-// once use JsonReader (platform/JsonReader.h), which pulls values in file order with
-// no tree and no copy of the text; JsonDocument (platform/JsonDocument.h) gives random
-// access without a JsonValue tree. All readers accept the same texts: raw control
-// characters inside strings included, because files written by earlier versions of
-// the program hold them, and nesting no deeper than kJsonMaxDepth.
+// Reading: one reader, JsonReader (platform/JsonReader.h), which pulls values in file
+// order with no tree and no copy of the text; parseJson builds a JsonValue tree
+// (members in file order) through it. It accepts raw control characters inside
+// strings, because files written by earlier versions of the program hold them, and
+// nesting no deeper than kJsonMaxDepth.
 //
 // Writing: writeJson for a JsonValue tree, JsonWriter (platform/JsonWriter.h) to stream
 // a document without building a tree. Both write the same bytes for the same content.

@@ -175,7 +175,7 @@ void JsonReader::open(char bracket, bool object)
     if (peekChar() != bracket)
         typeError(object ? "an object" : "an array");
     if (_levels.size() >= static_cast<std::size_t>(kJsonMaxDepth))
-        syntaxError();
+        throw json_text::tooDeepError(_text);
     ++_p;
     _levels.push_back({object, true});
     _valueDue = false;
@@ -244,9 +244,11 @@ bool JsonReader::nextMember()
 
 void JsonReader::expectLiteral(std::string_view literal)
 {
-    if (static_cast<std::size_t>(_end - _p) < literal.size() || std::memcmp(_p, literal.data(), literal.size()) != 0)
-        syntaxError();
-    _p += literal.size();
+    for (const char c : literal) {
+        if (_p == _end || *_p != c)
+            syntaxError(); // at the first byte that leaves the literal
+        ++_p;
+    }
 }
 
 void JsonReader::readNull()
@@ -288,7 +290,7 @@ std::string_view JsonReader::readNumberText()
     bool integer = false;
     const std::string_view token = scanNumber(integer);
     if (toNumber(token, integer).kind == Number::Kind::Overflow)
-        syntaxError();
+        outOfRange(token);
     valueRead();
     return token;
 }
@@ -302,10 +304,8 @@ double JsonReader::readDouble()
     bool integer = false;
     const std::string_view token = scanNumber(integer);
     const Number n = toNumber(token, integer);
-    if (n.kind == Number::Kind::Overflow) {
-        _p = token.data();
-        syntaxError();
-    }
+    if (n.kind == Number::Kind::Overflow)
+        outOfRange(token);
     valueRead();
     return n.kind == Number::Kind::Signed     ? static_cast<double>(n.i)
          : n.kind == Number::Kind::Unsigned ? static_cast<double>(n.u)
@@ -326,9 +326,9 @@ std::int64_t JsonReader::readInt64()
         valueRead();
         return n.kind == Number::Kind::Signed ? n.i : static_cast<std::int64_t>(n.u);
     }
-    _p = start;
     if (n.kind == Number::Kind::Overflow)
-        syntaxError();
+        outOfRange(token);
+    _p = start;
     typeError("an integer of 64 bits");
 }
 
@@ -366,8 +366,7 @@ JsonValue JsonReader::numberValue(std::string_view token, bool integer)
     case Number::Kind::Double: return n.d;
     case Number::Kind::Overflow: break;
     }
-    _p = token.data();
-    syntaxError();
+    outOfRange(token);
 }
 
 JsonValue JsonReader::readValue()
@@ -486,7 +485,7 @@ std::string_view JsonReader::scanString(std::string& scratch)
         if (c >= 0x80) {
             const std::size_t length = json_text::utf8SequenceLength({_p, static_cast<std::size_t>(_end - _p)}, 0);
             if (length == 0)
-                syntaxError();
+                syntaxError("invalid UTF-8");
             _p += length;
         } else {
             ++_p;
@@ -496,16 +495,13 @@ std::string_view JsonReader::scanString(std::string& scratch)
         syntaxError();
     scratch.assign(start, _p);
     const auto hex4 = [&]() -> char32_t {
-        if (_end - _p < 4)
-            syntaxError();
         char32_t v = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int h = hexValue(_p[i]);
+        for (int i = 0; i < 4; ++i, ++_p) {
+            const int h = _p == _end ? -1 : hexValue(*_p);
             if (h < 0)
-                syntaxError();
+                syntaxError("expected four hexadecimal digits after \\u");
             v = v * 16 + static_cast<char32_t>(h);
         }
-        _p += 4;
         return v;
     };
     while (_p < _end) {
@@ -517,7 +513,7 @@ std::string_view JsonReader::scanString(std::string& scratch)
         if (c >= 0x80) {
             const std::size_t length = json_text::utf8SequenceLength({_p, static_cast<std::size_t>(_end - _p)}, 0);
             if (length == 0)
-                syntaxError();
+                syntaxError("invalid UTF-8");
             scratch.append(_p, length);
             _p += length;
             continue;
@@ -529,6 +525,7 @@ std::string_view JsonReader::scanString(std::string& scratch)
         }
         if (_p == _end)
             syntaxError();
+        const char* escape = _p - 1;
         switch (*_p++) {
         case '"': scratch.push_back('"'); break;
         case '\\': scratch.push_back('\\'); break;
@@ -540,32 +537,47 @@ std::string_view JsonReader::scanString(std::string& scratch)
         case 't': scratch.push_back('\t'); break;
         case 'u': {
             char32_t cp = hex4();
-            if (cp >= 0xDC00 && cp <= 0xDFFF)
-                syntaxError(); // a low surrogate alone
+            if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                _p = escape;
+                syntaxError("a low surrogate without a high one");
+            }
             if (cp >= 0xD800 && cp <= 0xDBFF) {
-                if (_end - _p < 2 || _p[0] != '\\' || _p[1] != 'u')
-                    syntaxError();
-                _p += 2;
+                for (const char c : {'\\', 'u'}) {
+                    if (_p == _end || *_p != c)
+                        syntaxError("a high surrogate without a low one");
+                    ++_p;
+                }
+                const char* lowEscape = _p - 2;
                 const char32_t low = hex4();
-                if (low < 0xDC00 || low > 0xDFFF)
-                    syntaxError();
+                if (low < 0xDC00 || low > 0xDFFF) {
+                    _p = lowEscape;
+                    syntaxError("a high surrogate without a low one");
+                }
                 cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
             }
             appendUtf8(scratch, cp);
             break;
         }
-        default: syntaxError();
+        default:
+            _p = escape + 1;
+            syntaxError("unknown escape");
         }
     }
     syntaxError();
 }
 
-void JsonReader::syntaxError()
+void JsonReader::syntaxError(const char* what)
 {
-    // The tree reader words every fault of the text the same way for all readers.
-    (void)parseJson(_text);
-    // It accepted the text: this reader went wrong, which the fuzzer is there to catch.
-    throw json_text::errorAt(_text, static_cast<std::size_t>(_p - _text.data()), "unexpected character");
+    if (!what)
+        what = _p == _end ? "unexpected end of text" : "unexpected character";
+    throw json_text::errorAt(_text, static_cast<std::size_t>(_p - _text.data()), what);
+}
+
+void JsonReader::outOfRange(std::string_view token)
+{
+    // Placed on the token's last digit: only there is the number known to be too large.
+    _p = token.data() + token.size() - 1;
+    syntaxError("number beyond the range of a double");
 }
 
 void JsonReader::typeError(const char* expected)
@@ -585,7 +597,7 @@ void JsonReader::typeError(const char* expected)
         bool integer = false;
         const std::string_view token = scanNumber(integer);
         if (toNumber(token, integer).kind == Number::Kind::Overflow)
-            syntaxError();
+            outOfRange(token);
         found = "a number";
     }
     _p = start;

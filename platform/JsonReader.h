@@ -12,13 +12,13 @@
 
 namespace platform {
 
-// The fast reader: pulls values out of a JSON text one by one, in file order,
-// without building a tree and without copying the text. Made for large files read
-// once, such as a whole collection. Strings without escapes are views into the text.
+// The program's one JSON reader: pulls values out of a JSON text one by one, in file
+// order, without building a tree and without copying the text; parseJson builds its
+// tree through it. Strings without escapes are views into the text.
 //
-// It accepts exactly what parseJson accepts (raw control characters inside strings
-// included, nesting up to kJsonMaxDepth), and bad text throws the same JsonError
-// parseJson gives for it. Reading a value of another type than the one asked for
+// Raw control characters inside strings are accepted (older files hold them), nesting
+// is capped at kJsonMaxDepth, and bad text throws a JsonError "Invalid JSON at line L,
+// column C: ..." placed on the first byte that cannot continue a JSON text. Reading a value of another type than the one asked for
 // throws a JsonError "Unexpected JSON at line L, column C: expected ..., found ...".
 //
 //   JsonReader r(bytes);
@@ -92,7 +92,9 @@ private:
     void open(char bracket, bool object);
     void close();
     JsonValue numberValue(std::string_view token, bool integer);
-    [[noreturn]] void syntaxError();
+    // A fault of the text at the reading position; what defaults to "unexpected ...".
+    [[noreturn]] void syntaxError(const char* what = nullptr);
+    [[noreturn]] void outOfRange(std::string_view token);
     [[noreturn]] void typeError(const char* expected);
 
     QByteArray _keep;

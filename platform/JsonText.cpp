@@ -5,7 +5,6 @@
 namespace platform::json_text {
 
 namespace {
-constexpr std::size_t kEscapeGrowth = 5; // one raw byte becomes the six of "\u00XX"
 }
 
 namespace {
@@ -42,66 +41,6 @@ std::string_view skipByteOrderMark(std::string_view text)
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     return text;
-}
-
-std::size_t EscapedText::originalOffset(std::size_t offset) const
-{
-    // Escapes that start at or before offset each added kEscapeGrowth bytes; a position
-    // inside an escape maps to the raw byte it replaced.
-    const auto end = std::upper_bound(escapes.begin(), escapes.end(), offset);
-    std::size_t before = static_cast<std::size_t>(end - escapes.begin());
-    if (before > 0) {
-        const std::size_t last = escapes[before - 1];
-        if (offset - last <= kEscapeGrowth)
-            return last - (before - 1) * kEscapeGrowth;
-    }
-    return offset - before * kEscapeGrowth;
-}
-
-namespace {
-
-// Calls escape(i) for every raw control character inside a string of text.
-template <class Escape>
-void forEachRawControl(std::string_view text, Escape escape)
-{
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (!inString)
-            inString = c == '"';
-        else if (c == '\\')
-            ++i; // the escaped byte cannot end the string
-        else if (c == '"')
-            inString = false;
-        else if (c < 0x20)
-            escape(i);
-    }
-}
-
-} // namespace
-
-std::optional<EscapedText> escapeRawControls(std::string_view text)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::size_t count = 0;
-    forEachRawControl(text, [&](std::size_t) { ++count; });
-    if (count == 0)
-        return std::nullopt;
-    // Sized exactly up front: growing a copy of a large file costs more than the count.
-    EscapedText out;
-    out.text.reserve(text.size() + count * kEscapeGrowth);
-    out.escapes.reserve(count);
-    std::size_t copied = 0; // text before this index is already in out.text
-    forEachRawControl(text, [&](std::size_t i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        out.text.append(text.substr(copied, i - copied));
-        out.escapes.push_back(out.text.size());
-        const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-        out.text.append(escape, sizeof escape);
-        copied = i + 1;
-    });
-    out.text.append(text.substr(copied));
-    return out;
 }
 
 std::optional<std::size_t> findTooDeep(std::string_view text)

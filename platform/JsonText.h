@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-// Shared by the two JSON readers; not for callers outside platform/Json*.
+// Shared by the JSON reader and writer; not for callers outside platform/Json*.
 namespace platform::json_text {
 
 // Length of the well-formed UTF-8 sequence starting at s[i] (a byte >= 0x80), or 0:
@@ -17,20 +17,6 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i);
 
 // The text without a leading UTF-8 byte-order mark.
 std::string_view skipByteOrderMark(std::string_view text);
-
-// Text whose raw control characters inside strings were replaced by \u00XX escapes,
-// with what it takes to map a position in it back to the original text.
-struct EscapedText {
-    std::string text;
-    std::vector<std::size_t> escapes; // positions in `text` where an inserted escape starts
-
-    std::size_t originalOffset(std::size_t offset) const;
-};
-
-// Escapes every raw control character found inside a string; nullopt when there is
-// none (the common case: nothing is copied). Malformed text is passed through as it
-// is, for the parser to refuse.
-std::optional<EscapedText> escapeRawControls(std::string_view text);
 
 // Offset of the first bracket that opens a level deeper than kJsonMaxDepth, outside
 // strings; nullopt when the text stays within the limit.
