@@ -1,7 +1,7 @@
 #include "scripts/data/DataManager.h"
 
+#include "kit/core/Background.h"
 #include "platform/FileIO.h"
-#include "platform/MainThread.h"
 #include "platform/Storage.h"
 #include "platform/Trace.h"
 #include "scripts/data/CollectionFile.h"
@@ -17,9 +17,7 @@
 #include <QSet>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
-#include <thread>
 #include <unordered_set>
 
 namespace tesmora {
@@ -28,11 +26,6 @@ namespace tesmora {
 struct LoadOutcome {
     CollectionFile::Loaded loaded;
     bool clean = false; // no path rewrite ran or started while it was under way
-};
-
-struct DataManager::Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
 };
 
 namespace {
@@ -61,7 +54,7 @@ DataManager::DataManager(const QString& storageFolder)
       _data(std::make_unique<Collection>()),
       _formRecords(std::make_shared<FormRecords>()),
       _dispatcher(GlobalEventDispatcher::getInstance()),
-      _alive(std::make_shared<char>())
+      _owner(std::make_unique<QObject>())
 {
     if (!_storageFolder.endsWith(QLatin1Char('/')))
         _storageFolder += QLatin1Char('/');
@@ -74,11 +67,11 @@ DataManager::DataManager(const QString& storageFolder)
 
 DataManager::~DataManager()
 {
-    _alive.reset();
-    for (auto& worker : _workers) {
-        if (worker->thread.joinable())
-            worker->thread.join();
-    }
+    // Late results are dropped with the owner; a write under way is let finish, so
+    // that whoever opens the file next finds it whole and final.
+    _owner.reset();
+    for (platform::BackgroundJob& job : _jobs)
+        job.waitFinished(platform::kExitBound);
     if (instance == this) {
         instance = nullptr;
         EntryNameSink::setDefaultSink({});
@@ -99,25 +92,10 @@ QStringList DataManager::itemIDs() const
     return ids;
 }
 
-void DataManager::startWorker(std::function<void()> work)
+void DataManager::keep(platform::BackgroundJob job)
 {
-    reapWorkers();
-    auto worker = std::make_unique<Worker>();
-    worker->thread = std::thread([work = std::move(work), done = worker->done] {
-        work();
-        done->store(true);
-    });
-    _workers.push_back(std::move(worker));
-}
-
-void DataManager::reapWorkers()
-{
-    std::erase_if(_workers, [](const std::unique_ptr<Worker>& w) {
-        if (!w->done->load())
-            return false;
-        w->thread.join();
-        return true;
-    });
+    std::erase_if(_jobs, [](const platform::BackgroundJob& j) { return j.isFinished(); });
+    _jobs.push_back(std::move(job));
 }
 
 void DataManager::loadCollection()
@@ -127,20 +105,19 @@ void DataManager::loadCollection()
     ++_loadsInFlight;
     const bool noRewrite = _rewritesInFlight == 0;
     const int rewritesStarted = _rewritesStarted;
-    std::weak_ptr<char> alive = _alive;
     std::weak_ptr<EntryNameSink> names = _formRecords;
-    startWorker([this, file = _file, names, alive, noRewrite, rewritesStarted] {
-        auto outcome = std::make_shared<LoadOutcome>();
-        outcome->loaded = file->read();
-        for (const Item& item : outcome->loaded.entries)
-            item->setNameSink(names);
-        platform::postToMain([this, alive, outcome, noRewrite, rewritesStarted] {
-            if (!alive.lock())
-                return;
-            outcome->clean = noRewrite && rewritesStarted == _rewritesStarted;
-            handOver(*outcome);
-        });
-    });
+    keep(kit::runInBackground(
+        _owner.get(),
+        [file = _file, names](const platform::CancelToken&) {
+            CollectionFile::Loaded loaded = file->read();
+            for (const Item& item : loaded.entries)
+                item->setNameSink(names);
+            return loaded;
+        },
+        [this, noRewrite, rewritesStarted](CollectionFile::Loaded loaded) {
+            LoadOutcome outcome{std::move(loaded), noRewrite && rewritesStarted == _rewritesStarted};
+            handOver(outcome);
+        }));
 }
 
 void DataManager::loadIfSavesWait()
@@ -386,14 +363,10 @@ void DataManager::normalizeAssetPaths()
     ++_rewritesInFlight;
     ++_rewritesStarted;
     _mirrorsFile = false;
-    std::weak_ptr<char> alive = _alive;
-    startWorker([this, file = _file, base = _storageFolder, alive] {
-        const QString error = file->rewritePaths(base).error;
-        platform::postToMain([this, alive, error] {
-            if (alive.lock())
-                finishPaths(error);
-        });
-    });
+    keep(kit::runInBackground(
+        _owner.get(),
+        [file = _file, base = _storageFolder](const platform::CancelToken&) { return file->rewritePaths(base).error; },
+        [this](QString error) { finishPaths(error); }));
 }
 
 void DataManager::finishPaths(const QString& error)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "kit/data/ArrayCollection.h"
+#include "platform/Background.h"
 #include "kit/events/EventDispatcher.h"
 #include "scripts/data/FormRecords.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -54,7 +56,7 @@ public:
     // A store over storageFolder (default: the program's storage folder). It becomes
     // the instance only when none exists yet; tests and tools make their own.
     explicit DataManager(const QString& storageFolder = {});
-    // Waits for the store's workers; their late results are dropped.
+    // Drops the late results of the store's background work and waits for it to end.
     ~DataManager() override;
 
     // The collection, newest first. One list for the store's life: every completed load
@@ -112,9 +114,8 @@ public:
     bool isLoading() const { return _loadsInFlight > 0; }
 
 private:
-    void startWorker(std::function<void()> work);
+    void keep(platform::BackgroundJob job);
     void loadIfSavesWait();
-    void reapWorkers();
     void handOver(LoadOutcome& outcome);
     void finishPaths(const QString& error);
     std::vector<Item> mergeAddedDuringLoad(std::vector<Item> loaded);
@@ -133,9 +134,9 @@ private:
     kit::EventDispatcher* _dispatcher = nullptr;
 
     std::shared_ptr<CollectionFile> _file; // shared with the workers
-    std::shared_ptr<char> _alive;       // the workers' results are dropped once it is gone
-    struct Worker;
-    std::vector<std::unique_ptr<Worker>> _workers;
+    // Owns the background work: its results are dropped once it is gone.
+    std::unique_ptr<QObject> _owner;
+    std::vector<platform::BackgroundJob> _jobs; // running, or finished since the last start
 
     int _loadsInFlight = 0;
     int _rewritesInFlight = 0;
