@@ -1,16 +1,147 @@
 #include "platform/DateText.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace platform {
 namespace {
 
+constexpr qint64 kDay = 86400;
+// No zone is further from UTC than this.
+constexpr qint64 kWidestOffset = 14 * 3600;
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+// The local zone's offsets from UTC, cached per UTC day for the life of the process.
+// The C library's conversions look the zone up on every call (its file, stat calls),
+// which dominates reading and writing a collection of many dates. A day whose offset
+// is the same at its start and at its end is taken to hold that offset throughout; a
+// day of a change is asked of the C library moment by moment. The cache starts over
+// when TZ changes.
+class LocalOffsets {
+public:
+    static LocalOffsets& instance()
+    {
+        static LocalOffsets offsets;
+        return offsets;
+    }
+
+    // The offset in seconds of the local zone at the UTC moment utc.
+    int at(qint64 utc)
+    {
+        std::lock_guard lock(_mutex);
+        followZone();
+        const qint64 day = floorDiv(utc, kDay);
+        auto it = _days.find(day);
+        if (it == _days.end()) {
+            const int start = ask(day * kDay);
+            const bool constant = start == ask((day + 1) * kDay) && start == ask(day * kDay + kDay / 2);
+            it = _days.emplace(day, constant ? std::optional(start) : std::nullopt).first;
+        }
+        return it->second ? *it->second : ask(utc);
+    }
+
+private:
+    // The C library's answer; the cache follows what it says.
+    static int ask(qint64 utc)
+    {
+        const time_t moment = static_cast<time_t>(utc);
+        struct tm parts {};
+        if (!localtime_r(&moment, &parts))
+            return 0;
+        return static_cast<int>(parts.tm_gmtoff);
+    }
+
+    void followZone()
+    {
+        const char* tz = std::getenv("TZ");
+        const std::optional<std::string> zone = tz ? std::optional<std::string>(tz) : std::nullopt;
+        if (_filled && zone == _zone)
+            return;
+        tzset();
+        _days.clear();
+        _zone = zone;
+        _filled = true;
+    }
+
+    std::mutex _mutex;
+    bool _filled = false;
+    std::optional<std::string> _zone;
+    std::unordered_map<qint64, std::optional<int>> _days;
+};
+
+struct Civil {
+    int year, month, day, hour, minute, second;
+};
+
+Civil civilOf(qint64 seconds)
+{
+    const qint64 days = floorDiv(seconds, kDay);
+    const qint64 rest = seconds - days * kDay;
+    const QDate date = QDate::fromJulianDay(days + 2440588);
+    return {date.year(), date.month(), date.day(), static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
+            static_cast<int>(rest % 60)};
+}
+
+// The UTC moment of a local wall time, given as seconds since 1970-01-01 00:00:00 of
+// the wall clock. A repeated wall time (the clock went back) is the first of its two
+// moments; a skipped one (the clock went forward) is read with the offset that held
+// before the change, landing as far past the change as the text is past its start,
+// as the C library's mktime does.
+qint64 utcOfLocal(qint64 wall, int& offset)
+{
+    LocalOffsets& zone = LocalOffsets::instance();
+    std::optional<qint64> first;
+    for (const qint64 probe : {wall - kWidestOffset, wall, wall + kWidestOffset}) {
+        const int candidate = zone.at(probe);
+        const qint64 utc = wall - candidate;
+        if (zone.at(utc) == candidate && (!first || utc < *first)) {
+            first = utc;
+            offset = candidate;
+        }
+    }
+    if (first)
+        return *first;
+    const int before = zone.at(wall - kDay);
+    const qint64 utc = wall - before;
+    offset = zone.at(utc);
+    return utc;
+}
+
+QDateTime localMoment(const QDate& date, const QTime& time)
+{
+    const qint64 wall = (date.toJulianDay() - 2440588) * kDay + time.msecsSinceStartOfDay() / 1000;
+    int offset = 0;
+    const qint64 utc = utcOfLocal(wall, offset);
+    return QDateTime::fromSecsSinceEpoch(utc, Qt::OffsetFromUTC, offset);
+}
+
+char16_t charAt(QStringView text, qsizetype i)
+{
+    return text[i].unicode();
+}
+
+char16_t charAt(std::string_view text, qsizetype i)
+{
+    return static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
+}
+
 // The number in text[at, at + length), ASCII digits only.
-std::optional<int> digits(QStringView text, qsizetype at, qsizetype length)
+template <typename Text>
+std::optional<int> digits(Text text, qsizetype at, qsizetype length)
 {
     int value = 0;
     for (qsizetype i = at; i < at + length; ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = charAt(text, i);
         if (c < u'0' || c > u'9')
             return std::nullopt;
         value = value * 10 + (c - u'0');
@@ -18,20 +149,33 @@ std::optional<int> digits(QStringView text, qsizetype at, qsizetype length)
     return value;
 }
 
-bool separatorsAt(QStringView text, std::initializer_list<std::pair<qsizetype, char16_t>> expected)
+template <typename Text>
+bool separatorsAt(Text text, std::initializer_list<std::pair<qsizetype, char16_t>> expected)
 {
     for (const auto& [at, c] : expected)
-        if (text[at].unicode() != c)
+        if (charAt(text, at) != c)
             return false;
     return true;
 }
 
-[[noreturn]] void fail(QStringView text, const char* why)
+QString shown(QStringView text)
 {
-    throw DateTextError(QStringLiteral("Invalid date \"%1\": %2").arg(text.left(40), QLatin1String(why)));
+    return text.left(40).toString();
 }
 
-QDate readDate(QStringView text)
+QString shown(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(std::min<std::size_t>(text.size(), 40)));
+}
+
+template <typename Text>
+[[noreturn]] void fail(Text text, const char* why)
+{
+    throw DateTextError(QStringLiteral("Invalid date \"%1\": %2").arg(shown(text), QLatin1String(why)));
+}
+
+template <typename Text>
+QDate readDate(Text text)
 {
     const auto y = digits(text, 0, 4), m = digits(text, 5, 2), d = digits(text, 8, 2);
     if (!y || !m || !d || !separatorsAt(text, {{4, u'-'}, {7, u'-'}}))
@@ -42,7 +186,8 @@ QDate readDate(QStringView text)
     return date;
 }
 
-QTime readTime(QStringView text, qsizetype at)
+template <typename Text>
+QTime readTime(Text text, qsizetype at)
 {
     const auto h = digits(text, at, 2), m = digits(text, at + 3, 2), s = digits(text, at + 6, 2);
     if (!h || !m || !s || !separatorsAt(text, {{at + 2, u':'}, {at + 5, u':'}}))
@@ -53,33 +198,12 @@ QTime readTime(QStringView text, qsizetype at)
     return time;
 }
 
-QDateTime localMoment(const QDate& date, const QTime& time)
+template <typename Text>
+QDateTime parse(Text text)
 {
-    QDateTime moment(date, time, Qt::LocalTime);
-    if (moment.isValid())
-        return moment;
-    // The clock skipped this time (daylight saving began): read it with the offset that
-    // held before the change, which lands as far past the change as the text is past
-    // its start.
-    const QDateTime asUtc(date, time, Qt::UTC);
-    const int offsetBefore = asUtc.addDays(-1).toLocalTime().offsetFromUtc();
-    return asUtc.addSecs(-offsetBefore).toLocalTime();
-}
-
-} // namespace
-
-QString formatDateText(const QDateTime& moment)
-{
-    if (!moment.isValid())
-        return {};
-    return moment.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-QDateTime parseDateText(QStringView text)
-{
-    switch (text.size()) {
+    switch (static_cast<qsizetype>(text.size())) {
     case 19:
-        if (text[10] != u' ')
+        if (charAt(text, 10) != u' ')
             fail(text, "expected a space between date and time");
         return localMoment(readDate(text), readTime(text, 11));
     case 10:
@@ -89,6 +213,54 @@ QDateTime parseDateText(QStringView text)
     default:
         fail(text, "expected 19, 10 or 8 characters");
     }
+}
+
+void putDigits(char16_t*& out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        out[i] = static_cast<char16_t>(u'0' + value % 10);
+    out += width;
+}
+
+} // namespace
+
+int localOffsetAt(qint64 utcSeconds)
+{
+    return LocalOffsets::instance().at(utcSeconds);
+}
+
+QString formatDateText(const QDateTime& moment)
+{
+    if (!moment.isValid())
+        return {};
+    const qint64 utc = floorDiv(moment.toMSecsSinceEpoch(), 1000);
+    const Civil c = civilOf(utc + localOffsetAt(utc));
+    if (c.year < 1 || c.year > 9999) // beyond four digits: Qt's own form
+        return moment.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QString text(19, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    putDigits(out, c.year, 4);
+    *out++ = u'-';
+    putDigits(out, c.month, 2);
+    *out++ = u'-';
+    putDigits(out, c.day, 2);
+    *out++ = u' ';
+    putDigits(out, c.hour, 2);
+    *out++ = u':';
+    putDigits(out, c.minute, 2);
+    *out++ = u':';
+    putDigits(out, c.second, 2);
+    return text;
+}
+
+QDateTime parseDateText(QStringView text)
+{
+    return parse(text);
+}
+
+QDateTime parseDateText(std::string_view text)
+{
+    return parse(text);
 }
 
 QString displayDate(const QDateTime& moment)

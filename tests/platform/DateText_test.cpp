@@ -123,3 +123,98 @@ TEST_F(DateText, DisplaysDayMonthYear)
     EXPECT_EQ(displayDate(parseDateText(u"1999-12-31")), QStringLiteral("31/12/1999"));
     EXPECT_TRUE(displayDate(QDateTime()).isEmpty());
 }
+
+namespace {
+
+// Sets TZ for its life and restores it.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* zone) : _saved(qgetenv("TZ")), _had(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneScope()
+    {
+        if (_had)
+            qputenv("TZ", _saved);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray _saved;
+    bool _had;
+};
+
+} // namespace
+
+// The cached offsets must say what Qt's own local-time conversion says, in zones with
+// daylight saving both sides of the equator, half-hour changes, a skipped day, wartime
+// and other changes before 1970.
+TEST(DateTextZones, AgreesWithQtAcrossZonesAndYears)
+{
+    const struct {
+        const char* zone;
+        int years[4];
+        const char* why;
+    } zones[] = {
+        {"Europe/Berlin", {1945, 1969, 2024, 2040}, "double summer time in 1945; changes at 01:00 UTC"},
+        {"America/New_York", {1918, 1967, 2007, 2024}, "the first daylight saving; the 2007 rule change"},
+        {"Australia/Lord_Howe", {1985, 1999, 2023, 2024}, "a half-hour change, southern summer"},
+        {"America/Sao_Paulo", {1963, 1990, 2018, 2024}, "southern summer, changes at midnight, none since 2019"},
+        {"Pacific/Apia", {1950, 2011, 2012, 2021}, "the day skipped when it moved across the date line"},
+        {"Europe/London", {1916, 1968, 1970, 2024}, "British Standard Time all year from 1968 to 1971"},
+    };
+    constexpr qint64 step = 5 * 3600 + 17 * 60 + 3; // lands on every hour of the day and most minutes
+    for (const auto& z : zones) {
+        const ZoneScope scope(z.zone);
+        for (const int year : z.years) {
+            const qint64 from = QDateTime(QDate(year, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+            const qint64 to = QDateTime(QDate(year + 1, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+            int wrong = 0;
+            for (qint64 t = from; t < to && wrong < 3; t += step) {
+                const QDateTime moment = QDateTime::fromSecsSinceEpoch(t, Qt::UTC);
+                const QString qt = moment.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                const QString ours = formatDateText(moment);
+                if (ours != qt) {
+                    ++wrong;
+                    ADD_FAILURE() << z.zone << " " << qt.toStdString() << ": written " << ours.toStdString();
+                    continue;
+                }
+                // Read back: the same moment, or the first of two with this wall time.
+                const QDateTime read = parseDateText(ours);
+                const qint64 back = read.toSecsSinceEpoch();
+                if (back != t && !(back < t && formatDateText(read) == ours)) {
+                    ++wrong;
+                    ADD_FAILURE() << z.zone << " " << ours.toStdString() << ": read as "
+                                  << read.toUTC().toString(Qt::ISODate).toStdString() << " (" << z.why << ")";
+                }
+            }
+        }
+    }
+}
+
+TEST(DateTextZones, ARepeatedLocalTimeIsTheFirstOfItsMoments)
+{
+    const struct {
+        const char* zone;
+        const char* text;
+        QDateTime first;
+    } cases[] = {
+        {"Europe/Berlin", "2024-10-27 02:30:00", QDateTime(QDate(2024, 10, 27), QTime(0, 30), Qt::UTC)},
+        {"Europe/Berlin", "2024-10-27 02:00:00", QDateTime(QDate(2024, 10, 27), QTime(0, 0), Qt::UTC)},
+        {"America/New_York", "2024-11-03 01:59:59", QDateTime(QDate(2024, 11, 3), QTime(5, 59, 59), Qt::UTC)},
+        {"Australia/Lord_Howe", "2024-04-07 01:45:00", QDateTime(QDate(2024, 4, 6), QTime(14, 45), Qt::UTC)},
+        {"Europe/London", "1971-10-31 02:30:00", QDateTime(QDate(1971, 10, 31), QTime(1, 30), Qt::UTC)},
+    };
+    for (const auto& c : cases) {
+        const ZoneScope scope(c.zone);
+        const QDateTime read = parseDateText(QString::fromLatin1(c.text));
+        EXPECT_EQ(read.toUTC(), c.first) << c.zone << " " << c.text;
+        EXPECT_EQ(formatDateText(read), QString::fromLatin1(c.text)) << c.zone;
+        EXPECT_EQ(formatDateText(read.addSecs(-3600)) == QString::fromLatin1(c.text), false)
+            << c.zone << " " << c.text << ": nothing earlier reads the same";
+    }
+}

@@ -89,7 +89,7 @@ QDateTime dateForm(const StoredValue& v, F f)
     if (v.kind != Kind::String)
         reject(f, "expected a date text");
     try {
-        return platform::parseDateText(utf8(v.text));
+        return platform::parseDateText(v.text);
     } catch (const platform::DateTextError& e) {
         throw EntryReadError(std::string(fieldKey(f)) + ": " + e.what());
     }
@@ -119,8 +119,6 @@ struct EntryReader::Impl {
     // Shared texts by their stored bytes (keys owned: the bytes read may not outlive
     // the entry they belong to).
     std::unordered_map<std::string, QString, TextHash, std::equal_to<>> shared;
-    // The local zone's offset last seen, the first guess for the next date.
-    int lastOffset = 0;
 
     QString text(const StoredEntry& stored, F f)
     {
@@ -159,62 +157,7 @@ struct EntryReader::Impl {
         return notes;
     }
 
-    QDateTime date(const StoredValue& v, F f)
-    {
-        if (v.kind == Kind::String && v.text.size() == 19) {
-            if (const auto moment = quickLocalDate(v.text))
-                return *moment;
-        }
-        return dateForm(v, f);
-    }
-
-    // "YYYY-MM-DD HH:MM:SS" as a local moment without the C library's mktime, which
-    // stats the zone file on every call and dominates a load of many dates. The
-    // offset comes from localtime_r; anything unusual (a bad field, a daylight-saving
-    // change within hours of the moment) is left to the general date reader.
-    std::optional<QDateTime> quickLocalDate(std::string_view t)
-    {
-        auto num = [&](std::size_t at, std::size_t n) {
-            int value = 0;
-            for (std::size_t i = at; i < at + n; ++i) {
-                if (t[i] < '0' || t[i] > '9')
-                    return -1;
-                value = value * 10 + (t[i] - '0');
-            }
-            return value;
-        };
-        if (t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':')
-            return std::nullopt;
-        const int fields[] = {num(0, 4), num(5, 2), num(8, 2), num(11, 2), num(14, 2), num(17, 2)};
-        for (const int field : fields) {
-            if (field < 0) // not a digit; -1 would even make a valid year before Christ
-                return std::nullopt;
-        }
-        const QDate day(fields[0], fields[1], fields[2]);
-        const QTime time(fields[3], fields[4], fields[5]);
-        if (!day.isValid() || !time.isValid())
-            return std::nullopt;
-        const qint64 wall = (day.toJulianDay() - kUnixEpochJulianDay) * 86400 + time.msecsSinceStartOfDay() / 1000;
-        const auto offsetAt = [](qint64 utc) {
-            const time_t moment = static_cast<time_t>(utc);
-            struct tm parts {};
-            if (!localtime_r(&moment, &parts))
-                return std::numeric_limits<long>::min();
-            return parts.tm_gmtoff;
-        };
-        const long offset = offsetAt(wall - lastOffset);
-        if (offset == std::numeric_limits<long>::min() || offsetAt(wall - offset) != offset)
-            return std::nullopt;
-        // The same offset a few hours either side: no change of the clock near by, so
-        // the wall time is neither skipped nor repeated.
-        constexpr qint64 margin = 3 * 3600;
-        if (offsetAt(wall - offset - margin) != offset || offsetAt(wall - offset + margin) != offset)
-            return std::nullopt;
-        lastOffset = static_cast<int>(offset);
-        return QDateTime(day, time, Qt::OffsetFromUTC, static_cast<int>(offset));
-    }
-
-    static constexpr qint64 kUnixEpochJulianDay = 2440588;
+    QDateTime date(const StoredValue& v, F f) { return dateForm(v, f); }
 };
 
 EntryReader::EntryReader() : _impl(std::make_unique<Impl>()) {}
