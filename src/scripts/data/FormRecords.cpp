@@ -157,8 +157,12 @@ void FormRecords::addNonBlank(List& list, const QString& text)
 
 void FormRecords::addIfAbsent(List& list, const QString& text)
 {
-    if (!list.contains(text))
-        list.add(text);
+    // Null and "" are two values here, though QString's equality calls them equal.
+    for (const QString& item : list.array()) {
+        if (item == text && item.isNull() == text.isNull())
+            return;
+    }
+    list.add(text);
 }
 
 } // namespace tesmora

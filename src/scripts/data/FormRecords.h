@@ -58,7 +58,8 @@ public:
     void addCountries(const QList<QString>& texts);
     void addPersons(const QList<QString>& texts);
 
-    // Appends text when the list lacks it, whatever it holds (empty and null included).
+    // Appends text when the list lacks it, whatever it holds (empty and null included,
+    // as two distinct values).
     static void addIfAbsent(List& list, const QString& text);
 
 private:

@@ -120,3 +120,24 @@ TEST_F(FormRecordsTest, ABatchOfNamesKeepsOrderAndSkipsBlanks)
     EXPECT_EQ(textsOf(records.countries()), (QStringList{"B", "A"}));
     EXPECT_EQ(textsOf(records.fromPerson()), QStringList{"Zed"});
 }
+
+TEST_F(FormRecordsTest, NullAndEmptyAreTwoValuesOfTheLists)
+{
+    FormRecords::List list;
+    const struct {
+        QString text;
+        qsizetype length;
+        const char* why;
+    } steps[] = {
+        {QStringLiteral(""), 1, "the empty text is appended"},
+        {QString(), 2, "null is another value, appended once more"},
+        {QString(), 2, "null again adds nothing"},
+        {QStringLiteral(""), 2, "nor does the empty text again"},
+    };
+    for (const auto& s : steps) {
+        FormRecords::addIfAbsent(list, s.text);
+        EXPECT_EQ(list.length(), s.length) << s.why;
+    }
+    EXPECT_FALSE(list.array().at(0).isNull());
+    EXPECT_TRUE(list.array().at(1).isNull());
+}
