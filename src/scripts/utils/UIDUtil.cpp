@@ -8,7 +8,7 @@
 namespace tesmora {
 namespace {
 
-constexpr char16_t DIGITS[] = u"0123456789ABCDEF";
+constexpr char16_t kDash = static_cast<char16_t>(UIDUtil::DASH);
 constexpr qsizetype UID_LENGTH = 36;
 constexpr qsizetype UID_BYTES = 16;
 // Where the dashes are: every other character is a digit.
@@ -17,11 +17,6 @@ constexpr char LAYOUT[] = "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx";
 bool isDigit(char16_t c)
 {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
-}
-
-int digitValue(char16_t c)
-{
-    return c <= u'9' ? c - u'0' : c - u'A' + 10;
 }
 
 // Each thread draws from its own generator, seeded once from the system's entropy source,
@@ -39,16 +34,33 @@ std::mt19937_64& engine()
     return generator;
 }
 
+char16_t digit(unsigned value)
+{
+    return static_cast<char16_t>(UIDUtil::ALPHA_CHAR_CODES[value & 0xF]);
+}
+
 // Writes the low count digits of value, most significant first, zero-padded; returns
 // the position after them.
 char16_t* writeHex(char16_t* out, std::uint64_t value, int count)
 {
     for (int shift = 4 * (count - 1); shift >= 0; shift -= 4)
-        *out++ = DIGITS[(value >> shift) & 0xF];
+        *out++ = digit(static_cast<unsigned>(value >> shift));
     return out;
 }
 
 } // namespace
+
+int UIDUtil::getDigit(QStringView hex)
+{
+    if (hex.size() == 1) {
+        const char16_t c = hex[0].unicode() | 0x20; // lower case for letters
+        if (c >= u'a' && c <= u'f')
+            return c - u'a' + 10;
+    }
+    bool ok = false;
+    const int value = hex.toInt(&ok);
+    return ok ? value : 0;
+}
 
 QString UIDUtil::createUID()
 {
@@ -65,13 +77,13 @@ QString UIDUtil::createUIDAt(qint64 msSinceEpoch)
 
     char16_t text[UID_LENGTH];
     char16_t* out = writeHex(text, r0, 8);
-    *out++ = u'-';
+    *out++ = kDash;
     out = writeHex(out, r0 >> 32, 4);
-    *out++ = u'-';
+    *out++ = kDash;
     out = writeHex(out, r0 >> 48, 4);
-    *out++ = u'-';
+    *out++ = kDash;
     out = writeHex(out, r1, 4);
-    *out++ = u'-';
+    *out++ = kDash;
     out = writeHex(out, time, 8);
     writeHex(out, r1 >> 16, 4);
     return QString(reinterpret_cast<const QChar*>(text), UID_LENGTH);
@@ -83,7 +95,7 @@ bool UIDUtil::isUID(QStringView uid)
         return false;
     const char16_t* text = uid.utf16();
     for (qsizetype i = 0; i < UID_LENGTH; ++i) {
-        const bool ok = LAYOUT[i] == '-' ? text[i] == u'-' : isDigit(text[i]);
+        const bool ok = LAYOUT[i] == '-' ? text[i] == kDash : isDigit(text[i]);
         if (!ok)
             return false;
     }
@@ -98,11 +110,11 @@ std::optional<QByteArray> UIDUtil::toByteArray(QStringView uid)
     QByteArray bytes(UID_BYTES, Qt::Uninitialized);
     char* out = bytes.data();
     for (qsizetype i = 0; i < UID_LENGTH;) {
-        if (text[i] == u'-') {
+        if (text[i] == kDash) {
             ++i;
             continue;
         }
-        *out++ = static_cast<char>((digitValue(text[i]) << 4) | digitValue(text[i + 1]));
+        *out++ = static_cast<char>((getDigit(uid.sliced(i, 1)) << 4) | getDigit(uid.sliced(i + 1, 1)));
         i += 2;
     }
     return bytes;
@@ -117,11 +129,11 @@ std::optional<QString> UIDUtil::fromByteArray(QByteArrayView ba, qsizetype& posi
     auto* out = reinterpret_cast<char16_t*>(uid.data());
     for (qsizetype i = 0; i < UID_LENGTH; ++i) {
         if (LAYOUT[i] == '-') {
-            out[i] = u'-';
+            out[i] = kDash;
             continue;
         }
-        out[i] = DIGITS[*in >> 4];
-        out[i + 1] = DIGITS[*in & 0xF];
+        out[i] = digit(*in >> 4);
+        out[i + 1] = digit(*in & 0xF);
         ++in;
         ++i;
     }

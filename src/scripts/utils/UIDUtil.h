@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <array>
 #include <optional>
 
 namespace tesmora {
@@ -14,6 +15,16 @@ namespace tesmora {
 class UIDUtil {
 public:
     UIDUtil() = delete;
+
+    // The character codes of the 16 digits, "0" to "9" then "A" to "F".
+    static constexpr std::array<int, 16> ALPHA_CHAR_CODES{48, 49, 50, 51, 52, 53, 54, 55,
+                                                          56, 57, 65, 66, 67, 68, 69, 70};
+    // The code of "-", between the groups.
+    static constexpr int DASH = 45;
+
+    // The value of one hexadecimal digit: "a" to "f" in either case give 10 to 15; any
+    // other text reads as a decimal integer, 0 when it is none.
+    static int getDigit(QStringView hex);
 
     static QString createUID();
     // The identifier createUID would make at msSinceEpoch (its time digits come from it).

@@ -242,3 +242,30 @@ TEST(UIDUtil, FromByteArrayReadsFromThePositionAndMovesIt)
     EXPECT_EQ(zero, 0);
     EXPECT_FALSE(UIDUtil::fromByteArray(QByteArray()));
 }
+
+TEST(UIDUtil, DigitsAndTheirValues)
+{
+    QString digits;
+    for (const int code : UIDUtil::ALPHA_CHAR_CODES)
+        digits += QChar(code);
+    EXPECT_EQ(digits, QStringLiteral("0123456789ABCDEF"));
+    EXPECT_EQ(QChar(UIDUtil::DASH), QLatin1Char('-'));
+    const struct {
+        const char* hex;
+        int value;
+        const char* why;
+    } cases[] = {
+        {"0", 0, "a decimal digit"},
+        {"9", 9, "a decimal digit"},
+        {"A", 10, "upper-case letter"},
+        {"f", 15, "lower-case letters too"},
+        {"G", 0, "past F: not a number"},
+        {"-", 0, "the dash is no digit"},
+        {"", 0, "nothing"},
+        {"12", 12, "more than one character reads as a decimal number"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UIDUtil::getDigit(QString::fromLatin1(c.hex)), c.value) << c.why;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(UIDUtil::getDigit(digits.sliced(i, 1)), i);
+}
