@@ -106,8 +106,12 @@ void CoverImagePopup::showSource()
         fail(QStringLiteral("CoverImagePopup: No picture to show"));
         return;
     case kit::ImageSourceKind::Remote:
-        if (_imagePath.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        // Only an address that begins with "https://" exactly is downloaded and cached;
+        // another spelling of the scheme goes to the picture loader as it is, uncached.
+        if (_imagePath.startsWith(QLatin1String("https://")))
             downloadRemoteImage(_imagePath);
+        else if (_imagePath.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+            _image->set_source(_imagePath);
         else
             fail(QStringLiteral("CoverImagePopup: Refused to download a cover over plain http"));
         return;

@@ -187,6 +187,21 @@ TEST_F(CoverImagePopupTest, AnHttpsCoverIsDownloadedOnceWithTheUserAgentAndCache
     EXPECT_EQ(requestsTo(*server, path), 1) << "no second request";
 }
 
+TEST_F(CoverImagePopupTest, AnotherSpellingOfTheSchemeGoesToThePictureLoaderUncached)
+{
+    const QString path = QStringLiteral("/picture/40x60.png");
+    QString url = server->url(path + QStringLiteral("?color=3366aa"), "https");
+    ASSERT_TRUE(url.startsWith(QLatin1String("https://")));
+    url.replace(0, 5, QStringLiteral("HTTPS"));
+    CoverImagePopup* popup = zoom(url);
+    EXPECT_FALSE(popup->isDownloading()) << "not the popup's own cached download";
+    ASSERT_TRUE(waitUntil([&] { return settled(*popup); }));
+    EXPECT_EQ(status(*popup), QStringLiteral("Disappear"));
+    EXPECT_EQ(popup->image()->source(), url) << "handed over unchanged";
+    EXPECT_EQ(requestsTo(*server, path), 1);
+    EXPECT_FALSE(QFileInfo::exists(CoverImagePopup::cachePathFor(url))) << "nothing cached";
+}
+
 TEST_F(CoverImagePopupTest, RefusedAndFailedSourcesSayFailedToLoadAndLeaveNoCacheFile)
 {
     struct Case {
