@@ -1,10 +1,13 @@
 #pragma once
 
-// Realistic collections for the collection benchmark: every entry has all its members
-// set the way the entry form and the Discogs import set them (one acquisition group,
-// the format group of its type, descriptions, prices, dates, personal notes of varied
-// length, local picture paths or web addresses). Names repeat the way they do in a
-// real collection (a few thousand artists, a few hundred labels). Deterministic.
+// Collections shaped like a real user's after some years of use, for the collection
+// benchmark: every entry has all its members set the way the entry form and the Discogs
+// import set them (one acquisition group, the others null; the format group of its
+// type; descriptions, prices, personal notes of varied length), its three dates set
+// (added, last cleaned, cleaning alert), and pictures under a long absolute storage
+// path (imports fetched theirs into it too). A few entries carry long notes and text
+// beyond ASCII: accents, CJK, emoji. Names repeat the way they do in a real collection
+// (a few thousand artists, a few hundred labels). Deterministic.
 #include "scripts/data/FormItems.h"
 #include "scripts/utils/UIDUtil.h"
 #include "scripts/vos/TesmoraItem.h"
@@ -68,6 +71,22 @@ private:
     QString picture(const QString& storageFolder, const QString& folder, const QString& uid)
     {
         return storageFolder + folder + QLatin1Char('/') + uid + QStringLiteral(".jpg");
+    }
+
+    // A page of notes as some users keep them: a track list, history, in any script.
+    QString longNotes()
+    {
+        static const QStringList lines{
+            QString::fromUtf8("Première édition, pochette ouvrante, étiquette « Blue » — état très bon."),
+            QString::fromUtf8("東京のレコード店で購入。帯付き、初回プレス。盤質は良好です。"),
+            QString::fromUtf8("Side A: 1. Intro 🎵 2. Nachtzug über München 3. Mañana 🌅"),
+            QString::fromUtf8("Signed by the band 🎸🎤 at the 1998 reunion tour — Zürich, Hallenstadion."),
+            QString::fromUtf8("서울에서 선물로 받음. 🎁 Бонус-трек на второй стороне."),
+        };
+        QString text;
+        for (int i = between(20, 60); i > 0; --i)
+            text += pick(lines) + QLatin1Char('\n');
+        return text;
     }
 
     QString notesText()
@@ -157,28 +176,18 @@ private:
             e->set_isCDDeluxeEdition(chance(10));
             e->set_isCDLimitedEdition(chance(10));
         }
-        if (imported) {
-            e->set_coverImage(QStringLiteral("https://i.discogs.example/images/R-%1-cover.jpeg").arg(e->id()));
-            e->set_thumbImage(QStringLiteral("https://i.discogs.example/images/R-%1-thumb.jpeg").arg(e->id()));
-            e->set_isDiscogsImport(true);
-        } else {
-            e->set_coverImage(picture(storageFolder, QStringLiteral("#assets/covers"), uid));
-            e->set_thumbImage(picture(storageFolder, QStringLiteral("#assets/thumb"), uid));
-        }
+        e->set_isDiscogsImport(imported);
+        e->set_coverImage(picture(storageFolder, QStringLiteral("#assets/covers"), uid));
+        e->set_thumbImage(picture(storageFolder, QStringLiteral("#assets/thumb"), uid));
         e->set_coverCondition(between(0, 5));
         e->set_mediaCondition(between(0, 5));
-        if (chance(70)) {
-            e->set_addedOnType(QStringLiteral("Dated"));
-            e->set_addedOnDate(date());
-        }
+        e->set_addedOnType(QStringLiteral("Dated"));
+        e->set_addedOnDate(date());
         acquisition(*e);
-        if (chance(40)) {
-            e->set_isCleanupAvailable(true);
-            e->set_lastCleanedOn(date());
-            e->set_isNeedCleanupAlert(chance(50));
-            if (e->isNeedCleanupAlert())
-                e->set_cleanupAlertDate(date());
-        }
+        e->set_isCleanupAvailable(true);
+        e->set_lastCleanedOn(date());
+        e->set_isNeedCleanupAlert(chance(50));
+        e->set_cleanupAlertDate(date());
         e->set_numberOfDisc(between(1, 3));
         e->set_channel(pick(FormItems::CHANNEL_TYPES().array()));
         e->set_genre(pick(FormItems::GENRE_TYPES().array()));
@@ -186,7 +195,9 @@ private:
         for (int i = between(0, 4); i > 0; --i)
             notes.append({pick(descriptions), tesmora::UIDUtil::createUID()});
         e->set_notes(notes);
-        e->set_personalNotes(chance(70) ? notesText() : QString());
+        e->set_personalNotes(chance(2) ? longNotes() : chance(70) ? notesText() : QString());
+        if (chance(5))
+            e->set_title(e->title() + QString::fromUtf8(" 「夜行列車」 ✨"));
         e->set_rating(between(0, 5));
         e->generateLongDetails();
         return e;

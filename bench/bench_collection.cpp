@@ -12,8 +12,10 @@
 // the highest resident memory while loading, per entry; faults and python_faults count
 // the fresh memory pages (4 KB) the first load and Python's first json.loads touch.
 // Where a fresh page is expensive (some virtual machines) the faults, more than the
-// parsing, decide the cold times. Targets at 20 000 entries: Load x_python under 0.3,
-// Serialize x_python under 0.3, retained_B_per_entry under 4096.
+// parsing, decide the cold times; handover_ms is the main thread's share of a load (the
+// hand-over of the worker's result), which must fit in a frame. Targets at 20 000
+// entries: Load x_python under 0.2, Serialize x_python under 0.2, Save x_python under
+// 0.35, retained_B_per_entry under 4096, handover_ms under 16.
 //
 // Other flags: --sizes=1000,20000 (the generated sizes), --generate=N:PATH (write a
 // generated collection file and exit). The rest go to Google Benchmark.
@@ -27,6 +29,7 @@
 #include "platform/FileIO.h"
 #include "platform/MainThread.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -166,17 +169,30 @@ void measurePython(Dataset& d)
 }
 
 // Loads the store's file and waits for the hand-over, as the collection grid does.
-double loadMs(DataManager& store)
+// handOverMs, when given, gets the main thread's share: from its last wake-up (the
+// worker's result arriving) to the announcement that ends the hand-over.
+double loadMs(DataManager& store, double* handOverMs = nullptr)
 {
     bool loaded = false;
+    QElapsedTimer timer;
+    qint64 awakeAt = 0;
+    qint64 announcedAt = 0;
     kit::ScopedListeners listen;
     listen.add(tesmora::GlobalEventDispatcher::getInstance(), tesmora::DataManagerEvent::COLLECTION_LOADED,
-               [&](kit::Event&) { loaded = true; });
-    QElapsedTimer timer;
+               [&](kit::Event&) {
+                   loaded = true;
+                   announcedAt = timer.nsecsElapsed();
+               });
+    const QMetaObject::Connection awake = QObject::connect(QAbstractEventDispatcher::instance(),
+                                                           &QAbstractEventDispatcher::awake,
+                                                           [&] { awakeAt = timer.nsecsElapsed(); });
     timer.start();
     store.loadCollection();
     while (!loaded)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the hand-over wakes it
+    QObject::disconnect(awake);
+    if (handOverMs)
+        *handOverMs = static_cast<double>(announcedAt - awakeAt) / 1e6;
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -219,12 +235,15 @@ void benchLoad(benchmark::State& state, const Dataset& d)
         state.counters["peak_B_per_entry"] = double(peak - rssBefore) * 1024.0 / n;
     }
     double python = 1e18;
+    double handOver = 1e18;
     for (auto _ : state) {
         state.PauseTiming();
         python = std::min(python, pythonOf(d).loads());
         state.ResumeTiming();
         auto store = std::make_unique<DataManager>(d.folder);
-        const double ms = loadMs(*store);
+        double mainThread = 0;
+        const double ms = loadMs(*store, &mainThread);
+        handOver = std::min(handOver, mainThread);
         best = std::min(best, ms);
         state.SetIterationTime(ms / 1000.0);
         state.PauseTiming();
@@ -233,6 +252,7 @@ void benchLoad(benchmark::State& state, const Dataset& d)
     }
     addCommonCounters(state, d, python, best);
     state.counters["best_ms"] = best;
+    state.counters["handover_ms"] = handOver;
 }
 
 // The reader alone, on the calling thread: the worker's share of a load.
@@ -336,6 +356,10 @@ int main(int argc, char** argv)
     // Everything the store writes besides the measured files goes to a throw-away
     // folder, never to the user's storage.
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/tesmora-bench-XXXXXX"));
+    // Pictures live under the user's storage folder, whose absolute path is long on a
+    // real machine; the generated entries carry one as long.
+    const QString storageRoot =
+        work.path() + QStringLiteral("/home/firstname.lastname/.local/share/Tesmora/Tesmora");
     qputenv("TESMORA_STORAGE_DIR", (work.path() + QStringLiteral("/storage")).toUtf8());
     QCoreApplication app(argc, argv);
 
@@ -374,7 +398,7 @@ int main(int argc, char** argv)
 
     std::vector<Dataset> datasets;
     for (int n : sizes)
-        datasets.push_back(generated(work.path(), n));
+        datasets.push_back(generated(storageRoot, n));
     if (!collectionFile.isEmpty())
         datasets.push_back(fromFile(work.path(), collectionFile));
     for (Dataset& d : datasets) {
