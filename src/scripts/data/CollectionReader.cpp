@@ -166,18 +166,44 @@ private:
     }
 
     // The "label" and "value" members of an object; a repeated name keeps its last value.
-    void describeLabelValue(StoredValue* label, StoredValue* value)
+    // With whole, the object itself is kept there when it has other members.
+    void describeLabelValue(StoredValue* label, StoredValue* value,
+                            std::shared_ptr<const platform::JsonValue>* whole = nullptr)
     {
+        // Built once another member shows up, with the two in their places.
+        std::shared_ptr<platform::JsonValue> kept;
+        std::vector<const char*> seen;
         _reader.beginObject();
         while (_reader.nextMember()) {
             const std::string_view key = _reader.key();
-            if (key == "label" && label)
+            if (key == "label" && label) {
                 *label = describe();
-            else if (key == "value" && value)
+                kept ? void((*kept)["label"]) : seen.push_back("label");
+            } else if (key == "value" && value) {
                 *value = describe();
-            else
+                kept ? void((*kept)["value"]) : seen.push_back("value");
+            } else if (whole) {
+                if (!kept) {
+                    kept = std::make_shared<platform::JsonValue>(platform::JsonValue::object());
+                    for (const char* name : seen)
+                        (*kept)[name];
+                }
+                std::string name(key);
+                (*kept)[std::move(name)] = _reader.readValue();
+            } else {
                 _reader.skipValue();
+            }
         }
+        if (!whole)
+            return;
+        // Anything but the program's own form, "value" then "label", is kept whole.
+        const bool own = seen.size() == 2 && std::string_view(seen[0]) == "value";
+        if (!kept && !own) {
+            kept = std::make_shared<platform::JsonValue>(platform::JsonValue::object());
+            for (const char* name : seen)
+                (*kept)[name];
+        }
+        *whole = std::move(kept);
     }
 
     void describeEntry(StoredEntry& stored)
@@ -207,10 +233,10 @@ private:
                     StoredNote n;
                     n.isObject = _reader.peek() == platform::JsonReader::Type::Object;
                     if (n.isObject)
-                        describeLabelValue(&n.label, &n.value);
+                        describeLabelValue(&n.label, &n.value, &n.stored);
                     else
-                        _reader.skipValue();
-                    stored.notes.push_back(n);
+                        n.stored = std::make_shared<const platform::JsonValue>(_reader.readValue());
+                    stored.notes.push_back(std::move(n));
                 }
             } else if (readInto && (slot.kind == Kind::Object || slot.kind == Kind::Array)) {
                 _reader.skipValue(); // the other container kind: the field takes none

@@ -1,6 +1,7 @@
 #include "scripts/data/CollectionWriter.h"
 
 #include "platform/DateText.h"
+#include "platform/Json.h"
 #include "platform/JsonWriter.h"
 #include "scripts/vos/TesmoraItem.h"
 
@@ -47,6 +48,42 @@ void currency(JsonWriter& w, const std::optional<LabelValue>& value)
     w.endObject();
 }
 
+// A description as it was read: its members in their order with the two texts in
+// their places, or the element as it stood when it was no object.
+void description(JsonWriter& w, const DescriptionEntry& note)
+{
+    const platform::JsonValue* stored = note.stored.get();
+    if (stored && !stored->is_object() && note.label.isNull() && note.value.isNull()) {
+        w.value(*stored);
+        return;
+    }
+    w.beginObject();
+    bool wroteValue = false;
+    bool wroteLabel = false;
+    if (stored && stored->is_object()) {
+        for (auto it = stored->begin(); it != stored->end(); ++it) {
+            if (it.key() == "value") {
+                member(w, "value", note.value);
+                wroteValue = true;
+            } else if (it.key() == "label") {
+                member(w, "label", note.label);
+                wroteLabel = true;
+            } else {
+                w.key(std::string_view(it.key()));
+                w.value(it.value());
+            }
+        }
+        // A text the stored element lacked is written only once it holds something.
+        wroteValue = wroteValue || note.value.isNull();
+        wroteLabel = wroteLabel || note.label.isNull();
+    }
+    if (!wroteValue)
+        member(w, "value", note.value);
+    if (!wroteLabel)
+        member(w, "label", note.label);
+    w.endObject();
+}
+
 void notes(JsonWriter& w, const std::optional<QList<DescriptionEntry>>& value)
 {
     if (!value) {
@@ -54,12 +91,8 @@ void notes(JsonWriter& w, const std::optional<QList<DescriptionEntry>>& value)
         return;
     }
     w.beginArray();
-    for (const DescriptionEntry& note : *value) {
-        w.beginObject();
-        member(w, "value", note.value);
-        member(w, "label", note.label);
-        w.endObject();
-    }
+    for (const DescriptionEntry& note : *value)
+        description(w, note);
     w.endArray();
 }
 

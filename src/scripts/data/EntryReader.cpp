@@ -7,6 +7,7 @@
 #include "scripts/vos/ValueConversions.h"
 
 #include <cmath>
+#include <iterator>
 #include <ctime>
 #include <limits>
 #include <unordered_map>
@@ -150,9 +151,9 @@ struct EntryReader::Impl {
         notes.reserve(static_cast<qsizetype>(stored.notes.size()));
         for (const StoredNote& note : stored.notes) {
             if (note.isObject)
-                notes.append(DescriptionEntry{label(note.label), textForm(note.value, F::notes)});
+                notes.append(DescriptionEntry{label(note.label), textForm(note.value, F::notes), note.stored});
             else
-                notes.append(DescriptionEntry{}); // kept, so the count of descriptions stays as stored
+                notes.append(DescriptionEntry{{}, {}, note.stored}); // written back as it was
         }
         return notes;
     }
@@ -301,6 +302,11 @@ void EntryReader::describe(StoredEntry& stored, const platform::JsonValue& eleme
                     n.label = member(note, "label");
                     n.value = member(note, "value");
                 }
+                // Anything but the program's own form, "value" then "label", is kept whole.
+                const bool own = n.isObject && note.size() == 2 && note.begin().key() == "value" &&
+                                 std::next(note.begin()).key() == "label";
+                if (!own)
+                    n.stored = std::make_shared<const platform::JsonValue>(note);
                 stored.notes.push_back(n);
             }
         }

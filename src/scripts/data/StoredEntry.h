@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string_view>
 #include <vector>
 
@@ -28,10 +30,13 @@ struct StoredNote {
     bool isObject = false;
     StoredValue label;
     StoredValue value;
+    // The whole element, when it is not an object or has members besides the two.
+    std::shared_ptr<const nlohmann::ordered_json> stored;
 };
 
 // The members of one stored entry by field, filled by a JSON reader and turned into an
-// entry by EntryReader. Members the entry does not know are not kept.
+// entry by EntryReader. Members the entry does not know are not kept; descriptions are
+// kept whole.
 struct StoredEntry {
     std::array<StoredValue, kEntryFieldCount> fields{};
     // The "label" member when "_purchaseCurrency" is an object.

@@ -448,3 +448,34 @@ TEST(CollectionReader, ALargeFileReadsAsItsText)
     EXPECT_EQ(result.entries.back()->title(), "Title \"2999\"");
     EXPECT_TRUE(CollectionWriter::write(result.entries) == bytes) << "written again, the same bytes";
 }
+
+TEST(CollectionReader, DescriptionsComeBackAsTheyWereStored)
+{
+    const struct {
+        const char* notes;
+        const char* why;
+    } cases[] = {
+        {R"([{"value":"1","label":"A"}])", "the program's own form"},
+        {R"([{"label":"B","value":"2"}])", "the two texts in another order"},
+        {R"([{"value":"3","x":{"y":[1,"z",null]},"label":"C","n":2.5}])", "members of another version, in place"},
+        {R"([7,"text",null,[1],{}])", "elements that are no description"},
+        {R"([{"x":true},{"label":"D"}])", "a text the element lacks is not added"},
+    };
+    for (const auto& c : cases) {
+        platform::JsonValue stored = storedWithEveryGroup();
+        stored["_notes"] = platform::parseJson(std::string_view(c.notes));
+        const QByteArray file = platform::writeJson(platform::JsonValue::array({stored}));
+        // Both readers: the one a load streams through and the one of a single element.
+        const std::shared_ptr<TesmoraItem> read[] = {readText(file).entries.at(0), readStored(stored)};
+        for (const auto& entry : read) {
+            const platform::JsonValue again = platform::parseJson(writeOne(entry)).at(0);
+            EXPECT_EQ(platform::writeJson(again.at("_notes")).toStdString(), std::string(c.notes)) << c.why;
+        }
+    }
+    platform::JsonValue stored = storedWithEveryGroup();
+    stored["_notes"] = platform::parseJson(std::string_view(R"([{"value":"3","x":1,"label":"C"},5])"));
+    const auto notes = readStored(stored)->notes();
+    ASSERT_TRUE(notes && notes->size() == 2);
+    EXPECT_EQ(notes->at(0).label, "C") << "the texts are read as always";
+    EXPECT_TRUE(notes->at(1).label.isNull());
+}
