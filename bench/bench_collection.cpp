@@ -29,7 +29,6 @@
 #include "platform/FileIO.h"
 #include "platform/MainThread.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -168,31 +167,47 @@ void measurePython(Dataset& d)
     }
 }
 
+// Notes when the main thread starts handling each event: the worker's result reaches
+// it as one, so the hand-over runs from the last such start to the announcement.
+class EventStarts : public QObject {
+public:
+    explicit EventStarts(const QElapsedTimer& clock) : _clock(clock) { qApp->installEventFilter(this); }
+    ~EventStarts() override { qApp->removeEventFilter(this); }
+    qint64 last() const { return _last; }
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        _last = _clock.nsecsElapsed();
+        return false;
+    }
+
+private:
+    const QElapsedTimer& _clock;
+    qint64 _last = 0;
+};
+
 // Loads the store's file and waits for the hand-over, as the collection grid does.
-// handOverMs, when given, gets the main thread's share: from its last wake-up (the
-// worker's result arriving) to the announcement that ends the hand-over.
+// handOverMs, when given, gets the main thread's share: from the start of the event
+// that brings the worker's result to the announcement that ends the hand-over.
 double loadMs(DataManager& store, double* handOverMs = nullptr)
 {
     bool loaded = false;
     QElapsedTimer timer;
-    qint64 awakeAt = 0;
-    qint64 announcedAt = 0;
+    qint64 handOver = 0;
+    const EventStarts events(timer);
     kit::ScopedListeners listen;
     listen.add(tesmora::GlobalEventDispatcher::getInstance(), tesmora::DataManagerEvent::COLLECTION_LOADED,
                [&](kit::Event&) {
                    loaded = true;
-                   announcedAt = timer.nsecsElapsed();
+                   handOver = timer.nsecsElapsed() - events.last();
                });
-    const QMetaObject::Connection awake = QObject::connect(QAbstractEventDispatcher::instance(),
-                                                           &QAbstractEventDispatcher::awake,
-                                                           [&] { awakeAt = timer.nsecsElapsed(); });
     timer.start();
     store.loadCollection();
     while (!loaded)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the hand-over wakes it
-    QObject::disconnect(awake);
     if (handOverMs)
-        *handOverMs = static_cast<double>(announcedAt - awakeAt) / 1e6;
+        *handOverMs = static_cast<double>(handOver) / 1e6;
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
