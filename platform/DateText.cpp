@@ -40,17 +40,36 @@ public:
     {
         std::lock_guard lock(_mutex);
         followZone();
+        const std::optional<int> offset = ofDay(floorDiv(utc, kDay));
+        return offset ? *offset : ask(utc);
+    }
+
+    // The offset that holds, unchanged, from a day before the UTC moment utc to a day
+    // after it, if one does: then a wall time near utc has exactly one moment.
+    std::optional<int> steadyAround(qint64 utc)
+    {
+        std::lock_guard lock(_mutex);
+        followZone();
         const qint64 day = floorDiv(utc, kDay);
+        const std::optional<int> offset = ofDay(day);
+        if (offset && ofDay(day - 1) == offset && ofDay(day + 1) == offset)
+            return offset;
+        return std::nullopt;
+    }
+
+private:
+    // The offset of a whole UTC day, or none when it changes during the day.
+    std::optional<int> ofDay(qint64 day)
+    {
         auto it = _days.find(day);
         if (it == _days.end()) {
             const int start = ask(day * kDay);
             const bool constant = start == ask((day + 1) * kDay) && start == ask(day * kDay + kDay / 2);
             it = _days.emplace(day, constant ? std::optional(start) : std::nullopt).first;
         }
-        return it->second ? *it->second : ask(utc);
+        return it->second;
     }
 
-private:
     // The C library's answer; the cache follows what it says.
     static int ask(qint64 utc)
     {
@@ -100,6 +119,11 @@ Civil civilOf(qint64 seconds)
 qint64 utcOfLocal(qint64 wall, int& offset)
 {
     LocalOffsets& zone = LocalOffsets::instance();
+    // Far from any change of the clock, which is where nearly every date lies.
+    if (const std::optional<int> steady = zone.steadyAround(wall)) {
+        offset = *steady;
+        return wall - offset;
+    }
     std::optional<qint64> first;
     for (const qint64 probe : {wall - kWidestOffset, wall, wall + kWidestOffset}) {
         const int candidate = zone.at(probe);
