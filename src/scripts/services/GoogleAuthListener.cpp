@@ -19,15 +19,15 @@ std::optional<QString> GoogleAuthListener::handleRequest(platform::TcpSocket& co
 {
     const QByteArray bytes = connection.readLine(MAX_LINE_BYTES, readTimeoutMs);
     const QString line = QString::fromUtf8(bytes);
+    std::optional<QString> code = GoogleAuthProtocol::extractCodeFromRequest(line);
+    if (code)
+        platform::registerSecret(*code);
     platform::trace(QStringLiteral("Received: ") + GoogleAuthProtocol::withoutQuery(line));
 
     // Only the browser that was sent to Google by this attempt knows its state; any
     // other program or page that reaches the port gets nowhere.
-    std::optional<QString> code;
-    if (bytes.isValidUtf8() && GoogleAuthProtocol::queryParameter(line, QStringLiteral("state")) == state)
-        code = GoogleAuthProtocol::extractCodeFromRequest(line);
-    if (code)
-        platform::registerSecret(*code);
+    if (!bytes.isValidUtf8() || GoogleAuthProtocol::queryParameter(line, QStringLiteral("state")) != state)
+        code.reset();
 
     connection.writeAll(code ? GoogleAuthProtocol::SUCCESS_ANSWER : GoogleAuthProtocol::NOT_FOUND_ANSWER,
                         kWriteTimeoutMs);

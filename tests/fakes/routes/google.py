@@ -15,6 +15,7 @@ Control (tests only):
                                  "omit_refresh": true    the code exchange leaves refresh_token out
                                  "fail": {"/token": 400, "/oauth2/v2/userinfo": "nonjson", ...}
                                          that status (or 200 with a body that is not JSON)
+                                 "delay": {"/token": 1.5}  answer that path so many seconds late
                                  "expire_access": true   every access token issued so far expires
                                  "revoke_refresh": true  every refresh token issued so far is revoked
     POST /__google/reset       forgets the control settings and every issued token
@@ -87,7 +88,10 @@ def error(status, code, description):
 
 
 def forced(request):
-    """The failure the control asked for on this path, or None."""
+    """The failure the control asked for on this path, or None, after any delay asked for."""
+    delay = ISSUED.control.get("delay", {}).get(request.path)
+    if delay:
+        time.sleep(float(delay))
     fail = ISSUED.control.get("fail", {}).get(request.path)
     if fail is None:
         return None
