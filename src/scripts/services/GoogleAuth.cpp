@@ -12,7 +12,7 @@
 #include "scripts/services/GoogleAuthListener.h"
 #include "scripts/services/GoogleAuthProtocol.h"
 
-#include <QDateTime>
+#include <QCoreApplication>
 #include <QFile>
 
 namespace tesmora {
@@ -70,9 +70,12 @@ QString GoogleAuth::apiHost(QString* error)
 
 GoogleAuth* GoogleAuth::getInstance()
 {
-    static std::unique_ptr<GoogleAuth> owned;
-    if (!instance)
-        owned = std::make_unique<GoogleAuth>();
+    if (!instance) {
+        new GoogleAuth(); // records itself
+        // Ends with the application object, while the timers and workers it owns can
+        // still be stopped; a static would end after the kit's own statics.
+        qAddPostRoutine([] { delete instance; });
+    }
     return instance;
 }
 

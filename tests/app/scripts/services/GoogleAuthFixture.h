@@ -70,12 +70,14 @@ struct Reports {
     QStringList completions;
     bool completedOffMain = false;
     QStringList failures;
+    bool failedOffMain = false;
     int connecting = 0;
 
     explicit Reports(GoogleAuth& auth)
     {
         auth.addEventListener(GoogleAuth::EVENT_AUTH_FAILED, [this](kit::Event& e) {
             failures << e.as<kit::ErrorEvent>()->text();
+            failedOffMain |= QThread::currentThread() != QCoreApplication::instance()->thread();
         });
         auth.addEventListener(GoogleAuth::EVENT_AUTH_CONNECTING, [this](kit::Event&) { ++connecting; });
     }
@@ -133,6 +135,14 @@ protected:
         for (const char* kind : {"codes", "access", "refresh"})
             for (const auto& value : all[kind])
                 secrets << QString::fromStdString(value.get<std::string>());
+        // A code reaches the listener percent-encoded.
+        for (const auto& value : all["codes"])
+            secrets << QString::fromLatin1(QByteArray::fromStdString(value.get<std::string>()).toPercentEncoding());
+        for (const auto& request : server->requests())
+            if (request.path == QLatin1String("/token"))
+                for (const QByteArray& pair : request.body.split('&'))
+                    if (pair.startsWith("code_verifier="))
+                        secrets << QString::fromLatin1(pair.mid(14));
         for (const QString& line : traced())
             for (const QString& secret : std::as_const(secrets))
                 EXPECT_FALSE(line.contains(secret)) << line.toStdString();

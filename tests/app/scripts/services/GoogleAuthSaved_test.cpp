@@ -212,4 +212,11 @@ TEST_F(SavedSignIn, RenewsTheAccessTokenOnAWorker)
     EXPECT_EQ(auth->accessToken(), access.last()) << "a failed renewal keeps the token held";
 }
 
+TEST_F(SavedSignIn, TheFirstInstanceIsTheProcesssOwn)
+{
+    auto first = makeAuth();
+    auto second = makeAuth();
+    EXPECT_EQ(GoogleAuth::getInstance(), first.get());
+}
+
 #include "GoogleAuthSaved_test.moc"

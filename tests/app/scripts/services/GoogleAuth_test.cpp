@@ -88,14 +88,17 @@ TEST_F(FreshSignIn, SignsInEndToEnd)
     EXPECT_NEAR(double(record["timestamp"].get<qint64>()), double(QDateTime::currentMSecsSinceEpoch()), 60000.0);
 }
 
-TEST_F(FreshSignIn, TheFileBecomesOwnerOnlyEvenOverAWiderOne)
+TEST_F(FreshSignIn, ReplacesTheRecordAndTheFileBecomesOwnerOnly)
 {
-    platform::writeFileAtomic(tokenFile(), "{}", 0644u);
+    platform::writeFileAtomic(tokenFile(), R"({"extra": 1, "refresh_token": "old"})", 0644u);
     auto auth = makeAuth();
     Reports reports(*auth);
     signIn(*auth, reports);
     ASSERT_TRUE(waitUntil([&] { return !reports.completions.isEmpty(); }));
     EXPECT_EQ(fileMode(), 0600u);
+    const platform::JsonValue record = readTokenFile();
+    EXPECT_FALSE(record.contains("extra"));
+    EXPECT_EQ(decrypted(record, "refresh_token"), issuedOf("refresh").value(0));
 }
 
 TEST_F(FreshSignIn, OnlyTheAttemptsOwnCallbackIsExchanged)
@@ -281,6 +284,7 @@ TEST_F(FreshSignIn, FailuresAreReportedWithoutSecrets)
         EXPECT_EQ(browser.opened.size(), opened + (c.browserOpens ? 1 : 0));
         ASSERT_EQ(reports.failures.size(), 1);
         EXPECT_TRUE(reports.failures.first().contains(c.reason)) << reports.failures.first().toStdString();
+        EXPECT_FALSE(reports.failedOffMain);
         EXPECT_TRUE(tracedContains(c.reason));
         EXPECT_TRUE(reports.completions.isEmpty());
         EXPECT_EQ(auth->isAuthenticated(), c.authenticated);
