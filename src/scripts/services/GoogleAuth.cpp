@@ -171,7 +171,8 @@ void GoogleAuth::startAuth(Completion onComplete)
                 attempt->listener.close();
                 attempt->http->cancel();
             });
-            GoogleAuthListener::Outcome served = GoogleAuthListener::serve(attempt->listener, attempt->state);
+            GoogleAuthListener::Outcome served = GoogleAuthListener::serve(
+                attempt->listener, attempt->state, GoogleAuthListener::READ_TIMEOUT_MS, attempt->http.get());
             if (!served.code)
                 return {{}, served.error};
             try {

@@ -36,10 +36,10 @@ std::optional<QString> GoogleAuthListener::handleRequest(platform::TcpSocket& co
 }
 
 GoogleAuthListener::Outcome GoogleAuthListener::serve(platform::TcpListener& listener, const QString& state,
-                                                      int readTimeoutMs)
+                                                      int readTimeoutMs, const platform::HttpCancelToken* cancel)
 {
     while (listener.isListening()) {
-        std::unique_ptr<platform::TcpSocket> connection = listener.accept();
+        std::unique_ptr<platform::TcpSocket> connection = listener.accept(cancel);
         if (!connection)
             break;
         try {

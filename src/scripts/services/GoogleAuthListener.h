@@ -4,6 +4,7 @@
 #include <optional>
 
 namespace platform {
+class HttpCancelToken;
 class TcpListener;
 class TcpSocket;
 } // namespace platform
@@ -31,9 +32,9 @@ public:
     // listener is closed and the code returned. Every other request gets the 404 answer;
     // a line that is too long, too slow or not UTF-8 is closed or refused; listening goes
     // on. Returns without a code once the listener is closed from elsewhere (error empty)
-    // or fails (error set).
+    // or fails (error set). Cancelling cancel also ends a connection being read.
     static Outcome serve(platform::TcpListener& listener, const QString& state,
-                         int readTimeoutMs = READ_TIMEOUT_MS);
+                         int readTimeoutMs = READ_TIMEOUT_MS, const platform::HttpCancelToken* cancel = nullptr);
 
     // One accepted connection: the code when it brought this attempt's, after the success
     // page went out; nullopt after the 404 answer. Throws platform::TcpSocket::Error when

@@ -209,7 +209,7 @@ TEST_F(FreshSignIn, StartAndCancelInALoopWhileAClientConnects)
 }
 
 // The program's end cancels every background job and joins it: an attempt's worker
-// stops at once, whether it waits for the browser or for Google.
+// stops at once, whether it waits for the browser, for a silent connection or for Google.
 TEST_F(FreshSignIn, TheProgramsEndStopsTheWorkerWhereverItWaits)
 {
     auto auth = makeAuth();
@@ -221,6 +221,14 @@ TEST_F(FreshSignIn, TheProgramsEndStopsTheWorkerWhereverItWaits)
     EXPECT_EQ(platform::stopBackgroundWork(std::chrono::seconds(5)), 0);
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(sendToListener(port, "GET / HTTP/1.1\r\n\r\n"), "(no connection)");
+
+    auth->startAuth(reports.completion());
+    auto silent = platform::TcpSocket::connectTo("127.0.0.1", auth->listeningPort(), 3000, nullptr);
+    settle(200); // accepted, and the worker waits for its line
+    clock.restart();
+    EXPECT_EQ(platform::stopBackgroundWork(std::chrono::seconds(5)), 0);
+    EXPECT_LT(clock.elapsed(), 2000) << "not the 10 s read time-out";
+    silent.reset();
 
     control(R"({"delay": {"/token": 8}})");
     EXPECT_EQ(signIn(*auth, reports), GoogleAuthProtocol::SUCCESS_ANSWER);
