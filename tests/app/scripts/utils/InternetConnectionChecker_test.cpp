@@ -1,4 +1,5 @@
 #include "scripts/utils/InternetConnectionChecker.h"
+#include "platform/Background.h"
 #include "support/FakeServer.h"
 #include "support/TestSupport.h"
 
@@ -252,4 +253,14 @@ TEST(InternetConnectionChecker, StopFromInsideTheCallbackDoesNotDeadlock)
     ASSERT_TRUE(waitUntil([&] { return stopped.load(); }, 2000));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(calls, 1);
+}
+
+TEST(InternetConnectionChecker, TheExitStopsAMonitorNobodyStopped)
+{
+    std::atomic<int> calls{0};
+    auto stop = InternetConnectionChecker::monitorConnection([&](bool) { ++calls; }, 0.001);
+    ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
+    EXPECT_EQ(platform::stopBackgroundWork(std::chrono::seconds(10)), 0) << "the monitor must end with the exit";
+    EXPECT_EQ(platform::runningBackgroundJobs(), 0);
+    stop(); // still harmless afterwards
 }
