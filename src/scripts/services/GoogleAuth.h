@@ -2,6 +2,7 @@
 
 #include "kit/events/EventDispatcher.h"
 #include "platform/Background.h"
+#include "scripts/services/GoogleAuthProtocol.h"
 #include "scripts/services/GoogleAuthSession.h"
 
 #include <QObject>
@@ -37,9 +38,9 @@ public:
     inline static const QString EVENT_AUTH_FAILED = QStringLiteral("event-auth-failed");
 
     inline static const QString SCOPE = QStringLiteral("https://www.googleapis.com/auth/drive.file");
-    inline static const QString CLIENT_ID_SETTING = QStringLiteral("google_client_id");
-    inline static const QString CLIENT_SECRET_SETTING = QStringLiteral("google_client_secret");
-    inline static const QString PORT_SETTING = QStringLiteral("google_oauth_port");
+    inline static const QString& CLIENT_ID_SETTING = GoogleAuthProtocol::CLIENT_ID_SETTING;
+    inline static const QString& CLIENT_SECRET_SETTING = GoogleAuthProtocol::CLIENT_SECRET_SETTING;
+    inline static const QString& PORT_SETTING = GoogleAuthProtocol::PORT_SETTING;
     static constexpr int DEFAULT_PORT = 8080;
     // The token file, relative to the storage folder.
     inline static const QString TOKEN_FILE = QStringLiteral("#data/user_tokens.json");

@@ -19,6 +19,11 @@ public:
     inline static const QString USERINFO_PATH = QStringLiteral("/oauth2/v2/userinfo");
     inline static const QString CALLBACK_PATH = QStringLiteral("/callback");
 
+    // The settings holding the installation's client, and the loopback port.
+    inline static const QString CLIENT_ID_SETTING = QStringLiteral("google_client_id");
+    inline static const QString CLIENT_SECRET_SETTING = QStringLiteral("google_client_secret");
+    inline static const QString PORT_SETTING = QStringLiteral("google_oauth_port");
+
     // The settings naming the services (scheme and host, optionally a port), their defaults.
     inline static const QString AUTH_HOST_SETTING = QStringLiteral("google_auth_host");
     inline static const QString TOKEN_HOST_SETTING = QStringLiteral("google_token_host");

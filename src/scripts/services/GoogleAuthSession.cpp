@@ -69,8 +69,8 @@ platform::HttpRequest formPost(const QString& url, const QByteArray& body,
 std::optional<GoogleClient> GoogleClient::fromSettings(QString* error)
 {
     GoogleClient client;
-    client.id = platform::Settings::secret(QStringLiteral("google_client_id")).trimmed();
-    client.secret = platform::Settings::secret(QStringLiteral("google_client_secret")).trimmed();
+    client.id = platform::Settings::secret(GoogleAuthProtocol::CLIENT_ID_SETTING).trimmed();
+    client.secret = platform::Settings::secret(GoogleAuthProtocol::CLIENT_SECRET_SETTING).trimmed();
     if (client.id.isEmpty() || client.secret.isEmpty()) {
         *error = QStringLiteral("Sign-in needs this installation's google_client_id and google_client_secret settings");
         return std::nullopt;
