@@ -29,7 +29,7 @@ ApplicationUpdater::~ApplicationUpdater()
 {
     stopWatch(_check);
     stopWatch(_download);
-    for (UpdaterWorker& worker : _workers)
+    for (platform::BackgroundJob& worker : _workers)
         worker.cancel();
 }
 
@@ -60,6 +60,11 @@ void ApplicationUpdater::stopWatch(std::unique_ptr<Watch>& watch)
     watch.reset();
 }
 
+void ApplicationUpdater::forgetFinishedWorkers()
+{
+    std::erase_if(_workers, [](const platform::BackgroundJob& job) { return job.isFinished(); });
+}
+
 bool ApplicationUpdater::isChecking() const
 {
     return _check != nullptr;
@@ -76,9 +81,11 @@ void ApplicationUpdater::check()
         return;
     stopWatch(_check);
     _check = startWatch(&ApplicationUpdater::onUpdateCheckProgress);
-    _workers.push_back(UpdaterWorker::start([queue = _check->queue, url = updateCheckURL](const auto&) {
-        queue->push(fetchUpdateFeed(url));
-    }));
+    forgetFinishedWorkers();
+    _workers.push_back(platform::startInBackground(
+        [queue = _check->queue, url = updateCheckURL](const platform::CancelToken& token) {
+            queue->push(fetchUpdateFeed(url, token));
+        }));
 }
 
 void ApplicationUpdater::onUpdateCheckProgress(kit::Event&)
@@ -139,9 +146,9 @@ void ApplicationUpdater::downloadUpdate()
     job.expectedSize = totalBytes;
     job.sha256 = updateInfo.sha256;
     downloadedFile = kit::File::make(job.file);
-    _workers.push_back(UpdaterWorker::start([queue, job](const std::function<bool()>& isCancelled) {
-        job.run(*queue, isCancelled);
-    }));
+    forgetFinishedWorkers();
+    _workers.push_back(platform::startInBackground(
+        [queue, job](const platform::CancelToken& token) { job.run(*queue, token); }));
 }
 
 void ApplicationUpdater::onDownloadProgressCheck(kit::Event&)

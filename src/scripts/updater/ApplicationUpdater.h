@@ -3,7 +3,7 @@
 #include "kit/events/EventDispatcher.h"
 #include "kit/files/File.h"
 
-#include "scripts/updater/UpdaterWorker.h"
+#include "platform/Background.h"
 
 #include <QPointer>
 #include <QString>
@@ -84,12 +84,13 @@ private:
     kit::DisplayObject* frameSource() const;
     std::unique_ptr<Watch> startWatch(void (ApplicationUpdater::*handler)(kit::Event&));
     void stopWatch(std::unique_ptr<Watch>& watch);
+    void forgetFinishedWorkers();
 
     QPointer<kit::DisplayObject> _frameSource;
     std::unique_ptr<Watch> _check;
     std::unique_ptr<Watch> _download;
     // Every worker started, so that the updater's end cancels them all.
-    std::vector<UpdaterWorker> _workers;
+    std::vector<platform::BackgroundJob> _workers;
 };
 
 } // namespace tesmora

@@ -2,6 +2,7 @@
 
 #include "platform/CryptoDigest.h"
 #include "platform/FileIO.h"
+#include "platform/HttpCancelToken.h"
 #include "platform/HttpRequest.h"
 #include "platform/Trace.h"
 #include "platform/Zip.h"
@@ -95,13 +96,22 @@ UpdaterMessage error(const QString& text)
     return {ApplicationUpdateEvent::DOWNLOAD_ERROR, text};
 }
 
+// A request that wakes and fails at once when token turns.
+void stopWith(platform::HttpRequest& request, const platform::CancelToken& token)
+{
+    auto http = std::make_shared<platform::HttpCancelToken>();
+    token.onCancel([http] { http->cancel(); });
+    request.cancelToken = http;
+}
+
 } // namespace
 
-UpdaterMessage fetchUpdateFeed(const QString& url)
+UpdaterMessage fetchUpdateFeed(const QString& url, const platform::CancelToken& token)
 {
     if (!isHttps(url))
         return {QStringLiteral("error"), QStringLiteral("The update feed address is not https")};
     platform::HttpRequest request(url);
+    stopWith(request, token);
     const platform::HttpResponse& response = request.send();
     if (!response.ok())
         return {QStringLiteral("error"), response.errorMessage};
@@ -126,9 +136,9 @@ QString InstallerDownload::makeFolder()
     return QFile::decodeName(pattern);
 }
 
-void InstallerDownload::run(UpdaterQueue& queue, const std::function<bool()>& isCancelled) const
+void InstallerDownload::run(UpdaterQueue& queue, const platform::CancelToken& token) const
 {
-    const auto cancelled = [&] { return isCancelled && isCancelled(); };
+    const auto cancelled = [&] { return token.isCancelled(); };
     const auto post = [&](UpdaterMessage message) {
         if (!cancelled())
             queue.push(std::move(message));
@@ -142,6 +152,7 @@ void InstallerDownload::run(UpdaterQueue& queue, const std::function<bool()>& is
         platform::Sha256 hash;
         qint64 received = 0;
         platform::HttpRequest request(url);
+        stopWith(request, token);
         request.onStatus = [](int status) { platform::trace(QStringLiteral("HTTP Status: ") + QString::number(status)); };
         request.bodySink = [&](const char* data, qsizetype size) {
             if (cancelled() || !raw.write(data, size))

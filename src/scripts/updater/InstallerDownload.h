@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/Background.h"
 #include "platform/MainThread.h"
 
 #include <QString>
-#include <functional>
 #include <optional>
 
 namespace tesmora {
@@ -21,7 +21,8 @@ struct UpdaterMessage {
 using UpdaterQueue = platform::MessageQueue<UpdaterMessage>;
 
 // The feed check, synchronous: GET url; {"data", body} or {"error", why}. Only https.
-UpdaterMessage fetchUpdateFeed(const QString& url);
+// The request stops when token turns.
+UpdaterMessage fetchUpdateFeed(const QString& url, const platform::CancelToken& token = {});
 
 // The installer download, synchronous: everything a download worker does, from the
 // request to the unpacked installer. Its own state only; it never touches an updater.
@@ -42,8 +43,8 @@ struct InstallerDownload {
     // Fetches, saves and hashes the body as it arrives, checks its length and digest,
     // unpacks it into the folder and posts, in order: DOWNLOAD_PROGRESS (once, when
     // expectedSize is at least 1) and INSTALLER_READY with the folder, or DOWNLOAD_ERROR
-    // with what failed. Nothing more is posted once isCancelled answers true.
-    void run(UpdaterQueue& queue, const std::function<bool()>& isCancelled = {}) const;
+    // with what failed. Once token turns the transfer stops and nothing more is posted.
+    void run(UpdaterQueue& queue, const platform::CancelToken& token = {}) const;
 };
 
 } // namespace tesmora
