@@ -102,7 +102,9 @@ void UpdateNotification::initialize()
     auto progressLayout = std::make_shared<kit::VerticalLayout>();
     progressLayout->set_gap(6);
     _progressContainer->set_layout(progressLayout);
-    _progressContainer->set_layoutData(std::make_shared<kit::VerticalLayoutData>(100));
+    // Its own width, not a share of the column's: under the short texts of the arbitrary
+    // face a share would be narrower than "Cancel Download" and the button would stick out
+    // of the panel. Nothing in it is sized by share, so the wider faces look the same.
     showPart(_progressContainer, false);
     _loopLabel = new TypingLoopLabel;
     _progressContainer->addChild(_loopLabel);

@@ -43,8 +43,9 @@ void UpdateNotificationCompact::initialize()
     _btnUpdate = new kit::Button(QStringLiteral("Update Available"));
     _btnUpdate->addEventListener(kit::Button::TRIGGER, this, &UpdateNotificationCompact::onUpdateOpen);
     addChild(_btnUpdate);
-    // A version offered before the view was first shown is not lost.
-    showUpdateButton(!_updateVersion.isNull());
+    // A version offered before the view was first shown is not lost, unless a face built
+    // meanwhile has taken its place.
+    showUpdateButton(!_updateVersion.isNull() && !currentFace());
     kit::LayoutGroup::initialize();
 }
 
