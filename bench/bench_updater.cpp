@@ -13,8 +13,10 @@
 #include "kit/core/Stage.h"
 #include "kit/core/Window.h"
 #include "kit/display/Sprite.h"
+#include "platform/CryptoDigest.h"
 #include "platform/FileIO.h"
 #include "platform/HttpRequest.h"
+#include "platform/Zip.h"
 #include "scripts/updater/ApplicationUpdateEvent.h"
 #include "scripts/updater/ApplicationUpdater.h"
 #include "support/FakeServer.h"
@@ -22,11 +24,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -129,6 +130,9 @@ double updaterRun(qint64 size, bool measureFrames, qint64* peakAboveBaselineKiB 
             longestFrameMs = std::max(longestFrameMs, (frameClock.nsecsElapsed() - frameStart) / 1e6);
         }, -1000);
     }
+    // The high-water mark starts again here, so start-up and the check do not count.
+    if (peakAboveBaselineKiB)
+        std::ofstream("/proc/self/clear_refs") << "5";
     const qint64 baseline = residentKiB("VmRSS:");
     QElapsedTimer clock;
     clock.start();
@@ -137,11 +141,8 @@ double updaterRun(qint64 size, bool measureFrames, qint64* peakAboveBaselineKiB 
     while (!done && !failed)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double seconds = clock.nsecsElapsed() / 1e9;
-    if (peakAboveBaselineKiB) {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        *peakAboveBaselineKiB = usage.ru_maxrss - baseline;
-    }
+    if (peakAboveBaselineKiB)
+        *peakAboveBaselineKiB = residentKiB("VmHWM:") - baseline;
     return failed ? -1 : seconds;
 }
 
@@ -193,6 +194,44 @@ void platformDownloadAndUnzip(benchmark::State& state)
         keepBest("platform-unzip", unpack);
         keepBest("platform-download+unzip", download + unpack);
         state.SetIterationTime(download + unpack);
+    }
+}
+
+// The updater's steps one after the other on one thread: the transfer streamed to a file,
+// the digest of the same bytes, and the unpacking from the file. The updater hashes while
+// it receives, so its time is about the first plus the last.
+void updaterSteps(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const QString folder = freshFolder(QStringLiteral("steps"));
+        QFile file(folder + QStringLiteral("/archive.zip"));
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot write the archive");
+            return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        platform::HttpRequest request(archiveUrl(kArchiveBytes));
+        request.bodySink = [&](const char* data, qsizetype size) { return file.write(data, size) == size; };
+        if (!request.send().ok()) {
+            state.SkipWithError("download failed");
+            return;
+        }
+        file.close();
+        const double download = clock.nsecsElapsed() / 1e9;
+        const QByteArray bytes = platform::readFile(file.fileName());
+        clock.restart();
+        platform::Sha256 hash;
+        hash.update(bytes);
+        (void)hash.finalHex();
+        const double digest = clock.nsecsElapsed() / 1e9;
+        clock.restart();
+        platform::Zip::openFile(file.fileName()).extractTo(folder + QStringLiteral("/out"), {}, platform::ZipWrite::Fresh);
+        const double unpack = clock.nsecsElapsed() / 1e9;
+        keepBest("steps-download", download);
+        keepBest("steps-sha256", digest);
+        keepBest("steps-unpack", unpack);
+        state.SetIterationTime(download + digest + unpack);
     }
 }
 
@@ -279,6 +318,8 @@ int main(int argc, char** argv)
 
     benchmark::RegisterBenchmark("updater/downloadUpdate", updaterDownload)
         ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("updater-steps", updaterSteps)
+        ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("platform-download+unzip", platformDownloadAndUnzip)
         ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("curl+unzip", curlDownloadAndUnzip)
@@ -295,6 +336,9 @@ int main(int argc, char** argv)
     const double bare = bestSeconds["platform-download+unzip"];
     std::printf("\nInstaller archive of %.0f MB from the local HTTPS stand-in, best of 3 (ms):\n", kArchiveBytes / 1e6);
     std::printf("  updater: downloadUpdate to INSTALLER_READY  %8.0f\n", updater * 1e3);
+    std::printf("    its steps alone: download streamed to disk  %8.0f\n", bestSeconds["steps-download"] * 1e3);
+    std::printf("                     SHA-256 of the bytes       %8.0f\n", bestSeconds["steps-sha256"] * 1e3);
+    std::printf("                     unpack from the file       %8.0f\n", bestSeconds["steps-unpack"] * 1e3);
     std::printf("  platform client: download into memory       %8.0f\n", bestSeconds["platform-download"] * 1e3);
     std::printf("                   (writing it for unzip       %8.0f, not counted)\n", bestSeconds["platform-write"] * 1e3);
     std::printf("                   unzip                       %8.0f\n", bestSeconds["platform-unzip"] * 1e3);

@@ -14,7 +14,10 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -79,6 +82,93 @@ private:
     QString _path;
     int _fd = -1;
     QString _error;
+};
+
+// SHA-256 on a worker of its own while the transfer goes on, so that on a machine with a
+// spare core the digest costs the download next to nothing. At most kMaxQueued bytes wait
+// to be hashed; the receiving side waits beyond that.
+class OverlappedSha256 {
+public:
+    OverlappedSha256() : _state(std::make_shared<State>())
+    {
+        _job = platform::startInBackground([state = _state](const platform::CancelToken& token) {
+            token.onCancel([state] { state->stop(); });
+            state->run();
+        });
+    }
+    ~OverlappedSha256() { _state->close(); }
+    OverlappedSha256(const OverlappedSha256&) = delete;
+    OverlappedSha256& operator=(const OverlappedSha256&) = delete;
+
+    void update(const char* data, qsizetype size) { _state->push(QByteArray(data, size)); }
+    // The digest of everything given; empty when the hashing was stopped (the program ends).
+    QString finalHex()
+    {
+        _state->close();
+        while (!_job.waitFinished(std::chrono::seconds(1))) {
+        }
+        return _state->hex;
+    }
+
+private:
+    static constexpr qint64 kMaxQueued = 8 << 20;
+
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<QByteArray> pieces;
+        qint64 queued = 0;
+        bool closed = false;
+        bool stopped = false;
+        platform::Sha256 hash; // the worker's alone until it has finished
+        QString hex;           // written by the worker before it finishes
+
+        void push(QByteArray piece)
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return queued < kMaxQueued || stopped; });
+            if (stopped || closed)
+                return;
+            queued += piece.size();
+            pieces.push_back(std::move(piece));
+            changed.notify_all();
+        }
+        void close()
+        {
+            std::lock_guard lock(mutex);
+            closed = true;
+            changed.notify_all();
+        }
+        void stop()
+        {
+            std::lock_guard lock(mutex);
+            stopped = true;
+            changed.notify_all();
+        }
+        void run()
+        {
+            for (;;) {
+                QByteArray piece;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return !pieces.empty() || closed || stopped; });
+                    if (stopped)
+                        return;
+                    if (pieces.empty())
+                        break;
+                    piece = std::move(pieces.front());
+                    pieces.pop_front();
+                    queued -= piece.size();
+                    changed.notify_all();
+                }
+                hash.update(piece);
+            }
+            hex = hash.finalHex();
+        }
+    };
+
+    std::shared_ptr<State> _state;
+    platform::BackgroundJob _job;
 };
 
 // The entries an installer never needs: macOS resource forks and their folder, and folder
@@ -149,7 +239,9 @@ void InstallerDownload::run(UpdaterQueue& queue, const platform::CancelToken& to
     }
     try {
         RawFile raw(file);
-        platform::Sha256 hash;
+        std::optional<OverlappedSha256> hash; // only when there is a digest to check
+        if (!sha256.isEmpty())
+            hash.emplace();
         qint64 received = 0;
         platform::HttpRequest request(url);
         stopWith(request, token);
@@ -157,7 +249,8 @@ void InstallerDownload::run(UpdaterQueue& queue, const platform::CancelToken& to
         request.bodySink = [&](const char* data, qsizetype size) {
             if (cancelled() || !raw.write(data, size))
                 return false;
-            hash.update(data, size);
+            if (hash)
+                hash->update(data, size);
             received += size;
             return true;
         };
@@ -183,7 +276,7 @@ void InstallerDownload::run(UpdaterQueue& queue, const platform::CancelToken& to
                            .arg(expectedSize)));
             return;
         }
-        if (!sha256.isEmpty() && hash.finalHex() != sha256) {
+        if (hash && hash->finalHex() != sha256) {
             post(error(QStringLiteral("The download is damaged: its SHA-256 digest does not match the update feed")));
             return;
         }
