@@ -1,7 +1,8 @@
 """Stand-in for the Discogs database search and its picture server.
 
     /database/search          the search; a wrong token gets 401 {"message": ...}; the
-                              answer is picked by q (ANSWERS below), the default is "two"
+                              answer is picked by q (ANSWERS, RAW below; "slow" gives the
+                              empty list after SLOW_SECONDS, "hang" nothing), default "two"
     /discogs/picture/ok/<n>            200, a small PNG
     /discogs/picture/missing/<n>       404
     /discogs/picture/flaky/<k>/<n>     500 the first k times this path is asked, then 200
@@ -85,7 +86,7 @@ def register(app):
         if q == "slow":
             if app.stopping.wait(SLOW_SECONDS):
                 return None
-            return answer_file(request, ANSWERS["two"])
+            return answer_file(request, ANSWERS["empty"])
         if q in RAW:
             status, body, headers = RAW[q]
             kind = "text/html" if "<" in body else "application/json"
