@@ -39,6 +39,19 @@ struct Grid {
     QEventLoop* loop = nullptr;
 };
 
+// Mean time between the arrivals of consecutive picture requests beyond L and the pause:
+// the cost of one cycle (the reply's handling, the next connection) that is not waiting.
+double cycleOverheadMs(const testing_support::FakeServer& server, int latency)
+{
+    std::vector<double> arrivals;
+    for (const auto& r : server.requests())
+        if (r.path.startsWith(QLatin1String("/discogs/picture/")))
+            arrivals.push_back(r.time * 1000);
+    if (arrivals.size() < 2)
+        return 0;
+    return (arrivals.back() - arrivals.front()) / double(arrivals.size() - 1) - 1000 - latency;
+}
+
 int pictureRequests(const testing_support::FakeServer& server)
 {
     int n = 0;
@@ -128,6 +141,7 @@ int main(int argc, char** argv)
     const double floor = 26 + 24 * 1000.0 / latency;
     const double first = runSearch(manager, grid);
     const int firstRequests = pictureRequests(server);
+    const double cycle = cycleOverheadMs(server, latency);
     const double second = runSearch(manager, grid);
     const int secondRequests = pictureRequests(server) - firstRequests;
 
@@ -140,6 +154,7 @@ int main(int argc, char** argv)
                 "own time %.2f ms per picture; %d picture requests\n",
                 first, first / latency, floor, first / latency / floor, (first - floor * latency) / kCells,
                 firstRequests);
+    std::printf("between two downloads, beyond L and the pause: %.2f ms\n", cycle);
     std::printf("second search: %.1f ms (target <= %d ms); %d picture requests (target 0)\n", second,
                 latency + 33, secondRequests);
     return 0;

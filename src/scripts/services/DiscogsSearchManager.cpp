@@ -7,6 +7,8 @@
 #include "scripts/services/DataAgent.h"
 #include "scripts/vos/DiscogsResultsItem.h"
 
+#include <QCoreApplication>
+
 namespace tesmora {
 
 namespace {
@@ -26,6 +28,12 @@ DiscogsSearchManager::DiscogsSearchManager()
 {
     if (!instance)
         instance = this;
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QObject::connect(app, &QObject::destroyed, &_applicationLife, [this] {
+            _agent.reset();
+            _retiredAgent.reset();
+        });
+    }
 }
 
 DiscogsSearchManager::~DiscogsSearchManager()

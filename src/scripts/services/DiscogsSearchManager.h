@@ -5,6 +5,7 @@
 #include "platform/Json.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -74,6 +75,8 @@ private:
     // The agent a newer search ended: kept one search longer, because that search may
     // have been started from inside the old agent's own callback.
     std::unique_ptr<DataAgent> _retiredAgent;
+    // Ends the agents with the application object: the instance itself outlives it.
+    QObject _applicationLife;
     QString _endPoint;
 };
 

@@ -192,6 +192,14 @@ TEST_F(ThumbnailLoaderTest, RepliesThatAreNoPictureNeverReachTheCache)
         EXPECT_FALSE(QFile::exists(Loader::getCachePath(picture(c.kind)))) << c.why;
         EXPECT_EQ(QDir(cache).entryList(QDir::Files), QStringList()) << c.why;
     }
+    // A reply over the 5 MiB cap is an I/O error, not a picture in memory or on disk.
+    Heard huge;
+    const QString url = server->url("/bytes/6000000", "https");
+    Loader::requestThumbnail(url, huge.onSuccess(), huge.onError());
+    ASSERT_TRUE(waitUntil([&] { return huge.calls() == 1; }, 15000));
+    EXPECT_EQ(huge.errors, 1);
+    EXPECT_EQ(tracesWith("DiscogsThumbnailLoader: IO error for: " + url), 3);
+    EXPECT_EQ(QDir(cache).entryList(QDir::Files), QStringList());
 }
 
 TEST_F(ThumbnailLoaderTest, AHungDownloadTimesOutAndALateReplyChangesNothing)
