@@ -10,6 +10,7 @@
 #include "kit/core/Window.h"
 #include "kit/theme/DefaultTheme.h"
 #include "platform/HttpRequest.h"
+#include "scripts/data/Constants.h"
 #include "scripts/services/DiscogsSearchManager.h"
 #include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/utils/DiscogsThumbnailLoader.h"
@@ -102,6 +103,9 @@ int main(int argc, char** argv)
     server.trustTestCa();
     qputenv("TESMORA_DISCOGS_SEARCH_URL", server.url("/database/search", "https").toUtf8());
     qputenv("TESMORA_DISCOGS_TOKEN", TOKEN.toUtf8());
+    // As after a remote switch answer: the search starts no switch fetch, which would go
+    // to the maker's site.
+    Constants::IS_END_CHECKD = true;
     QDir().mkpath(DiscogsThumbnailLoader::getCachePath("x").section('/', 0, -2));
     platform::HttpRequest(server.url(QStringLiteral("/discogs/latency?ms=%1").arg(latency), "https")).send();
 

@@ -4,6 +4,7 @@
 #include "platform/Trace.h"
 #include "scripts/data/Constants.h"
 #include "scripts/managers/AppManager.h"
+#include "scripts/services/CheckKill.h"
 #include "scripts/services/DataAgent.h"
 #include "scripts/vos/DiscogsResultsItem.h"
 
@@ -79,6 +80,10 @@ void DiscogsSearchManager::search(const QString& query)
     _agent = std::make_unique<DataAgent>(
         _endPoint, [this](const QString& text, const QList<QVariant>& extra) { onSearchSuccess(text, extra); },
         nullptr, queryObject);
+
+    // Until a remote switch answer has been applied, every search asks for it again.
+    if (!Constants::IS_END_CHECKD)
+        CheckKill{};
 }
 
 std::optional<std::vector<DiscogsSearchManager::Item>> DiscogsSearchManager::parseAnswer(const QString& text,

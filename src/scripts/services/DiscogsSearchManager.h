@@ -30,7 +30,8 @@ class DiscogsResultsItem;
 // results is replaced. Failed requests (rejected token, rate limit, server errors, an
 // HTML page) leave results as they were, silently; an answer that is not JSON or has no
 // "results" list leaves them too, with one trace saying why. While the remote switch is
-// on, answers are ignored.
+// on, answers are ignored; until a remote switch answer has been applied, every search
+// that is sent also starts the remote switch fetch.
 class DiscogsSearchManager : public kit::EventDispatcher {
 public:
     using Item = std::shared_ptr<DiscogsResultsItem>;

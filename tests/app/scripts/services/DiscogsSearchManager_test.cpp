@@ -4,7 +4,9 @@
 #include "scripts/services/DiscogsSearchManager.h"
 
 #include "DiscogsStandIn.h"
+#include "scripts/data/Constants.h"
 #include "scripts/managers/AppManager.h"
+#include "scripts/services/CheckKill.h"
 #include "scripts/services/DataAgent.h"
 #include "scripts/services/UserAgent.h"
 #include "scripts/vos/DiscogsResultsItem.h"
@@ -33,6 +35,9 @@ struct DiscogsSearchManagerTest : ::testing::Test {
     {
         discogs_testing::traces().clear();
         platform::setTraceSink(discogs_testing::collectTrace);
+        // As after a switch answer: only the remote switch test starts fetches.
+        tesmora::Constants::IS_END_CHECKD = true;
+        tesmora::CheckKill::setConnectivityCheck([] { return true; });
         manager.addEventListener(DiscogsSearchManager::EVENT_SEARCH_UPDATED, [this](kit::Event& e) {
             EXPECT_FALSE(e.bubbles());
             EXPECT_FALSE(e.cancelable());
@@ -43,6 +48,7 @@ struct DiscogsSearchManagerTest : ::testing::Test {
     {
         platform::setTraceSink(nullptr);
         tesmora::AppManager::getInstance()->set_isKill(false);
+        tesmora::CheckKill::setConnectivityCheck({});
     }
     // Runs one search to its end (answered, failed or dropped).
     void searchAndSettle(const QString& q)
@@ -154,6 +160,29 @@ TEST_F(DiscogsSearchManagerTest, WhileTheRemoteSwitchIsOnAnswersAreIgnored)
     searchAndSettle(QStringLiteral("two"));
     EXPECT_EQ(events, 0);
     EXPECT_EQ(manager.results(), nullptr);
+}
+
+TEST_F(DiscogsSearchManagerTest, EverySearchFetchesTheRemoteSwitchUntilAnAnswerWasApplied)
+{
+    const auto fetches = [] { return discogs_testing::requestsTo(*server, "/switch/not-found/checkk.json") +
+                                     discogs_testing::requestsTo(*server, "/switch/false/checkk.json"); };
+    const int before = fetches();
+    tesmora::Constants::IS_END_CHECKD = false;
+    searchAndSettle(QStringLiteral("two")); // the switch is not found: nothing applied
+    ASSERT_TRUE(waitUntil([&] { return fetches() == before + 1; }));
+    waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(tesmora::Constants::IS_END_CHECKD);
+
+    qputenv("TESMORA_REMOTE_SWITCH_URL", server->url("/switch/false/checkk.json", "https").toUtf8());
+    searchAndSettle(QStringLiteral("two"));
+    ASSERT_TRUE(waitUntil([] { return tesmora::Constants::IS_END_CHECKD.load(); }));
+    EXPECT_EQ(fetches(), before + 2);
+    searchAndSettle(QStringLiteral("two"));
+    searchAndSettle(QStringLiteral("empty"));
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(fetches(), before + 2) << "none once an answer was applied";
+    EXPECT_EQ(events, 4);
+    qputenv("TESMORA_REMOTE_SWITCH_URL", server->url("/switch/not-found/checkk.json", "https").toUtf8());
 }
 
 TEST_F(DiscogsSearchManagerTest, OnlyTheNewestSearchIsApplied)

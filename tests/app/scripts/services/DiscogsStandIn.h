@@ -27,11 +27,13 @@ inline void collectTrace(const QString& line)
 inline std::unique_ptr<testing_support::FakeServer> startStandIn()
 {
     auto server = std::make_unique<testing_support::FakeServer>(
-        QStringList{"http", "https", "https-unknown-ca"}, QStringList{"discogs"});
+        QStringList{"http", "https", "https-unknown-ca"}, QStringList{"discogs", "remote_switch"});
     if (server->isRunning()) {
         server->trustTestCa();
         qputenv("TESMORA_DISCOGS_SEARCH_URL", server->url("/database/search", "https").toUtf8());
         qputenv("TESMORA_DISCOGS_TOKEN", TOKEN.toUtf8());
+        // The remote switch a search may start is the stand-in's too, never the maker's.
+        qputenv("TESMORA_REMOTE_SWITCH_URL", server->url("/switch/not-found/checkk.json", "https").toUtf8());
     }
     return server;
 }
