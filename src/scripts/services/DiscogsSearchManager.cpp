@@ -8,6 +8,8 @@
 #include "scripts/services/DataAgent.h"
 #include "scripts/vos/DiscogsResultsItem.h"
 
+#include "kit/time/Timeout.h"
+
 #include <QCoreApplication>
 
 namespace tesmora {
@@ -30,10 +32,7 @@ DiscogsSearchManager::DiscogsSearchManager()
     if (!instance)
         instance = this;
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        QObject::connect(app, &QObject::destroyed, &_applicationLife, [this] {
-            _agent.reset();
-            _retiredAgent.reset();
-        });
+        QObject::connect(app, &QObject::destroyed, &_applicationLife, [this] { _agent.reset(); });
     }
 }
 
@@ -55,8 +54,10 @@ void DiscogsSearchManager::search(const QString& query)
 {
     // The search before this one is over: its answer would only be overwritten.
     if (_agent) {
-        _agent->close();
-        _retiredAgent = std::move(_agent);
+        // Ended now, freed on the next pass: this search may run inside its callback.
+        std::shared_ptr<DataAgent> ended(std::move(_agent));
+        ended->close();
+        kit::setTimeout([ended] {}, 0, &_applicationLife);
     }
 
     _endPoint = platform::Settings::value(SEARCH_URL_SETTING, DEFAULT_END_POINT);

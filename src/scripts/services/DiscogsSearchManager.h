@@ -73,9 +73,6 @@ public:
 private:
     std::shared_ptr<Results> _results;
     std::unique_ptr<DataAgent> _agent;
-    // The agent a newer search ended: kept one search longer, because that search may
-    // have been started from inside the old agent's own callback.
-    std::unique_ptr<DataAgent> _retiredAgent;
     // Ends the agents with the application object: the instance itself outlives it.
     QObject _applicationLife;
     QString _endPoint;

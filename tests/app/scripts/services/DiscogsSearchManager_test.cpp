@@ -200,8 +200,10 @@ TEST_F(DiscogsSearchManagerTest, ASearchFromInsideTheEventStartsCleanly)
 {
     int nested = 0;
     manager.addEventListener(DiscogsSearchManager::EVENT_SEARCH_UPDATED, [&](kit::Event&) {
-        if (nested++ == 0)
+        if (nested++ == 0) {
+            manager.search(QStringLiteral("two")); // ends the agent whose callback runs
             manager.search(QStringLiteral("empty"));
+        }
     });
     manager.search(QStringLiteral("two"));
     ASSERT_TRUE(waitUntil([&] { return events == 2; }));
