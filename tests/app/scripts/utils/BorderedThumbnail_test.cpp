@@ -5,6 +5,8 @@
 #include "kit/assets/Assets.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/testing/Screenshot.h"
+#include "scripts/services/UserAgent.h"
+#include "support/FakeServer.h"
 #include "support/TestSupport.h"
 
 using tesmora::BorderedThumbnail;
@@ -144,4 +146,16 @@ TEST_F(BorderedThumbnailTest, ShowErrorWithNothingToRetryAndADirectSource)
     ASSERT_TRUE(waitUntil([&] { return failed(*t); }));
     clickOn(*t);
     EXPECT_TRUE(failed(*t)) << "nothing to retry for a source set directly";
+}
+
+TEST_F(BorderedThumbnailTest, ARemotePictureIsFetchedWithTheProgramsUserAgentOnce)
+{
+    testing_support::FakeServer server({"http"}, {"pictures"});
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    auto* t = add();
+    t->loadThumbnail(server.url("/picture/40x30.png"));
+    ASSERT_TRUE(waitUntil([&] { return t->loadState() == BorderedThumbnail::STATE_LOADED; }));
+    const auto seen = server.lastRequest("/picture/40x30.png");
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->headerValues("User-Agent"), QList<QByteArray>{tesmora::UserAgent::value().toUtf8()});
 }
