@@ -5,6 +5,7 @@
 #include "kit/events/MouseEvent.h"
 #include "kit/layout/LayoutGroup.h"
 
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
@@ -72,10 +73,7 @@ void ScrollContainer::onWheel(Event& event)
 void ScrollContainer::update()
 {
     _layingOut = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{_layingOut};
+    const auto reset = qScopeGuard([this] { _layingOut = false; });
 
     if (_content->layout() != layout())
         _content->set_layout(_layout.get());

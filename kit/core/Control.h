@@ -181,6 +181,10 @@ protected:
     // that the caller can size or place the new one.
     bool replaceSkin(StyleValue<DisplayObject*>& slot, DisplayObject* skin, RawLayer layer);
 
+    // A hit test for controls whose whole box takes the pointer, also where their skin
+    // draws nothing: what the children hit first, else the control itself inside its size.
+    Hit hitWholeBox(const QPointF& local);
+
     // Listens on another dispatcher until dispose() or destruction.
     ListenerId listen(EventDispatcher* target, const QString& type, Listener listener, int priority = 0);
 

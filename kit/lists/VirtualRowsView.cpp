@@ -60,7 +60,7 @@ void VirtualRowsView::set_dataProvider(std::shared_ptr<ICollection> collection)
     if (collection == _dataProvider)
         return;
     for (auto& [index, row] : _rows)
-        releaseRow(row);
+        row.release(_pool);
     _rows.clear();
     _providerListeners.clear();
     _dataProvider = std::move(collection);
@@ -95,7 +95,7 @@ void VirtualRowsView::onCollectionChange(const FlatCollectionEvent& event)
         shiftRows(at, 1);
     } else if (type == FlatCollectionEvent::REMOVE_ITEM) {
         if (const auto it = _rows.find(at); it != _rows.end()) {
-            releaseRow(it->second);
+            it->second.release(_pool);
             _rows.erase(it);
         }
         _heights.remove(at);
@@ -103,7 +103,7 @@ void VirtualRowsView::onCollectionChange(const FlatCollectionEvent& event)
     } else if (type == FlatCollectionEvent::REPLACE_ITEM) {
         // Another item: its cells are reset before they show it.
         if (const auto it = _rows.find(at); it != _rows.end()) {
-            releaseRow(it->second);
+            it->second.release(_pool);
             _rows.erase(it);
         }
     } else {
@@ -113,7 +113,7 @@ void VirtualRowsView::onCollectionChange(const FlatCollectionEvent& event)
         if (otherItems)
             rememberAnchor();
         for (auto& [index, row] : _rows)
-            releaseRow(row);
+            row.release(_pool);
         _rows.clear();
         _heights.reset(_dataProvider->length());
         if (otherItems)
@@ -214,7 +214,7 @@ void VirtualRowsView::dispose()
         return;
     _providerListeners.clear();
     for (auto& [index, row] : _rows)
-        releaseRow(row);
+        row.release(_pool);
     _rows.clear();
     _pool.clear();
     Control::dispose();
@@ -235,7 +235,7 @@ void VirtualRowsView::resetRows()
 {
     rememberAnchor();
     for (auto& [index, row] : _rows)
-        releaseRow(row);
+        row.release(_pool);
     _rows.clear();
     _remeasureAll = true;
     setInvalid(InvalidationFlag::LAYOUT);
@@ -247,21 +247,11 @@ void VirtualRowsView::refreshRows()
     setInvalid(InvalidationFlag::DATA);
 }
 
-void VirtualRowsView::releaseRow(Row& row)
-{
-    for (size_t c = 0; c < row.cells.size(); ++c) {
-        row.cells[c]->set_visible(false);
-        _pool.release(row.cells[c], row.states[c]);
-    }
-    row.cells.clear();
-    row.states.clear();
-}
-
 void VirtualRowsView::releaseRowsOutside(int first, int last)
 {
     for (auto it = _rows.begin(); it != _rows.end();) {
         if (it->first < first || it->first > last) {
-            releaseRow(it->second);
+            it->second.release(_pool);
             it = _rows.erase(it);
         } else {
             ++it;
@@ -290,16 +280,8 @@ VirtualRowsView::Row& VirtualRowsView::showRow(int index)
     const int columns = columnCount();
     row.cells.reserve(static_cast<size_t>(columns));
     row.states.reserve(static_cast<size_t>(columns));
-    for (int c = 0; c < columns; ++c) {
-        bool isNew = false;
-        DisplayObject* cell = _pool.acquire(cellRecycler(c), &isNew);
-        if (isNew)
-            _rowsLayer->addChild(cell);
-        cell->set_visible(true);
-        row.cells.push_back(cell);
-        row.states.push_back(stateFor(index, c, item));
-        _pool.show(cell, row.states.back());
-    }
+    for (int c = 0; c < columns; ++c)
+        row.add(_pool, cellRecycler(c), _rowsLayer, stateFor(index, c, item));
     return row;
 }
 
@@ -314,34 +296,10 @@ void VirtualRowsView::restate(int index, Row& row)
     row.measured = false;
 }
 
-double VirtualRowsView::measureRow(Row& row, const std::vector<double>& widths)
+double VirtualRowsView::measureRow(Row& row)
 {
-    double height = 0;
-    for (size_t c = 0; c < row.cells.size(); ++c) {
-        if (auto* control = dynamic_cast<Control*>(row.cells[c])) {
-            control->resetHeight();
-            control->set_width(c < widths.size() ? widths[c] : 0);
-            control->validateNow();
-            height = std::max(height, control->height());
-        } else {
-            height = std::max(height, row.cells[c]->height());
-        }
-    }
-    // Every cell as tall as the row, so their backgrounds meet.
-    for (DisplayObject* cell : row.cells) {
-        if (auto* control = dynamic_cast<Control*>(cell)) {
-            control->set_height(height);
-            control->validateNow();
-        }
-    }
     row.measured = true;
-    return height;
-}
-
-void VirtualRowsView::placeRow(Row& row, double y, const std::vector<double>& x)
-{
-    for (size_t c = 0; c < row.cells.size(); ++c)
-        row.cells[c]->setPosition(c < x.size() ? x[c] : 0, y);
+    return row.measure(_lastWidths);
 }
 
 void VirtualRowsView::rememberAnchor()
@@ -364,7 +322,7 @@ void VirtualRowsView::measureAnchor(int n)
     Row& row = showRow(anchor);
     if (row.stale)
         restate(anchor, row);
-    const double height = measureRow(row, _lastWidths);
+    const double height = measureRow(row);
     _heights.set_estimate(std::max(height, 1.0));
     _heights.setHeight(anchor, height);
     _scrollY = _heights.offsetOf(anchor) + _anchorFraction * height;
@@ -406,12 +364,12 @@ void VirtualRowsView::layoutRows(double viewportHeight, int rowLimit)
             if (row.stale)
                 restate(index, row);
             if (!row.measured) {
-                const double height = measureRow(row, _lastWidths);
+                const double height = measureRow(row);
                 if (_heights.estimate() <= 0)
                     _heights.set_estimate(std::max(height, 1.0));
                 _heights.setHeight(index, height);
             }
-            placeRow(row, y, _columnX);
+            row.place(y, _columnX);
             y += _heights.heightOf(index);
         }
         releaseRowsOutside(first, index - 1);

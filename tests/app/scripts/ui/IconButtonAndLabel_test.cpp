@@ -44,12 +44,18 @@ struct IconButtonTest : ui_test::WindowTest {
 TEST_F(IconButtonTest, TextGoesRightOfTheIconUnlessAskedLeft)
 {
     struct Case {
-        const char* position; // null: not given
+        const char* position; // null: not given, or given as a null text
+        bool givenNull;
         bool textFirst;
     };
-    for (const Case& c : {Case{nullptr, false}, Case{"Right", false}, Case{"Left", true}, Case{"Top", false}}) {
+    for (const Case& c : {Case{nullptr, false, false}, Case{nullptr, true, false}, Case{"Right", false, false},
+                          Case{"Left", false, true}, Case{"Top", false, false}}) {
         auto* item = c.position ? new IconButtonAndLabel("images/icoPlus.png", "Add New", c.position)
-                                : new IconButtonAndLabel("images/icoPlus.png", "Add New");
+                     : c.givenNull ? new IconButtonAndLabel("images/icoPlus.png", "Add New", QString())
+                                   : new IconButtonAndLabel("images/icoPlus.png", "Add New");
+        if (!c.position) {
+            EXPECT_EQ(item->labelPosition(), QStringLiteral("Right")) << "a position not given keeps the default";
+        }
         add(item);
         EXPECT_EQ(labelFirst(*item), c.textFirst) << (c.position ? c.position : "none");
         EXPECT_EQ(iconFirst(*item), !c.textFirst) << (c.position ? c.position : "none");
