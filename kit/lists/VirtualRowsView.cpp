@@ -1,7 +1,6 @@
 #include "kit/lists/VirtualRowsView.h"
 
-#include "kit/controls/WidgetHost.h"
-#include "kit/core/Guarded.h"
+#include "kit/controls/ScrollBar.h"
 #include "kit/data/FlatCollectionEvent.h"
 #include "kit/data/ICollection.h"
 #include "kit/events/Keyboard.h"
@@ -10,8 +9,6 @@
 #include "kit/lists/IItemRenderer.h"
 #include "kit/lists/RowsLayer.h"
 
-#include <QScrollBar>
-#include <QStyle>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -27,7 +24,7 @@ const QString* const COLLECTION_EVENTS[] = {&FlatCollectionEvent::ADD_ITEM,     
 } // namespace
 
 VirtualRowsView::VirtualRowsView()
-    : _bar(new QScrollBar(Qt::Vertical)), _barHost(new WidgetHost(_bar)), _pool([this](DisplayObject* cell) {
+    : _bar(new ScrollBar), _pool([this](DisplayObject* cell) {
           if (cell->parent() == _rowsLayer)
               _rowsLayer->removeChild(cell);
           // Later: the cell may be the one dispatching the event that discarded it.
@@ -36,10 +33,9 @@ VirtualRowsView::VirtualRowsView()
 {
     _rowsLayer = new RowsLayer;
     addRawChild(_rowsLayer, RawLayer::Above);
-    _barHost->set_visible(false);
-    addRawChild(_barHost, RawLayer::Above);
-    _bar->setFocusPolicy(Qt::NoFocus);
-    connect(_bar, &QScrollBar::valueChanged, this, [this](int value) { guarded([&] { set_scrollY(value); }); });
+    _bar->set_visible(false);
+    addRawChild(_bar, RawLayer::Above);
+    _bar->addEventListener(Event::CHANGE, [this](Event&) { set_scrollY(_bar->value()); });
     _rowsLayer->addEventListener(MouseEvent::CLICK, this, &VirtualRowsView::onClick);
     _rowsLayer->addEventListener(MouseEvent::MOUSE_OVER, [this](Event& e) {
         setHoveredRow(rowOfCell(dynamic_cast<DisplayObject*>(e.target())));
@@ -409,10 +405,11 @@ void VirtualRowsView::layoutOnce(double barRoom)
 
 void VirtualRowsView::update()
 {
-    const double barWidth = _bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    _bar->validateNow();
+    const double barWidth = _bar->width();
     // The bar of the last pass is the first guess; a fixed bar that turns out wrong (the
     // rows measured taller or shorter than estimated) means one more pass.
-    bool barShown = _barHost->visible();
+    bool barShown = _bar->visible();
     for (int pass = 0; pass < 2; ++pass) {
         layoutOnce(barShown && fixedScrollBars() ? barWidth : 0);
         const bool needed = _maxScrollY > 0;
@@ -421,15 +418,13 @@ void VirtualRowsView::update()
         if (!again)
             break;
     }
-    _barHost->set_visible(barShown);
+    _bar->set_visible(barShown);
     if (barShown) {
-        _barHost->setPosition(width() - paddingRight() - barWidth, paddingTop() + _headerHeight);
-        _barHost->setSize(barWidth, _viewportHeight);
-        const QSignalBlocker blocker(_bar);
-        _bar->setRange(0, static_cast<int>(std::ceil(_maxScrollY)));
-        _bar->setPageStep(std::max(1, static_cast<int>(_viewportHeight)));
-        _bar->setSingleStep(static_cast<int>(WHEEL_STEP));
-        _bar->setValue(static_cast<int>(std::lround(_scrollY)));
+        _bar->setPosition(width() - paddingRight() - barWidth, paddingTop() + _headerHeight);
+        _bar->set_height(_viewportHeight);
+        _bar->setRange(0, _maxScrollY);
+        _bar->set_page(_viewportHeight);
+        _bar->set_value(_scrollY);
     }
     Control::update();
 }
@@ -476,8 +471,7 @@ void VirtualRowsView::onClick(MouseEvent& event)
 
 void VirtualRowsView::onWheel(MouseEvent& event)
 {
-    // Over the scroll bar, the bar itself scrolls (it has the wheel event from Qt).
-    if (_maxScrollY <= 0 || event.delta() == 0 || event.target() == _barHost)
+    if (_maxScrollY <= 0 || event.delta() == 0)
         return;
     const double before = _scrollY;
     set_scrollY(std::clamp(_scrollY - event.delta() * WHEEL_STEP, 0.0, _maxScrollY));

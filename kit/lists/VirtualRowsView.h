@@ -7,8 +7,6 @@
 #include "kit/lists/RowHeightCache.h"
 
 #include <map>
-
-class QScrollBar;
 #include <memory>
 #include <vector>
 
@@ -19,7 +17,7 @@ class FlatCollectionEvent;
 class MouseEvent;
 class KeyboardEvent;
 class RowsLayer;
-class WidgetHost;
+class ScrollBar;
 
 // What ListView and GridView share: a collection shown as rows of cells, of which only the
 // rows on screen exist. Cells come from recyclers and are reused as rows scroll past; a row
@@ -69,7 +67,8 @@ public:
     const std::vector<double>& columnPositions() const { return _columnX; }
     const std::vector<double>& columnWidths() const { return _lastWidths; }
 
-    // Whether the scroll bar takes its own room beside the rows rather than floating over them.
+    // Whether the scroll bar takes its own room beside the rows rather than floating over
+    // them (the kit's default look fixes them).
     KIT_STYLE_PROPERTY(bool, fixedScrollBars)
     // Room between the edges and the header and rows (a frame drawn by the background skin).
     KIT_STYLE_PROPERTY(double, paddingTop)
@@ -85,8 +84,9 @@ public:
     int lastVisibleRow() const { return _rows.empty() ? -1 : _rows.rbegin()->first; }
     // Cells in existence (shown ones, and released ones not yet destroyed).
     int liveCellCount() const { return _pool.liveCount(); }
-    // The vertical scroll bar, shown while the rows are higher than the view (tests).
-    QScrollBar* scrollBar() const { return _bar; }
+    // The vertical scroll bar, shown while the rows are higher than the view; styled by the
+    // theme as (ScrollBar, no variant).
+    ScrollBar* scrollBar() const { return _bar; }
 
     void set_enabled(bool value) override;
     // Resets and destroys every cell.
@@ -143,8 +143,7 @@ private:
     void onKeyDown(KeyboardEvent& event);
     int rowOfCell(const DisplayObject* object) const;
 
-    QScrollBar* _bar;
-    WidgetHost* _barHost;
+    ScrollBar* _bar;
     std::shared_ptr<ICollection> _dataProvider;
     ScopedListeners _providerListeners;
     ListSelection _selection;

@@ -258,7 +258,7 @@ struct ThemeSheet : StageFixture {
 
     void gridRows()
     {
-        picture.row(QStringLiteral("GridView borderless: header cells, rows of the row variant"));
+        picture.row(QStringLiteral("GridView borderless: header cells, rows of the row variant, scroll bar"));
         auto* grid = new kit::GridView;
         grid->set_variant(kit::GridView::VARIANT_BORDERLESS);
         const auto text = [](const std::any& item) { return std::any_cast<QString>(item); };
@@ -273,14 +273,18 @@ struct ThemeSheet : StageFixture {
                 cell->addChild(new kit::Label);
                 auto layout = std::make_shared<kit::HorizontalLayout>();
                 layout->setPadding(6);
+                // The text starts where the header cell's does.
+                layout->set_paddingLeft(10);
                 cell->set_layout(layout);
                 return cell;
             },
             [](kit::LayoutGroupItemRenderer& cell, const kit::CellState& state) {
                 static_cast<kit::Label*>(cell.getChildAt(0))->set_text(state.text);
             }));
-        grid->set_dataProvider(std::make_shared<kit::ArrayCollection<QString>>(
-            std::vector<QString>{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}));
+        // More rows than the grid shows, for its scroll bar.
+        grid->set_dataProvider(std::make_shared<kit::ArrayCollection<QString>>(std::vector<QString>{
+            QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("Four"),
+            QStringLiteral("Five"), QStringLiteral("Six"), QStringLiteral("Seven"), QStringLiteral("Eight")}));
         grid->setSize(360, 136);
         place(grid, 20, 20);
         capture(QStringLiteral("normal"), *grid);

@@ -3,6 +3,7 @@
 #include "scripts/ui/CoverBrowser.h"
 
 #include "UiTest.h"
+#include "themes/AppTheme.h"
 #include "kit/assets/Assets.h"
 #include "kit/controls/Button.h"
 #include "kit/files/FileDialogs.h"
@@ -70,7 +71,12 @@ QSize jpegSize(const QString& path)
 }
 
 struct CoverBrowserTest : ui_test::WindowTest {
-    static void SetUpTestSuite() { kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/")); }
+    static void SetUpTestSuite()
+    {
+        kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
+        // The program's looks: the buttons show their faces in the screenshots.
+        tesmora::AppTheme::initializeTheme();
+    }
     void SetUp() override
     {
         WindowTest::SetUp();
