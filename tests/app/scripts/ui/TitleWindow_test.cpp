@@ -45,6 +45,9 @@ protected:
                                                   kit::LineStyle::SolidColor(1, 0xB8B8C4)));
         auto column = std::make_shared<kit::VerticalLayout>();
         column->setPadding(14);
+        // The body's text starts where the header's title does.
+        column->set_paddingLeft(10);
+        column->set_paddingRight(10);
         column->set_gap(10);
         set_layout(column);
         auto* text = new kit::Label("Your collection is stored on this computer only.");
