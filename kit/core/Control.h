@@ -122,6 +122,10 @@ public:
     // The class under which the theme looks this control's styles up. Every kit control
     // class names itself; a subclass can name the class whose styles it wants.
     virtual QString styleContext() const { return STYLE_CONTEXT; }
+    // Where the theme looks when no theme has a style for styleContext(): the kit class
+    // that a subclass naming a context of its own (an application's window class) starts
+    // from, so that it still gets a complete look. Empty: nowhere.
+    virtual QString baseStyleContext() const { return {}; }
     // Applies the theme's styles now (initialisation does so by itself).
     void applyStyles();
     bool applyingStyles() const { return _applyingStyles; }

@@ -156,4 +156,15 @@ TEST_F(IconButtonTest, LooksWithTheTextRightAndLeft)
     const bool plus = ui_test::near(centre, QColor(0xFF, 0xFF, 0xFF), 40);
     const bool disc = ui_test::near(centre, QColor(0x2E, 0x9E, 0x5B), 40);
     EXPECT_TRUE(plus || disc) << "the plus icon sits in the button";
+
+    // Under the pointer the icon button lights up; disabled the whole item is dimmed.
+    QTest::mouseMove(handle, stagePoint(*right->btnIcon(), icon->width() / 2, icon->height() / 2));
+    stage->validateNow();
+    const QImage hovered = kit::test::renderToImage(*right);
+    EXPECT_NE(hovered, image) << "the pointer shows on the icon button";
+    EXPECT_TRUE(hovered.save(kit::test::screenshotFolder() + "/icon-button-and-label-hovered.png"));
+    QTest::mouseMove(handle, QPoint(470, 310));
+    left->set_isEnabled(false);
+    stage->validateNow();
+    EXPECT_FALSE(kit::test::saveScreenshot(*left, "icon-button-and-label-disabled").isEmpty());
 }
