@@ -57,6 +57,8 @@ TEST_F(BorderedThumbnailTest, LoadThumbnailStatesForAssetsEmptyTextsAndRepeats)
     EXPECT_EQ(t->loadState(), BorderedThumbnail::STATE_LOADED) << "an asset at hand completes during the call";
     EXPECT_FALSE(t->imgLoading()->visible());
     ASSERT_NE(t->content(), nullptr);
+    stage->validateNow();
+    kit::test::saveScreenshot(*t, QStringLiteral("bordered-thumbnail-loaded"));
 
     int completions = 0;
     t->addEventListener(kit::Event::COMPLETE, [&](kit::Event&) { ++completions; });
@@ -83,6 +85,7 @@ TEST_F(BorderedThumbnailTest, AFailedLoadShowsTheCrossAndAClickRetries)
     t->loadThumbnail(MISSING);
     EXPECT_EQ(t->loadState(), BorderedThumbnail::STATE_LOADING);
     EXPECT_TRUE(t->imgLoading()->visible());
+    kit::test::saveScreenshot(*t, QStringLiteral("bordered-thumbnail-loading"));
     ASSERT_TRUE(waitUntil([&] { return failed(*t); }));
     stage->validateNow();
     EXPECT_TRUE(t->showsHandCursor());
