@@ -25,35 +25,56 @@ namespace {
 AlertManager* instance = nullptr;
 
 // The record's "id" when it is text.
-std::optional<std::string> idOf(const platform::JsonValue& record)
+const std::string* idText(const platform::JsonValue& record)
 {
     if (!record.is_object())
-        return std::nullopt;
+        return nullptr;
     const auto found = record.find("id");
-    if (found == record.end() || !found->is_string())
-        return std::nullopt;
-    return found->get<std::string>();
+    return found != record.end() && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
 }
 
-// When the record falls due; none for a record that cannot be read as a reminder.
-std::optional<qint64> dueAt(const platform::JsonValue& record)
+std::optional<std::string> idOf(const platform::JsonValue& record)
 {
-    if (!idOf(record))
+    const std::string* id = idText(record);
+    return id ? std::optional<std::string>(*id) : std::nullopt;
+}
+
+// A hash of the text as a case-insensitive comparison sees it, without a folded copy.
+size_t foldedHash(QStringView text)
+{
+    size_t hash = 1469598103934665603ull;
+    for (const QChar c : text) {
+        hash ^= c.toCaseFolded().unicode();
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+} // namespace
+
+// When the record falls due; none for a record that cannot be read as a reminder.
+// Parsed date texts are remembered: the due rule runs over every record on every call.
+std::optional<qint64> AlertManager::dueAt(const platform::JsonValue& record) const
+{
+    if (!idText(record))
         return std::nullopt;
     const auto date = record.find("date");
     if (date == record.end() || !date->is_string())
         return std::nullopt;
+    const std::string& text = date->get_ref<const std::string&>();
+    const auto known = _parsedDates.find(text);
+    if (known != _parsedDates.end())
+        return known->second;
+    std::optional<qint64> due;
     try {
-        const QDateTime moment = platform::parseDateText(QString::fromStdString(date->get<std::string>()));
-        if (!moment.isValid())
-            return std::nullopt;
-        return moment.toMSecsSinceEpoch();
+        const QDateTime moment = platform::parseDateText(QString::fromStdString(text));
+        if (moment.isValid())
+            due = moment.toMSecsSinceEpoch();
     } catch (const platform::DateTextError&) {
-        return std::nullopt;
     }
+    _parsedDates.emplace(text, due);
+    return due;
 }
-
-} // namespace
 
 AlertManager* AlertManager::getInstance()
 {
@@ -77,6 +98,7 @@ AlertManager::AlertManager(DataManager* dataManager, const QString& storageFolde
 const platform::JsonValue& AlertManager::loadAlerts()
 {
     _writeBlocked.clear();
+    _parsedDates.clear();
     if (!QFileInfo::exists(_storagePath)) {
         const QString folder = QFileInfo(_storagePath).path();
         if (!folder.isEmpty() && !QFileInfo::exists(folder))
@@ -125,7 +147,8 @@ void AlertManager::saveAlerts(const std::vector<platform::JsonValue>& records)
         bool replaced = false;
         if (id) {
             for (platform::JsonValue& stored : _alerts) {
-                if (idOf(stored) == id) {
+                const std::string* storedId = idText(stored);
+                if (storedId && *storedId == *id) {
                     stored = given;
                     replaced = true;
                     break;
@@ -144,7 +167,8 @@ void AlertManager::deleteAlerts(const QStringList& ids)
         const std::string key = platform::toJsonString(id);
         platform::JsonValue kept = platform::JsonValue::array();
         for (platform::JsonValue& stored : _alerts) {
-            if (idOf(stored) != key)
+            const std::string* storedId = idText(stored);
+            if (!storedId || *storedId != key)
                 kept.push_back(std::move(stored));
         }
         _alerts = std::move(kept);
@@ -168,28 +192,33 @@ std::shared_ptr<AlertManager::Alerts> AlertManager::getAlertsToShowAt(const QDat
 {
     const qint64 limit = now.toMSecsSinceEpoch();
     std::vector<std::shared_ptr<AlertItem>> items;
-    // Case-folded id -> the items waiting for the entry of that id.
-    QHash<QString, std::vector<AlertItem*>> waiting;
+    // Items waiting for their entry, by the case-insensitive hash of their id.
+    QHash<size_t, std::vector<AlertItem*>> waiting;
     for (const platform::JsonValue& record : _alerts) {
         const std::optional<qint64> due = dueAt(record);
         if (!due || *due > limit)
             continue;
         items.push_back(AlertItem::objectFromString(record));
-        waiting[items.back()->id().toCaseFolded()].push_back(items.back().get());
+        waiting[foldedHash(items.back()->id())].push_back(items.back().get());
     }
     // One walk over the collection for all of them: each takes the first entry whose id
     // matches its own, ignoring letter case, as a lookup by id would.
-    if (!waiting.isEmpty() && _dataManager) {
+    std::size_t unresolved = items.size();
+    if (unresolved > 0 && _dataManager) {
         for (const DataManager::Item& entry : _dataManager->getCollection()->array()) {
             if (!entry)
                 continue;
-            const auto found = waiting.find(entry->id().toCaseFolded());
+            const auto found = waiting.find(foldedHash(entry->id()));
             if (found == waiting.end())
                 continue;
-            for (AlertItem* item : *found)
-                item->set_kestoItem(entry);
-            waiting.erase(found);
-            if (waiting.isEmpty())
+            for (AlertItem*& item : *found) {
+                if (item && entry->id().compare(item->id(), Qt::CaseInsensitive) == 0) {
+                    item->set_kestoItem(entry);
+                    item = nullptr;
+                    --unresolved;
+                }
+            }
+            if (unresolved == 0)
                 break;
         }
     }

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tesmora {
@@ -74,11 +77,14 @@ public:
 
 private:
     void startEmptyAfterFailure(const QString& error);
+    std::optional<qint64> dueAt(const platform::JsonValue& record) const;
 
     QString _storagePath;
     platform::JsonValue _alerts = platform::JsonValue::array();
     DataManager* _dataManager;
     QString _writeBlocked;
+    // Date text -> when it falls due (none when it is not valid date text).
+    mutable std::unordered_map<std::string, std::optional<qint64>> _parsedDates;
 };
 
 } // namespace tesmora

@@ -106,7 +106,8 @@ kit::LayoutGroup* NotificationCleaningAlertView::getNotificationView()
     row->set_verticalAlign(kit::VerticalAlign::MIDDLE);
     _notifContainer->set_layout(row);
 
-    _lblCount = new kit::Label(QString::number(_store->getAlertsToShow()->length()));
+    // The number of rows the list will show: every due reminder, its entry gone or not.
+    _lblCount = new kit::Label(QString::number(_store->getAlertCount()));
     _lblCount->set_textFormat(kit::TextFormat(AppTheme::DEFAULT_FONT, 50, 0x996633));
     _notifContainer->addChild(_lblCount);
 
