@@ -233,18 +233,19 @@ TEST_F(ToastsTest, TwoToastsASecondApartCloseASecondApartEachAfterItsOwnSixSecon
 {
     // The one real-time test: the toasts' own closing timers, run by the event loop.
     std::vector<qint64> shownAt, closedAt;
-    auto watch = [&](NotificationItemView* view) {
-        shownAt.push_back(kit::getTimer());
+    // The set-up (and its timer) happens while the toast is shown: time it from the request.
+    auto watch = [&](qint64 requestedAt, NotificationItemView* view) {
+        shownAt.push_back(requestedAt);
         view->addEventListener(NotificationEvent::EVENT_CLOSE_NOTIFICATION_ITEM,
                                [&](kit::Event&) { closedAt.push_back(kit::getTimer()); });
     };
-    watch(toast(NotificationType::ERROR, "First."));
+    watch(kit::getTimer(), toast(NotificationType::ERROR, "First."));
     QTest::qWait(1000);
-    watch(toast(NotificationType::ERROR, "Second."));
+    watch(kit::getTimer(), toast(NotificationType::ERROR, "Second."));
     ASSERT_TRUE(waitUntil([&] { return closedAt.size() == 2; }, 9000));
     for (int i = 0; i < 2; ++i) {
-        EXPECT_GE(closedAt[i] - shownAt[i], 6000 - 5);
-        EXPECT_LT(closedAt[i] - shownAt[i], 6000 + 400);
+        EXPECT_GE(closedAt[i] - shownAt[i], 6000 - 20) << "a timer may fire a few milliseconds early";
+        EXPECT_LT(closedAt[i] - shownAt[i], 6000 + 500);
     }
     EXPECT_NEAR(double(closedAt[1] - closedAt[0]), 1000, 400);
     EXPECT_EQ(area->numChildren(), 0);
