@@ -6,6 +6,7 @@
 #include "kit/layout/VerticalLayout.h"
 #include "scripts/events/AddEditItemEvent.h"
 #include "scripts/vos/AlertItem.h"
+#include "scripts/vos/DiscogsResultsItem.h"
 #include "scripts/vos/TesmoraItem.h"
 #include "themes/AppTheme.h"
 #include "views/renderers/ItemSelectionEvent.h"
@@ -20,6 +21,8 @@ ISelectable* CheckboxItemRenderer::selectableOf(const std::any& data)
         return entry->get();
     if (const auto* entry = std::any_cast<std::shared_ptr<KestoItem>>(&data))
         return entry->get();
+    if (const auto* result = std::any_cast<std::shared_ptr<DiscogsResultsItem>>(&data))
+        return result->get();
     if (const auto* alert = std::any_cast<std::shared_ptr<AlertItem>>(&data))
         return alert->get();
     if (const auto* other = std::any_cast<std::shared_ptr<ISelectable>>(&data))

@@ -31,10 +31,10 @@ public:
     explicit CheckboxItemRenderer(bool isEditable = false);
 
     // The record a grid row holds, when it is one of the selectable records the grids
-    // show: a collection entry (std::shared_ptr<TesmoraItem> or <KestoItem>), a cleaning
-    // reminder (std::shared_ptr<AlertItem>) or any record held as
-    // std::shared_ptr<ISelectable> (the Discogs results until their record type joins the
-    // list here). Anything else, and no data, is not selectable: null.
+    // show: a collection entry (std::shared_ptr<TesmoraItem> or <KestoItem>), a Discogs
+    // result (std::shared_ptr<DiscogsResultsItem>), a cleaning reminder
+    // (std::shared_ptr<AlertItem>) or any record held as std::shared_ptr<ISelectable>.
+    // Anything else, and no data, is not selectable: null.
     static ISelectable* selectableOf(const std::any& data);
     // The row as a collection entry, or null.
     static std::shared_ptr<KestoItem> entryOf(const std::any& data);

@@ -11,6 +11,7 @@
 #include "kit/lists/GridView.h"
 #include "scripts/events/AddEditItemEvent.h"
 #include "scripts/vos/AlertItem.h"
+#include "scripts/vos/DiscogsResultsItem.h"
 #include "scripts/vos/TesmoraItem.h"
 
 using namespace tesmora;
@@ -88,6 +89,7 @@ TEST_F(SelectionCellsTest, AReusedCellShowsItsNewRowsSelection)
 TEST_F(SelectionCellsTest, AClickWritesTheRecordBeforeTheEventForEachRecordType)
 {
     auto alert = std::make_shared<AlertItem>();
+    auto result = std::make_shared<DiscogsResultsItem>();
     auto other = std::make_shared<OtherRecord>();
     const Entry collectionEntry = entry(false);
     struct Case {
@@ -98,6 +100,7 @@ TEST_F(SelectionCellsTest, AClickWritesTheRecordBeforeTheEventForEachRecordType)
     const std::vector<Case> cases = {
         {"collection entry", collectionEntry, collectionEntry.get()},
         {"entry held as its base", std::shared_ptr<KestoItem>(collectionEntry), collectionEntry.get()},
+        {"Discogs result", result, result.get()},
         {"cleaning reminder", alert, alert.get()},
         {"record known through the interface", std::shared_ptr<ISelectable>(other), other.get()},
     };
