@@ -162,7 +162,8 @@ void Tesmora::resizeWindow()
 {
     kit::Application* application = kit::Application::current();
     kit::Window* window = application ? application->window() : nullptr;
-    if (!window)
+    // A window opened full screen keeps the whole screen.
+    if (!window || window->fullscreen())
         return;
     const QRect geometry = windowGeometry(kit::System::mainScreenBounds(), kit::System::mainScreenAvailableBounds());
     if (geometry.isEmpty())

@@ -77,7 +77,12 @@ void Window::resize(int width, int height)
 
 void Window::setMinSize(int width, int height)
 {
+    // Qt resizes a window smaller than its new minimum, which drops a full-screen or
+    // maximised state; the window keeps it.
+    const Qt::WindowStates state = windowState();
     setMinimumSize(width, height);
+    if ((state & (Qt::WindowFullScreen | Qt::WindowMaximized)) && windowState() != state)
+        setWindowState(state);
     syncStage();
 }
 
