@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 #include <atomic>
 #include <exception>
@@ -70,6 +71,17 @@ void postToMain(std::function<void()> fn)
         p.queue.push_back(std::move(fn));
     }
     requestDrain();
+}
+
+void postToMain(QObject* context, std::function<void()> fn)
+{
+    if (!fn || !context)
+        return;
+    // Through the same queue as every other post, so that order between them holds.
+    postToMain([guard = QPointer<QObject>(context), fn = std::move(fn)] {
+        if (guard)
+            fn();
+    });
 }
 
 int runPostedCallbacks()

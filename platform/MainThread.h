@@ -5,6 +5,8 @@
 #include <mutex>
 #include <optional>
 
+class QObject;
+
 namespace platform {
 
 // Queues fn to run on the main thread's event loop. Safe from any thread, and
@@ -12,6 +14,12 @@ namespace platform {
 // runs as soon as the loop turns. An exception thrown by fn is caught and handed
 // to the uncaught-error handler; it never crosses the event loop.
 void postToMain(std::function<void()> fn);
+
+// The same, but fn is dropped when context (an object of the main thread) is destroyed
+// before fn runs. From another thread, the caller must know that context is alive at the
+// moment of the call; work whose owner may go at any moment hands its result over through
+// kit::runInBackground, whose worker never touches the owner.
+void postToMain(QObject* context, std::function<void()> fn);
 
 // Runs everything queued so far on the calling thread (the main thread). The event
 // loop calls it; tests call it to deliver posted work without spinning a loop.

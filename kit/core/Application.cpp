@@ -3,6 +3,7 @@
 #include "kit/core/ExitEvent.h"
 #include "kit/core/Window.h"
 #include "kit/theme/DefaultTheme.h"
+#include "platform/Background.h"
 #include "platform/MainThread.h"
 #include "platform/Trace.h"
 
@@ -44,6 +45,8 @@ Application::Application()
 
 Application::~Application()
 {
+    // An application that never ran its loop still takes its work with it.
+    platform::stopBackgroundWork(platform::kExitBound);
     platform::setUncaughtHandler(nullptr);
     _window.reset();
     if (currentApplication == this)
@@ -76,6 +79,9 @@ int Application::exec()
     const int code = QApplication::exec();
     if (!_exiting)
         exit(code);
+    // No worker outlives the loop: each is cancelled and joined (one that will not stop
+    // is traced), so none touches what main tears down next.
+    platform::stopBackgroundWork(platform::kExitBound);
     return _exitCode;
 }
 

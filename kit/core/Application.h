@@ -34,7 +34,8 @@ public:
     Window* createWindow(const WindowAttributes& attributes);
     Window* window() const;
 
-    // Runs the event loop; returns the exit code.
+    // Runs the event loop; returns the exit code once every background job has been
+    // cancelled and joined (platform::stopBackgroundWork).
     int exec();
     // Dispatches "exit" (once) and ends the loop with code; before exec() it makes exec()
     // return at once. The process ends when exec() returns to main.

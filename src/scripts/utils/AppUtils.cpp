@@ -40,36 +40,6 @@ int hexValue(QChar c)
     return -1;
 }
 
-// Reads a leading integer as the version texts have always been read: white space skipped,
-// an optional sign, then decimal digits, or hexadecimal ones after "0x"; whatever follows
-// the number is ignored ("3rc1" is 3). Nothing when no digit comes first.
-VersionPart readLeadingInteger(QStringView text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
-    const bool hexPrefix = i + 2 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X') &&
-                           hexValue(text[i + 2]) >= 0;
-    const int base = hexPrefix ? 16 : 10;
-    if (hexPrefix)
-        i += 2;
-    constexpr long long ceiling = 1LL << 53; // far beyond any version number; no overflow below it
-    long long value = 0;
-    qsizetype digits = 0;
-    for (; i < text.size(); ++i, ++digits) {
-        const int digit = hexValue(text[i]);
-        if (digit < 0 || digit >= base)
-            break;
-        value = std::min(ceiling, value * base + digit);
-    }
-    if (digits == 0)
-        return std::nullopt;
-    return negative ? -value : value;
-}
-
 bool lessThan(const VersionPart& a, const VersionPart& b)
 {
     return a && b && *a < *b;
@@ -91,7 +61,7 @@ struct Version {
 Version parseVersion(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char('.'));
-    auto part = [&](int i) { return i < parts.size() ? readLeadingInteger(parts[i]) : std::nullopt; };
+    auto part = [&](int i) { return i < parts.size() ? AppUtils::leadingInteger(parts[i]) : std::nullopt; };
     return {part(0), part(1), part(2)};
 }
 
@@ -211,6 +181,33 @@ QString AppUtils::formatToTwoDecimals(double value)
     else if (parts[1].size() == 1)
         text += QLatin1Char('0');
     return text;
+}
+
+std::optional<long long> AppUtils::leadingInteger(QStringView text, bool hexAfter0x)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    const bool hexPrefix = hexAfter0x && i + 2 < text.size() && text[i] == u'0' &&
+                           (text[i + 1] == u'x' || text[i + 1] == u'X') && hexValue(text[i + 2]) >= 0;
+    const int base = hexPrefix ? 16 : 10;
+    if (hexPrefix)
+        i += 2;
+    constexpr long long ceiling = 1LL << 53; // far beyond any version or size; no overflow below it
+    long long value = 0;
+    qsizetype digits = 0;
+    for (; i < text.size(); ++i, ++digits) {
+        const int digit = hexValue(text[i]);
+        if (digit < 0 || digit >= base)
+            break;
+        value = std::min(ceiling, value * base + digit);
+    }
+    if (digits == 0)
+        return std::nullopt;
+    return negative ? -value : value;
 }
 
 bool AppUtils::isNewerVersion(const QString& running, const QString& offered)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <optional>
 
 namespace tesmora {
@@ -48,6 +49,12 @@ public:
     // ("0.0.10" is newer than "0.0.3"). A part that is missing or does not begin with a
     // number makes no comparison true, so "1.2" is never older than "1.2.1".
     static bool isNewerVersion(const QString& running, const QString& offered);
+
+    // A leading integer as the version parts are read: white space skipped, an optional
+    // sign, then decimal digits, or hexadecimal ones after "0x" when hexAfter0x holds;
+    // whatever follows the number is ignored ("3rc1" is 3). Nothing when no digit comes
+    // first. Magnitudes saturate at 2^53, so no text overflows.
+    static std::optional<long long> leadingInteger(QStringView text, bool hexAfter0x = true);
 };
 
 } // namespace tesmora

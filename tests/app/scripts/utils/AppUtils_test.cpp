@@ -86,6 +86,30 @@ TEST(AppUtils, IsNewerVersion)
             << c.running << " -> " << c.offered << ": " << c.why;
 }
 
+TEST(AppUtils, LeadingIntegerReadsWhatBeginsTheText)
+{
+    struct Case {
+        const char* text;
+        bool hex;
+        std::optional<long long> value;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"2000", true, 2000, "plain digits"},
+        {"  -12ab", true, -12, "white space, a sign, and whatever follows ignored"},
+        {"+7", false, 7, "a plus sign"},
+        {"0x1F", true, 31, "hexadecimal after 0x"},
+        {"0x1F", false, 0, "decimal only: the 0 before the x"},
+        {"0x", true, 0, "0x without a hex digit reads the 0"},
+        {"abc", true, std::nullopt, "no digit first"},
+        {"", true, std::nullopt, "empty"},
+        {"- 3", true, std::nullopt, "a sign must touch the digits"},
+        {"99999999999999999999", false, 1LL << 53, "saturates instead of overflowing"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppUtils::leadingInteger(QString::fromLatin1(c.text), c.hex), c.value) << c.text << ": " << c.why;
+}
+
 namespace {
 
 QByteArray pictureBytes(int width, int height, bool png = false)

@@ -1,0 +1,122 @@
+#include "scripts/services/CheckKill.h"
+
+#include "platform/HttpRequest.h"
+#include "platform/MainThread.h"
+#include "platform/Storage.h"
+#include "platform/Trace.h"
+#include "scripts/data/Constants.h"
+#include "scripts/managers/AppManager.h"
+#include "scripts/services/UserAgent.h"
+#include "scripts/utils/AppUtils.h"
+#include "scripts/utils/InternetConnectionChecker.h"
+
+#include <QDateTime>
+#include <QThreadPool>
+#include <QUrl>
+
+#include <cmath>
+
+namespace tesmora {
+namespace {
+
+CheckKill::ConnectivityCheck& connectivityCheck()
+{
+    static CheckKill::ConnectivityCheck check;
+    return check;
+}
+
+bool isConnected()
+{
+    const CheckKill::ConnectivityCheck& check = connectivityCheck();
+    return check ? check() : InternetConnectionChecker::isConnectedFast();
+}
+
+} // namespace
+
+CheckKill::CheckKill()
+{
+    if (!isConnected())
+        return;
+    const QString url = switchUrl();
+    // Qt's global pool is joined when the application ends, so no fetch outlives main.
+    QThreadPool::globalInstance()->start([url] {
+        std::optional<platform::JsonValue> answer = fetchAnswer(url);
+        if (answer)
+            platform::postToMain([answer = std::move(*answer)] { applyAnswer(answer); });
+    });
+}
+
+QString CheckKill::switchUrl()
+{
+    const QString site = platform::Settings::value(UserAgent::WEB_ADDRESS_SETTING, UserAgent::DEFAULT_WEB_ADDRESS);
+    return platform::Settings::value(URL_SETTING, site + DEFAULT_PATH);
+}
+
+std::optional<platform::JsonValue> CheckKill::fetchAnswer(const QString& baseUrl)
+{
+    // The switch can disable the program, so it is taken only from a verified peer.
+    if (QUrl(baseUrl).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        platform::trace(QStringLiteral("ERROR: the remote switch address is not https; nothing fetched"));
+        return std::nullopt;
+    }
+    // A fresh query every time, so no cache on the way answers with an old switch.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    platform::HttpRequest request(baseUrl + QStringLiteral("?ts=") + QString::number(now));
+    std::optional<platform::JsonValue> answer;
+    request.onStatus = [](int status) { platform::trace(QStringLiteral("STATUS: ") + QString::number(status)); };
+    request.onError = [](const QString& message) { platform::trace(QStringLiteral("ERROR: ") + message); };
+    request.onBytes = [&answer](const QByteArray& body) {
+        try {
+            platform::JsonValue parsed = platform::parseJson(body);
+            if (parsed.is_null())
+                platform::trace(QStringLiteral("ERROR: the remote switch answered null"));
+            else
+                answer = std::move(parsed);
+        } catch (const platform::JsonError& error) {
+            platform::trace(QStringLiteral("ERROR: ") + error.message());
+        }
+    };
+    request.send();
+    return answer;
+}
+
+// How "kill" turns into the flag:
+//   true / false                    on / off
+//   a number                        cut toward zero; on unless that is 0 (0.5 and -0.9 off,
+//                                   1.5 on; anything beyond the 32-bit range is on)
+//   a string                        its leading decimal integer (white space and a sign
+//                                   allowed); on unless it is 0 or there is none
+//   null, object, array, missing    off; so is a top level that is not an object
+bool CheckKill::isKillAnswer(const platform::JsonValue& answer)
+{
+    if (!answer.is_object())
+        return false;
+    const auto member = answer.find("kill");
+    if (member == answer.end())
+        return false;
+    const platform::JsonValue& kill = *member;
+    if (kill.is_boolean())
+        return kill.get<bool>();
+    if (kill.is_number_unsigned())
+        return kill.get<std::uint64_t>() != 0;
+    if (kill.is_number_integer())
+        return kill.get<std::int64_t>() != 0;
+    if (kill.is_number_float())
+        return std::trunc(kill.get<double>()) != 0.0;
+    if (kill.is_string())
+        return AppUtils::leadingInteger(QString::fromStdString(kill.get<std::string>()), false).value_or(0) != 0;
+    return false;
+}
+
+void CheckKill::applyAnswer(const platform::JsonValue& answer)
+{
+    AppManager::getInstance()->set_isKill(isKillAnswer(answer));
+    Constants::IS_END_CHECKD = true;
+}
+
+void CheckKill::setConnectivityCheck(ConnectivityCheck check)
+{
+    connectivityCheck() = std::move(check);
+}
+
+} // namespace tesmora

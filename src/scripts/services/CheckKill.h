@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/Json.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace tesmora {
+
+// The remote switch: the maker's small JSON document whose member "kill" can turn the
+// user interface off. Constructing a CheckKill starts one fetch and returns at once;
+// callers drop the object straight away. The answer is applied on the main thread: it
+// sets AppManager's isKill (announced with "event-kill", off as well) and then marks the
+// switch as read for this run (Constants::IS_END_CHECKD). A failed fetch changes nothing,
+// so the next caller tries again. Nothing reaches the user; failures are traced.
+class CheckKill {
+public:
+    // The setting that holds the switch's address, and its default's path below the
+    // product's web address.
+    inline static const QString URL_SETTING = QStringLiteral("remote_switch_url");
+    inline static const QString DEFAULT_PATH = QStringLiteral("/checkk.json");
+
+    // Asks the connectivity check (no network traffic); when it answers true, fetches the
+    // switch on a worker and applies its answer on the main thread.
+    CheckKill();
+
+    // The switch's address: the setting, else the product's web address + DEFAULT_PATH.
+    static QString switchUrl();
+
+    // The whole fetch of the worker, synchronous: requests baseUrl + "?ts=" + the time in
+    // milliseconds, traces "STATUS: " and "ERROR: " lines, and returns the parsed answer.
+    // Nothing when the address is not https, the request fails, or the reply is not JSON
+    // or is JSON null. Any thread.
+    static std::optional<platform::JsonValue> fetchAnswer(const QString& baseUrl);
+
+    // Whether the answer turns the switch on: see the table in the implementation.
+    static bool isKillAnswer(const platform::JsonValue& answer);
+
+    // Applies an answer: isKill set (every time), then IS_END_CHECKD. Main thread only.
+    static void applyAnswer(const platform::JsonValue& answer);
+
+    // Replaces the connectivity check the constructor asks (InternetConnectionChecker's
+    // fast check when none is set). A test machine may have no interface but loopback.
+    using ConnectivityCheck = std::function<bool()>;
+    static void setConnectivityCheck(ConnectivityCheck check);
+};
+
+} // namespace tesmora
