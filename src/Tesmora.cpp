@@ -3,6 +3,7 @@
 #include "scripts/data/Constants.h"
 #include "scripts/managers/AppManager.h"
 #include "scripts/managers/ConsentManager.h"
+#include "scripts/services/CheckKill.h"
 #include "scripts/services/ProductSite.h"
 #include "scripts/utils/AppUtils.h"
 #include "scripts/vos/AppTemplateConfiguration.h"
@@ -197,6 +198,8 @@ void Tesmora::runStartupChecks()
         popup->consentManager = consent;
         kit::PopUpManager::addPopUp(popup, this, true, true);
     }
+    // Started whatever the answer: consent gates nothing here (declining ends the program).
+    CheckKill();
 }
 
 void Tesmora::onApplicationCloseRequest(kit::Event& closeEvent)

@@ -19,7 +19,8 @@ class AppManager;
 // status-bar texts, the update feed's address, the theme, the storage folders), shows the
 // screens in the root navigator, places the notification area, reacts to the remote
 // switch with an overlay that disables the screens, sizes the window to a share of the
-// main screen, and 2000 ms after initialisation asks for consent when needed. A close
+// main screen, and 2000 ms after initialisation asks for consent when needed and starts
+// the remote-switch fetch. A close
 // request becomes an orderly exit one second later.
 class Tesmora : public ApplicationWithStatusbar {
     Q_OBJECT

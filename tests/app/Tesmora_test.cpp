@@ -6,6 +6,7 @@
 #include "Tesmora.h"
 #include "scripts/data/Constants.h"
 #include "scripts/managers/ConsentManager.h"
+#include "scripts/services/CheckKill.h"
 #include "views/components/UserConsentPopup.h"
 #include "views/intro/Landing.h"
 
@@ -62,6 +63,15 @@ TEST(TesmoraWindow, TakesAShareOfTheMainScreenWithinItsAvailableArea)
 }
 
 struct TesmoraTest : test::ShellFixture {
+    TesmoraTest()
+    {
+        // Counts the remote-switch fetches started; answering "offline" keeps them local.
+        CheckKill::setConnectivityCheck([this] {
+            ++switchFetches;
+            return false;
+        });
+    }
+    ~TesmoraTest() override { CheckKill::setConnectivityCheck(nullptr); }
     DocumentClass* start()
     {
         root = new DocumentClass(stage);
@@ -78,6 +88,7 @@ struct TesmoraTest : test::ShellFixture {
         return found;
     }
     DocumentClass* root = nullptr;
+    int switchFetches = 0;
 };
 
 TEST_F(TesmoraTest, StartsOnTheLandingScreenWithTheStatusBarFilled)
@@ -122,15 +133,17 @@ TEST_F(TesmoraTest, TheRemoteSwitchDisablesTheScreensUnderOneOverlay)
     EXPECT_EQ(root->rootContainer->numChildren(), 0);
 }
 
-TEST_F(TesmoraTest, ConsentIsAskedForTwoSecondsAfterStartOnlyWhenNeeded)
+TEST_F(TesmoraTest, TwoSecondsAfterStartConsentIsAskedForAndTheRemoteSwitchFetched)
 {
     start();
     EXPECT_TRUE(consentPopups().empty());
+    EXPECT_EQ(switchFetches, 0);
     ASSERT_TRUE(testing_support::waitUntil([&] { return !consentPopups().empty(); }, 4000));
     EXPECT_EQ(consentPopups().size(), 1u);
+    EXPECT_EQ(switchFetches, 1) << "the remote switch is fetched without waiting for the answer";
 }
 
-TEST_F(TesmoraTest, NoConsentPopupWhenTheRecordIsValid)
+TEST_F(TesmoraTest, AValidRecordMeansNoPopupButTheSwitchIsStillFetched)
 {
     Constants::APPLICATION_META = {{QStringLiteral("version"), QStringLiteral("0.0.3")}};
     ConsentManager(storage).recordConsent();
@@ -139,6 +152,7 @@ TEST_F(TesmoraTest, NoConsentPopupWhenTheRecordIsValid)
     waited.start();
     testing_support::waitUntil([&] { return waited.elapsed() > Tesmora::STARTUP_CHECK_DELAY_MS + 500; }, 4000);
     EXPECT_TRUE(consentPopups().empty());
+    EXPECT_EQ(switchFetches, 1);
 }
 
 TEST_F(TesmoraTest, CloseKeepsTheWindowRemovesTheCacheAndExitsOneSecondLater)
