@@ -141,6 +141,8 @@ TEST_F(TesmoraTest, TwoSecondsAfterStartConsentIsAskedForAndTheRemoteSwitchFetch
     ASSERT_TRUE(testing_support::waitUntil([&] { return !consentPopups().empty(); }, 4000));
     EXPECT_EQ(consentPopups().size(), 1u);
     EXPECT_EQ(switchFetches, 1) << "the remote switch is fetched without waiting for the answer";
+    stage->validateNow();
+    kit::test::saveScreenshot(*stage, QStringLiteral("consent-over-landing"));
 }
 
 TEST_F(TesmoraTest, AValidRecordMeansNoPopupButTheSwitchIsStillFetched)
