@@ -87,7 +87,12 @@ int ApplicationMain::create(const QVariantMap& config, const QStringList& argume
     kit::Application application;
     ManifestResources::init(config);
     storeMetadata(application.meta());
-    kit::Window* window = application.createWindow(windowAttributes(config, arguments));
+    // The window is shown once the root object is on its stage, so that its first frame is
+    // the landing screen at its final size instead of an empty one that is then resized.
+    kit::WindowAttributes attributes = windowAttributes(config, arguments);
+    const bool show = !attributes.hidden;
+    attributes.hidden = true;
+    kit::Window* window = application.createWindow(attributes);
     new FirstFrameWatch(window->stage());
 
     kit::Preloader preloader;
@@ -100,6 +105,8 @@ int ApplicationMain::create(const QVariantMap& config, const QStringList& argume
     // failure reaches the caller instead of the uncaught-error handler.
     if (preloader.complete())
         start(window->stage());
+    if (show)
+        window->show();
     return application.exec();
 }
 

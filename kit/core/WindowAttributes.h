@@ -35,7 +35,8 @@ struct WindowAttributes {
     bool minimized = false;
     bool borderless = false;
     bool alwaysOnTop = false;
-    // Created but not shown.
+    // Created but not shown; show() later opens it full screen, maximised or minimised as
+    // the fields above ask.
     bool hidden = false;
     // Qt 6 always scales for the screen's pixel density; carried for readers.
     bool allowHighDPI = true;

@@ -21,4 +21,17 @@ TEST(WindowTest, AMinimumSizeKeepsAFullScreenOrMaximisedState)
     }
 }
 
+TEST(WindowTest, AWindowBuiltHiddenOpensInTheStateItsAttributesAsk)
+{
+    WindowAttributes attributes;
+    attributes.hidden = true;
+    attributes.fullscreen = true;
+    Window window(attributes);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(window.fullscreen()) << "known before it is shown";
+    window.show();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.fullscreen());
+}
+
 } // namespace
