@@ -1,5 +1,6 @@
 #include "platform/TcpSocket.h"
 
+#include "platform/Background.h"
 #include "platform/HttpCancelToken.h"
 
 #include <cerrno>
@@ -13,7 +14,6 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -56,8 +56,9 @@ void waitFor(int fd, short events, Clock::time_point deadline, const HttpCancelT
     }
 }
 
-// A name lookup on a thread of its own, so that the caller can stop waiting for it on
-// a time-out or a cancel. An abandoned lookup finishes alone and frees its result.
+// A name lookup in the background (the system's lookup cannot be interrupted), so that the
+// caller can stop waiting for it on a time-out or a cancel. An abandoned lookup finishes
+// alone and frees its result; the application's exit waits for it like for any job.
 struct Lookup {
     std::mutex mutex;
     bool finished = false;
@@ -106,7 +107,7 @@ addrinfo* resolve(const QByteArray& host, quint16 port, Clock::time_point deadli
     auto lookup = std::make_shared<Lookup>();
     if (lookup->doneFd < 0)
         throw TcpSocket::Error(TcpSocket::Failure::Failed, systemError(errno));
-    std::thread([lookup, host, service] {
+    startInBackground([lookup, host, service](const CancelToken&) {
         const addrinfo hints = hintsFor(AI_NUMERICSERV);
         addrinfo* found = nullptr;
         const int status = ::getaddrinfo(host.constData(), service.constData(), &hints, &found);
@@ -116,7 +117,7 @@ addrinfo* resolve(const QByteArray& host, quint16 port, Clock::time_point deadli
         lookup->finished = true;
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t n = ::write(lookup->doneFd, &one, sizeof one);
-    }).detach();
+    });
 
     try {
         waitFor(lookup->doneFd, POLLIN, deadline, cancel, "Timed out resolving the host name");

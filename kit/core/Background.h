@@ -23,6 +23,22 @@ namespace kit {
 // - What done captured is released on the main thread.
 // Call from the main thread; owner lives there.
 
+// Runs work in the background and calls done(result) on the main thread only while owner lives.
+template <typename R>
+platform::BackgroundJob runInBackground(QObject* owner, std::function<R(const platform::CancelToken&)> work,
+                                        std::function<void(R)> done,
+                                        platform::SourceLocation where = platform::SourceLocation::current());
+
+platform::BackgroundJob runInBackground(QObject* owner, std::function<void(const platform::CancelToken&)> work,
+                                        std::function<void()> done = {},
+                                        platform::SourceLocation where = platform::SourceLocation::current());
+
+// The same for any callables: R is what work returns.
+template <typename Work, typename Done>
+    requires std::invocable<Work&, const platform::CancelToken&>
+platform::BackgroundJob runInBackground(QObject* owner, Work&& work, Done&& done,
+                                        platform::SourceLocation where = platform::SourceLocation::current());
+
 // Given to work that reports along the way (a transfer's status and progress): queues a
 // call for the main thread under the same guard as done. Calls run in the order posted,
 // before done, and only while owner lives and the job is not cancelled. Any thread.
@@ -32,16 +48,21 @@ platform::BackgroundJob runInBackgroundReporting(
     QObject* owner, std::function<void(const platform::CancelToken&, const PostToOwner&)> work,
     std::function<void()> done = {}, platform::SourceLocation where = platform::SourceLocation::current());
 
+// The owner of work whose result is wanted for as long as the application runs (a static
+// call without an owner of its own): the application object. Throws std::logic_error
+// when there is none.
+QObject* applicationOwner();
+
+// --- The templates' implementation ---
+
 namespace detail {
 platform::BackgroundJob startOwned(QObject* owner, std::function<void(const platform::CancelToken&)> work,
                                    std::function<void()> done, platform::SourceLocation where);
 }
 
-// Runs work in the background and calls done(result) on the main thread only while owner lives.
 template <typename R>
 platform::BackgroundJob runInBackground(QObject* owner, std::function<R(const platform::CancelToken&)> work,
-                                        std::function<void(R)> done,
-                                        platform::SourceLocation where = platform::SourceLocation::current())
+                                        std::function<void(R)> done, platform::SourceLocation where)
 {
     // Written by the worker before it hands over, read on the main thread after.
     auto result = std::make_shared<std::optional<R>>();
@@ -54,20 +75,9 @@ platform::BackgroundJob runInBackground(QObject* owner, std::function<R(const pl
         where);
 }
 
-platform::BackgroundJob runInBackground(QObject* owner, std::function<void(const platform::CancelToken&)> work,
-                                        std::function<void()> done = {},
-                                        platform::SourceLocation where = platform::SourceLocation::current());
-
-// The owner of work whose result is wanted for as long as the application runs (a static
-// call without an owner of its own): the application object. Throws std::logic_error
-// when there is none.
-QObject* applicationOwner();
-
-// The same for any callables: R is what work returns.
 template <typename Work, typename Done>
     requires std::invocable<Work&, const platform::CancelToken&>
-platform::BackgroundJob runInBackground(QObject* owner, Work&& work, Done&& done,
-                                        platform::SourceLocation where = platform::SourceLocation::current())
+platform::BackgroundJob runInBackground(QObject* owner, Work&& work, Done&& done, platform::SourceLocation where)
 {
     using R = std::invoke_result_t<Work&, const platform::CancelToken&>;
     if constexpr (std::is_void_v<R>)

@@ -1,60 +1,53 @@
 #include "kit/files/FileWorker.h"
 
+#include "platform/Background.h"
 #include "platform/MainThread.h"
 
-#include <QCoreApplication>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 namespace kit {
 namespace {
 
+// One background job drains the queue while it holds work, so jobs keep their order; it
+// ends when the queue is empty and the next post starts another.
 class Worker {
 public:
-    ~Worker() { stop(); }
-
     void post(std::function<void()> job)
     {
         std::lock_guard lock(_mutex);
         _jobs.push_back(std::move(job));
-        if (!_thread.joinable()) {
-            _stopping = false;
-            _thread = std::thread([this] { run(); });
-            if (QCoreApplication::instance() && !_exitHookAdded) {
-                _exitHookAdded = true;
-                qAddPostRoutine(&FileWorker::shutdown);
-            }
-        }
-        _wake.notify_one();
+        if (_draining)
+            return;
+        _draining = true;
+        _drainer = platform::startInBackground([this](const platform::CancelToken& token) { drain(token); });
     }
 
     void stop()
     {
-        std::thread thread;
+        platform::BackgroundJob drainer;
         {
             std::lock_guard lock(_mutex);
-            _stopping = true;
             _jobs.clear();
-            thread.swap(_thread);
-            _exitHookAdded = false;
+            drainer = _drainer;
         }
-        _wake.notify_one();
-        if (thread.joinable())
-            thread.join();
+        drainer.cancel();
+        drainer.waitFinished(platform::kExitBound);
     }
 
 private:
-    void run()
+    void drain(const platform::CancelToken& token)
     {
         for (;;) {
             std::function<void()> job;
             {
-                std::unique_lock lock(_mutex);
-                _wake.wait(lock, [this] { return _stopping || !_jobs.empty(); });
-                if (_stopping)
+                std::lock_guard lock(_mutex);
+                if (token.isCancelled())
+                    _jobs.clear();
+                if (_jobs.empty()) {
+                    _draining = false;
                     return;
+                }
                 job = std::move(_jobs.front());
                 _jobs.pop_front();
             }
@@ -67,17 +60,16 @@ private:
     }
 
     std::mutex _mutex;
-    std::condition_variable _wake;
     std::deque<std::function<void()>> _jobs;
-    std::thread _thread;
-    bool _stopping = false;
-    bool _exitHookAdded = false;
+    bool _draining = false;
+    platform::BackgroundJob _drainer;
 };
 
+// Never destroyed: the exit joins its drainer, which may still look at it until then.
 Worker& worker()
 {
-    static Worker w;
-    return w;
+    static Worker* w = new Worker;
+    return *w;
 }
 
 } // namespace

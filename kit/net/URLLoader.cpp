@@ -1,22 +1,14 @@
 #include "kit/net/URLLoader.h"
 
+#include "kit/core/Background.h"
 #include "kit/net/HTTPStatusEvent.h"
+#include "platform/HttpCancelToken.h"
 #include "platform/HttpClient.h"
 #include "platform/HttpRequest.h"
-#include "platform/MainThread.h"
 
 #include <chrono>
-#include <thread>
 
 namespace kit {
-
-// Shared by the loader and its worker. owner is read and written on the main thread
-// only: the worker reaches the loader solely through callbacks posted to the main
-// thread, which test owner first. The worker itself touches only the cancel token.
-struct URLLoader::Transfer {
-    URLLoader* owner = nullptr;
-    std::shared_ptr<platform::HttpCancelToken> cancel = std::make_shared<platform::HttpCancelToken>();
-};
 
 struct URLLoader::Outcome {
     platform::HttpResponse response;
@@ -72,11 +64,9 @@ URLLoader::~URLLoader()
 
 void URLLoader::close()
 {
-    if (!_transfer)
-        return;
-    _transfer->owner = nullptr;
-    _transfer->cancel->cancel();
-    _transfer.reset();
+    _transfer.cancel();
+    _transfer = {};
+    _loading = false;
 }
 
 void URLLoader::load(const URLRequest& request)
@@ -88,44 +78,35 @@ void URLLoader::load(const URLRequest& request)
     _bytesLoaded = 0;
     _bytesTotal = 0;
 
-    auto transfer = std::make_shared<Transfer>();
-    transfer->owner = this;
-    _transfer = transfer;
     platform::HttpRequest http = toPlatform(request);
-    http.cancelToken = transfer->cancel;
-
-    // Detached: it holds only the shared state, and cancellation makes it return promptly,
-    // so neither a close() nor the loader's destruction waits for the network.
-    std::thread([transfer, http = std::move(http)]() mutable {
-        auto post = [transfer](auto call) {
-            platform::postToMain([transfer, call = std::move(call)]() mutable {
-                if (URLLoader* owner = transfer->owner)
-                    call(owner);
-            });
-        };
-        Clock::time_point lastProgress{};
-        http.onHeaders = [&](int status, const platform::HttpHeaders& headers) {
-            post([status, headers = toKit(headers)](URLLoader* loader) mutable {
-                loader->deliverStatus(status, std::move(headers));
-            });
-        };
-        http.onProgress = [&](qint64 received, qint64 total) {
-            const auto now = Clock::now();
-            if (now - lastProgress < kProgressInterval && received != total)
-                return;
-            lastProgress = now;
-            post([received, total](URLLoader* loader) { loader->deliverProgress(received, total); });
-        };
-        Outcome outcome;
-        try {
-            outcome.response = platform::HttpClient::execute(http);
-        } catch (const std::exception& e) {
-            outcome.response.error = platform::HttpErrorKind::Network;
-            outcome.response.errorMessage = QString::fromUtf8(e.what());
-        }
-        outcome.hadReply = outcome.response.status != 0;
-        post([outcome = std::move(outcome)](URLLoader* loader) mutable { loader->finish(std::move(outcome)); });
-    }).detach();
+    http.cancelToken = std::make_shared<platform::HttpCancelToken>();
+    _loading = true;
+    // The worker reaches the loader only through post, whose calls run on the main thread
+    // while the loader (the owner's holder) lives and the transfer was not closed.
+    _transfer = runInBackgroundReporting(
+        &_owner, [this, http = std::move(http)](const platform::CancelToken& token, const PostToOwner& post) mutable {
+            token.onCancel([cancel = http.cancelToken] { cancel->cancel(); });
+            Clock::time_point lastProgress{};
+            http.onHeaders = [&](int status, const platform::HttpHeaders& headers) {
+                post([this, status, headers = toKit(headers)]() mutable { deliverStatus(status, std::move(headers)); });
+            };
+            http.onProgress = [&](qint64 received, qint64 total) {
+                const auto now = Clock::now();
+                if (now - lastProgress < kProgressInterval && received != total)
+                    return;
+                lastProgress = now;
+                post([this, received, total] { deliverProgress(received, total); });
+            };
+            Outcome outcome;
+            try {
+                outcome.response = platform::HttpClient::execute(http);
+            } catch (const std::exception& e) {
+                outcome.response.error = platform::HttpErrorKind::Network;
+                outcome.response.errorMessage = QString::fromUtf8(e.what());
+            }
+            outcome.hadReply = outcome.response.status != 0;
+            post([this, outcome = std::move(outcome)]() mutable { finish(std::move(outcome)); });
+        });
 }
 
 QVariant URLLoader::data() const
@@ -156,10 +137,8 @@ void URLLoader::finish(Outcome outcome)
 {
     // The transfer is over before anyone hears of it: a listener may load again or
     // destroy the loader.
-    if (_transfer) {
-        _transfer->owner = nullptr;
-        _transfer.reset();
-    }
+    _transfer = {};
+    _loading = false;
     platform::HttpResponse& response = outcome.response;
     _status = response.status;
     _hasData = outcome.hadReply && response.error != platform::HttpErrorKind::TooLarge;

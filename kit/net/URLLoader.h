@@ -1,12 +1,13 @@
 #pragma once
 
 #include "kit/events/EventDispatcher.h"
+#include "platform/Background.h"
 #include "kit/net/URLLoaderDataFormat.h"
 #include "kit/net/URLRequest.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QVariant>
-#include <memory>
 
 namespace kit {
 
@@ -23,8 +24,8 @@ namespace kit {
 //   "securityError"  (ErrorEvent) the server's TLS certificate did not verify
 //
 // close() cancels the transfer and no event follows. A loader destroyed mid-transfer
-// is never called back: the worker only ever reaches it through a guarded hand-over,
-// and cancellation makes the worker return promptly.
+// is never called back: the transfer runs on kit::runInBackgroundReporting with the
+// loader's own QObject as its owner, and cancellation makes the worker return promptly.
 class URLLoader : public EventDispatcher {
 public:
     URLLoader();
@@ -39,7 +40,7 @@ public:
     void load(const URLRequest& request);
     // Cancels the running transfer, if any; no event of it follows.
     void close();
-    bool isLoading() const { return _transfer != nullptr; }
+    bool isLoading() const { return _loading; }
 
     // What arrived: a QString (TEXT) or a QByteArray (BINARY); a null QVariant when no
     // reply body arrived.
@@ -53,7 +54,6 @@ public:
     qint64 bytesTotal() const { return _bytesTotal; }
 
 private:
-    struct Transfer;
     struct Outcome;
 
     void deliverStatus(int status, std::vector<URLRequestHeader> headers);
@@ -61,7 +61,10 @@ private:
     void finish(Outcome outcome);
 
     URLLoaderDataFormat _dataFormat = URLLoaderDataFormat::TEXT;
-    std::shared_ptr<Transfer> _transfer;
+    // Owns the transfer's hand-overs: its end (the loader's) cancels and drops them.
+    QObject _owner;
+    platform::BackgroundJob _transfer;
+    bool _loading = false;
     QByteArray _bytes;
     bool _hasData = false;
     int _status = 0;

@@ -1,11 +1,14 @@
 // The asynchronous loader against the Python/OpenSSL stand-in on 127.0.0.1.
+#include "kit/core/Application.h"
 #include "kit/net/HTTPStatusEvent.h"
 #include "kit/net/URLLoader.h"
+#include "platform/Background.h"
 #include "platform/MainThread.h"
 #include "support/FakeServer.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace kit;
@@ -208,6 +211,27 @@ TEST_F(URLLoaderTest, ALoaderDestroyedInFlightIsNeverCalledBack)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     waitUntil([] { return false; }, 500);
+    EXPECT_EQ(events, 0);
+}
+
+TEST_F(URLLoaderTest, QuittingRightAfterTheOwnerWentJoinsEveryTransfer)
+{
+    // A view that owns a load goes, and the application quits in the same turn; another
+    // load still runs at the exit. The exit cancels and joins both; nothing is called back.
+    Application app;
+    int events = 0;
+    auto view = std::make_unique<QObject>();
+    auto owned = std::make_unique<URLLoader>(URLRequest(server->url("/hang")));
+    owned->addEventListener(ErrorEvent::IO_ERROR, [&](Event&) { ++events; });
+    URLLoader running(URLRequest(server->url("/slow/1000?delay=400")));
+    running.addEventListener(HTTPStatusEvent::HTTP_STATUS, [&](Event&) { ++events; });
+    running.addEventListener(ErrorEvent::IO_ERROR, [&](Event&) { ++events; });
+    QObject::connect(view.get(), &QObject::destroyed, [&] { owned.reset(); });
+    view.reset();
+    QTimer::singleShot(0, [&] { app.exit(0); });
+    EXPECT_EQ(app.exec(), 0);
+    EXPECT_EQ(platform::runningBackgroundJobs(), 0) << "a transfer outlived the exit";
+    platform::runPostedCallbacks();
     EXPECT_EQ(events, 0);
 }
 

@@ -11,7 +11,7 @@
 #include "kit/controls/AssetLoader.h"
 #include "kit/controls/Button.h"
 #include "kit/controls/Label.h"
-#include "kit/files/FileWorker.h"
+#include "kit/core/Background.h"
 #include "kit/layout/HorizontalLayout.h"
 #include "kit/layout/HorizontalLayoutData.h"
 #include "kit/layout/VerticalLayout.h"
@@ -22,7 +22,6 @@
 #include "platform/Trace.h"
 
 #include <QFile>
-#include <QPointer>
 #include <stdexcept>
 
 namespace tesmora {
@@ -149,24 +148,28 @@ void CoverBrowser::loadImageBytes(const QByteArray& bytes)
 {
     _imageBytes = bytes;
     const quint64 decode = ++_decode;
-    QPointer<CoverBrowser> guard(this);
-    kit::FileWorker::post([guard, decode, bytes] {
+    struct Decoded {
         kit::BitmapData picture;
         QString failure;
-        try {
-            picture = kit::BitmapData::fromBytes(bytes);
-        } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
-        }
-        platform::postToMain([guard, decode, bytes, picture, failure] {
-            if (!guard)
-                return;
-            if (failure.isNull())
-                guard->onImageLoaded(decode, picture, bytes);
+    };
+    // Decoded off the main thread; a browser gone meanwhile hears nothing.
+    kit::runInBackground(
+        this,
+        [bytes](const platform::CancelToken&) {
+            Decoded decoded;
+            try {
+                decoded.picture = kit::BitmapData::fromBytes(bytes);
+            } catch (const std::exception& e) {
+                decoded.failure = QString::fromUtf8(e.what());
+            }
+            return decoded;
+        },
+        [this, decode, bytes](Decoded decoded) {
+            if (decoded.failure.isNull())
+                onImageLoaded(decode, decoded.picture, bytes);
             else
-                guard->onImageFailed(decode, failure);
+                onImageFailed(decode, decoded.failure);
         });
-    });
 }
 
 void CoverBrowser::onImageLoaded(quint64 decode, const kit::BitmapData& picture, const QByteArray& bytes)

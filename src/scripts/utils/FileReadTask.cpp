@@ -1,74 +1,49 @@
 #include "scripts/utils/FileReadTask.h"
 
-#include "platform/MainThread.h"
+#include "kit/core/Background.h"
+#include "kit/files/FileStream.h"
+
+#include <optional>
 
 namespace tesmora {
+namespace {
+
+struct Outcome {
+    FileContent content;
+    std::optional<QString> error;
+};
+
+} // namespace
 
 void FileReadTask::start(const kit::FilePtr& file, ReadDataFormat format, FileUtil::ReadCallback onComplete,
                          FileUtil::ErrorCallback onError)
 {
-    auto task = std::make_shared<FileReadTask>(file, format, std::move(onComplete), std::move(onError));
-    kit::FileStream& stream = task->_stream;
-    kit::ScopedListeners& listeners = task->_listeners;
-    listeners.add(&stream, kit::ProgressEvent::PROGRESS, [task](kit::Event& e) { task->onProgress(e); });
-    listeners.add(&stream, kit::Event::COMPLETE, [task](kit::Event&) { task->finish(); });
-    listeners.add(&stream, kit::ErrorEvent::IO_ERROR, [task](kit::Event& e) {
-        const auto* error = e.as<kit::ErrorEvent>();
-        task->fail(error ? error->text() : QString());
-    });
     file->canonicalize();
-    try {
-        stream.openAsync(*file, kit::FileMode::Read);
-    } catch (...) {
-        listeners.clear(); // the listeners hold the task: let it go
-        throw;
+    {
+        // Fails here, with the stream's own message, when the file cannot be opened.
+        kit::FileStream probe;
+        probe.open(*file, kit::FileMode::Read);
     }
-}
-
-FileReadTask::FileReadTask(kit::FilePtr file, ReadDataFormat format, FileUtil::ReadCallback onComplete,
-                           FileUtil::ErrorCallback onError)
-    : _file(std::move(file)), _format(format), _onComplete(std::move(onComplete)), _onError(std::move(onError))
-{
-}
-
-void FileReadTask::onProgress(kit::Event& event)
-{
-    const auto* progress = event.as<kit::ProgressEvent>();
-    if (progress && progress->bytesLoaded() == progress->bytesTotal())
-        finish();
-}
-
-void FileReadTask::finish()
-{
-    if (_done)
-        return;
-    // Whatever has arrived, in the kind asked for: an empty file gives "" or empty bytes.
-    FileContent content;
-    if (_format == ReadDataFormat::DATA_FORMAT_STRING)
-        content = _stream.readUTFBytes(_stream.bytesAvailable());
-    else
-        content = _stream.readBytes();
-    release();
-    if (_onComplete)
-        _onComplete(_file, content);
-}
-
-void FileReadTask::fail(const QString& message)
-{
-    if (_done)
-        return;
-    release();
-    if (_onError)
-        _onError(message);
-}
-
-void FileReadTask::release()
-{
-    _done = true;
-    _stream.close();
-    _listeners.clear();
-    // Still inside the stream's dispatch: keep the stream alive until that has returned.
-    platform::postToMain([keep = shared_from_this()] {});
+    kit::runInBackground(
+        kit::applicationOwner(),
+        [path = file->nativePath(), format](const platform::CancelToken&) {
+            Outcome outcome;
+            try {
+                // An empty file gives "" or empty bytes, in the kind asked for.
+                outcome.content = FileUtil::readFromFile(kit::File(path), format);
+            } catch (const std::exception& e) {
+                outcome.error = QString::fromUtf8(e.what());
+            }
+            return outcome;
+        },
+        [file, onComplete = std::move(onComplete), onError = std::move(onError)](Outcome outcome) {
+            if (!outcome.error) {
+                if (onComplete)
+                    onComplete(file, outcome.content);
+            } else if (onError) {
+                onError(*outcome.error);
+            }
+        });
 }
 
 } // namespace tesmora

@@ -1,71 +1,55 @@
 #include "scripts/utils/FileWriteTask.h"
 
-#include "kit/files/OutputProgressEvent.h"
+#include "kit/core/Background.h"
 #include "kit/time/Timeout.h"
-#include "platform/MainThread.h"
+#include "platform/FileIO.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <optional>
 
 namespace tesmora {
+namespace {
+
+// What opening the file for writing would refuse, refused in the call.
+void requireWritable(const QString& path)
+{
+    if (path.isEmpty())
+        throw platform::IoError(QStringLiteral("A file without a path"));
+    if (QFileInfo(path).isDir())
+        throw platform::IoError(QStringLiteral("Is a folder: ") + path);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw platform::IoError(QStringLiteral("Cannot create folder: ") + folder);
+}
+
+} // namespace
 
 void FileWriteTask::start(const kit::FilePtr& file, const QString& text, FileUtil::FileCallback onComplete,
                           FileUtil::ErrorCallback onError)
 {
-    auto task = std::make_shared<FileWriteTask>(file, std::move(onComplete), std::move(onError));
-    kit::FileStream& stream = task->_stream;
-    kit::ScopedListeners& listeners = task->_listeners;
-    listeners.add(&stream, kit::OutputProgressEvent::OUTPUT_PROGRESS, [task](kit::Event& e) { task->onOutputProgress(e); });
-    listeners.add(&stream, kit::FileStream::CLOSE, [task](kit::Event&) { task->onClosed(); });
-    listeners.add(&stream, kit::ErrorEvent::IO_ERROR, [task](kit::Event& e) {
-        const auto* error = e.as<kit::ErrorEvent>();
-        task->fail(error ? error->text() : QString());
-    });
-    try {
-        stream.openAsync(*file, kit::FileMode::Write);
-        stream.writeUTFBytes(text);
-    } catch (...) {
-        listeners.clear(); // the listeners hold the task: let it go
-        throw;
-    }
-}
-
-FileWriteTask::FileWriteTask(kit::FilePtr file, FileUtil::FileCallback onComplete, FileUtil::ErrorCallback onError)
-    : _file(std::move(file)), _onComplete(std::move(onComplete)), _onError(std::move(onError))
-{
-}
-
-void FileWriteTask::onOutputProgress(kit::Event& event)
-{
-    const auto* progress = event.as<kit::OutputProgressEvent>();
-    if (!_done && progress && progress->bytesPending() == 0)
-        _stream.close(); // puts the new content in place, then sends "close"
-}
-
-void FileWriteTask::onClosed()
-{
-    if (_done)
-        return;
-    release();
-    if (!_onComplete)
-        return;
-    // A one-shot timer on the main loop: the window keeps running meanwhile.
-    kit::setTimeout([file = _file, onComplete = _onComplete] { onComplete(file); }, COMPLETION_DELAY_MS);
-}
-
-void FileWriteTask::fail(const QString& message)
-{
-    if (_done)
-        return;
-    release();
-    _stream.close();
-    if (_onError)
-        _onError(message);
-}
-
-void FileWriteTask::release()
-{
-    _done = true;
-    _listeners.clear();
-    // Still inside the stream's dispatch: keep the stream alive until that has returned.
-    platform::postToMain([keep = shared_from_this()] {});
+    requireWritable(file->nativePath());
+    kit::runInBackground(
+        kit::applicationOwner(),
+        [path = file->nativePath(), text](const platform::CancelToken&) -> std::optional<QString> {
+            try {
+                FileUtil::writeToFile(kit::File(path), text);
+                return std::nullopt;
+            } catch (const std::exception& e) {
+                return QString::fromUtf8(e.what());
+            }
+        },
+        [file, onComplete = std::move(onComplete), onError = std::move(onError)](std::optional<QString> error) {
+            if (error) {
+                if (onError)
+                    onError(*error);
+                return;
+            }
+            if (!onComplete)
+                return;
+            // A one-shot timer on the main loop: the window keeps running meanwhile.
+            kit::setTimeout([file, onComplete] { onComplete(file); }, COMPLETION_DELAY_MS);
+        });
 }
 
 } // namespace tesmora

@@ -1,7 +1,8 @@
 #include "scripts/utils/FolderMoveTask.h"
 
-#include "platform/MainThread.h"
+#include "kit/core/Background.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace tesmora {
@@ -42,7 +43,7 @@ void FolderMoveTask::start(const kit::FilePtr& source, const kit::FilePtr& desti
     } catch (const std::exception& e) {
         return task->fail(messageOf(e));
     }
-    task->next();
+    next(task);
 }
 
 FolderMoveTask::FolderMoveTask(kit::FilePtr source, kit::FilePtr destination, FileUtil::DoneCallback onComplete,
@@ -52,52 +53,46 @@ FolderMoveTask::FolderMoveTask(kit::FilePtr source, kit::FilePtr destination, Fi
 {
 }
 
-void FolderMoveTask::next()
+void FolderMoveTask::next(const std::shared_ptr<FolderMoveTask>& task)
 {
-    dropCurrent();
-    if (_work.empty()) {
+    if (task->_work.empty()) {
         try {
-            _source->deleteDirectory(true);
+            task->_source->deleteDirectory(true);
         } catch (const std::exception& e) {
-            return fail(messageOf(e));
+            return task->fail(messageOf(e));
         }
-        if (_onComplete)
-            _onComplete();
+        if (task->_onComplete)
+            task->_onComplete();
         return;
     }
-    _current = _work.front();
-    _work.pop_front();
-    auto self = shared_from_this();
-    _listeners.add(_current.get(), kit::Event::COMPLETE, [self](kit::Event& e) { self->onEntryDone(e); });
-    _listeners.add(_current.get(), kit::ErrorEvent::IO_ERROR, [self](kit::Event& e) { self->onEntryDone(e); });
-    try {
-        // Under its own name, replacing whatever the destination holds by that name.
-        _current->moveToAsync(*_destination->resolvePath(_current->name()), true);
-    } catch (const std::exception& e) {
-        fail(messageOf(e));
-    }
-}
-
-void FolderMoveTask::onEntryDone(const kit::Event& event)
-{
-    if (const auto* error = event.as<kit::ErrorEvent>())
-        return fail(error->text());
-    next();
+    const kit::FilePtr entry = task->_work.front();
+    task->_work.pop_front();
+    // Under its own name, replacing whatever the destination holds by that name.
+    const QString from = entry->nativePath();
+    const QString to = task->_destination->resolvePath(entry->name())->nativePath();
+    kit::runInBackground(
+        kit::applicationOwner(),
+        [from, to](const platform::CancelToken&) -> std::optional<QString> {
+            try {
+                kit::File(from).moveTo(kit::File(to), true);
+                return std::nullopt;
+            } catch (const std::exception& e) {
+                return messageOf(e);
+            }
+        },
+        [task](std::optional<QString> error) {
+            if (error)
+                task->fail(*error);
+            else
+                next(task);
+        });
 }
 
 void FolderMoveTask::fail(const QString& message)
 {
-    dropCurrent();
     _work.clear();
     if (_onError)
         _onError(message);
-}
-
-void FolderMoveTask::dropCurrent()
-{
-    _listeners.clear();
-    // The entry (and this task, which its listeners held) may be inside their dispatch.
-    platform::postToMain([entry = std::move(_current), keep = shared_from_this()] {});
 }
 
 } // namespace tesmora

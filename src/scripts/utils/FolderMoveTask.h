@@ -1,6 +1,5 @@
 #pragma once
 
-#include "kit/events/EventDispatcher.h"
 #include "kit/files/File.h"
 #include "scripts/utils/FileUtil.h"
 
@@ -10,8 +9,9 @@
 namespace tesmora {
 
 // One run of FileUtil::moveFolderToDestinationFolderAsync: moves the entries of the start
-// folder into the destination one at a time, in listing order, then deletes the source.
-class FolderMoveTask : public std::enable_shared_from_this<FolderMoveTask> {
+// folder into the destination one at a time, in listing order, each move a piece of
+// background work whose end starts the next on the main thread; then deletes the source.
+class FolderMoveTask {
 public:
     inline static const QString MISSING_START =
         QStringLiteral("Move from specific path/directory does not exists");
@@ -25,19 +25,14 @@ public:
 
 private:
     // Moves the next entry, or deletes the source when none is left.
-    void next();
-    void onEntryDone(const kit::Event& event);
+    static void next(const std::shared_ptr<FolderMoveTask>& task);
     void fail(const QString& message);
-    // Lets the entry just moved go once the event that ended its move has been delivered.
-    void dropCurrent();
 
     kit::FilePtr _source;
     kit::FilePtr _destination;
     FileUtil::DoneCallback _onComplete;
     FileUtil::ErrorCallback _onError;
     std::deque<kit::FilePtr> _work;
-    kit::FilePtr _current;
-    kit::ScopedListeners _listeners;
 };
 
 } // namespace tesmora

@@ -1,24 +1,19 @@
 #include "scripts/utils/InternetConnectionChecker.h"
 
+#include "platform/Background.h"
 #include "platform/HttpRequest.h"
 #include "platform/MainThread.h"
+#include "platform/Network.h"
 #include "platform/Storage.h"
 #include "platform/TcpSocket.h"
 #include "platform/Trace.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
-
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
 
 namespace tesmora {
 namespace {
@@ -36,28 +31,9 @@ int toTimeoutMs(double seconds)
     return static_cast<int>(std::max<long long>(1, toDuration(seconds).count()));
 }
 
-bool isRoutable(const sockaddr* address)
-{
-    if (address->sa_family == AF_INET) {
-        const auto* in = reinterpret_cast<const sockaddr_in*>(address);
-        const std::uint32_t ip = ntohl(in->sin_addr.s_addr);
-        const bool unset = ip == 0;
-        const bool linkLocal = (ip >> 16) == 0xA9FE; // 169.254/16: no address was handed out
-        return !unset && !linkLocal;
-    }
-    if (address->sa_family == AF_INET6) {
-        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(address);
-        return !IN6_IS_ADDR_LINKLOCAL(&in6->sin6_addr) && !IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr) &&
-               !IN6_IS_ADDR_UNSPECIFIED(&in6->sin6_addr);
-    }
-    return false;
-}
-
-// Shared by a monitor's thread and its stop function.
+// Shared by a monitor's job and its stop function.
 struct Monitor {
-    std::atomic<bool> running{true};
-    std::mutex sleepMutex;
-    std::condition_variable wake;
+    platform::CancelToken stopped;
     // Held while onChange runs, so that stop() can wait for a call under way to end.
     std::mutex callMutex;
 };
@@ -71,11 +47,11 @@ void runMonitor(const std::shared_ptr<Monitor>& monitor, const std::function<voi
 {
     currentMonitor = monitor.get();
     std::optional<bool> last;
-    while (monitor->running) {
-        const bool answer = InternetConnectionChecker::isConnectedFast();
+    while (!monitor->stopped.isCancelled()) {
+        const bool answer = InternetConnectionChecker::isConnectedFast(1.0);
         {
             std::lock_guard call(monitor->callMutex);
-            if (!monitor->running)
+            if (monitor->stopped.isCancelled())
                 break;
             if (last != answer) {
                 last = answer;
@@ -88,9 +64,9 @@ void runMonitor(const std::shared_ptr<Monitor>& monitor, const std::function<voi
                 }
             }
         }
-        std::unique_lock sleep(monitor->sleepMutex);
-        monitor->wake.wait_for(sleep, interval, [&] { return !monitor->running; });
+        monitor->stopped.waitCancelled(interval);
     }
+    currentMonitor = nullptr;
 }
 
 } // namespace
@@ -110,25 +86,9 @@ QString InternetConnectionChecker::webHost()
     return platform::Settings::value(QStringLiteral("probe_web_host"), GOOGLE_HOST);
 }
 
-bool InternetConnectionChecker::hasUsableInterface(const ifaddrs* interfaces)
+bool InternetConnectionChecker::isConnectedFast(double)
 {
-    for (const ifaddrs* i = interfaces; i; i = i->ifa_next) {
-        const unsigned flags = i->ifa_flags;
-        const bool active = (flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK);
-        if (active && i->ifa_addr && isRoutable(i->ifa_addr))
-            return true;
-    }
-    return false;
-}
-
-bool InternetConnectionChecker::isConnectedFast()
-{
-    ifaddrs* interfaces = nullptr;
-    if (::getifaddrs(&interfaces) != 0)
-        return false;
-    const bool usable = hasUsableInterface(interfaces);
-    ::freeifaddrs(interfaces);
-    return usable;
+    return platform::hasUsableNetworkInterface();
 }
 
 bool InternetConnectionChecker::isConnectedSocket(const QString& host, int port, double timeoutSeconds)
@@ -163,31 +123,32 @@ bool InternetConnectionChecker::isConnectedHTTP(const QString& url, double timeo
 
 bool InternetConnectionChecker::isConnected(double timeoutSeconds)
 {
-    return isConnectedFast() || isConnectedSocket(primaryResolver(), DNS_PORT, timeoutSeconds) ||
+    return isConnectedFast(timeoutSeconds) || isConnectedSocket(primaryResolver(), DNS_PORT, timeoutSeconds) ||
            isConnectedSocket(secondaryResolver(), DNS_PORT, timeoutSeconds);
 }
 
-void InternetConnectionChecker::checkAsync(std::function<void(bool)> onResult)
+void InternetConnectionChecker::checkAsync(std::function<void(bool)> onResult, const QString&, double timeoutSeconds)
 {
-    std::thread([onResult = std::move(onResult)]() mutable {
-        const bool answer = isConnectedFast();
+    platform::startInBackground([onResult = std::move(onResult), timeoutSeconds](const platform::CancelToken&) mutable {
+        const bool answer = isConnectedFast(timeoutSeconds);
         platform::trace(answer ? QStringLiteral("true") : QStringLiteral("false"));
         if (onResult)
             platform::postToMain([onResult = std::move(onResult), answer] { onResult(answer); });
-    }).detach();
+    });
 }
 
 InternetConnectionChecker::StopFunction
 InternetConnectionChecker::monitorConnection(std::function<void(bool)> onChange, double intervalSeconds)
 {
     auto monitor = std::make_shared<Monitor>();
-    std::thread(runMonitor, monitor, std::move(onChange), toDuration(intervalSeconds)).detach();
+    platform::startInBackground([monitor, onChange = std::move(onChange), interval = toDuration(intervalSeconds)](
+                                    const platform::CancelToken& token) {
+        // The application's exit stops the monitor like its stop function does.
+        token.onCancel([stopped = monitor->stopped] { stopped.cancel(); });
+        runMonitor(monitor, onChange, interval);
+    });
     return [monitor] {
-        monitor->running = false;
-        {
-            std::lock_guard sleep(monitor->sleepMutex);
-        }
-        monitor->wake.notify_all();
+        monitor->stopped.cancel();
         if (currentMonitor != monitor.get()) {
             std::lock_guard waitForCallUnderWay(monitor->callMutex);
         }

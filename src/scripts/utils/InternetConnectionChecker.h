@@ -3,8 +3,6 @@
 #include <QString>
 #include <functional>
 
-struct ifaddrs;
-
 namespace tesmora {
 
 // Tells whether this machine can reach the internet, with probes of different cost. The
@@ -28,8 +26,9 @@ public:
     static QString webHost();
 
     // Instant and silent: true when a network interface other than loopback is up and
-    // running with a routable address. Never waits and sends nothing.
-    static bool isConnectedFast();
+    // running with a routable address. Never waits and sends nothing, so the time-out is
+    // accepted and has no effect.
+    static bool isConnectedFast(double timeoutSeconds = TIMEOUT_SECONDS);
 
     // True when a TCP connection to host:port succeeds within timeoutSeconds. An empty host
     // means the primary resolver. A name is resolved by the system's host lookup.
@@ -43,9 +42,11 @@ public:
     // isConnectedFast, else a connection to either resolver on the DNS port.
     static bool isConnected(double timeoutSeconds = TIMEOUT_SECONDS);
 
-    // Runs isConnectedFast on a worker, traces the answer and, when onResult is given,
-    // hands it to onResult on the main thread. Returns at once.
-    static void checkAsync(std::function<void(bool)> onResult = {});
+    // Runs isConnectedFast (with the time-out) in the background, traces the answer and,
+    // when onResult is given, hands it to onResult on the main thread. Returns at once.
+    // The text is accepted for callers of the older form and not read.
+    static void checkAsync(std::function<void(bool)> onResult, const QString& text,
+                           double timeoutSeconds = TIMEOUT_SECONDS);
 
     // Checks every intervalSeconds on a worker and calls onChange there with the first
     // answer and with every answer that differs from the one before. The returned function
@@ -55,9 +56,6 @@ public:
     static StopFunction monitorConnection(std::function<void(bool)> onChange, double intervalSeconds = 5.0);
 
     static bool isSupported() { return true; }
-
-    // The decision behind isConnectedFast, over an interface list as getifaddrs gives it.
-    static bool hasUsableInterface(const ifaddrs* interfaces);
 };
 
 } // namespace tesmora

@@ -4,10 +4,8 @@
 
 namespace tesmora {
 
-// Removes a folder with everything in it without ever following a symbolic link: each
-// level is opened relative to the one above with O_NOFOLLOW, and a link (at any depth,
-// or at path itself) is unlinked, never entered. So a link planted inside cannot lead
-// the removal to files outside the folder, even if it is swapped in meanwhile.
+// Removes a folder with everything in it without ever following a symbolic link (a link
+// inside, or at path itself, is unlinked, never entered): platform::removeTreeNoFollow.
 class TreeRemover {
 public:
     TreeRemover() = delete;

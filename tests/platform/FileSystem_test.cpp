@@ -1,4 +1,5 @@
-#include "scripts/utils/TreeRemover.h"
+// Removing a tree without following links.
+#include "platform/FileSystem.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -6,8 +7,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-
-using tesmora::TreeRemover;
+using platform::removeTreeNoFollow;
 using testing_support::makeTempDir;
 
 namespace {
@@ -22,7 +22,7 @@ void writeFile(const QString& path, const QByteArray& bytes = "x")
 
 } // namespace
 
-TEST(TreeRemover, RemovesNestedFoldersAndFiles)
+TEST(RemoveTreeNoFollow, RemovesNestedFoldersAndFiles)
 {
     const QString root = makeTempDir() + QStringLiteral("/tree");
     writeFile(root + QStringLiteral("/a.jpg"));
@@ -30,16 +30,16 @@ TEST(TreeRemover, RemovesNestedFoldersAndFiles)
     writeFile(root + QStringLiteral("/sub/deeper/c.jpg"));
     QDir().mkpath(root + QStringLiteral("/empty"));
     QString error;
-    EXPECT_TRUE(TreeRemover::removeTree(root, &error)) << error.toStdString();
+    EXPECT_TRUE(removeTreeNoFollow(root, &error)) << error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(root));
 }
 
-TEST(TreeRemover, NothingThereIsSuccess)
+TEST(RemoveTreeNoFollow, NothingThereIsSuccess)
 {
-    EXPECT_TRUE(TreeRemover::removeTree(makeTempDir() + QStringLiteral("/never-made")));
+    EXPECT_TRUE(removeTreeNoFollow(makeTempDir() + QStringLiteral("/never-made")));
 }
 
-TEST(TreeRemover, NeverFollowsSymbolicLinks)
+TEST(RemoveTreeNoFollow, NeverFollowsSymbolicLinks)
 {
     const QString base = makeTempDir();
     const QString outside = base + QStringLiteral("/precious");
@@ -53,13 +53,13 @@ TEST(TreeRemover, NeverFollowsSymbolicLinks)
     ASSERT_TRUE(QFile::link(outside + QStringLiteral("/keep.txt"), root + QStringLiteral("/sub/link-to-file")));
     ASSERT_TRUE(QFile::link(base + QStringLiteral("/nowhere"), root + QStringLiteral("/dangling")));
 
-    EXPECT_TRUE(TreeRemover::removeTree(root));
+    EXPECT_TRUE(removeTreeNoFollow(root));
     EXPECT_FALSE(QFileInfo::exists(root));
     EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/keep.txt")));
     EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/inner/keep2.txt")));
 }
 
-TEST(TreeRemover, ALinkInPlaceOfTheFolderIsRemovedNotFollowed)
+TEST(RemoveTreeNoFollow, ALinkInPlaceOfTheFolderIsRemovedNotFollowed)
 {
     const QString base = makeTempDir();
     const QString outside = base + QStringLiteral("/precious");
@@ -67,7 +67,17 @@ TEST(TreeRemover, ALinkInPlaceOfTheFolderIsRemovedNotFollowed)
     const QString root = base + QStringLiteral("/cache");
     ASSERT_TRUE(QFile::link(outside, root));
 
-    EXPECT_TRUE(TreeRemover::removeTree(root));
+    EXPECT_TRUE(removeTreeNoFollow(root));
     EXPECT_FALSE(QFileInfo(root).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/keep.txt")));
+}
+
+TEST(RemoveTreeNoFollow, AFailureIsReportedWithThePath)
+{
+    const QString file = makeTempDir() + QStringLiteral("/plain.txt");
+    writeFile(file);
+    QString error;
+    EXPECT_FALSE(removeTreeNoFollow(file + QStringLiteral("/below"), &error)) << "a file cannot hold a folder";
+    EXPECT_TRUE(error.startsWith(file + QStringLiteral("/below: "))) << error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(file));
 }
