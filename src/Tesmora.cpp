@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace tesmora {
 namespace {
@@ -46,6 +47,8 @@ AppManager* Tesmora::defaultAppManager()
 Tesmora::Tesmora(AppManager* manager) : appManager(manager)
 {
     kit::Application* application = kit::Application::current();
+    if (!application)
+        throw std::logic_error("The root object needs the kit application to exist first");
     kit::Metadata& meta = application->meta();
     Constants::APPLICATION_META.clear();
     for (const QString& key : meta.keys())
