@@ -100,6 +100,9 @@ int main(int argc, char** argv)
     baseEnvironment = QProcessEnvironment::systemEnvironment();
     baseEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), workFolder + QStringLiteral("/config"));
     baseEnvironment.insert(QStringLiteral("XDG_CACHE_HOME"), workFolder + QStringLiteral("/cache"));
+    // The maker's feeds at a closed local port: the starts never reach the real site.
+    baseEnvironment.insert(QStringLiteral("TESMORA_UPDATE_FEED_URL"), QStringLiteral("https://127.0.0.1:9/updater.xml"));
+    baseEnvironment.insert(QStringLiteral("TESMORA_REMOTE_SWITCH_URL"), QStringLiteral("https://127.0.0.1:9/checkk.json"));
     xvfb = std::make_unique<testing_support::Xvfb>(QSize(1920, 1080));
     if (xvfb->running()) {
         baseEnvironment = xvfb->environment(baseEnvironment);

@@ -87,6 +87,8 @@ struct StartTest : ::testing::Test {
     StartTest()
     {
         qputenv("TESMORA_STORAGE_DIR", testing_support::makeTempDir(QStringLiteral("storage")).toUtf8());
+        qputenv("TESMORA_UPDATE_FEED_URL", "https://127.0.0.1:9/updater.xml");
+        qputenv("TESMORA_REMOTE_SWITCH_URL", "https://127.0.0.1:9/checkk.json");
         manager.getLocalConfiguration();
     }
     ~StartTest() override { qunsetenv("TESMORA_STORAGE_DIR"); }

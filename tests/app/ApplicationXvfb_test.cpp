@@ -21,6 +21,9 @@ struct RunningProgram {
         QProcessEnvironment environment = xvfb.environment();
         environment.insert(QStringLiteral("TESMORA_STORAGE_DIR"), storage);
         environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        // The maker's feeds at a closed local port: the run never reaches the real site.
+        environment.insert(QStringLiteral("TESMORA_UPDATE_FEED_URL"), QStringLiteral("https://127.0.0.1:9/updater.xml"));
+        environment.insert(QStringLiteral("TESMORA_REMOTE_SWITCH_URL"), QStringLiteral("https://127.0.0.1:9/checkk.json"));
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(TESMORA_BUILD_DIR "/tesmora"), {});
     }

@@ -1,5 +1,8 @@
 #include "views/core/TemplateApplication.h"
 
+#include "scripts/updater/ApplicationUpdateManager.h"
+#include "scripts/updater/views/UpdateNotification.h"
+#include "scripts/updater/views/UpdateNotificationCompact.h"
 #include "scripts/utils/ExceptionListener.h"
 #include "scripts/vos/AppTemplateConfiguration.h"
 
@@ -8,6 +11,7 @@
 #include "kit/core/System.h"
 #include "kit/core/Window.h"
 #include "kit/popups/PopUpManager.h"
+#include "kit/time/Timeout.h"
 #include "platform/FileIO.h"
 #include "platform/Trace.h"
 
@@ -63,6 +67,9 @@ TemplateApplication::TemplateApplication() : appTemplateConfiguration(AppTemplat
 {
     set_autoSizeMode(kit::AutoSizeMode::STAGE);
     kit::PopUpManager::set_topLevelApplication(this);
+    const kit::Application* application = kit::Application::current();
+    _applicationUpdateManager = std::make_unique<ApplicationUpdateManager>(
+        application ? application->meta().value(QStringLiteral("version")) : QString(), this);
     isCrashLogExistsFromPreviousSession = crashLogExists();
     hookApplication();
     ExceptionListener::onException().push_back(&TemplateApplication::onTavoException);
@@ -71,6 +78,7 @@ TemplateApplication::TemplateApplication() : appTemplateConfiguration(AppTemplat
 
 TemplateApplication::~TemplateApplication()
 {
+    _applicationUpdateManager.reset();
     if (kit::PopUpManager::topLevelApplication() == this)
         kit::PopUpManager::set_topLevelApplication(nullptr);
 }
@@ -136,12 +144,16 @@ bool TemplateApplication::deleteStartFile()
 
 void TemplateApplication::set_updateCheckURL(const QString& value)
 {
+    if (_applicationUpdateManager)
+        _applicationUpdateManager->updateCheckURL = value;
     _updateCheckURL = value;
 }
 
 void TemplateApplication::initialize()
 {
     kit::LayoutGroup::initialize();
+    if (_applicationUpdateManager)
+        _applicationUpdateManager->updateCheckURL = appTemplateConfiguration->updateCheckURL;
     _initializeListener = addEventListener(kit::Control::INITIALIZE, this, &TemplateApplication::initializeHandler);
 }
 
@@ -160,6 +172,16 @@ void TemplateApplication::initializeUpdateCheck()
 {
     if (!updateCheckEnabled())
         return;
+    if (_applicationUpdateManager->updateCheckURL.isEmpty()) {
+        platform::trace(QStringLiteral("Warning: update check URL is missing."));
+        return;
+    }
+    checkForUpdatesLater();
+}
+
+void TemplateApplication::checkForUpdatesLater()
+{
+    kit::setTimeout([this] { _applicationUpdateManager->initializeUpdateCheck(); }, UPDATE_CHECK_DELAY_MS, this);
 }
 
 bool TemplateApplication::restoreNeedsCheck(const std::optional<QDateTime>& lastCheckDate, const QDate& today)
@@ -178,6 +200,11 @@ void TemplateApplication::onApplicationWindowRestoredOrActivated()
 {
     if (!isMinimized)
         return;
+    // Only where the start checked: enabled, with a feed address, and not checked today.
+    const QDateTime last = _applicationUpdateManager->lastCheckDate;
+    if (updateCheckEnabled() && !_applicationUpdateManager->updateCheckURL.isEmpty() &&
+        restoreNeedsCheck(last.isValid() ? std::optional<QDateTime>(last) : std::nullopt, QDate::currentDate()))
+        checkForUpdatesLater();
     isMinimized = false;
 }
 

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <any>
+#include <memory>
 #include <optional>
 
 namespace kit {
@@ -15,6 +16,7 @@ class ErrorEvent;
 namespace tesmora {
 
 class AppTemplateConfiguration;
+class ApplicationUpdateManager;
 
 // The base of the root application object: a layout group that follows the stage and is
 // the pop-up manager's top-level application. Before anything is shown it keeps the start
@@ -22,7 +24,9 @@ class AppTemplateConfiguration;
 // exit in order), notes a crash log left by a previous run, traces uncaught errors,
 // follows the window's minimise and restore, hands the window's close request to
 // onApplicationCloseRequest, and deletes the marker and the crash log when the
-// application exits. Needs the kit application with its window. Main thread only.
+// application exits. It owns the update-check driver and starts its check 2000 ms after
+// initialisation, and again 2000 ms after a restore from a minimise unless the last check
+// was today. Needs the kit application with its window. Main thread only.
 class TemplateApplication : public kit::LayoutGroup {
     Q_OBJECT
 public:
@@ -37,6 +41,9 @@ public:
     bool isCrashLogExistsFromPreviousSession = false;
     // From a minimise of the window to the next restore.
     bool isMinimized = false;
+
+    ApplicationUpdateManager* applicationUpdateManager() const { return _applicationUpdateManager.get(); }
+    static constexpr int UPDATE_CHECK_DELAY_MS = 2000;
 
     const QString& updateCheckURL() const { return _updateCheckURL; }
     void set_updateCheckURL(const QString& value);
@@ -59,7 +66,8 @@ public:
     bool deleteCrashLog();
     bool deleteStartFile();
 
-    // Whether the update check runs after initialisation: enabled and a feed address set.
+    // Whether the update check runs after initialisation or a restore: enabled and a feed
+    // address set in the configuration.
     bool updateCheckEnabled() const;
     // A restore after a minimise checks again unless the last check fell on today's date
     // (year included); never checked counts as not today.
@@ -76,7 +84,9 @@ protected:
 private:
     void hookApplication();
     void writeStartFile();
+    void checkForUpdatesLater();
 
+    std::unique_ptr<ApplicationUpdateManager> _applicationUpdateManager;
     QString _updateCheckURL;
     const QString _startFileName = QStringLiteral("start");
     kit::ListenerId _initializeListener;

@@ -31,11 +31,19 @@ inline void collectTrace(const QString& line)
     tracedLines().append(line);
 }
 
+// The maker's feeds at a closed local port: a test never reaches the real site.
+inline void keepServicesLocal()
+{
+    qputenv("TESMORA_UPDATE_FEED_URL", "https://127.0.0.1:9/updater.xml");
+    qputenv("TESMORA_REMOTE_SWITCH_URL", "https://127.0.0.1:9/checkk.json");
+}
+
 struct ShellFixture : ::testing::Test {
     ShellFixture()
     {
         storage = testing_support::makeTempDir(QStringLiteral("storage"));
         qputenv("TESMORA_STORAGE_DIR", storage.toUtf8());
+        keepServicesLocal();
         tracedLines().clear();
         platform::setTraceSink(&collectTrace);
         // Built before anything asks for the manager, so every view of the test uses this
