@@ -1,8 +1,6 @@
-#include <cstdio>
+#include "ApplicationMain.h"
 
-// The program's entry point. The application shell replaces this when it lands.
-int main()
+int main(int argc, char** argv)
 {
-    std::puts("Tesmora: the application shell is not built yet.");
-    return 0;
+    return tesmora::ApplicationMain::main(argc, argv);
 }

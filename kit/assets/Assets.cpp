@@ -14,6 +14,12 @@ QHash<QString, std::shared_ptr<AssetLibrary>>& libraries()
     return map;
 }
 
+QHash<QString, QString>& libraryPaths()
+{
+    static QHash<QString, QString> map;
+    return map;
+}
+
 QString withSlash(QString path)
 {
     if (!path.endsWith(QLatin1Char('/')))
@@ -45,16 +51,38 @@ void Assets::registerLibrary(const QString& name, std::shared_ptr<AssetLibrary> 
         libraries().remove(name);
 }
 
+void Assets::setLibraryPath(const QString& name, const QString& manifestPath)
+{
+    if (manifestPath.isEmpty())
+        libraryPaths().remove(name);
+    else
+        libraryPaths().insert(name, manifestPath);
+}
+
+QString Assets::libraryPath(const QString& name)
+{
+    const auto it = libraryPaths().constFind(name);
+    if (it != libraryPaths().constEnd())
+        return *it;
+    return name == DEFAULT_LIBRARY ? defaultRootPath() + MANIFEST_PATH : QString();
+}
+
 std::shared_ptr<AssetLibrary> Assets::getLibrary(const QString& name)
 {
     if (name == DEFAULT_LIBRARY && !libraries().contains(name))
-        init();
+        registerLibrary(DEFAULT_LIBRARY, AssetLibrary::fromManifest(libraryPath(DEFAULT_LIBRARY)));
+    return libraries().value(name);
+}
+
+std::shared_ptr<AssetLibrary> Assets::loadedLibrary(const QString& name)
+{
     return libraries().value(name);
 }
 
 void Assets::unloadAll()
 {
     libraries().clear();
+    libraryPaths().clear();
 }
 
 AssetLibrary& Assets::defaultLibrary()

@@ -22,9 +22,16 @@ public:
     // means defaultRootPath(). Throws AssetError when the manifest cannot be read.
     static void init(const QString& rootPath = {});
     static void registerLibrary(const QString& name, std::shared_ptr<AssetLibrary> library);
+    // The manifest a library of that name is loaded from (the Preloader, and the default
+    // library when it is loaded on demand). Unset, "default" is read from
+    // defaultRootPath() + MANIFEST_PATH and other names have none (empty).
+    static void setLibraryPath(const QString& name, const QString& manifestPath);
+    static QString libraryPath(const QString& name);
     // The library of that name; the default one is loaded on demand. nullptr for an
     // unknown name.
     static std::shared_ptr<AssetLibrary> getLibrary(const QString& name = DEFAULT_LIBRARY);
+    // The library of that name when it is registered already; never loads one.
+    static std::shared_ptr<AssetLibrary> loadedLibrary(const QString& name);
     // Forgets every library (tests; a later call loads the default library again).
     static void unloadAll();
 

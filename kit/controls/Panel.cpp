@@ -21,9 +21,16 @@ bool shown(DisplayObject* part)
     return !control || control->includeInLayout();
 }
 
+// The content area: content taller than the room between header and footer is cut at
+// its edges instead of being drawn over the footer and outside the panel.
+class PanelContent : public LayoutGroup {
+protected:
+    bool clipsChildren() const override { return true; }
+};
+
 } // namespace
 
-Panel::Panel() : _content(new LayoutGroup)
+Panel::Panel() : _content(new PanelContent)
 {
     addRawChild(_content, RawLayer::Above);
     _contentListener = _content->addEventListener(Event::RESIZE, [this](Event&) {

@@ -56,6 +56,8 @@ QString escapeText(const QString& text)
     QString out = text;
     out.replace(QLatin1Char('<'), QLatin1String("&lt;"));
     out.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    // A line feed in HTML text ends the line, as <br/> does.
+    out.replace(QLatin1Char('\n'), QLatin1String("<br/>"));
     return out;
 }
 

@@ -17,8 +17,8 @@ namespace kit {
 //
 // Plain text is never interpreted as markup. HTML text keeps only <b> <i> <u> <br/> <p>
 // <ul> <li> <font size color face> and <a href>; every other tag is dropped, and a font
-// size is in pixels (as the text format's size). Links show in the text's colour, not
-// underlined unless the text says so.
+// size is in pixels (as the text format's size); a line feed ends a line like <br/>.
+// Links show in the text's colour, not underlined unless the text says so.
 //
 // Pointer: its area counts as drawn, so the control that holds it is hit there; a click
 // reaches the QLabel only while it is selectable or shows links.

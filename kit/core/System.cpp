@@ -56,6 +56,15 @@ Rectangle System::mainScreenBounds()
     return {double(r.x()), double(r.y()), double(r.width()), double(r.height())};
 }
 
+Rectangle System::mainScreenAvailableBounds()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QRect r = screen->availableGeometry();
+    return {double(r.x()), double(r.y()), double(r.width()), double(r.height())};
+}
+
 QString System::clipboardText()
 {
     const QClipboard* clipboard = QGuiApplication::clipboard();

@@ -23,6 +23,9 @@ public:
     static bool openURL(const QString& url);
     // The main screen's bounds in pixels (empty when there is no screen).
     static Rectangle mainScreenBounds();
+    // The part of the main screen that windows may take (without panels and docks), in
+    // the same coordinates; empty when there is no screen.
+    static Rectangle mainScreenAvailableBounds();
     static QString clipboardText();
     static void setClipboardText(const QString& text);
     // Ends the application through its exit event (see Application::exit).

@@ -30,8 +30,18 @@ Window::Window(const WindowAttributes& attributes) : QWidget(nullptr), _attribut
     // The pointer is routed on the display list: watch input where it enters the window.
     create();
     watchWindowHandle();
-    if (attributes.hidden)
+    if (attributes.hidden) {
+        // The state waits for show(): a window built hidden opens as its attributes ask.
+        Qt::WindowStates state = Qt::WindowNoState;
+        if (attributes.fullscreen)
+            state = Qt::WindowFullScreen;
+        else if (attributes.maximized)
+            state = Qt::WindowMaximized;
+        else if (attributes.minimized)
+            state = Qt::WindowMinimized;
+        setWindowState(state);
         return;
+    }
     if (attributes.fullscreen)
         showFullScreen();
     else if (attributes.maximized)
@@ -77,7 +87,12 @@ void Window::resize(int width, int height)
 
 void Window::setMinSize(int width, int height)
 {
+    // Qt resizes a window smaller than its new minimum, which drops a full-screen or
+    // maximised state; the window keeps it.
+    const Qt::WindowStates state = windowState();
     setMinimumSize(width, height);
+    if ((state & (Qt::WindowFullScreen | Qt::WindowMaximized)) && windowState() != state)
+        setWindowState(state);
     syncStage();
 }
 

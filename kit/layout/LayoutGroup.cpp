@@ -20,6 +20,8 @@ LayoutGroup::~LayoutGroup()
 
 void LayoutGroup::set_layout(std::shared_ptr<ILayout> layout)
 {
+    // The layout being replaced must outlive the removal of our listener from it.
+    const std::shared_ptr<ILayout> previous = _layout.get();
     if (setStyle(_layout, std::move(layout))) {
         watchLayout();
         setInvalid(InvalidationFlag::LAYOUT);
@@ -28,6 +30,7 @@ void LayoutGroup::set_layout(std::shared_ptr<ILayout> layout)
 
 ILayout* LayoutGroup::clearStyle_layout()
 {
+    const std::shared_ptr<ILayout> previous = _layout.get();
     clearStyle(_layout);
     watchLayout();
     setInvalid(InvalidationFlag::LAYOUT);

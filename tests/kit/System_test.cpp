@@ -70,6 +70,14 @@ TEST(System, ClipboardAndScreen)
     System::setClipboardText("Artist: Somebody\n");
     EXPECT_EQ(System::clipboardText(), "Artist: Somebody\n");
     EXPECT_FALSE(System::mainScreenBounds().isEmpty());
+    // What windows may take lies within the screen.
+    const Rectangle screen = System::mainScreenBounds();
+    const Rectangle available = System::mainScreenAvailableBounds();
+    EXPECT_FALSE(available.isEmpty());
+    EXPECT_GE(available.x, screen.x);
+    EXPECT_GE(available.y, screen.y);
+    EXPECT_LE(available.x + available.width, screen.x + screen.width);
+    EXPECT_LE(available.y + available.height, screen.y + screen.height);
 }
 
 TEST(System, FatalErrorWithoutADisplayDoesNotBlock)

@@ -56,6 +56,7 @@ TEST_F(LabelTest, HtmlSubsetKeepsItsTagsAndDropsTheRest)
         {"<a href='event:go'>go</a>", "href=\"event:go\"", "text-decoration:underline", "links keep their address"},
         {"<a href='x\" onclick=\"y'>go</a>", "href=\"x&quot; onclick=&quot;y\"", "onclick=\"", "an address cannot open a tag"},
         {"1 < 2", "1 &lt; 2", "1 < 2", "a lone < is text"},
+        {"one\ntwo", "one<br/>two", "\n", "a line feed ends the line"},
     };
     for (const Case& c : cases) {
         const QString rich = TextDisplay::toRichText(QString::fromUtf8(c.html), format);

@@ -4,6 +4,8 @@
 #include "kit/controls/Button.h"
 #include "kit/controls/Label.h"
 #include "kit/controls/Panel.h"
+#include "kit/display/Shape.h"
+#include "kit/testing/Screenshot.h"
 #include "kit/layout/HorizontalLayout.h"
 #include "kit/layout/LayoutGroup.h"
 #include "kit/layout/VerticalLayout.h"
@@ -104,4 +106,29 @@ TEST_F(PanelTest, Screenshot)
     stage->setChildIndex(sheet, 0);
     stage->validateNow();
     screenshot(*stage, QStringLiteral("Panel"));
+}
+
+TEST_F(PanelTest, ContentTallerThanTheRoomIsCutAtTheContentArea)
+{
+    auto* panel = new Panel;
+    panel->setSize(200, 100);
+    auto* tall = new Shape;
+    tall->graphics().beginFill(0xFF0000);
+    tall->graphics().drawRect(0, 0, 200, 300);
+    tall->graphics().endFill();
+    panel->addChild(tall);
+    panel->set_footer(row({new Button(QStringLiteral("OK"))}));
+    place(panel);
+    const QImage image = kit::test::renderToImage(*panel);
+    const int footerTop = panel->origin().y() + int(panel->footer()->y());
+    int redAbove = 0;
+    int redFromFooterDown = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == QColor(0xFF, 0, 0))
+                ++(y < footerTop ? redAbove : redFromFooterDown);
+        }
+    }
+    EXPECT_GT(redAbove, 0) << "the content is drawn in its area";
+    EXPECT_EQ(redFromFooterDown, 0) << "nothing of it over the footer or below the panel";
 }

@@ -216,3 +216,23 @@ TEST_F(GroupOnStage, LayoutIsAStyleThatCodeOverrides)
     EXPECT_EQ(group.clearStyle_layout(), nullptr);
     EXPECT_EQ(group.styleContext(), "LayoutGroup");
 }
+
+TEST_F(GroupOnStage, ReplacingTheOnlyOwnedLayoutLaysOutWithTheNewOne)
+{
+    // The group held the only reference to its first layout: replacing it used to remove a
+    // listener from the freed layout.
+    auto* group = new LayoutGroup;
+    group->set_layout(std::make_shared<AnchorLayout>());
+    group->set_layout(std::make_shared<HorizontalLayout>());
+    auto* a = new Box(30, 10);
+    auto* b = new Box(20, 10);
+    group->addChild(a);
+    group->addChild(b);
+    stage.addChild(group);
+    stage.validateNow();
+    EXPECT_EQ(b->x(), 30);
+    group->clearStyle_layout();
+    group->set_layout(std::make_shared<VerticalLayout>());
+    stage.validateNow();
+    EXPECT_EQ(b->y(), 10);
+}

@@ -1,0 +1,11 @@
+#include "DocumentClass.h"
+
+namespace tesmora {
+
+DocumentClass::DocumentClass(kit::DisplayObjectContainer* current)
+{
+    // Only here is the object whole, so only here may it join the display list.
+    current->addChild(this);
+}
+
+} // namespace tesmora

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Tesmora.h"
+
+namespace tesmora {
+
+// The root object the entry code creates: a Tesmora that joins current as soon as its
+// constructors have run, which initialises it and dispatches "addedToStage".
+class DocumentClass : public Tesmora {
+    Q_OBJECT
+public:
+    explicit DocumentClass(kit::DisplayObjectContainer* current);
+};
+
+} // namespace tesmora

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "views/core/ApplicationWithStatusbar.h"
+
+#include "kit/geom/Rectangle.h"
+
+#include <QRect>
+#include <QSize>
+
+namespace kit {
+class StackNavigator;
+} // namespace kit
+
+namespace tesmora {
+
+class AppManager;
+
+// The root of the program: finishes the start-up its bases begin (window minimum size,
+// status-bar texts, the update feed's address, the theme, the storage folders), shows the
+// screens in the root navigator, places the notification area, reacts to the remote
+// switch with an overlay that disables the screens, sizes the window to a share of the
+// main screen, and 2000 ms after initialisation asks for consent when needed and starts
+// the remote-switch fetch. A close
+// request becomes an orderly exit one second later.
+class Tesmora : public ApplicationWithStatusbar {
+    Q_OBJECT
+public:
+    static constexpr int STARTUP_CHECK_DELAY_MS = 2000;
+    static constexpr int EXIT_DELAY_MS = 1000;
+
+    // The local configuration is read before anything else of the application object:
+    // the default argument is evaluated before the base constructors run.
+    explicit Tesmora(AppManager* appManager = defaultAppManager());
+    ~Tesmora() override;
+
+    void resizeWindow();
+    void onApplicationCloseRequest(kit::Event& closeEvent) override;
+
+    kit::StackNavigator* navigator = nullptr;
+    AppManager* const appManager;
+    // The area toasts are stacked in.
+    kit::LayoutGroup* notificationArea() const { return _notificationArea; }
+    // The overlay shown while the remote switch is on; null otherwise.
+    kit::LayoutGroup* killOverlay() const { return _killOverlay; }
+
+    // The window's place and size for a main screen of bounds screen, of which available
+    // is what windows may take: 80 % by 86 % of the screen, centred, never smaller than
+    // the minimum size and never larger than the available area, inside which it stays.
+    static QRect windowGeometry(const kit::Rectangle& screen, const kit::Rectangle& available);
+    // The minimum window size, capped to the available area.
+    static QSize minimumWindowSize(const kit::Rectangle& available);
+    // The application name without a trailing version word ("Name 1.2.3" -> "Name").
+    static QString stripVersionWord(const QString& name);
+    // The ownership notice of the status bar for the year the program started in.
+    static QString statusNotice(int year);
+
+protected:
+    void initialize() override;
+
+private:
+    static AppManager* defaultAppManager();
+    void addNavigatorScreens();
+    void onAddedToStage(kit::Event& event);
+    void onKill(kit::Event& event);
+    void runStartupChecks();
+
+    kit::LayoutGroup* _notificationArea = nullptr;
+    kit::LayoutGroup* _killOverlay = nullptr;
+    kit::ListenerId _addedListener;
+};
+
+} // namespace tesmora

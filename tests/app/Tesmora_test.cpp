@@ -1,0 +1,183 @@
+// The root class: its start-up texts, the window's place, the remote switch, the delayed
+// consent check and the orderly close.
+#include "app/views/core/ShellFixture.h"
+
+#include "DocumentClass.h"
+#include "Tesmora.h"
+#include "scripts/data/Constants.h"
+#include "scripts/managers/ConsentManager.h"
+#include "scripts/services/CheckKill.h"
+#include "views/components/UserConsentPopup.h"
+#include "views/intro/Landing.h"
+
+#include "kit/controls/Label.h"
+#include "kit/navigation/StackNavigator.h"
+#include "kit/popups/PopUpManager.h"
+#include "kit/testing/Screenshot.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace tesmora;
+
+namespace {
+
+TEST(TesmoraTexts, TheNameLosesATrailingVersionWord)
+{
+    const struct {
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"Tesmora", "Tesmora"},     {"Name 1.2.3", "Name"}, {"A B 7", "A B"},
+        {"Name2", "Name2"},         {"Name *", "Name"},     {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Tesmora::stripVersionWord(QString::fromUtf8(c.name)), QString::fromUtf8(c.expected)) << c.name;
+}
+
+TEST(TesmoraTexts, TheNoticeRunsFromTheFirstYearToTheYearOfTheStart)
+{
+    EXPECT_EQ(Tesmora::statusNotice(2025), QStringLiteral("\u00A9 2025\u20132025 Tesmora"));
+    EXPECT_EQ(Tesmora::statusNotice(2027), QStringLiteral("\u00A9 2025\u20132027 Tesmora"));
+}
+
+TEST(TesmoraWindow, TakesAShareOfTheMainScreenWithinItsAvailableArea)
+{
+    const struct {
+        kit::Rectangle screen;
+        kit::Rectangle available;
+        QRect expected;
+        const char* why;
+    } cases[] = {
+        {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, {192, 76, 1536, 928}, "80 % by 86 %, centred"},
+        {{0, 0, 2560, 1440}, {0, 0, 2560, 1440}, {256, 101, 2048, 1238}, "a larger screen"},
+        {{0, 0, 1366, 768}, {0, 0, 1366, 740}, {33, 0, 1300, 740}, "the minimum, cut to the available height"},
+        {{1920, 0, 1920, 1080}, {1920, 0, 1920, 1050}, {2112, 76, 1536, 928}, "a main screen right of another"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Tesmora::windowGeometry(c.screen, c.available), c.expected) << c.why;
+    EXPECT_EQ(Tesmora::minimumWindowSize({0, 0, 1366, 740}), QSize(1300, 740));
+    EXPECT_EQ(Tesmora::minimumWindowSize({0, 0, 1920, 1050}), QSize(1300, 900));
+}
+
+struct TesmoraTest : test::ShellFixture {
+    TesmoraTest()
+    {
+        // Counts the remote-switch fetches started; answering "offline" keeps them local.
+        CheckKill::setConnectivityCheck([this] {
+            ++switchFetches;
+            return false;
+        });
+    }
+    ~TesmoraTest() override { CheckKill::setConnectivityCheck(nullptr); }
+    DocumentClass* start()
+    {
+        root = new DocumentClass(stage);
+        stage->validateNow();
+        return root;
+    }
+    std::vector<UserConsentPopup*> consentPopups() const
+    {
+        std::vector<UserConsentPopup*> found;
+        for (auto* popup : stage->findChildren<UserConsentPopup*>()) {
+            if (kit::PopUpManager::isPopUp(popup))
+                found.push_back(popup);
+        }
+        return found;
+    }
+    DocumentClass* root = nullptr;
+    int switchFetches = 0;
+};
+
+TEST_F(TesmoraTest, StartsOnTheLandingScreenWithTheStatusBarFilled)
+{
+    start();
+    EXPECT_EQ(kit::PopUpManager::topLevelApplication(), root);
+    EXPECT_EQ(root->parent(), stage);
+    EXPECT_EQ(root->versionBarText->text(), QStringLiteral("v0.0.3"));
+    EXPECT_TRUE(root->statusBarText->text().startsWith(QStringLiteral("\u00A9 2025\u2013")));
+    EXPECT_EQ(Constants::APPLICATION_META.value(QStringLiteral("version")), QStringLiteral("0.0.3"));
+    EXPECT_EQ(root->getChildAt(0), root->navigator);
+    EXPECT_EQ(root->getChildAt(1), root->notificationArea());
+    EXPECT_NE(dynamic_cast<Landing*>(root->navigator->activeItemView()), nullptr);
+    EXPECT_EQ(root->navigator->height(), root->height() - 24);
+    EXPECT_TRUE(QFileInfo(storage + QStringLiteral("/#data")).isDir()) << "storage folders made";
+}
+
+TEST_F(TesmoraTest, TheRemoteSwitchDisablesTheScreensUnderOneOverlay)
+{
+    start();
+    appManager->set_isKill(false);
+    EXPECT_TRUE(root->enabled());
+    EXPECT_EQ(root->killOverlay(), nullptr);
+
+    appManager->set_isKill(true);
+    appManager->set_isKill(true);
+    stage->validateNow();
+    EXPECT_FALSE(root->enabled());
+    ASSERT_NE(root->killOverlay(), nullptr);
+    EXPECT_EQ(root->rootContainer->numChildren(), 1) << "one overlay however often it is switched on";
+    EXPECT_EQ(root->killOverlay()->width(), root->width());
+    EXPECT_EQ(root->killOverlay()->height(), root->height() - 24);
+    kit::test::saveScreenshot(*stage, QStringLiteral("kill-overlay"));
+
+    window->resize(1400, 950);
+    stage->validateNow();
+    EXPECT_EQ(root->killOverlay()->width(), 1400) << "follows the window";
+
+    appManager->set_isKill(false);
+    EXPECT_TRUE(root->enabled());
+    EXPECT_EQ(root->killOverlay(), nullptr);
+    EXPECT_EQ(root->rootContainer->numChildren(), 0);
+}
+
+TEST_F(TesmoraTest, TwoSecondsAfterStartConsentIsAskedForAndTheRemoteSwitchFetched)
+{
+    start();
+    EXPECT_TRUE(consentPopups().empty());
+    EXPECT_EQ(switchFetches, 0);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !consentPopups().empty(); }, 4000));
+    EXPECT_EQ(consentPopups().size(), 1u);
+    EXPECT_EQ(switchFetches, 1) << "the remote switch is fetched without waiting for the answer";
+    stage->validateNow();
+    kit::test::saveScreenshot(*stage, QStringLiteral("consent-over-landing"));
+}
+
+TEST_F(TesmoraTest, AValidRecordMeansNoPopupButTheSwitchIsStillFetched)
+{
+    Constants::APPLICATION_META = {{QStringLiteral("version"), QStringLiteral("0.0.3")}};
+    ConsentManager(storage).recordConsent();
+    start();
+    QElapsedTimer waited;
+    waited.start();
+    testing_support::waitUntil([&] { return waited.elapsed() > Tesmora::STARTUP_CHECK_DELAY_MS + 500; }, 4000);
+    EXPECT_TRUE(consentPopups().empty());
+    EXPECT_EQ(switchFetches, 1);
+}
+
+TEST_F(TesmoraTest, CloseKeepsTheWindowRemovesTheCacheAndExitsOneSecondLater)
+{
+    start();
+    const QString cache = Constants::getSearchThumbCachePath();
+    QDir().mkpath(cache);
+    QFile(cache + QStringLiteral("/a.jpg")).open(QIODevice::WriteOnly);
+    int exitCode = -1;
+    application->addEventListener(kit::ExitEvent::EXIT, [&](kit::Event& e) {
+        exitCode = static_cast<kit::ExitEvent&>(e).exitCode();
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    window->close();
+    EXPECT_TRUE(window->isVisible()) << "the close is cancelled";
+    EXPECT_FALSE(QFileInfo::exists(cache));
+    EXPECT_FALSE(application->exiting());
+    ASSERT_TRUE(testing_support::waitUntil([&] { return application->exiting(); }, 3000));
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(QFileInfo::exists(storage + QStringLiteral("/start")));
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+// The landing screen's notice and its box, and the storage choice passed on from it.
+#include "app/views/core/PopupFixture.h"
+
+#include "scripts/events/ApplicationEvent.h"
+#include "views/intro/AuthViewLocal.h"
+#include "views/intro/Landing.h"
+
+#include "kit/controls/Button.h"
+#include "kit/controls/Check.h"
+#include "kit/controls/Radio.h"
+#include "kit/navigation/StackNavigator.h"
+#include "kit/store/SharedObject.h"
+#include "kit/testing/Screenshot.h"
+#include "platform/FileIO.h"
+#include "platform/Json.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+using namespace tesmora;
+
+namespace {
+
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("mailto")); }
+    Q_INVOKABLE void open(const QUrl& url) { opened.append(url.toString()); }
+    QStringList opened;
+};
+
+struct LandingTest : test::ShellFixture {
+    // A run whose "Config" store says the notice is not to be shown again.
+    void noticeDismissedEarlier()
+    {
+        appManager.reset();
+        {
+            auto store = kit::SharedObject::getLocal(QStringLiteral("Config"));
+            store->data()["dnsAlphaMessage"] = true;
+            store->flush();
+        }
+        appManager = std::make_unique<AppManager>();
+        appManager->getLocalConfiguration();
+    }
+    Landing* show()
+    {
+        window->resize(1536, 928);
+        auto* landing = new Landing;
+        landing->setSize(1536, 904);
+        stage->addChild(landing);
+        stage->validateNow();
+        return landing;
+    }
+    static AuthViewLocal* storageChoice(Landing& landing)
+    {
+        return dynamic_cast<AuthViewLocal*>(landing.authNavigator->activeItemView());
+    }
+    static bool storedFlag()
+    {
+        const auto data = platform::parseJson(platform::readFile(kit::SharedObject::directory() + "Config.json"));
+        const auto it = data.find("dnsAlphaMessage");
+        return it != data.end() && it->is_boolean() && it->get<bool>();
+    }
+    static kit::Button* proceedButton(AuthViewLocal& view)
+    {
+        const auto buttons = view.findChildren<kit::Button*>();
+        for (kit::Button* b : buttons) {
+            if (b->text() == QStringLiteral("Proceed?"))
+                return b;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(LandingTest, FirstStartShowsTheNoticeAboveTheStorageChoice)
+{
+    Landing* landing = show();
+    ASSERT_NE(landing->blockTextContainer, nullptr);
+    EXPECT_TRUE(landing->blockTextContainer->visible());
+    EXPECT_FALSE(landing->doNotShowAgain()->selected());
+    ASSERT_NE(storageChoice(*landing), nullptr);
+    EXPECT_LT(landing->blockTextContainer->y(), landing->authNavigator->y());
+    kit::test::saveScreenshot(*stage, QStringLiteral("landing-with-notice"));
+}
+
+TEST_F(LandingTest, ANoticeDismissedEarlierIsNotBuilt)
+{
+    noticeDismissedEarlier();
+    Landing* landing = show();
+    EXPECT_EQ(landing->blockTextContainer, nullptr);
+    ASSERT_NE(storageChoice(*landing), nullptr);
+    kit::test::saveScreenshot(*stage, QStringLiteral("landing-without-notice"));
+}
+
+TEST_F(LandingTest, TheBoxHidesTheNoticeOutOfTheLayoutAndStoresItsState)
+{
+    Landing* landing = show();
+    const double navigatorY = landing->authNavigator->y();
+    landing->doNotShowAgain()->set_selected(true);
+    stage->validateNow();
+    EXPECT_FALSE(landing->blockTextContainer->visible());
+    EXPECT_FALSE(landing->blockTextContainer->includeInLayout());
+    EXPECT_LT(landing->authNavigator->y(), navigatorY) << "the navigator takes the notice's space";
+    EXPECT_TRUE(storedFlag());
+
+    landing->doNotShowAgain()->set_selected(false);
+    stage->validateNow();
+    EXPECT_TRUE(landing->blockTextContainer->visible());
+    EXPECT_TRUE(landing->blockTextContainer->includeInLayout());
+    EXPECT_FALSE(storedFlag());
+}
+
+TEST_F(LandingTest, TheContactLinkOpensTheMailProgram)
+{
+    OpenedUrls urls;
+    Landing* landing = show();
+    const auto labels = test::PopupFixture::linkLabels(*landing->blockTextContainer);
+    ASSERT_EQ(labels.size(), 1u);
+    const QStringList targets = test::PopupFixture::linkTargets(*labels.front());
+    ASSERT_EQ(targets, QStringList{QStringLiteral("event:mailto:hello@tesmora.app")});
+    test::PopupFixture::activate(*labels.front(), targets.front());
+    EXPECT_EQ(urls.opened, QStringList{QStringLiteral("mailto:hello@tesmora.app")});
+}
+
+TEST_F(LandingTest, TheDriveOptionIsPreselectedAndProceedsWithChange)
+{
+    Landing* landing = show();
+    AuthViewLocal* choice = storageChoice(*landing);
+    ASSERT_NE(choice, nullptr);
+    EXPECT_TRUE(choice->rbSelect1->selected());
+    EXPECT_FALSE(choice->rbSelect2->selected());
+    int changes = 0;
+    int loggedIn = 0;
+    choice->addEventListener(kit::Event::CHANGE, [&](kit::Event&) { ++changes; });
+    landing->addEventListener(ApplicationEvent::LOGGED_IN, [&](kit::Event&) { ++loggedIn; });
+    proceedButton(*choice)->dispatchEvent(kit::Button::TRIGGER);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(loggedIn, 0);
+}
+
+TEST_F(LandingTest, TheLocalOptionIsPassedOnOnceFromTheLandingScreen)
+{
+    Landing* landing = show();
+    AuthViewLocal* choice = storageChoice(*landing);
+    ASSERT_NE(choice, nullptr);
+    choice->rbSelect2->set_selected(true);
+    EXPECT_FALSE(choice->rbSelect1->selected()) << "one toggle group";
+    int changes = 0;
+    QList<kit::EventDispatcher*> targets;
+    choice->addEventListener(kit::Event::CHANGE, [&](kit::Event&) { ++changes; });
+    landing->addEventListener(ApplicationEvent::LOGGED_IN, [&](kit::Event& e) {
+        EXPECT_NE(dynamic_cast<ApplicationEvent*>(&e), nullptr);
+        targets.append(e.target());
+    });
+    proceedButton(*choice)->dispatchEvent(kit::Button::TRIGGER);
+    EXPECT_EQ(targets, QList<kit::EventDispatcher*>{landing});
+    EXPECT_EQ(changes, 0);
+}
+
+} // namespace
+
+#include "Landing_test.moc"
