@@ -5,7 +5,9 @@
 #include "scripts/managers/ConsentManager.h"
 #include "scripts/services/CheckKill.h"
 #include "scripts/services/ProductSite.h"
+#include "scripts/utils/AlertManager.h"
 #include "scripts/utils/AppUtils.h"
+#include "scripts/utils/NotificationManager.h"
 #include "scripts/vos/AppTemplateConfiguration.h"
 #include "themes/AppTheme.h"
 #include "views/components/UserConsentPopup.h"
@@ -139,8 +141,10 @@ void Tesmora::initialize()
     _notificationArea = new kit::LayoutGroup;
     _notificationArea->set_layoutData(std::make_shared<kit::AnchorLayoutData>(std::nullopt, -10, 30, std::nullopt));
     addChild(_notificationArea);
+    NotificationManager::getInstance()->set_rootContainer(_notificationArea);
 
     ApplicationWithStatusbar::initialize();
+    AlertManager::getInstance()->loadAlerts();
 
     listen(appManager, AppManager::EVENT_KILL, [this](kit::Event& e) { onKill(e); });
     if (stage())

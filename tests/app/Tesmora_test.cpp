@@ -6,7 +6,9 @@
 #include "Tesmora.h"
 #include "scripts/data/Constants.h"
 #include "scripts/managers/ConsentManager.h"
+#include "scripts/events/NotificationEvent.h"
 #include "scripts/services/CheckKill.h"
+#include "scripts/utils/NotificationManager.h"
 #include "views/components/UserConsentPopup.h"
 #include "views/intro/Landing.h"
 
@@ -104,6 +106,16 @@ TEST_F(TesmoraTest, StartsOnTheLandingScreenWithTheStatusBarFilled)
     EXPECT_NE(dynamic_cast<Landing*>(root->navigator->activeItemView()), nullptr);
     EXPECT_EQ(root->navigator->height(), root->height() - 24);
     EXPECT_TRUE(QFileInfo(storage + QStringLiteral("/#data")).isDir()) << "storage folders made";
+}
+
+TEST_F(TesmoraTest, ToastsGoToTheNotificationAreaAndTheRemindersAreLoaded)
+{
+    start();
+    EXPECT_TRUE(QFileInfo::exists(storage + QStringLiteral("/#data/alerts.json"))) << "reminders loaded at start";
+    NotificationEvent request(NotificationEvent::NOTIFICATION, NotificationType::COMPLETED,
+                              QStringLiteral("Updated successfully."));
+    NotificationManager::getInstance()->showNotification(request);
+    EXPECT_EQ(root->notificationArea()->numChildren(), 1);
 }
 
 TEST_F(TesmoraTest, TheRemoteSwitchDisablesTheScreensUnderOneOverlay)
