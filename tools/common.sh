@@ -33,5 +33,17 @@ ensure_packages() {
 LAUNCHER_ARGS=()
 if command -v ccache >/dev/null 2>&1; then
     export CCACHE_BASEDIR="$ROOT_DIR" CCACHE_NOHASHDIR=true
+    # Precompiled headers are cached too.
+    export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
     LAUNCHER_ARGS=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+
+# Phase timing: phase_start NAME ... phase_end NAME appends "NAME SECONDS" to the file
+# $TESMORA_PHASE_LOG when it is set, so that .ci/run can print each phase's time at the end.
+declare -A _PHASE_STARTED=()
+phase_start() { _PHASE_STARTED[$1]=$(date +%s); }
+phase_end() {
+    local took=$(( $(date +%s) - ${_PHASE_STARTED[$1]} ))
+    echo "-- $1 took ${took}s"
+    if [[ -n "${TESMORA_PHASE_LOG:-}" ]]; then echo "$1 $took" >>"$TESMORA_PHASE_LOG"; fi
+}

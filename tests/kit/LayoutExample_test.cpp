@@ -40,13 +40,13 @@ LayoutGroup* spacer()
     return group;
 }
 
-struct Example : ::testing::Test {
+struct LayoutExample : ::testing::Test {
     static DefaultTheme& installedTheme()
     {
         DefaultTheme::install();
         return DefaultTheme::installed();
     }
-    ~Example() override { Theme::setFallbackTheme(nullptr); }
+    ~LayoutExample() override { Theme::setFallbackTheme(nullptr); }
 
     DefaultTheme& theme = installedTheme();
     std::unique_ptr<Window> window = std::make_unique<Window>([this] {
@@ -131,7 +131,7 @@ struct Example : ::testing::Test {
 
 } // namespace
 
-TEST_F(Example, AnchoredHeaderColumnOfCardsAndModalPopUp)
+TEST_F(LayoutExample, AnchoredHeaderColumnOfCardsAndModalPopUp)
 {
     auto* root = new LayoutGroup;
     root->set_autoSizeMode(AutoSizeMode::STAGE);

@@ -358,7 +358,7 @@ TEST(JsonReader, BadTextIsAnErrorWithItsPosition)
     }
 }
 
-TEST(JsonReader, CapsNesting)
+TEST(JsonTree, CapsNesting)
 {
     EXPECT_NO_THROW(parseJson(nested(kJsonMaxDepth)));
     EXPECT_NO_THROW(parseJson(R"({"a":)" + nested(kJsonMaxDepth - 1) + "}"));

@@ -1,4 +1,5 @@
 #include "platform/Yaml.h"
+#include "support/TestSupport.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -9,11 +10,6 @@
 
 using platform::Yaml;
 
-// Readable failures: the text itself rather than its UTF-16 code units.
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 using Json = nlohmann::ordered_json;
 
 namespace {

@@ -56,3 +56,8 @@ QString artefactDir()
 }
 
 } // namespace testing_support
+
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <ostream>
 
 namespace testing_support {
 
@@ -24,3 +25,7 @@ QString testData(const QString& relative);
 QString artefactDir();
 
 } // namespace testing_support
+
+// Readable failures: GoogleTest prints a QString as its text rather than its UTF-16 code
+// units. Global, beside QString, so that argument-dependent lookup finds it.
+void PrintTo(const QString& s, std::ostream* os);

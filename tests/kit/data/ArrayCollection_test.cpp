@@ -1,4 +1,5 @@
 #include "kit/data/ArrayCollection.h"
+#include "support/TestSupport.h"
 
 #include <QRandomGenerator>
 #include <QString>
@@ -7,12 +8,6 @@
 #include <memory>
 
 using namespace kit;
-
-// Readable failure messages.
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

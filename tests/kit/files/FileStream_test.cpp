@@ -11,12 +11,6 @@ using namespace kit;
 using testing_support::makeTempDir;
 using testing_support::waitUntil;
 
-// Readable failure messages.
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 // Every event of a stream as text, in arrival order.

@@ -82,8 +82,14 @@ TEST(TextFormat, ArialResolvesToLiberationSans)
     EXPECT_NEAR(QFontMetricsF(big).horizontalAdvance("Tesmora"), 394.5, 1.5);
 }
 
-TEST(TextFormat, TypewriterIsTheSystemFixedWidthFace)
+// What a reader sees of a typewriter face: every character takes the same width. Asked
+// of the glyphs rather than of QFontInfo::fixedPitch(), which some monospace faces
+// (Noto Sans Mono among them) do not declare.
+TEST(TextFormat, TypewriterSetsEveryCharacterInTheSameWidth)
 {
-    const QFont font = TextFormat(TextFormat::TYPEWRITER, 12).toQFont();
-    EXPECT_TRUE(QFontInfo(font).fixedPitch());
+    const QFontMetricsF metrics(TextFormat(TextFormat::TYPEWRITER, 12).toQFont());
+    const qreal width = metrics.horizontalAdvance(QLatin1Char('0'));
+    EXPECT_GT(width, 0);
+    for (const QChar c : QStringLiteral("iW.m"))
+        EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(c), width) << "advance of " << QString(c).toStdString();
 }
