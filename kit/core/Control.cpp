@@ -370,7 +370,8 @@ void Control::set_variant(const QString& value)
     if (value == _variant)
         return;
     _variant = value;
-    if (_initialized)
+    // A control that names its variant while building itself gets that variant's look too.
+    if (_initialized || _initializing)
         applyStyles();
 }
 

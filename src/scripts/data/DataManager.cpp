@@ -157,6 +157,11 @@ bool hasParentSegment(QStringView path)
 
 } // namespace
 
+QString DataManager::asideName(const QString& path, const QString& what)
+{
+    return tesmora::asideName(path, what);
+}
+
 DataManager* DataManager::getInstance()
 {
     static std::unique_ptr<DataManager> owned;

@@ -1,0 +1,219 @@
+#include "scripts/utils/AlertManager.h"
+
+#include "platform/DateText.h"
+#include "platform/FileIO.h"
+#include "platform/Storage.h"
+#include "platform/Trace.h"
+#include "scripts/data/DataManager.h"
+#include "scripts/utils/NotificationManager.h"
+#include "scripts/vos/AlertItem.h"
+#include "scripts/vos/TesmoraItem.h"
+#include "views/core/alerts/NotificationCleaningAlertView.h"
+#include "views/core/notification/NotificationEvent.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <optional>
+
+namespace tesmora {
+
+namespace {
+
+AlertManager* instance = nullptr;
+
+// The record's "id" when it is text.
+std::optional<std::string> idOf(const platform::JsonValue& record)
+{
+    if (!record.is_object())
+        return std::nullopt;
+    const auto found = record.find("id");
+    if (found == record.end() || !found->is_string())
+        return std::nullopt;
+    return found->get<std::string>();
+}
+
+// When the record falls due; none for a record that cannot be read as a reminder.
+std::optional<qint64> dueAt(const platform::JsonValue& record)
+{
+    if (!idOf(record))
+        return std::nullopt;
+    const auto date = record.find("date");
+    if (date == record.end() || !date->is_string())
+        return std::nullopt;
+    try {
+        const QDateTime moment = platform::parseDateText(QString::fromStdString(date->get<std::string>()));
+        if (!moment.isValid())
+            return std::nullopt;
+        return moment.toMSecsSinceEpoch();
+    } catch (const platform::DateTextError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+AlertManager* AlertManager::getInstance()
+{
+    static std::unique_ptr<AlertManager> owned;
+    if (!instance)
+        owned = std::make_unique<AlertManager>();
+    return instance;
+}
+
+AlertManager::AlertManager(DataManager* dataManager, const QString& storageFolder)
+    : _dataManager(dataManager ? dataManager : DataManager::getInstance())
+{
+    QString folder = storageFolder.isEmpty() ? platform::storageDirectory() : storageFolder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    _storagePath = QDir::toNativeSeparators(folder + ALERTS_PATH);
+    if (!instance)
+        instance = this;
+}
+
+const platform::JsonValue& AlertManager::loadAlerts()
+{
+    _writeBlocked.clear();
+    if (!QFileInfo::exists(_storagePath)) {
+        const QString folder = QFileInfo(_storagePath).path();
+        if (!folder.isEmpty() && !QFileInfo::exists(folder))
+            QDir().mkpath(folder);
+        _alerts = platform::JsonValue::array();
+        writeToFile();
+        return _alerts;
+    }
+    try {
+        platform::JsonValue read = platform::parseJson(platform::readFile(_storagePath));
+        if (!read.is_array())
+            throw platform::JsonError(std::string("The alerts are not a JSON array but ") + read.type_name());
+        _alerts = std::move(read);
+    } catch (const std::exception& e) {
+        startEmptyAfterFailure(QString::fromUtf8(e.what()));
+    }
+    return _alerts;
+}
+
+void AlertManager::startEmptyAfterFailure(const QString& error)
+{
+    platform::trace(QStringLiteral("Error loading alerts: ") + error);
+    _alerts = platform::JsonValue::array();
+    // The next write would replace the user's file: keep it aside first.
+    const QString aside = DataManager::asideName(_storagePath, QStringLiteral("unreadable"));
+    if (QFile::rename(_storagePath, aside)) {
+        platform::trace(QStringLiteral("The unreadable alerts file was kept as ") + aside);
+    } else {
+        _writeBlocked = QStringLiteral("cannot move %1 to %2").arg(_storagePath, aside);
+        platform::trace(QStringLiteral("Alerts will not be written: ") + _writeBlocked);
+    }
+}
+
+void AlertManager::saveAlert(const QString& date, const QString& id)
+{
+    platform::JsonValue record = platform::JsonValue::object();
+    record["id"] = platform::toJsonString(id);
+    record["date"] = platform::toJsonString(date);
+    saveAlerts({std::move(record)});
+}
+
+void AlertManager::saveAlerts(const std::vector<platform::JsonValue>& records)
+{
+    for (const platform::JsonValue& given : records) {
+        const std::optional<std::string> id = idOf(given);
+        bool replaced = false;
+        if (id) {
+            for (platform::JsonValue& stored : _alerts) {
+                if (idOf(stored) == id) {
+                    stored = given;
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced)
+            _alerts.push_back(given);
+    }
+    writeToFile();
+}
+
+void AlertManager::deleteAlerts(const QStringList& ids)
+{
+    for (const QString& id : ids) {
+        const std::string key = platform::toJsonString(id);
+        platform::JsonValue kept = platform::JsonValue::array();
+        for (platform::JsonValue& stored : _alerts) {
+            if (idOf(stored) != key)
+                kept.push_back(std::move(stored));
+        }
+        _alerts = std::move(kept);
+    }
+    writeToFile();
+}
+
+int AlertManager::getAlertCountAt(const QDateTime& now) const
+{
+    const qint64 limit = now.toMSecsSinceEpoch();
+    int count = 0;
+    for (const platform::JsonValue& record : _alerts) {
+        const std::optional<qint64> due = dueAt(record);
+        if (due && *due <= limit)
+            ++count;
+    }
+    return count;
+}
+
+std::shared_ptr<AlertManager::Alerts> AlertManager::getAlertsToShowAt(const QDateTime& now) const
+{
+    const qint64 limit = now.toMSecsSinceEpoch();
+    std::vector<std::shared_ptr<AlertItem>> items;
+    // Case-folded id -> the items waiting for the entry of that id.
+    QHash<QString, std::vector<AlertItem*>> waiting;
+    for (const platform::JsonValue& record : _alerts) {
+        const std::optional<qint64> due = dueAt(record);
+        if (!due || *due > limit)
+            continue;
+        items.push_back(AlertItem::objectFromString(record));
+        waiting[items.back()->id().toCaseFolded()].push_back(items.back().get());
+    }
+    // One walk over the collection for all of them: each takes the first entry whose id
+    // matches its own, ignoring letter case, as a lookup by id would.
+    if (!waiting.isEmpty() && _dataManager) {
+        for (const DataManager::Item& entry : _dataManager->getCollection()->array()) {
+            if (!entry)
+                continue;
+            const auto found = waiting.find(entry->id().toCaseFolded());
+            if (found == waiting.end())
+                continue;
+            for (AlertItem* item : *found)
+                item->set_kestoItem(entry);
+            waiting.erase(found);
+            if (waiting.isEmpty())
+                break;
+        }
+    }
+    return std::make_shared<Alerts>(std::move(items));
+}
+
+void AlertManager::showAlerts()
+{
+    auto* view = new NotificationCleaningAlertView(this);
+    NotificationManager::getInstance()->showNotification(
+        NotificationEvent(NotificationEvent::NOTIFICATION, NotificationType::WORKING, QString(), view));
+}
+
+void AlertManager::writeToFile()
+{
+    if (!_writeBlocked.isEmpty()) {
+        platform::trace(QStringLiteral("Error writing alerts to file: ") + _writeBlocked);
+        return;
+    }
+    try {
+        platform::writeFileAtomic(_storagePath, platform::writeJson(_alerts, platform::JsonIndent::TwoSpaces));
+    } catch (const std::exception& e) {
+        platform::trace(QStringLiteral("Error writing alerts to file: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace tesmora

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "kit/data/ArrayCollection.h"
+#include "platform/Json.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace tesmora {
+
+class AlertItem;
+class DataManager;
+
+// The cleaning reminders: one record {"id", "date"} per collection entry, kept in the
+// alerts file "#data/alerts.json" of the storage folder (a JSON array, two-space
+// indentation), whose only writer this is. The list in memory is the truth; the file is
+// rewritten whole, atomically, after every change. Main thread only.
+//
+// Bad input loses nothing:
+// - a record that is not an object, has no text "id" or no valid date text is kept and
+//   written back as read, but is never due, counted or shown;
+// - an unreadable file (not readable, not JSON, not an array) is moved aside as
+//   "alerts.json.unreadable-<time>" and the list starts empty; when it cannot be moved,
+//   nothing is written (traced) and changes stay in memory until a load succeeds;
+// - a write that fails is traced; the change stays in memory and the file as it was.
+class AlertManager {
+public:
+    // The alerts file, relative to the storage folder.
+    inline static const QString ALERTS_PATH = QStringLiteral("#data/alerts.json");
+
+    using Alerts = kit::ArrayCollection<std::shared_ptr<AlertItem>>;
+
+    // The store over the program's storage folder and collection, created on first use.
+    static AlertManager* getInstance();
+
+    // A store over dataManager's collection (default: the program's) and the alerts file
+    // of storageFolder (default: the program's storage folder). It becomes the instance
+    // only when none exists yet; tests and tools make their own.
+    explicit AlertManager(DataManager* dataManager = nullptr, const QString& storageFolder = {});
+
+    // Replaces the list with the file's records; a missing file is created as "[]".
+    // May be called again at any time.
+    const platform::JsonValue& loadAlerts();
+    // Adds or replaces (in place, same id exactly) the reminder of id; writes the file.
+    void saveAlert(const QString& date, const QString& id);
+    // Replaces each stored record whose id equals a given record's, or appends the
+    // given one; writes the file once.
+    void saveAlerts(const std::vector<platform::JsonValue>& records);
+    // Removes every stored record with one of the ids; writes the file once.
+    void deleteAlerts(const QStringList& ids);
+    // Stored records due now (their entries may be gone).
+    int getAlertCount() const { return getAlertCountAt(QDateTime::currentDateTime()); }
+    int getAlertCountAt(const QDateTime& now) const;
+    // The records due now, in list order, each resolved to its collection entry
+    // (ignoring letter case; null when the collection holds none). New items every call.
+    std::shared_ptr<Alerts> getAlertsToShow() const { return getAlertsToShowAt(QDateTime::currentDateTime()); }
+    std::shared_ptr<Alerts> getAlertsToShowAt(const QDateTime& now) const;
+    // The stored list itself (a JSON array).
+    const platform::JsonValue& getAllAlerts() const { return _alerts; }
+    // Shows a new reminder card in the notification area.
+    void showAlerts();
+    // Writes the list to the alerts file (traced, not thrown, when it fails).
+    void writeToFile();
+
+    const QString& storagePath() const { return _storagePath; }
+    // Later reads and writes use path.
+    void setStoragePath(const QString& path) { _storagePath = path; }
+    // Why writes are held back (the unreadable file could not be moved aside); empty
+    // while they are not.
+    const QString& writeBlocked() const { return _writeBlocked; }
+
+private:
+    void startEmptyAfterFailure(const QString& error);
+
+    QString _storagePath;
+    platform::JsonValue _alerts = platform::JsonValue::array();
+    DataManager* _dataManager;
+    QString _writeBlocked;
+};
+
+} // namespace tesmora

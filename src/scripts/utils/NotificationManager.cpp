@@ -1,0 +1,72 @@
+#include "scripts/utils/NotificationManager.h"
+
+#include "kit/layout/LayoutGroup.h"
+#include "kit/layout/VerticalLayout.h"
+#include "platform/Trace.h"
+#include "views/core/notification/NotificationEvent.h"
+#include "views/core/notification/NotificationItemView.h"
+
+#include <stdexcept>
+
+namespace tesmora {
+
+namespace {
+NotificationManager* instance = nullptr;
+}
+
+NotificationManager* NotificationManager::getInstance()
+{
+    static std::unique_ptr<NotificationManager> owned;
+    if (!instance)
+        owned = std::make_unique<NotificationManager>();
+    return instance;
+}
+
+NotificationManager::NotificationManager()
+{
+    if (instance)
+        throw std::runtime_error("New Instances Not Possible.");
+    instance = this;
+}
+
+kit::LayoutGroup* NotificationManager::set_rootContainer(kit::LayoutGroup* container)
+{
+    _rootContainer = container;
+    if (!container)
+        return container;
+    auto layout = std::make_shared<kit::VerticalLayout>();
+    layout->set_gap(14);
+    layout->set_verticalAlign(kit::VerticalAlign::BOTTOM);
+    container->set_layout(layout);
+    container->set_autoSizeMode(kit::AutoSizeMode::CONTENT);
+    return container;
+}
+
+void NotificationManager::showNotification(const NotificationEvent& request)
+{
+    kit::DisplayObject* view = request.customNotificationView();
+    if (!view)
+        view = new NotificationItemView(request);
+    if (!_rootContainer) {
+        platform::trace(QStringLiteral("A toast was requested before the notification area exists; not shown."));
+        view->deleteLater();
+        return;
+    }
+    view->addEventListener(NotificationEvent::EVENT_CLOSE_NOTIFICATION_ITEM, this,
+                           &NotificationManager::onNotificationItemClose);
+    _rootContainer->addChildAt(view, 0);
+}
+
+void NotificationManager::onNotificationItemClose(kit::Event& event)
+{
+    auto* view = dynamic_cast<kit::DisplayObject*>(event.currentTarget());
+    if (!view)
+        return;
+    view->removeEventListener(NotificationEvent::EVENT_CLOSE_NOTIFICATION_ITEM, this,
+                              &NotificationManager::onNotificationItemClose);
+    if (_rootContainer && view->parent() == _rootContainer.data())
+        _rootContainer->removeChild(view);
+    view->deleteLater();
+}
+
+} // namespace tesmora
