@@ -2,6 +2,7 @@
 
 #include "kit/controls/WidgetHost.h"
 #include "kit/core/Guarded.h"
+#include "kit/events/FocusEvent.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/layout/LayoutGroup.h"
 
@@ -24,6 +25,7 @@ ScrollContainer::ScrollContainer()
             setInvalid(InvalidationFlag::LAYOUT);
     });
     addEventListener(MouseEvent::MOUSE_WHEEL, this, &ScrollContainer::onWheel);
+    addEventListener(FocusEvent::FOCUS_IN, this, &ScrollContainer::onFocusIn);
     connect(_bar, &QScrollBar::valueChanged, this, [this](int value) { guarded([&] { set_scrollY(value); }); });
 }
 
@@ -67,6 +69,23 @@ void ScrollContainer::onWheel(Event& event)
     // A nested scroller that moved keeps the wheel to itself.
     if (_scrollY != before)
         event.stopPropagation();
+}
+
+void ScrollContainer::onFocusIn(Event& event)
+{
+    if (const auto* target = dynamic_cast<const DisplayObject*>(event.target()); target && target != this)
+        scrollToShow(target);
+}
+
+void ScrollContainer::scrollToShow(const DisplayObject* descendant)
+{
+    if (!descendant || !_content->contains(descendant))
+        return;
+    const Rectangle bounds = descendant->getBounds(this);
+    if (bounds.top() < 0 || bounds.height > height())
+        set_scrollY(_scrollY + bounds.top());
+    else if (bounds.bottom() > height())
+        set_scrollY(_scrollY + bounds.bottom() - height());
 }
 
 void ScrollContainer::update()
