@@ -73,7 +73,11 @@ void ScrollContainer::onWheel(Event& event)
 
 void ScrollContainer::onFocusIn(Event& event)
 {
-    if (const auto* target = dynamic_cast<const DisplayObject*>(event.target()); target && target != this)
+    // The focus lands on a hosted editor; the whole control around it comes into view.
+    const auto* target = dynamic_cast<const DisplayObject*>(event.target());
+    while (target && target != this && !qobject_cast<const Control*>(target))
+        target = target->parent();
+    if (target && target != this)
         scrollToShow(target);
 }
 
@@ -81,11 +85,13 @@ void ScrollContainer::scrollToShow(const DisplayObject* descendant)
 {
     if (!descendant || !_content->contains(descendant))
         return;
-    const Rectangle bounds = descendant->getBounds(this);
-    if (bounds.top() < 0 || bounds.height > height())
-        set_scrollY(_scrollY + bounds.top());
-    else if (bounds.bottom() > height())
-        set_scrollY(_scrollY + bounds.bottom() - height());
+    // Its own box, without what it paints outside it (a focus glow).
+    const double top = globalToLocal(descendant->localToGlobal({0, 0})).y;
+    const double bottom = top + descendant->height();
+    if (top < 0 || bottom - top > height())
+        set_scrollY(_scrollY + top);
+    else if (bottom > height())
+        set_scrollY(_scrollY + bottom - height());
 }
 
 void ScrollContainer::update()

@@ -84,7 +84,9 @@ std::shared_ptr<kit::VerticalLayout> verticalLayout(double gap)
 kit::LayoutGroup* column(double percentWidth, std::shared_ptr<kit::ILayout> layout = verticalLayout(10))
 {
     auto* group = new kit::LayoutGroup;
-    group->set_layoutData(std::make_shared<kit::HorizontalLayoutData>(percentWidth, 100));
+    // Full height of the row in look; the row itself takes its height from its tallest
+    // column, so a column's share of the height is not given (it would measure as none).
+    group->set_layoutData(std::make_shared<kit::HorizontalLayoutData>(percentWidth));
     group->set_layout(std::move(layout));
     return group;
 }
@@ -465,7 +467,7 @@ void AddEditKestoItem::onCancelForm(kit::Event&)
 void AddEditKestoItem::onSubmitRequest(kit::Event&)
 {
     if (_coverBrowser->source().isNull() && _coverBrowser->imageBytes().isNull()) {
-        kit::Alert::show(COVER_REQUIRED, ERROR_TITLE, {QStringLiteral("OK")});
+        kit::Alert::show(COVER_REQUIRED, ERROR_TITLE, {QStringLiteral("OK")}, {}, this);
         return;
     }
     setupValidators();
@@ -569,7 +571,7 @@ void AddEditKestoItem::save()
                                 .arg(QString::fromUtf8(error.what())));
         }
         if (!pictures) {
-            kit::Alert::show(COVER_NOT_SAVED, ERROR_TITLE, {QStringLiteral("OK")});
+            kit::Alert::show(COVER_NOT_SAVED, ERROR_TITLE, {QStringLiteral("OK")}, {}, this);
             return;
         }
     }

@@ -112,9 +112,10 @@ TEST_F(FocusOrderTest, ScrollerShowsWhatTakesTheFocus)
     for (int i = 1; i < 12; ++i) {
         tab();
         ASSERT_EQ(focused(), QStringLiteral("input%1").arg(i));
-        const Rectangle bounds = inputs[static_cast<size_t>(i)]->getBounds(scroller);
-        EXPECT_GE(bounds.top(), -0.5) << i;
-        EXPECT_LE(bounds.bottom(), scroller->height() + 0.5) << i;
+        const TextInput* input = inputs[static_cast<size_t>(i)];
+        const double top = scroller->globalToLocal(input->localToGlobal({0, 0})).y;
+        EXPECT_GE(top, -0.5) << i;
+        EXPECT_LE(top + input->height(), scroller->height() + 0.5) << i;
     }
     EXPECT_GT(scroller->scrollY(), 0);
     tab(); // wraps to the first, which scrolls back up

@@ -57,9 +57,11 @@ QByteArray entryBytes(const std::shared_ptr<TesmoraItem>& item)
     return CollectionWriter::write(one);
 }
 
+// The collection file's bytes; empty while none was written.
 QByteArray collectionFile()
 {
-    return platform::readFile(DataManager::getInstance()->collectionFilePath());
+    const QString path = DataManager::getInstance()->collectionFilePath();
+    return QFile::exists(path) ? platform::readFile(path) : QByteArray();
 }
 
 
@@ -356,8 +358,7 @@ TEST_F(AddEditFormTest, SaveWritesOnlyWhatTheChoicesName)
     form->dtAddedOn()->set_selectedDate({});
     form->cbInvolveCleanup()->set_selected(false);
     form->ddlAcquiringTypes()->set_selectedItem(QStringLiteral("Gifted"));
-    QTest::qWait(1);
-    form->validateNow();
+    stage->validateNow();
     auto* gifted = form->acquisitionDetails()->gifted();
     gifted->cmbFromPerson()->set_selectedItem(QStringLiteral("Uncle Ben"));
     gifted->txtNotes()->set_text(QStringLiteral("for my birthday"));
@@ -456,7 +457,7 @@ TEST_F(AddEditFormTest, EachWayWritesItsGroupAndNotes)
         AddEditKestoItem* form = open(item);
         settle();
         form->ddlAcquiringTypes()->set_selectedItem(QString::fromUtf8(c.way));
-        form->validateNow();
+        stage->validateNow();
         c.enter(*form->acquisitionDetails());
         tap(form->btnSave());
         EXPECT_EQ(item->acquiredInWay(), c.way);

@@ -12,6 +12,7 @@
 #include "scripts/events/DataManagerEvent.h"
 #include "scripts/events/GlobalEventDispatcher.h"
 #include "scripts/ui/CoverBrowser.h"
+#include "kit/display/Bitmap.h"
 #include "scripts/utils/ImageCropper.h"
 #include "scripts/vos/TesmoraItem.h"
 #include "support/TestSupport.h"
@@ -76,10 +77,17 @@ struct FormFixture : StageFixture {
     // Lets the form's 200 ms steps run.
     static void settle() { QTest::qWait(260); }
 
+    // Chooses a picture of its own size (each call another), as the file dialog would,
+    // and waits until the chooser shows it.
     static void choosePicture(AddEditKestoItem& form)
     {
-        form.coverBrowser()->loadImageBytes(picturePng());
-        ASSERT_TRUE(testing_support::waitUntil([&] { return form.coverBrowser()->cropper()->hasImage(); }));
+        static int calls = 0;
+        const int width = 200 + 10 * (++calls % 20);
+        form.coverBrowser()->loadImageBytes(picturePng(width, 200));
+        ASSERT_TRUE(testing_support::waitUntil([&] {
+            const ImageCropper* cropper = form.coverBrowser()->cropper();
+            return cropper->hasImage() && cropper->bitmap()->bitmapData().width() == width;
+        }));
     }
 
     // Alerts on screen, newest last.

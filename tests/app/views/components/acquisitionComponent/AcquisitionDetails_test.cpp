@@ -129,6 +129,7 @@ TEST_F(AcquisitionTest, PurchaseRoundTrip)
     item.set_purchasePrice(25);
     item.set_purchaseCurrency(FormItems::CURRENCIES().get(8));
     details->populateKestoItem(item);
+    stage->validateNow();
     EXPECT_EQ(details->purchased()->txtPriceValue()->text(), "25");
     EXPECT_EQ(details->purchased()->ddlPriceCurrency()->button()->text(), "USD");
     EXPECT_EQ(details->purchased()->txtPriceValue()->restrict(), "0-9.");
