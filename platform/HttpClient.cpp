@@ -117,6 +117,8 @@ HttpResponse receive(Connection& connection, const HttpRequest& request, const H
 {
     const bool head = request.effectiveMethod() == "HEAD";
     HttpReplyParser parser(limits.maxBody, !head);
+    if (request.bodySink)
+        parser.setBodySink(request.bodySink);
     std::vector<char> buffer(kReadBuffer);
     bool statusReported = false;
     while (!parser.done()) {
@@ -147,6 +149,8 @@ HttpResponse receive(Connection& connection, const HttpRequest& request, const H
         if (request.onProgress && !head)
             request.onProgress(parser.bodyBytes(), parser.contentLength());
     }
+    if (parser.failure() == HttpReplyParser::Failure::SinkRefused)
+        return failed(HttpErrorKind::Cancelled, QStringLiteral("Request cancelled: the body was not taken"));
     if (parser.failure() == HttpReplyParser::Failure::TooLarge)
         return failed(HttpErrorKind::TooLarge,
                       QStringLiteral("The reply from %1 is too large: %2").arg(url.authority(), parser.error()));

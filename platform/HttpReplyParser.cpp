@@ -226,6 +226,7 @@ bool HttpReplyParser::startBody()
         _state = State::Done;
         return true;
     }
+    _sinking = _sink && _status >= 200 && _status <= 399;
     bool haveEncoding = false;
     bool chunked = false;
     qint64 length = -1;
@@ -256,9 +257,11 @@ bool HttpReplyParser::startBody()
         return fail(Failure::TooLarge, QStringLiteral("The reply is larger than the limit of %1 bytes").arg(_maxBody));
     _contentLength = length;
     _remaining = length;
-    // Sized up front (uninitialised) and filled in place: no growth, no second copy.
-    _body.resize(length);
-    adviseHugePages(_body);
+    if (!_sinking) {
+        // Sized up front (uninitialised) and filled in place: no growth, no second copy.
+        _body.resize(length);
+        adviseHugePages(_body);
+    }
     _state = length == 0 ? State::Done : State::Length;
     return true;
 }
@@ -305,10 +308,16 @@ qsizetype HttpReplyParser::takeBody(const char* data, qsizetype size)
         fail(Failure::TooLarge, QStringLiteral("The reply is larger than the limit of %1 bytes").arg(_maxBody));
         return used;
     }
-    if (_state == State::Length)
+    if (_sinking) {
+        if (!_sink(data, used)) {
+            fail(Failure::SinkRefused, QStringLiteral("The receiver of the body stopped the reply"));
+            return used;
+        }
+    } else if (_state == State::Length) {
         std::memcpy(_body.data() + _bodyBytes, data, static_cast<size_t>(used));
-    else
+    } else {
         _body.append(data, used);
+    }
     _bodyBytes += used;
     if (_state != State::UntilClose) {
         _remaining -= used;
@@ -320,7 +329,7 @@ qsizetype HttpReplyParser::takeBody(const char* data, qsizetype size)
 
 char* HttpReplyParser::bodySpace(qsizetype& size)
 {
-    if (_state != State::Length) {
+    if (_state != State::Length || _sinking) {
         size = 0;
         return nullptr;
     }

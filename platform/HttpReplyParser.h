@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <utility>
 
 namespace platform {
@@ -14,7 +15,11 @@ namespace platform {
 // hostile peer from exhausting memory: the header section and the body each have a cap.
 class HttpReplyParser {
 public:
-    enum class Failure { None, Malformed, TooLarge };
+    enum class Failure { None, Malformed, TooLarge, SinkRefused };
+
+    // Takes body bytes as they arrive instead of the parser keeping them; returns false to
+    // stop the reply (it then fails with SinkRefused).
+    using BodySink = std::function<bool(const char* data, qsizetype size)>;
 
     static constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
 
@@ -28,6 +33,11 @@ public:
     // The peer closed the connection: completes a body that runs to the close; anything
     // else not yet complete fails. Returns done().
     bool finish();
+
+    // From now on the body of a reply whose status is 200–399 goes to sink, piece by piece,
+    // and body() stays empty; the cap on the body still applies. Other replies (error
+    // pages) keep their body as usual. Set it before the headers are complete.
+    void setBodySink(BodySink sink) { _sink = std::move(sink); }
 
     bool headersComplete() const { return _state > State::Headers && _state != State::Failed; }
     bool done() const { return _state == State::Done; }
@@ -81,6 +91,8 @@ private:
     qint64 _remaining = 0; // of the current chunk or the announced length
     qint64 _bodyBytes = 0;
     QByteArray _body;
+    BodySink _sink;
+    bool _sinking = false; // the sink takes this reply's body
 };
 
 } // namespace platform

@@ -59,6 +59,11 @@ public:
     std::function<void(const QByteArray& bytes)> onBytes;
     // On failure, with the message of response().errorMessage.
     std::function<void(const QString& message)> onError;
+    // When set, the body of a reply with status 200–399 is handed over piece by piece as
+    // it arrives (on the calling thread) and never held: response().body, onData and
+    // onBytes get nothing of it. Returning false stops the reply, which then fails as
+    // HttpErrorKind::Cancelled. The reply cap still applies. Error pages keep their body.
+    std::function<bool(const char* data, qsizetype size)> bodySink;
 
     void addHeader(const QByteArray& name, const QByteArray& value) { headers.push_back({name, value}); }
     void setBody(const QByteArray& bytes) { body = bytes; }

@@ -3,11 +3,16 @@
 #include "platform/FileIO.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
 #include <minizip/unzip.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <limits>
@@ -124,6 +129,80 @@ std::optional<QString> makeFolders(const QString& root, const QStringList& segme
     return path;
 }
 
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A file written piece by piece under a temporary name beside its target and renamed over
+// it when complete: a failure leaves no half-written target, and a link already at the
+// target is replaced, never followed. Durable: flushed to the disk before the rename.
+class PieceFile {
+public:
+    PieceFile(QString target, bool durable) : _target(std::move(target)), _durable(durable)
+    {
+        const QFileInfo info(_target);
+        _temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                                       QStringLiteral(".part-XXXXXX"));
+        _fd = ::mkostemp(_temporary.data(), O_CLOEXEC);
+        if (_fd < 0)
+            throw IoError(QStringLiteral("Cannot create %1: %2").arg(_target, errnoText()));
+    }
+    ~PieceFile()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+        if (!_done)
+            ::unlink(_temporary.constData());
+    }
+    PieceFile(const PieceFile&) = delete;
+    PieceFile& operator=(const PieceFile&) = delete;
+
+    void write(const char* data, qsizetype size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(_fd, data, size_t(size));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw IoError(QStringLiteral("Cannot write %1: %2").arg(_target, errnoText()));
+            data += n;
+            size -= n;
+        }
+    }
+
+    void commit()
+    {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(_fd, 0666 & ~mask);
+        if (_durable && ::fsync(_fd) != 0)
+            throw IoError(QStringLiteral("Cannot flush %1: %2").arg(_target, errnoText()));
+        const int closed = ::close(_fd);
+        _fd = -1;
+        if (closed != 0)
+            throw IoError(QStringLiteral("Cannot write %1: %2").arg(_target, errnoText()));
+        if (::rename(_temporary.constData(), QFile::encodeName(_target).constData()) != 0)
+            throw IoError(QStringLiteral("Cannot write %1: %2").arg(_target, errnoText()));
+        _done = true;
+        if (_durable) {
+            const int folder = ::open(QFile::encodeName(QFileInfo(_target).absolutePath()).constData(),
+                                      O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (folder >= 0) {
+                ::fsync(folder);
+                ::close(folder);
+            }
+        }
+    }
+
+private:
+    QString _target;
+    bool _durable;
+    QByteArray _temporary;
+    int _fd = -1;
+    bool _done = false;
+};
+
 } // namespace
 
 struct Zip::Archive {
@@ -137,6 +216,15 @@ struct Zip::Archive {
     {
         if (handle)
             unzClose(handle);
+    }
+
+    void openFile(const QString& path)
+    {
+        if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable())
+            throw IoError(QStringLiteral("Cannot open %1").arg(path));
+        handle = unzOpen64(QFile::encodeName(path).constData());
+        if (!handle)
+            throw ZipError(QStringLiteral("Not a zip archive"));
     }
 
     void open()
@@ -182,7 +270,8 @@ struct Zip::Archive {
             throw ZipError(QStringLiteral("Damaged zip archive: its directory cannot be read"));
     }
 
-    QByteArray read(qsizetype index)
+    // Inflates entry index in pieces of at most kChunk bytes into sink.
+    void readTo(qsizetype index, const std::function<void(const char*, qsizetype)>& sink)
     {
         if (index < 0 || index >= entries.size())
             throw ZipError(QStringLiteral("No zip entry %1").arg(index));
@@ -200,26 +289,40 @@ struct Zip::Archive {
         int level = 0;
         if (unzOpenCurrentFile2(handle, &method, &level, 0) != UNZ_OK)
             throw fail(QStringLiteral("cannot be opened"));
-        if (method != kMethodStored && method != kMethodDeflated) {
-            unzCloseCurrentFile(handle);
+        // Closes the entry on every way out, a sink that throws included.
+        struct Open {
+            unzFile handle;
+            bool closed = false;
+            int close()
+            {
+                closed = true;
+                return unzCloseCurrentFile(handle);
+            }
+            ~Open()
+            {
+                if (!closed)
+                    unzCloseCurrentFile(handle);
+            }
+        } open{handle};
+        if (method != kMethodStored && method != kMethodDeflated)
             throw fail(QStringLiteral("uses compression method %1, which is not supported").arg(method));
-        }
-        QByteArray data;
         std::vector<char> chunk(kChunk);
+        qint64 total = 0;
         int n = 0;
         // minizip stops at the declared size; the limit was checked against it above.
-        while ((n = unzReadCurrentFile(handle, chunk.data(), kChunk)) > 0)
-            data.append(chunk.data(), n);
-        const int closed = unzCloseCurrentFile(handle);
+        while ((n = unzReadCurrentFile(handle, chunk.data(), kChunk)) > 0) {
+            total += n;
+            sink(chunk.data(), n);
+        }
+        const int closed = open.close();
         if (n < 0)
             throw fail(QStringLiteral("is damaged"));
-        if (data.size() != entry.size)
-            throw fail(QStringLiteral("is damaged: %1 bytes instead of %2").arg(data.size()).arg(entry.size));
+        if (total != entry.size)
+            throw fail(QStringLiteral("is damaged: %1 bytes instead of %2").arg(total).arg(entry.size));
         if (closed == UNZ_CRCERROR)
             throw fail(QStringLiteral("is damaged: its checksum does not match"));
         if (closed != UNZ_OK)
             throw fail(QStringLiteral("is damaged"));
-        return data;
     }
 };
 
@@ -240,9 +343,27 @@ const QList<ZipEntry>& Zip::entries() const
     return _archive->entries;
 }
 
+Zip::Zip() : _archive(std::make_unique<Archive>()) {}
+
+Zip Zip::openFile(const QString& path, ZipLimits limits)
+{
+    Zip zip;
+    zip._archive->limits = limits;
+    zip._archive->openFile(path);
+    zip._archive->list();
+    return zip;
+}
+
 QByteArray Zip::read(qsizetype index) const
 {
-    return _archive->read(index);
+    QByteArray data;
+    _archive->readTo(index, [&data](const char* piece, qsizetype size) { data.append(piece, size); });
+    return data;
+}
+
+void Zip::readTo(qsizetype index, const std::function<void(const char*, qsizetype)>& sink) const
+{
+    _archive->readTo(index, sink);
 }
 
 std::optional<QString> Zip::safeRelativePath(const QString& name)
@@ -267,7 +388,8 @@ std::optional<QString> Zip::safeRelativePath(const QString& name)
     return kept.join(QLatin1Char('/'));
 }
 
-ZipExtraction Zip::extractTo(const QString& folder, const std::function<bool(const ZipEntry&)>& wanted) const
+ZipExtraction Zip::extractTo(const QString& folder, const std::function<bool(const ZipEntry&)>& wanted,
+                             ZipWrite write) const
 {
     if (!QDir().mkpath(folder))
         throw IoError(QStringLiteral("Cannot create the folder %1").arg(folder));
@@ -295,11 +417,10 @@ ZipExtraction Zip::extractTo(const QString& folder, const std::function<bool(con
         if (entry.size > _archive->limits.maxTotalSize - total)
             throw ZipError(QStringLiteral("Zip archive would extract to more than %1 bytes")
                                .arg(_archive->limits.maxTotalSize));
-        const QByteArray data = read(i);
-        total += data.size();
-        // An atomic write renames over the target, so a link already there is replaced,
-        // never followed.
-        writeFileAtomic(*parent + QLatin1Char('/') + leaf, data);
+        PieceFile file(*parent + QLatin1Char('/') + leaf, write == ZipWrite::Durable);
+        readTo(i, [&file](const char* piece, qsizetype size) { file.write(piece, size); });
+        file.commit();
+        total += entry.size;
         result.written.append(*relative);
     }
     return result;

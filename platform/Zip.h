@@ -42,7 +42,11 @@ struct ZipExtraction {
     QStringList rejected;
 };
 
-// A zip archive held in memory, read with minizip over zlib. Stored and deflated entries
+// How extractTo writes each file: flushed to the disk before it takes its name (a user's
+// files), or without the flush (a fresh private folder, where a crash loses nothing).
+enum class ZipWrite { Durable, Fresh };
+
+// A zip archive held in memory or read from a file, with minizip over zlib. Stored and deflated entries
 // are supported. Inflated data is checked against the declared size, the limits and the
 // CRC, so a damaged or hostile entry raises ZipError instead of giving wrong bytes.
 // Not thread-safe: one Zip is read from one thread at a time.
@@ -50,6 +54,9 @@ class Zip {
 public:
     // Reads the central directory. Throws ZipError when the bytes are not a zip archive.
     explicit Zip(const QByteArray& bytes, ZipLimits limits = {});
+    // The archive in the file at path, read from the file as entries are needed (never
+    // held whole). Throws IoError when the file cannot be opened, ZipError as above.
+    static Zip openFile(const QString& path, ZipLimits limits = {});
     ~Zip();
     Zip(Zip&&) noexcept;
     Zip& operator=(Zip&&) noexcept;
@@ -58,13 +65,18 @@ public:
     const QList<ZipEntry>& entries() const;
     // The inflated bytes of entry `index`. Throws ZipError.
     QByteArray read(qsizetype index) const;
+    // The same in pieces of at most 64 KiB, handed to sink as they are inflated. Throws
+    // ZipError after the pieces already handed over when the entry turns out damaged.
+    void readTo(qsizetype index, const std::function<void(const char* data, qsizetype size)>& sink) const;
     // Writes every wanted entry below `folder` (created when missing), in archive order,
     // replacing files already there. Folder entries make folders. Entries whose names are
     // absolute or climb out of the folder, and symbolic links, are refused and listed, not
-    // written. Throws ZipError for a damaged entry or when the total limit is passed, and
-    // IoError when a file cannot be written; what was written until then stays.
-    ZipExtraction extractTo(const QString& folder,
-                            const std::function<bool(const ZipEntry&)>& wanted = {}) const;
+    // written. Each entry is inflated to its file in pieces, under a temporary name that is
+    // renamed when the entry is complete, so no half-written file ever carries its name.
+    // Throws ZipError for a damaged entry or when the total limit is passed, and IoError
+    // when a file cannot be written; what was written until then stays.
+    ZipExtraction extractTo(const QString& folder, const std::function<bool(const ZipEntry&)>& wanted = {},
+                            ZipWrite write = ZipWrite::Durable) const;
 
     // The entry name as a relative path ("/" between segments, "." and empty segments
     // dropped, "\" taken as a separator too), or nothing when it is absolute, names a
@@ -72,6 +84,7 @@ public:
     static std::optional<QString> safeRelativePath(const QString& name);
 
 private:
+    Zip();
     struct Archive;
     std::unique_ptr<Archive> _archive;
 };

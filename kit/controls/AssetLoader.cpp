@@ -116,7 +116,9 @@ void AssetLoader::loadRemote()
             });
         }
     }
-    _urlLoader->load(URLRequest(_source));
+    URLRequest request(_source);
+    request.requestHeaders = _requestHeaders;
+    _urlLoader->load(request);
 }
 
 void AssetLoader::loaded(quint64 load, const BitmapData& bitmap)

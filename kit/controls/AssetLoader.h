@@ -2,8 +2,10 @@
 
 #include "kit/bitmap/BitmapData.h"
 #include "kit/core/Control.h"
+#include "kit/net/URLRequestHeader.h"
 
 #include <memory>
+#include <vector>
 
 namespace kit {
 
@@ -42,6 +44,10 @@ public:
     double originalSourceWidth() const;
     double originalSourceHeight() const;
 
+    // Extra headers sent with every later remote load (a User-Agent, say); none by default.
+    const std::vector<URLRequestHeader>& requestHeaders() const { return _requestHeaders; }
+    void set_requestHeaders(std::vector<URLRequestHeader> headers) { _requestHeaders = std::move(headers); }
+
     bool smoothing() const { return _smoothing; }
     void set_smoothing(bool value);
     // Off: the picture keeps its pixel size at the top left, whatever the loader's size.
@@ -72,6 +78,7 @@ private:
     QString _source;
     Bitmap* _content = nullptr;
     std::unique_ptr<URLLoader> _urlLoader;
+    std::vector<URLRequestHeader> _requestHeaders;
     quint64 _load = 0; // the running load; results of any other are stale
     bool _smoothing = true;
     bool _scaleContent = true;

@@ -274,13 +274,7 @@ void Button::layoutContent(const QSizeF& text, const QSizeF& icon)
 
 DisplayObject::Hit Button::hitTarget(const QPointF& local)
 {
-    Hit hit = Control::hitTarget(local);
-    if (hit.hit || !visible())
-        return hit;
-    // The whole button takes the pointer, also where its skin draws nothing.
-    if (QRectF(0, 0, width(), height()).contains(local))
-        return {mouseEnabled() ? this : nullptr, true};
-    return hit;
+    return hitWholeBox(local);
 }
 
 void Button::dispose()

@@ -14,6 +14,9 @@
 namespace kit {
 namespace {
 
+// Pixels between the window's edges and a box moved inside it.
+constexpr double EDGE_MARGIN = 4;
+
 TriangleSkin::PointPosition pointing(RelativePosition side)
 {
     switch (side) {
@@ -113,7 +116,9 @@ void Callout::place(const std::vector<RelativePosition>& positions)
     const Rectangle bounds = _origin->getBounds(s);
     _originRect = bounds.toQRectF();
     const double arrowDepth = _arrowSkin.get() ? std::min(_arrowSkin.get()->width(), _arrowSkin.get()->height()) : 0;
-    const QRectF stageRect(0, 0, s->stageWidth(), s->stageHeight());
+    // A box moved inside the window keeps a little room from its edges (and its shadow).
+    const QRectF stageRect = QRectF(0, 0, s->stageWidth(), s->stageHeight())
+                                 .adjusted(EDGE_MARGIN, EDGE_MARGIN, -EDGE_MARGIN, -EDGE_MARGIN);
     const auto spot = [&](RelativePosition side) {
         const QPointF c = _originRect.center();
         switch (side) {
@@ -132,16 +137,16 @@ void Callout::place(const std::vector<RelativePosition>& positions)
     _position = positions.front();
     for (RelativePosition side : positions) {
         const QPointF p = spot(side);
-        const bool fits = across(side) ? p.x() >= 0 && p.x() + width() <= stageRect.right()
-                                       : p.y() >= 0 && p.y() + height() <= stageRect.bottom();
+        const bool fits = across(side) ? p.x() >= stageRect.left() && p.x() + width() <= stageRect.right()
+                                       : p.y() >= stageRect.top() && p.y() + height() <= stageRect.bottom();
         if (fits) {
             _position = side;
             break;
         }
     }
     const QPointF p = spot(_position);
-    setPosition(std::round(std::clamp(p.x(), 0.0, std::max(0.0, stageRect.width() - width()))),
-                std::round(std::clamp(p.y(), 0.0, std::max(0.0, stageRect.height() - height()))));
+    setPosition(std::round(std::clamp(p.x(), stageRect.left(), std::max(stageRect.left(), stageRect.right() - width()))),
+                std::round(std::clamp(p.y(), stageRect.top(), std::max(stageRect.top(), stageRect.bottom() - height()))));
     placeArrow(_originRect);
 }
 

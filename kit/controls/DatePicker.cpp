@@ -4,10 +4,31 @@
 #include "kit/core/Guarded.h"
 
 #include <QCalendarWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QTextCharFormat>
 #include <QToolButton>
+#include <cmath>
 
 namespace kit {
+namespace {
+
+// A month arrow: a chevron in a square of the text's size, centred in it.
+QPixmap chevron(int side, bool pointsLeft, const QColor& colour)
+{
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const double mid = side / 2.0, reach = side * 0.22;
+    const double tip = pointsLeft ? mid - reach : mid + reach;
+    const double tail = pointsLeft ? mid + reach : mid - reach;
+    p.drawPolyline(QPolygonF({QPointF(tail, mid - 2 * reach), QPointF(tip, mid), QPointF(tail, mid + 2 * reach)}));
+    return pixmap;
+}
+
+} // namespace
 
 DatePicker::DatePicker(std::optional<QDate> selectedDate, Listener onChange)
     : _calendar(new QCalendarWidget), _host(new WidgetHost(_calendar)), _selectedDate(selectedDate)
@@ -79,14 +100,15 @@ void DatePicker::applyLook()
         for (auto* button : bar->findChildren<QWidget*>())
             button->setPalette(palette);
     }
+    // The month arrows: drawn chevrons centred on the month's text, not glyphs of a larger
+    // font, which hang below its baseline.
+    const int side = static_cast<int>(std::lround(textFormat().resolvedSize()));
     for (const char* name : {"qt_calendar_prevmonth", "qt_calendar_nextmonth"}) {
         if (auto* arrow = _calendar->findChild<QToolButton*>(QString::fromLatin1(name))) {
-            arrow->setIcon(QIcon());
-            arrow->setText(QString::fromLatin1(name).endsWith(QLatin1String("prevmonth")) ? QStringLiteral("\u2039")
-                                                                                          : QStringLiteral("\u203A"));
-            QFont font = textFormat().toQFont();
-            font.setPixelSize(static_cast<int>(textFormat().resolvedSize() * 1.4));
-            arrow->setFont(font);
+            const bool back = QString::fromLatin1(name).endsWith(QLatin1String("prevmonth"));
+            arrow->setText(QString());
+            arrow->setIcon(QIcon(chevron(side, back, QColor::fromRgb(headerTextColor()))));
+            arrow->setIconSize(QSize(side, side));
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "kit/layout/LayoutGroup.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace kit {
@@ -96,10 +97,7 @@ QSizeF Panel::naturalSize(DisplayObject* part, bool fitWidth)
 void Panel::update()
 {
     _layingOut = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{_layingOut};
+    const auto reset = qScopeGuard([this] { _layingOut = false; });
 
     if (_content->layout() != layout())
         _content->set_layout(_layout.get());

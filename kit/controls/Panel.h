@@ -26,6 +26,8 @@ public:
     Panel();
     ~Panel() override;
     QString styleContext() const override { return STYLE_CONTEXT; }
+    // A window class of the application's own gets the panel's look unless styled itself.
+    QString baseStyleContext() const override { return STYLE_CONTEXT; }
 
     DisplayObject* header() const { return _header; }
     void set_header(DisplayObject* header);

@@ -1,32 +1,29 @@
 #include "kit/controls/ScrollContainer.h"
 
-#include "kit/controls/WidgetHost.h"
-#include "kit/core/Guarded.h"
+#include "kit/controls/ScrollBar.h"
 #include "kit/events/FocusEvent.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/layout/LayoutGroup.h"
 
-#include <QScrollBar>
-#include <QStyle>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 
 namespace kit {
 
 ScrollContainer::ScrollContainer()
-    : _content(new LayoutGroup), _bar(new QScrollBar(Qt::Vertical)), _barHost(new WidgetHost(_bar))
+    : _content(new LayoutGroup), _bar(new ScrollBar)
 {
     addRawChild(_content, RawLayer::Below);
-    addRawChild(_barHost, RawLayer::Above);
-    _barHost->set_visible(false);
-    _bar->setFocusPolicy(Qt::NoFocus);
+    addRawChild(_bar, RawLayer::Above);
+    _bar->set_visible(false);
     _content->addEventListener(Event::RESIZE, [this](Event&) {
         if (!_layingOut)
             setInvalid(InvalidationFlag::LAYOUT);
     });
     addEventListener(MouseEvent::MOUSE_WHEEL, this, &ScrollContainer::onWheel);
     addEventListener(FocusEvent::FOCUS_IN, this, &ScrollContainer::onFocusIn);
-    connect(_bar, &QScrollBar::valueChanged, this, [this](int value) { guarded([&] { set_scrollY(value); }); });
+    _bar->addEventListener(Event::CHANGE, [this](Event&) { set_scrollY(_bar->value()); });
 }
 
 ScrollContainer::~ScrollContainer() = default;
@@ -55,8 +52,7 @@ void ScrollContainer::set_scrollY(double value)
 void ScrollContainer::placeContent()
 {
     _content->setPosition(0, -std::round(_scrollY));
-    const QSignalBlocker blocker(_bar);
-    _bar->setValue(static_cast<int>(std::lround(_scrollY)));
+    _bar->set_value(_scrollY);
 }
 
 void ScrollContainer::onWheel(Event& event)
@@ -97,14 +93,12 @@ void ScrollContainer::scrollToShow(const DisplayObject* descendant)
 void ScrollContainer::update()
 {
     _layingOut = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{_layingOut};
+    const auto reset = qScopeGuard([this] { _layingOut = false; });
 
     if (_content->layout() != layout())
         _content->set_layout(_layout.get());
-    const double barWidth = _bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    _bar->validateNow();
+    const double barWidth = _bar->width();
 
     // The content first at the full width; with a fixed bar that is needed, again narrower.
     auto layoutContent = [&](double viewWidth) {
@@ -125,16 +119,14 @@ void ScrollContainer::update()
 
     _maxScrollY = std::max(0.0, _content->height() - height());
     needsBar = _maxScrollY > 0;
-    _barHost->set_visible(needsBar);
-    if (needsBar) {
-        _barHost->setPosition(width() - barWidth, 0);
-        _barHost->setSize(barWidth, height());
-        const QSignalBlocker blocker(_bar);
-        _bar->setRange(0, static_cast<int>(std::ceil(_maxScrollY)));
-        _bar->setPageStep(static_cast<int>(height()));
-        _bar->setSingleStep(static_cast<int>(scrollStep()));
-    }
+    _bar->set_visible(needsBar);
     _scrollY = std::clamp(_scrollY, 0.0, _maxScrollY);
+    if (needsBar) {
+        _bar->setPosition(width() - barWidth, 0);
+        _bar->set_height(height());
+        _bar->setRange(0, _maxScrollY);
+        _bar->set_page(height());
+    }
     placeContent();
     Control::update();
 }

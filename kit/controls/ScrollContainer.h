@@ -6,11 +6,9 @@
 
 #include <memory>
 
-class QScrollBar;
-
 namespace kit {
 
-class WidgetHost;
+class ScrollBar;
 
 // Shows a laid-out content in a window of its own size and scrolls it vertically, by the
 // mouse wheel and by a scroll bar shown while the content is higher than the view.
@@ -18,7 +16,8 @@ class WidgetHost;
 // property) at the view's width; nothing outside the view is drawn or hit.
 //
 // fixedScrollBars: the scroll bar takes room of its own beside the content; otherwise it
-// floats over the content's right edge.
+// floats over the content's right edge. The kit's default look fixes them, so that the
+// bar never hides what lies at the content's right edge.
 class ScrollContainer : public Control {
     Q_OBJECT
 public:
@@ -51,7 +50,8 @@ public:
     // Scrolls so that descendant is wholly in view (its top, when it is taller than the
     // view). The keyboard focus does this for whatever takes it (Tab included).
     void scrollToShow(const DisplayObject* descendant);
-    QScrollBar* scrollBar() const { return _bar; }
+    // Styled by the theme as (ScrollBar, no variant).
+    ScrollBar* scrollBar() const { return _bar; }
 
 protected:
     bool clipsChildren() const override { return true; }
@@ -63,8 +63,7 @@ private:
     void placeContent();
 
     LayoutGroup* _content;
-    QScrollBar* _bar;
-    WidgetHost* _barHost;
+    ScrollBar* _bar;
     StyleValue<std::shared_ptr<ILayout>> _layout{nullptr};
     StyleValue<bool> _fixedScrollBars{false};
     StyleValue<double> _scrollStep{12.0};

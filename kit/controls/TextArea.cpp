@@ -97,12 +97,7 @@ void TextArea::update()
 
 DisplayObject::Hit TextArea::hitTarget(const QPointF& local)
 {
-    Hit hit = Control::hitTarget(local);
-    if (hit.hit || !visible())
-        return hit;
-    if (QRectF(0, 0, width(), height()).contains(local))
-        return {mouseEnabled() ? this : nullptr, true};
-    return hit;
+    return hitWholeBox(local);
 }
 
 } // namespace kit

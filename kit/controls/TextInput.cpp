@@ -220,13 +220,8 @@ void TextInput::update()
 
 DisplayObject::Hit TextInput::hitTarget(const QPointF& local)
 {
-    Hit hit = Control::hitTarget(local);
-    if (hit.hit || !visible())
-        return hit;
     // The padding around the text belongs to the field, too.
-    if (QRectF(0, 0, width(), height()).contains(local))
-        return {mouseEnabled() ? this : nullptr, true};
-    return hit;
+    return hitWholeBox(local);
 }
 
 } // namespace kit

@@ -3,6 +3,7 @@
 #include "kit/core/Stage.h"
 #include "kit/theme/Theme.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace kit {
@@ -12,18 +13,6 @@ bool isEmptyRect(const QRectF& r)
 {
     return r.width() <= 0 || r.height() <= 0;
 }
-
-// Resets a flag when leaving a scope, also by an exception.
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : _flag(flag) { _flag = true; }
-    ~FlagGuard() { _flag = false; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool& _flag;
-};
 
 } // namespace
 
@@ -41,7 +30,8 @@ void Control::initializeNow()
     if (_initialized || _initializing || _disposed)
         return;
     {
-        FlagGuard initializing(_initializing);
+        _initializing = true;
+        const auto initializing = qScopeGuard([this] { _initializing = false; });
         try {
             applyStyles();
             initialize();
@@ -98,15 +88,13 @@ void Control::validateNow()
     if (_validating || !isInvalid())
         return;
     {
-        FlagGuard validating(_validating);
-        struct Finish {
-            Control& c;
-            ~Finish()
-            {
-                c._invalid = c._delayedInvalid;
-                c._delayedInvalid = {};
-            }
-        } finish{*this};
+        _validating = true;
+        // Also when update() throws: flags raised during it wait for the next pass.
+        const auto finish = qScopeGuard([this] {
+            _validating = false;
+            _invalid = _delayedInvalid;
+            _delayedInvalid = {};
+        });
         update();
     }
     queueValidation();
@@ -379,8 +367,19 @@ void Control::applyStyles()
 {
     if (_applyingStyles)
         return;
-    FlagGuard applying(_applyingStyles);
+    _applyingStyles = true;
+    const auto applying = qScopeGuard([this] { _applyingStyles = false; });
     Theme::applyStyles(*this);
+}
+
+DisplayObject::Hit Control::hitWholeBox(const QPointF& local)
+{
+    Hit hit = Sprite::hitTarget(local);
+    if (hit.hit || !visible())
+        return hit;
+    if (QRectF(0, 0, width(), height()).contains(local))
+        return {mouseEnabled() ? this : nullptr, true};
+    return hit;
 }
 
 void Control::set_focusEnabled(bool value)

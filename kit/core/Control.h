@@ -122,6 +122,10 @@ public:
     // The class under which the theme looks this control's styles up. Every kit control
     // class names itself; a subclass can name the class whose styles it wants.
     virtual QString styleContext() const { return STYLE_CONTEXT; }
+    // Where the theme looks when no theme has a style for styleContext(): the kit class
+    // that a subclass naming a context of its own (an application's window class) starts
+    // from, so that it still gets a complete look. Empty: nowhere.
+    virtual QString baseStyleContext() const { return {}; }
     // Applies the theme's styles now (initialisation does so by itself).
     void applyStyles();
     bool applyingStyles() const { return _applyingStyles; }
@@ -180,6 +184,10 @@ protected:
     // and a theme is styling) is disposed of too. Returns whether the skin changed, so
     // that the caller can size or place the new one.
     bool replaceSkin(StyleValue<DisplayObject*>& slot, DisplayObject* skin, RawLayer layer);
+
+    // A hit test for controls whose whole box takes the pointer, also where their skin
+    // draws nothing: what the children hit first, else the control itself inside its size.
+    Hit hitWholeBox(const QPointF& local);
 
     // Listens on another dispatcher until dispose() or destruction.
     ListenerId listen(EventDispatcher* target, const QString& type, Listener listener, int priority = 0);

@@ -132,8 +132,16 @@ void DisplayObject::set_visible(bool value)
 {
     if (value == _visible)
         return;
+    const QRectF before = paintedRectInParent();
     _visible = value;
     applyWidgetVisibility();
+    if (_parent)
+        _parent->childGeometryChanged(before, paintedRectInParent());
+}
+
+QRectF DisplayObject::paintedRectInParent() const
+{
+    return _visible ? rectInParent() : QRectF();
 }
 
 void DisplayObject::set_name(const QString& value)
@@ -438,7 +446,7 @@ void DisplayObject::applyMaskRegion()
 void DisplayObject::geometryChangedInParent(const QRectF& before)
 {
     if (_parent)
-        _parent->childGeometryChanged(before, rectInParent());
+        _parent->childGeometryChanged(_visible ? before : QRectF(), paintedRectInParent());
     if (_maskOwner)
         _maskOwner->applyMaskRegion();
     if (_mask)

@@ -161,6 +161,9 @@ private:
     void updateEffect();
     void applyMaskRegion();
     void geometryChangedInParent(const QRectF& before);
+    // What the object takes of its parent's extent: nothing while hidden, so that a hidden
+    // child (a state skin with a glow) does not widen its container.
+    QRectF paintedRectInParent() const;
     void joinStage(Stage* stage);
     void leaveStage();
     void clearStage();

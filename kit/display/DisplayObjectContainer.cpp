@@ -81,7 +81,7 @@ void DisplayObjectContainer::attach(DisplayObject* child)
     child->refreshExtent();
     child->placeOwnWidget();
     child->applyWidgetVisibility();
-    childGeometryChanged({}, child->rectInParent());
+    childGeometryChanged({}, child->paintedRectInParent());
     if (child->_mask || child->_maskOwner)
         child->geometryChangedInParent(child->rectInParent());
     if (stage() && child->_stage != stage())
@@ -97,7 +97,7 @@ bool DisplayObjectContainer::detach(DisplayObject* child)
     }
     if (child->_stage)
         child->clearStage();
-    const QRectF before = child->rectInParent();
+    const QRectF before = child->paintedRectInParent();
     forgetChild(child);
     child->_parent = nullptr;
     child->QWidget::setParent(nullptr);
@@ -109,7 +109,7 @@ bool DisplayObjectContainer::detach(DisplayObject* child)
 void DisplayObjectContainer::childDestroyed(DisplayObject* child)
 {
     const bool listed = std::find(_children.begin(), _children.end(), child) != _children.end();
-    const QRectF before = child->rectInParent();
+    const QRectF before = child->paintedRectInParent();
     forgetChild(child);
     if (_destroying)
         return; // the container goes too: nothing to tell
@@ -254,7 +254,7 @@ QRectF DisplayObjectContainer::computeExtent() const
     if (clipsChildren())
         return extent;
     for (const DisplayObject* child : paintOrder())
-        unite(extent, child->rectInParent());
+        unite(extent, child->paintedRectInParent());
     return extent;
 }
 

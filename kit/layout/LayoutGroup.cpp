@@ -3,6 +3,7 @@
 #include "kit/core/Stage.h"
 #include "kit/layout/LayoutItem.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace kit {
@@ -100,10 +101,7 @@ void LayoutGroup::layoutChildren()
     {
         // The layout's own changes to the children need no second pass.
         _layingOut = true;
-        struct Reset {
-            bool& flag;
-            ~Reset() { flag = false; }
-        } reset{_layingOut};
+        const auto reset = qScopeGuard([this] { _layingOut = false; });
         result = layout() ? layout()->layout(items, m) : measureWithoutLayout(items);
     }
     const double width =

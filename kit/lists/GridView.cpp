@@ -111,7 +111,7 @@ void GridView::set_headerRendererRecycler(RecyclerPtr recycler)
 
 DisplayObject* GridView::headerCellAt(int index) const
 {
-    return index >= 0 && index < static_cast<int>(_headerCells.size()) ? _headerCells[index] : nullptr;
+    return index >= 0 && index < static_cast<int>(_header.cells.size()) ? _header.cells[index] : nullptr;
 }
 
 GridViewColumn* GridView::column(int index) const
@@ -189,67 +189,26 @@ double GridView::measureContentWidth() const
     return width;
 }
 
-void GridView::releaseHeader()
-{
-    for (size_t i = 0; i < _headerCells.size(); ++i) {
-        _headerCells[i]->set_visible(false);
-        _headerPool.release(_headerCells[i], _headerStates[i]);
-    }
-    _headerCells.clear();
-    _headerStates.clear();
-}
-
 double GridView::layoutHeader(double width, const std::vector<double>& x, const std::vector<double>& w)
 {
     Q_UNUSED(width);
-    _columnX = x;
-    _columnW = w;
-    const int n = columnCount();
     if (_headerStale) {
-        releaseHeader();
+        _header.release(_headerPool);
         _headerStale = false;
         _headerMeasured = false;
-        {
-            for (int i = 0; i < n; ++i) {
-                bool isNew = false;
-                DisplayObject* cell = _headerPool.acquire(_headerRendererRecycler, &isNew);
-                if (isNew)
-                    _headerLayer->addChild(cell);
-                cell->set_visible(true);
-                const CellState state = headerState(i);
-                _headerCells.push_back(cell);
-                _headerStates.push_back(state);
-                _headerPool.show(cell, state);
-            }
-        }
+        for (int i = 0; i < columnCount(); ++i)
+            _header.add(_headerPool, _headerRendererRecycler, _headerLayer, headerState(i));
         _headerPool.flush();
     }
-    if (!_headerMeasured || w != _headerWidths) {
-        _headerWidths = w;
+    // Measured again when the columns got other widths than at the last validation.
+    double height = headerHeight();
+    if (!_headerMeasured || w != columnWidths()) {
         _headerMeasured = true;
-        double height = 0;
-        for (size_t i = 0; i < _headerCells.size(); ++i) {
-            if (auto* control = dynamic_cast<Control*>(_headerCells[i])) {
-                control->resetHeight();
-                control->set_width(w[i]);
-                control->validateNow();
-                height = std::max(height, control->height());
-            } else {
-                height = std::max(height, _headerCells[i]->height());
-            }
-        }
-        for (DisplayObject* cell : _headerCells) {
-            if (auto* control = dynamic_cast<Control*>(cell)) {
-                control->set_height(height);
-                control->validateNow();
-            }
-        }
-        _headerHeight = height;
+        height = _header.measure(w);
     }
     _headerLayer->setPosition(paddingLeft(), paddingTop());
-    for (size_t i = 0; i < _headerCells.size(); ++i)
-        _headerCells[i]->setPosition(x[i], 0);
-    return _headerHeight;
+    _header.place(0, x);
+    return height;
 }
 
 CellState GridView::headerState(int index) const
@@ -305,10 +264,10 @@ void GridView::onHeaderClick(MouseEvent& event)
     const DisplayObject* object = dynamic_cast<DisplayObject*>(event.target());
     while (object && object->parent() != _headerLayer)
         object = object->parent();
-    const auto it = std::find(_headerCells.begin(), _headerCells.end(), object);
-    if (it == _headerCells.end())
+    const auto it = std::find(_header.cells.begin(), _header.cells.end(), object);
+    if (it == _header.cells.end())
         return;
-    const int index = static_cast<int>(it - _headerCells.begin());
+    const int index = static_cast<int>(it - _header.cells.begin());
     const GridViewColumnPtr c = _columns->get(index);
     const SortOrder order =
         index == sortedColumn() && _sortOrder == SortOrder::Ascending ? SortOrder::Descending : SortOrder::Ascending;
@@ -319,9 +278,9 @@ void GridView::onHeaderClick(MouseEvent& event)
         return;
     _sortedBy = c;
     _sortOrder = order;
-    for (size_t i = 0; i < _headerCells.size(); ++i) {
-        _headerStates[i] = headerState(static_cast<int>(i));
-        _headerPool.show(_headerCells[i], _headerStates[i]);
+    for (size_t i = 0; i < _header.cells.size(); ++i) {
+        _header.states[i] = headerState(static_cast<int>(i));
+        _headerPool.show(_header.cells[i], _header.states[i]);
     }
     _headerMeasured = false;
     setInvalid(InvalidationFlag::LAYOUT);
@@ -329,9 +288,11 @@ void GridView::onHeaderClick(MouseEvent& event)
 
 int GridView::dividerAt(double localX) const
 {
-    const int n = static_cast<int>(_columnX.size());
+    const std::vector<double>& x = columnPositions();
+    const std::vector<double>& w = columnWidths();
+    const int n = static_cast<int>(std::min(x.size(), w.size()));
     for (int i = 0; i + 1 < n; ++i) {
-        if (std::abs(localX - (_columnX[i] + _columnW[i])) <= DIVIDER_GRIP)
+        if (std::abs(localX - (x[i] + w[i])) <= DIVIDER_GRIP)
             return i;
     }
     return -1;
@@ -354,7 +315,7 @@ void GridView::onHeaderMouseDown(MouseEvent& event)
     if (i < 0)
         return;
     _pressedDivider = true;
-    _drag = Drag{i, event.stageX(), _columnW[i], column(i + 1) ? column(i + 1)->width() : std::nullopt,
+    _drag = Drag{i, event.stageX(), columnWidths()[i], column(i + 1) ? column(i + 1)->width() : std::nullopt,
                  column(i) && column(i)->width().has_value()};
     _dragListeners.add(stage(), MouseEvent::MOUSE_MOVE,
                        [this](Event& e) { dragDivider(static_cast<MouseEvent&>(e).stageX()); });
@@ -393,7 +354,7 @@ void GridView::dispose()
         return;
     endDrag();
     _columnListeners.clear();
-    releaseHeader();
+    _header.release(_headerPool);
     _headerPool.clear();
     VirtualRowsView::dispose();
 }

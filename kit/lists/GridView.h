@@ -56,10 +56,6 @@ public:
 
     // The header cell of a column (null before the first validation).
     DisplayObject* headerCellAt(int column) const;
-    double headerHeight() const { return _headerHeight; }
-    // Left edge and width of each column at the last validation.
-    const std::vector<double>& columnPositions() const { return _columnX; }
-    const std::vector<double>& columnWidths() const { return _columnW; }
 
     QString styleContext() const override { return STYLE_CONTEXT; }
     void dispose() override;
@@ -80,7 +76,6 @@ private:
     GridViewColumn* column(int index) const;
     void listenToColumns();
     void columnsChanged();
-    void releaseHeader();
     void onHeaderMouseDown(MouseEvent& event);
     void onHeaderMouseMove(MouseEvent& event);
     // The column whose right divider lies under a header-local x, or -1.
@@ -104,14 +99,9 @@ private:
 
     Sprite* _headerLayer = nullptr;
     CellPool _headerPool;
-    std::vector<DisplayObject*> _headerCells;
-    std::vector<CellState> _headerStates;
+    CellRow _header;
     bool _headerStale = true;
     bool _headerMeasured = false;
-    std::vector<double> _headerWidths;
-    double _headerHeight = 0;
-    std::vector<double> _columnX;
-    std::vector<double> _columnW;
 
     // A divider being dragged: the column left of it, where the drag started, the widths
     // the two columns had then.

@@ -1,7 +1,6 @@
 #include "kit/lists/VirtualRowsView.h"
 
-#include "kit/controls/WidgetHost.h"
-#include "kit/core/Guarded.h"
+#include "kit/controls/ScrollBar.h"
 #include "kit/data/FlatCollectionEvent.h"
 #include "kit/data/ICollection.h"
 #include "kit/events/Keyboard.h"
@@ -10,8 +9,6 @@
 #include "kit/lists/IItemRenderer.h"
 #include "kit/lists/RowsLayer.h"
 
-#include <QScrollBar>
-#include <QStyle>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -27,7 +24,7 @@ const QString* const COLLECTION_EVENTS[] = {&FlatCollectionEvent::ADD_ITEM,     
 } // namespace
 
 VirtualRowsView::VirtualRowsView()
-    : _bar(new QScrollBar(Qt::Vertical)), _barHost(new WidgetHost(_bar)), _pool([this](DisplayObject* cell) {
+    : _bar(new ScrollBar), _pool([this](DisplayObject* cell) {
           if (cell->parent() == _rowsLayer)
               _rowsLayer->removeChild(cell);
           // Later: the cell may be the one dispatching the event that discarded it.
@@ -36,10 +33,9 @@ VirtualRowsView::VirtualRowsView()
 {
     _rowsLayer = new RowsLayer;
     addRawChild(_rowsLayer, RawLayer::Above);
-    _barHost->set_visible(false);
-    addRawChild(_barHost, RawLayer::Above);
-    _bar->setFocusPolicy(Qt::NoFocus);
-    connect(_bar, &QScrollBar::valueChanged, this, [this](int value) { guarded([&] { set_scrollY(value); }); });
+    _bar->set_visible(false);
+    addRawChild(_bar, RawLayer::Above);
+    _bar->addEventListener(Event::CHANGE, [this](Event&) { set_scrollY(_bar->value()); });
     _rowsLayer->addEventListener(MouseEvent::CLICK, this, &VirtualRowsView::onClick);
     _rowsLayer->addEventListener(MouseEvent::MOUSE_OVER, [this](Event& e) {
         setHoveredRow(rowOfCell(dynamic_cast<DisplayObject*>(e.target())));
@@ -60,7 +56,7 @@ void VirtualRowsView::set_dataProvider(std::shared_ptr<ICollection> collection)
     if (collection == _dataProvider)
         return;
     for (auto& [index, row] : _rows)
-        releaseRow(row);
+        row.release(_pool);
     _rows.clear();
     _providerListeners.clear();
     _dataProvider = std::move(collection);
@@ -95,7 +91,7 @@ void VirtualRowsView::onCollectionChange(const FlatCollectionEvent& event)
         shiftRows(at, 1);
     } else if (type == FlatCollectionEvent::REMOVE_ITEM) {
         if (const auto it = _rows.find(at); it != _rows.end()) {
-            releaseRow(it->second);
+            it->second.release(_pool);
             _rows.erase(it);
         }
         _heights.remove(at);
@@ -103,7 +99,7 @@ void VirtualRowsView::onCollectionChange(const FlatCollectionEvent& event)
     } else if (type == FlatCollectionEvent::REPLACE_ITEM) {
         // Another item: its cells are reset before they show it.
         if (const auto it = _rows.find(at); it != _rows.end()) {
-            releaseRow(it->second);
+            it->second.release(_pool);
             _rows.erase(it);
         }
     } else {
@@ -113,7 +109,7 @@ void VirtualRowsView::onCollectionChange(const FlatCollectionEvent& event)
         if (otherItems)
             rememberAnchor();
         for (auto& [index, row] : _rows)
-            releaseRow(row);
+            row.release(_pool);
         _rows.clear();
         _heights.reset(_dataProvider->length());
         if (otherItems)
@@ -214,7 +210,7 @@ void VirtualRowsView::dispose()
         return;
     _providerListeners.clear();
     for (auto& [index, row] : _rows)
-        releaseRow(row);
+        row.release(_pool);
     _rows.clear();
     _pool.clear();
     Control::dispose();
@@ -235,7 +231,7 @@ void VirtualRowsView::resetRows()
 {
     rememberAnchor();
     for (auto& [index, row] : _rows)
-        releaseRow(row);
+        row.release(_pool);
     _rows.clear();
     _remeasureAll = true;
     setInvalid(InvalidationFlag::LAYOUT);
@@ -247,21 +243,11 @@ void VirtualRowsView::refreshRows()
     setInvalid(InvalidationFlag::DATA);
 }
 
-void VirtualRowsView::releaseRow(Row& row)
-{
-    for (size_t c = 0; c < row.cells.size(); ++c) {
-        row.cells[c]->set_visible(false);
-        _pool.release(row.cells[c], row.states[c]);
-    }
-    row.cells.clear();
-    row.states.clear();
-}
-
 void VirtualRowsView::releaseRowsOutside(int first, int last)
 {
     for (auto it = _rows.begin(); it != _rows.end();) {
         if (it->first < first || it->first > last) {
-            releaseRow(it->second);
+            it->second.release(_pool);
             it = _rows.erase(it);
         } else {
             ++it;
@@ -290,16 +276,8 @@ VirtualRowsView::Row& VirtualRowsView::showRow(int index)
     const int columns = columnCount();
     row.cells.reserve(static_cast<size_t>(columns));
     row.states.reserve(static_cast<size_t>(columns));
-    for (int c = 0; c < columns; ++c) {
-        bool isNew = false;
-        DisplayObject* cell = _pool.acquire(cellRecycler(c), &isNew);
-        if (isNew)
-            _rowsLayer->addChild(cell);
-        cell->set_visible(true);
-        row.cells.push_back(cell);
-        row.states.push_back(stateFor(index, c, item));
-        _pool.show(cell, row.states.back());
-    }
+    for (int c = 0; c < columns; ++c)
+        row.add(_pool, cellRecycler(c), _rowsLayer, stateFor(index, c, item));
     return row;
 }
 
@@ -314,34 +292,10 @@ void VirtualRowsView::restate(int index, Row& row)
     row.measured = false;
 }
 
-double VirtualRowsView::measureRow(Row& row, const std::vector<double>& widths)
+double VirtualRowsView::measureRow(Row& row)
 {
-    double height = 0;
-    for (size_t c = 0; c < row.cells.size(); ++c) {
-        if (auto* control = dynamic_cast<Control*>(row.cells[c])) {
-            control->resetHeight();
-            control->set_width(c < widths.size() ? widths[c] : 0);
-            control->validateNow();
-            height = std::max(height, control->height());
-        } else {
-            height = std::max(height, row.cells[c]->height());
-        }
-    }
-    // Every cell as tall as the row, so their backgrounds meet.
-    for (DisplayObject* cell : row.cells) {
-        if (auto* control = dynamic_cast<Control*>(cell)) {
-            control->set_height(height);
-            control->validateNow();
-        }
-    }
     row.measured = true;
-    return height;
-}
-
-void VirtualRowsView::placeRow(Row& row, double y, const std::vector<double>& x)
-{
-    for (size_t c = 0; c < row.cells.size(); ++c)
-        row.cells[c]->setPosition(c < x.size() ? x[c] : 0, y);
+    return row.measure(_lastWidths);
 }
 
 void VirtualRowsView::rememberAnchor()
@@ -364,7 +318,7 @@ void VirtualRowsView::measureAnchor(int n)
     Row& row = showRow(anchor);
     if (row.stale)
         restate(anchor, row);
-    const double height = measureRow(row, _lastWidths);
+    const double height = measureRow(row);
     _heights.set_estimate(std::max(height, 1.0));
     _heights.setHeight(anchor, height);
     _scrollY = _heights.offsetOf(anchor) + _anchorFraction * height;
@@ -406,12 +360,12 @@ void VirtualRowsView::layoutRows(double viewportHeight, int rowLimit)
             if (row.stale)
                 restate(index, row);
             if (!row.measured) {
-                const double height = measureRow(row, _lastWidths);
+                const double height = measureRow(row);
                 if (_heights.estimate() <= 0)
                     _heights.set_estimate(std::max(height, 1.0));
                 _heights.setHeight(index, height);
             }
-            placeRow(row, y, _columnX);
+            row.place(y, _columnX);
             y += _heights.heightOf(index);
         }
         releaseRowsOutside(first, index - 1);
@@ -451,10 +405,11 @@ void VirtualRowsView::layoutOnce(double barRoom)
 
 void VirtualRowsView::update()
 {
-    const double barWidth = _bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    _bar->validateNow();
+    const double barWidth = _bar->width();
     // The bar of the last pass is the first guess; a fixed bar that turns out wrong (the
     // rows measured taller or shorter than estimated) means one more pass.
-    bool barShown = _barHost->visible();
+    bool barShown = _bar->visible();
     for (int pass = 0; pass < 2; ++pass) {
         layoutOnce(barShown && fixedScrollBars() ? barWidth : 0);
         const bool needed = _maxScrollY > 0;
@@ -463,15 +418,13 @@ void VirtualRowsView::update()
         if (!again)
             break;
     }
-    _barHost->set_visible(barShown);
+    _bar->set_visible(barShown);
     if (barShown) {
-        _barHost->setPosition(width() - paddingRight() - barWidth, paddingTop() + _headerHeight);
-        _barHost->setSize(barWidth, _viewportHeight);
-        const QSignalBlocker blocker(_bar);
-        _bar->setRange(0, static_cast<int>(std::ceil(_maxScrollY)));
-        _bar->setPageStep(std::max(1, static_cast<int>(_viewportHeight)));
-        _bar->setSingleStep(static_cast<int>(WHEEL_STEP));
-        _bar->setValue(static_cast<int>(std::lround(_scrollY)));
+        _bar->setPosition(width() - paddingRight() - barWidth, paddingTop() + _headerHeight);
+        _bar->set_height(_viewportHeight);
+        _bar->setRange(0, _maxScrollY);
+        _bar->set_page(_viewportHeight);
+        _bar->set_value(_scrollY);
     }
     Control::update();
 }
@@ -518,8 +471,7 @@ void VirtualRowsView::onClick(MouseEvent& event)
 
 void VirtualRowsView::onWheel(MouseEvent& event)
 {
-    // Over the scroll bar, the bar itself scrolls (it has the wheel event from Qt).
-    if (_maxScrollY <= 0 || event.delta() == 0 || event.target() == _barHost)
+    if (_maxScrollY <= 0 || event.delta() == 0)
         return;
     const double before = _scrollY;
     set_scrollY(std::clamp(_scrollY - event.delta() * WHEEL_STEP, 0.0, _maxScrollY));

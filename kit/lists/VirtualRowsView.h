@@ -2,12 +2,11 @@
 
 #include "kit/core/Control.h"
 #include "kit/lists/CellPool.h"
+#include "kit/lists/CellRow.h"
 #include "kit/lists/ListSelection.h"
 #include "kit/lists/RowHeightCache.h"
 
 #include <map>
-
-class QScrollBar;
 #include <memory>
 #include <vector>
 
@@ -18,7 +17,7 @@ class FlatCollectionEvent;
 class MouseEvent;
 class KeyboardEvent;
 class RowsLayer;
-class WidgetHost;
+class ScrollBar;
 
 // What ListView and GridView share: a collection shown as rows of cells, of which only the
 // rows on screen exist. Cells come from recyclers and are reused as rows scroll past; a row
@@ -62,8 +61,14 @@ public:
     void scrollToIndex(int index);
     // The rows area's height (the view's height less header and paddings).
     double viewportHeight() const { return _viewportHeight; }
+    // The header's height (0 without one) and the left edge and width of each column, at
+    // the last validation.
+    double headerHeight() const { return _headerHeight; }
+    const std::vector<double>& columnPositions() const { return _columnX; }
+    const std::vector<double>& columnWidths() const { return _lastWidths; }
 
-    // Whether the scroll bar takes its own room beside the rows rather than floating over them.
+    // Whether the scroll bar takes its own room beside the rows rather than floating over
+    // them (the kit's default look fixes them).
     KIT_STYLE_PROPERTY(bool, fixedScrollBars)
     // Room between the edges and the header and rows (a frame drawn by the background skin).
     KIT_STYLE_PROPERTY(double, paddingTop)
@@ -79,8 +84,9 @@ public:
     int lastVisibleRow() const { return _rows.empty() ? -1 : _rows.rbegin()->first; }
     // Cells in existence (shown ones, and released ones not yet destroyed).
     int liveCellCount() const { return _pool.liveCount(); }
-    // The vertical scroll bar, shown while the rows are higher than the view (tests).
-    QScrollBar* scrollBar() const { return _bar; }
+    // The vertical scroll bar, shown while the rows are higher than the view; styled by the
+    // theme as (ScrollBar, no variant).
+    ScrollBar* scrollBar() const { return _bar; }
 
     void set_enabled(bool value) override;
     // Resets and destroys every cell.
@@ -97,7 +103,8 @@ protected:
     virtual void layoutColumns(double viewportWidth, std::vector<double>& x, std::vector<double>& w) const;
     // The width the view measures when it has none.
     virtual double measureContentWidth() const { return 160; }
-    // Places a header above the rows; returns its height.
+    // Places a header above the rows; returns its height. Called before the column
+    // positions and widths above take the new x and w.
     virtual double layoutHeader(double width, const std::vector<double>& x, const std::vector<double>& w);
 
     // Told after a new collection was set, and after each notification of the collection.
@@ -112,9 +119,7 @@ protected:
     void update() override;
 
 private:
-    struct Row {
-        std::vector<DisplayObject*> cells;
-        std::vector<CellState> states;
+    struct Row : CellRow {
         bool stale = false;    // shows its state again before it is placed
         bool measured = false; // its height is known for the present widths
     };
@@ -122,13 +127,11 @@ private:
     void listenToProvider();
     void onCollectionChange(const FlatCollectionEvent& event);
     void shiftRows(int from, int by);
-    void releaseRow(Row& row);
     void releaseRowsOutside(int first, int last);
     Row& showRow(int index);
     CellState stateFor(int row, int column, const std::any& item) const;
     void restate(int index, Row& row);
-    double measureRow(Row& row, const std::vector<double>& widths);
-    void placeRow(Row& row, double y, const std::vector<double>& x);
+    double measureRow(Row& row);
     void layoutOnce(double barRoom);
     void layoutRows(double viewportHeight, int rowLimit);
     void rememberAnchor();
@@ -140,8 +143,7 @@ private:
     void onKeyDown(KeyboardEvent& event);
     int rowOfCell(const DisplayObject* object) const;
 
-    QScrollBar* _bar;
-    WidgetHost* _barHost;
+    ScrollBar* _bar;
     std::shared_ptr<ICollection> _dataProvider;
     ScopedListeners _providerListeners;
     ListSelection _selection;

@@ -5,6 +5,7 @@
 #include "kit/core/IToggle.h"
 
 #include <QEvent>
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace kit {
@@ -196,10 +197,7 @@ void ProgrammaticSkin::redraw()
     if (_drawing)
         return;
     _drawing = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{_drawing};
+    const auto reset = qScopeGuard([this] { _drawing = false; });
     draw();
 }
 

@@ -22,6 +22,7 @@ DefaultTheme::DefaultTheme()
     registerFormItemStyles(*this);
     registerPanelStyles(*this);
     registerChooserStyles(*this);
+    registerScrollBarStyles(*this);
     // -- collections --
     registerListViewStyles(*this);
     registerGridViewStyles(*this);

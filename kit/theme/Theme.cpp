@@ -66,7 +66,10 @@ StyleFunction Theme::findStyleFunction(const QString& styleContext, const QStrin
 
 bool Theme::applyStyles(Control& control)
 {
-    const StyleFunction fn = findStyleFunction(control.styleContext(), control.variant());
+    StyleFunction fn = findStyleFunction(control.styleContext(), control.variant());
+    const QString base = control.baseStyleContext();
+    if (!fn && !base.isEmpty() && base != control.styleContext())
+        fn = findStyleFunction(base, control.variant());
     if (!fn)
         return false;
     fn(control);

@@ -15,6 +15,7 @@ namespace kit {
 //   2. when V is set, the fallback theme's (C, V);
 //   3. the primary theme's (C, no variant);
 //   4. the fallback theme's (C, no variant).
+// When none of them has one, the same lookup runs for the control's baseStyleContext().
 // Only one function runs. Controls are styled when they initialise and again when their
 // variant changes.
 class Theme {

@@ -32,6 +32,14 @@ public:
     static constexpr quint32 HEADER_SEARCH_FILL = 0xBAAECC;
     static constexpr quint32 HEADER_SEARCH_BORDER = 0x9D8BB9;
     static constexpr quint32 HEADER_DROPDOWN_FILL = 0xBAAECC;
+    // States the kit would draw in its own greys and blue, in shades of the header's purple.
+    static constexpr quint32 HEADER_DROPDOWN_HOVER_FILL = 0xAD9FC3;
+    static constexpr quint32 HEADER_DROPDOWN_DOWN_FILL = 0x9D8BB9;
+    static constexpr quint32 HEADER_SEARCH_FOCUS_BORDER = 0x5E4A86;
+    static constexpr quint32 HEADER_SEARCH_ERROR_BORDER = 0xB00043;
+    // Readable on the purple fill: the prompt by 4.6:1, disabled text by 3.5:1.
+    static constexpr quint32 HEADER_SEARCH_PROMPT_TEXT = 0x4A3F5C;
+    static constexpr quint32 HEADER_SEARCH_DISABLED_TEXT = 0x5C5070;
 
     // Large green call-to-action button
     static constexpr quint32 GREEN_BUTTON_FILL = 0x158532;
@@ -45,6 +53,10 @@ public:
     static constexpr quint32 ROOT_TAB_BORDER = 0xF5F5F5;
     static constexpr quint32 ROOT_TAB_SELECTED_FILL = 0xF5F5F5;
     static constexpr quint32 ROOT_TAB_SELECTED_BORDER = 0xF5F5F5;
+    // Pointer and disabled states, between the tab's own greys.
+    static constexpr quint32 ROOT_TAB_HOVER_FILL = 0xF1F1F1;
+    static constexpr quint32 ROOT_TAB_DOWN_FILL = 0xE3E3E3;
+    static constexpr quint32 ROOT_TAB_DISABLED_TEXT = 0xBFA58A;
 
     // Grids
     static constexpr quint32 GRID_HEADER_FILL = 0xD3DBCD;

@@ -11,6 +11,7 @@
 #include "kit/controls/NumericStepper.h"
 #include "kit/controls/TextInput.h"
 #include "kit/controls/ToggleButton.h"
+#include "kit/core/ToggleButtonState.h"
 #include "kit/display/Shape.h"
 #include "kit/layout/LayoutGroup.h"
 #include "kit/lists/GridView.h"
@@ -125,6 +126,16 @@ void AppTheme::setCheckboxStyles(kit::Check& check)
     while (selected->numChildren() > 0)
         delete selected->removeChildAt(0);
     selected->addChild(drawTick(defaultTheme().textColor()));
+    // A disabled selected box shows the same bold tick, greyed, rather than the kit's thin
+    // mark beside the bold one of the enabled box.
+    if (auto* disabledSelected = dynamic_cast<kit::ProgrammaticSkin*>(
+            icon->getViewForState(kit::ToggleButtonState::DISABLED_SELECTED))) {
+        disabledSelected->set_minWidth(20);
+        disabledSelected->set_minHeight(20);
+        while (disabledSelected->numChildren() > 0)
+            delete disabledSelected->removeChildAt(0);
+        disabledSelected->addChild(drawTick(defaultTheme().disabledTextColor()));
+    }
 }
 
 kit::Shape* AppTheme::drawTick(quint32 colour)

@@ -5,6 +5,7 @@
 #include "kit/controls/Button.h"
 #include "kit/controls/PopUpListView.h"
 #include "kit/controls/ToggleButton.h"
+#include "kit/core/ToggleButtonState.h"
 #include "kit/layout/HorizontalLayout.h"
 #include "kit/navigation/TabBar.h"
 #include "kit/skins/BaseSkin.h"
@@ -16,6 +17,7 @@ namespace tesmora {
 using kit::ButtonState;
 using kit::FillStyle;
 using kit::LineStyle;
+using kit::ToggleButtonState;
 
 namespace {
 
@@ -57,7 +59,18 @@ void AppTheme::setHeaderSearchDropdownStyles(kit::Button& button)
     if (kit::BaseSkin* skin = defaultSkin(button, "search drop-down button")) {
         skin->set_fill(FillStyle::SolidColor(AppPalette::HEADER_DROPDOWN_FILL));
         skin->set_border(LineStyle::None());
+        // Every state in the header's purple, none framed: no state falls back to the
+        // kit's greys.
+        skin->setFillForState(ButtonState::HOVER, FillStyle::SolidColor(AppPalette::HEADER_DROPDOWN_HOVER_FILL));
+        skin->setFillForState(ButtonState::DOWN, FillStyle::SolidColor(AppPalette::HEADER_DROPDOWN_DOWN_FILL));
+        skin->setFillForState(ButtonState::DISABLED, FillStyle::SolidColor(AppPalette::HEADER_DROPDOWN_FILL));
+        skin->setBorderForState(ButtonState::DISABLED, std::nullopt);
+        skin->set_disabledFill(FillStyle::SolidColor(AppPalette::HEADER_DROPDOWN_FILL));
+        skin->set_disabledBorder(std::nullopt);
     }
+    kit::TextFormat disabled = format;
+    disabled.color = AppPalette::HEADER_SEARCH_DISABLED_TEXT;
+    button.set_disabledTextFormat(disabled);
     button.set_height(30);
 }
 
@@ -81,10 +94,33 @@ void AppTheme::setRootSectionTabbarButtonStyles(kit::ToggleButton& tab)
         skin->set_fill(FillStyle::SolidColor(AppPalette::ROOT_TAB_FILL));
         skin->set_border(LineStyle::SolidColor(1, AppPalette::ROOT_TAB_BORDER));
     }
-    tab.set_textFormat(kit::TextFormat(DEFAULT_FONT, FONT_SIZE, AppPalette::ROOT_TAB_TEXT));
+    const kit::TextFormat text(DEFAULT_FONT, FONT_SIZE, AppPalette::ROOT_TAB_TEXT);
+    tab.set_textFormat(text);
+    // The kit's tab has texts of its own for the selected and disabled tab: ours instead.
+    tab.set_selectedTextFormat(text);
+    tab.set_disabledTextFormat(kit::TextFormat(DEFAULT_FONT, FONT_SIZE, AppPalette::ROOT_TAB_DISABLED_TEXT));
     if (skin) {
         skin->set_selectedFill(FillStyle::SolidColor(AppPalette::ROOT_TAB_SELECTED_FILL));
         skin->set_selectedBorder(LineStyle::SolidColor(1, AppPalette::ROOT_TAB_SELECTED_BORDER));
+        // Pointer and disabled states in the tab's own greys, not the kit's blue-greys.
+        const LineStyle border = LineStyle::SolidColor(1, AppPalette::ROOT_TAB_BORDER);
+        const struct {
+            const QString& state;
+            quint32 fill;
+        } states[] = {
+            {ToggleButtonState::HOVER, AppPalette::ROOT_TAB_HOVER_FILL},
+            {ToggleButtonState::DOWN, AppPalette::ROOT_TAB_DOWN_FILL},
+            {ToggleButtonState::DISABLED, AppPalette::ROOT_TAB_FILL},
+            {ToggleButtonState::HOVER_SELECTED, AppPalette::ROOT_TAB_SELECTED_FILL},
+            {ToggleButtonState::DOWN_SELECTED, AppPalette::ROOT_TAB_SELECTED_FILL},
+            {ToggleButtonState::DISABLED_SELECTED, AppPalette::ROOT_TAB_SELECTED_FILL},
+        };
+        for (const auto& s : states) {
+            skin->setFillForState(s.state, FillStyle::SolidColor(s.fill));
+            skin->setBorderForState(s.state, border);
+        }
+        skin->set_disabledFill(FillStyle::SolidColor(AppPalette::ROOT_TAB_FILL));
+        skin->set_disabledBorder(border);
     }
     tab.set_height(36);
 }

@@ -54,10 +54,21 @@ void AppTheme::setHeaderSearchInputStyles(kit::TextInput& input)
     auto* skin = new kit::RectangleSkin(FillStyle::SolidColor(AppPalette::HEADER_SEARCH_FILL),
                                         LineStyle::SolidColor(1, AppPalette::HEADER_SEARCH_BORDER));
     skin->set_cornerRadius(5);
+    // Focus and error shown in the field's own colours, the frame as thin as at rest so
+    // that the text does not move.
+    skin->setBorderForState(TextInputState::FOCUSED, LineStyle::SolidColor(1, AppPalette::HEADER_SEARCH_FOCUS_BORDER));
+    skin->setBorderForState(TextInputState::ERROR, LineStyle::SolidColor(1, AppPalette::HEADER_SEARCH_ERROR_BORDER));
     input.set_backgroundSkin(skin);
     kit::TextFormat format = input.textFormat();
     format.size = FONT_SIZE;
     input.set_textFormat(format);
+    // The kit's prompt and disabled greys are hard to read on the purple.
+    kit::TextFormat prompt = format;
+    prompt.color = AppPalette::HEADER_SEARCH_PROMPT_TEXT;
+    input.set_promptTextFormat(prompt);
+    kit::TextFormat disabled = format;
+    disabled.color = AppPalette::HEADER_SEARCH_DISABLED_TEXT;
+    input.set_disabledTextFormat(disabled);
     input.set_height(26);
 }
 

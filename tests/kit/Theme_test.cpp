@@ -32,6 +32,13 @@ public:
     QString styleContext() const override { return STYLE_CONTEXT; }
 };
 
+// A window class of an application's own that starts from the kit's label look.
+class NoticeLabel : public Label {
+public:
+    QString styleContext() const override { return QStringLiteral("Notice"); }
+    QString baseStyleContext() const override { return Label::STYLE_CONTEXT; }
+};
+
 struct ThemeTest : ::testing::Test {
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
@@ -109,6 +116,21 @@ TEST_F(ThemeTest, StyleContextDecidesTheClass)
     Button button;
     button.initializeNow(); // no Button style anywhere: untouched
     EXPECT_EQ(button.styleContext(), "Button");
+}
+
+TEST_F(ThemeTest, AClassOfItsOwnFallsBackToItsBaseClassLookOnlyWhenNothingStylesIt)
+{
+    Theme::fallbackTheme()->setStyleFunction("Label", "", tagging("default-label"));
+    NoticeLabel plain;
+    plain.initializeNow();
+    EXPECT_EQ(plain.textColour(), "default-label") << "no style of its own: the base class's look";
+
+    auto app = std::make_shared<ClassVariantTheme>();
+    app->setStyleFunction("Notice", "", tagging("app-notice"));
+    Theme::setTheme(app);
+    NoticeLabel styled;
+    styled.initializeNow();
+    EXPECT_EQ(styled.textColour(), "app-notice") << "its own style wins";
 }
 
 TEST_F(ThemeTest, TypedStyleFunctionRejectsOtherClasses)

@@ -429,3 +429,52 @@ TEST_F(HttpClientTest, ProgressReportsBytesAndTheAnnouncedTotal)
 }
 
 } // namespace
+
+TEST_F(HttpClientTest, BodySinkTakesEveryFramingInPiecesAndTheResponseHoldsNone)
+{
+    for (const char* path : {"/bytes/300000", "/chunked/300000?size=7000", "/close/300000"}) {
+        SCOPED_TRACE(path);
+        HttpRequest request(url(path, "https"));
+        QByteArray sunk;
+        int pieces = 0;
+        request.bodySink = [&](const char* data, qsizetype size) {
+            sunk.append(data, size);
+            ++pieces;
+            return true;
+        };
+        bool handedBody = false;
+        request.onBytes = [&](const QByteArray& bytes) { handedBody = !bytes.isEmpty(); };
+        const HttpResponse& response = request.send();
+        ASSERT_TRUE(response.ok()) << response.errorMessage.toStdString();
+        EXPECT_EQ(sunk, pattern(300000));
+        EXPECT_GT(pieces, 1) << "handed over as it arrives, not whole";
+        EXPECT_TRUE(response.body.isEmpty());
+        EXPECT_FALSE(handedBody);
+    }
+}
+
+TEST_F(HttpClientTest, BodySinkKeepsTheCapLeavesErrorPagesAndCanStopTheReply)
+{
+    qint64 sunk = 0;
+    const auto count = [&](const char*, qsizetype size) {
+        sunk += size;
+        return true;
+    };
+    HttpRequest capped(url("/chunked/100000?size=4000"));
+    capped.maxReplyBytes = 10000;
+    capped.bodySink = count;
+    EXPECT_EQ(capped.send().error, HttpErrorKind::TooLarge);
+    EXPECT_LE(sunk, 10000);
+
+    sunk = 0;
+    HttpRequest notFound(url("/status/404?body=missing"));
+    notFound.bodySink = count;
+    EXPECT_EQ(notFound.send().body, QByteArray("missing")) << "an error page stays readable";
+    EXPECT_EQ(sunk, 0);
+
+    HttpRequest refused(url("/bytes/300000"));
+    refused.bodySink = [&](const char*, qsizetype) { return false; };
+    const HttpResponse& response = refused.send();
+    EXPECT_EQ(response.error, HttpErrorKind::Cancelled);
+    EXPECT_FALSE(response.errorMessage.isEmpty());
+}

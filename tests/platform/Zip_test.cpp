@@ -251,3 +251,75 @@ TEST(Zip, WhatIsNotAZipArchive)
     EXPECT_THROW(zip.read(-1), ZipError);
     EXPECT_THROW(zip.read(zip.entries().size()), ZipError);
 }
+
+namespace {
+
+// The bytes as an archive file, opened from disk.
+Zip zipFile(const QByteArray& bytes, ZipLimits limits = {})
+{
+    const QString path = makeTempDir(QStringLiteral("file")) + QStringLiteral("/archive.zip");
+    writeFileAtomic(path, bytes);
+    return Zip::openFile(path, limits);
+}
+
+} // namespace
+
+TEST(Zip, AnArchiveFileReadsAndExtractsAsTheSameBytesInMemory)
+{
+    const QString tree = makeTempDir(QStringLiteral("tree"));
+    const QMap<QString, QByteArray> files = makeTree(tree);
+    const Zip zip = zipFile(zipCommand(tree, {}));
+    for (ZipWrite write : {ZipWrite::Durable, ZipWrite::Fresh}) {
+        const QString target = makeTempDir(QStringLiteral("target"));
+        const ZipExtraction done = zip.extractTo(target, {}, write);
+        EXPECT_EQ(filesBelow(target), files) << "no temporary file is left beside them either";
+        EXPECT_EQ(done.written.size(), files.size());
+    }
+
+    const QString hostile = makeTempDir(QStringLiteral("hostile")) + QStringLiteral("/inside");
+    EXPECT_EQ(zipFile(fixture("hostile.zip")).extractTo(hostile, {}, ZipWrite::Fresh).rejected.size(), 6);
+    EXPECT_EQ(filesBelow(QFileInfo(hostile).absolutePath()).size(), 3);
+}
+
+TEST(Zip, EntriesInflateInPiecesThatMakeTheWhole)
+{
+    const QString tree = makeTempDir(QStringLiteral("tree"));
+    const QMap<QString, QByteArray> files = makeTree(tree);
+    const Zip zip = zipFile(zipCommand(tree, {}));
+    for (qsizetype i = 0; i < zip.entries().size(); ++i) {
+        const ZipEntry& entry = zip.entries()[i];
+        if (entry.isFolder)
+            continue;
+        QByteArray joined;
+        qsizetype largest = 0;
+        zip.readTo(i, [&](const char* data, qsizetype size) {
+            joined.append(data, size);
+            largest = std::max(largest, size);
+        });
+        EXPECT_EQ(joined, files.value(entry.name)) << entry.name.toStdString();
+        EXPECT_LE(largest, 64 * 1024);
+    }
+}
+
+TEST(Zip, FailuresFromAFileLeaveNoPartialFile)
+{
+    for (const char* name : {"short.zip", "badcrc.zip"}) {
+        SCOPED_TRACE(name);
+        const QString target = makeTempDir();
+        EXPECT_THROW(zipFile(fixture(name)).extractTo(target, {}, ZipWrite::Fresh), ZipError);
+        EXPECT_TRUE(QDir(target).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << "neither data.txt nor its temporary file";
+    }
+    const QString target = makeTempDir();
+    EXPECT_THROW(zipFile(fixture("bomb.zip"), {.maxEntrySize = 1 << 20}).extractTo(target), ZipError);
+    EXPECT_TRUE(QDir(target).isEmpty());
+
+    EXPECT_THROW(zipFile(randomBytes(5000)), ZipError);
+    EXPECT_THROW(Zip::openFile(makeTempDir() + QStringLiteral("/missing.zip")), IoError);
+    EXPECT_THROW(Zip::openFile(makeTempDir()), IoError) << "a folder is no archive file";
+
+    const QString aFile = makeTempDir() + QStringLiteral("/plain");
+    writeFileAtomic(aFile, "x");
+    EXPECT_THROW(zipFile(fixture("hostile.zip")).extractTo(aFile + QStringLiteral("/sub")), IoError)
+        << "a folder that cannot be made";
+}

@@ -1,5 +1,7 @@
 // Default styles of the choosers: a drop-down button with its arrow at the right end, a
 // combo box's field with an arrow button inside it, and their lists raised over the view.
+// The fields of combo boxes and steppers look like the plain text fields of the
+// application.
 #include "kit/controls/Button.h"
 #include "kit/controls/ComboBox.h"
 #include "kit/controls/DatePicker.h"
@@ -8,6 +10,7 @@
 #include "kit/controls/TextInput.h"
 #include "kit/lists/ListView.h"
 #include "kit/theme/DefaultTheme.h"
+#include "kit/theme/Theme.h"
 #include "kit/theme/defaults/DefaultStyles.h"
 
 #include <limits>
@@ -20,6 +23,16 @@ template <typename C>
 void defaultStyleOf(DefaultTheme& theme, C& control)
 {
     if (StyleFunction fn = theme.getStyleFunction(C::STYLE_CONTEXT, QString()))
+        fn(control);
+}
+
+// The look of a plain control of the class under the installed themes: the application's
+// when its theme styles the class, else the default. A composite control's parts then
+// match the plain controls beside them in a form.
+template <typename C>
+void plainStyleOf(C& control)
+{
+    if (StyleFunction fn = Theme::findStyleFunction(C::STYLE_CONTEXT, QString()))
         fn(control);
 }
 
@@ -48,8 +61,8 @@ void registerChooserStyles(DefaultTheme& theme)
                                      [&theme](ListView& list) { raisedList(theme, list); });
     theme.setStyleFunction<ListView>(ComboBox::CHILD_VARIANT_LIST_VIEW,
                                      [&theme](ListView& list) { raisedList(theme, list); });
-    theme.setStyleFunction<TextInput>(ComboBox::CHILD_VARIANT_TEXT_INPUT, [&theme](TextInput& input) {
-        defaultStyleOf(theme, input);
+    theme.setStyleFunction<TextInput>(ComboBox::CHILD_VARIANT_TEXT_INPUT, [](TextInput& input) {
+        plainStyleOf(input);
         input.set_paddingRight(2);
     });
     theme.setStyleFunction<Button>(ComboBox::CHILD_VARIANT_BUTTON, [&theme](Button& button) {
@@ -60,9 +73,9 @@ void registerChooserStyles(DefaultTheme& theme)
         button.set_paddingTop(theme.smallPadding());
         button.set_paddingBottom(theme.smallPadding());
     });
-    theme.setStyleFunction<TextInput>(NumericStepper::CHILD_VARIANT_TEXT_INPUT, [&theme](TextInput& input) {
-        defaultStyleOf(theme, input);
-        TextFormat centred = theme.textFormat();
+    theme.setStyleFunction<TextInput>(NumericStepper::CHILD_VARIANT_TEXT_INPUT, [](TextInput& input) {
+        plainStyleOf(input);
+        TextFormat centred = input.textFormat();
         centred.align = TextFormatAlign::CENTER;
         input.set_textFormat(centred);
     });

@@ -17,6 +17,7 @@ void registerTextInputStyles(DefaultTheme& theme);
 void registerFormItemStyles(DefaultTheme& theme);
 void registerPanelStyles(DefaultTheme& theme);
 void registerChooserStyles(DefaultTheme& theme);
+void registerScrollBarStyles(DefaultTheme& theme);
 // The panel's white surface with a soft shadow, for every raised box (pop-ups, callouts).
 class RectangleSkin;
 RectangleSkin* raisedSurfaceSkin(DefaultTheme& theme);

@@ -36,6 +36,7 @@ void registerGridViewStyles(DefaultTheme& theme)
     theme.setStyleFunction<GridView>(QString(), [&theme](GridView& grid) {
         grid.set_backgroundSkin(theme.surfaceSkin());
         grid.setPadding(theme.borderThickness());
+        grid.set_fixedScrollBars(true);
     });
     theme.setStyleFunction<GridView>(GridView::VARIANT_BORDERLESS, [](GridView& grid) {
         grid.set_backgroundSkin(nullptr);

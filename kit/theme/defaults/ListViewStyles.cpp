@@ -13,10 +13,12 @@ void registerListViewStyles(DefaultTheme& theme)
     theme.setStyleFunction<ListView>(QString(), [&theme](ListView& list) {
         list.set_backgroundSkin(theme.surfaceSkin());
         list.setPadding(theme.borderThickness());
+        list.set_fixedScrollBars(true);
     });
     theme.setStyleFunction<ListView>(ListView::VARIANT_BORDERLESS, [](ListView& list) {
         list.set_backgroundSkin(nullptr);
         list.setPadding(0);
+        list.set_fixedScrollBars(true);
     });
     theme.setStyleFunction<LayoutGroupItemRenderer>(QString(), [&theme](LayoutGroupItemRenderer& renderer) {
         renderer.set_backgroundSkin(theme.itemSkin());

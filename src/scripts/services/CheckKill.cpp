@@ -1,5 +1,6 @@
 #include "scripts/services/CheckKill.h"
 
+#include "platform/HttpCancelToken.h"
 #include "platform/HttpRequest.h"
 #include "platform/MainThread.h"
 #include "platform/Storage.h"
@@ -11,7 +12,6 @@
 #include "scripts/utils/InternetConnectionChecker.h"
 
 #include <QDateTime>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <cmath>
@@ -37,11 +37,11 @@ CheckKill::CheckKill()
 {
     if (!isConnected())
         return;
-    const QString url = switchUrl();
-    // Qt's global pool is joined when the application ends, so no fetch outlives main.
-    QThreadPool::globalInstance()->start([url] {
-        std::optional<platform::JsonValue> answer = fetchAnswer(url);
-        if (answer)
+    // Nobody waits for the fetch; the application's exit cancels it. The answer goes to
+    // the manager, which lives as long as the program.
+    platform::startInBackground([url = switchUrl()](const platform::CancelToken& token) {
+        std::optional<platform::JsonValue> answer = fetchAnswer(url, token);
+        if (answer && !token.isCancelled())
             platform::postToMain([answer = std::move(*answer)] { applyAnswer(answer); });
     });
 }
@@ -52,7 +52,7 @@ QString CheckKill::switchUrl()
     return platform::Settings::value(URL_SETTING, site + DEFAULT_PATH);
 }
 
-std::optional<platform::JsonValue> CheckKill::fetchAnswer(const QString& baseUrl)
+std::optional<platform::JsonValue> CheckKill::fetchAnswer(const QString& baseUrl, const platform::CancelToken& token)
 {
     // The switch can disable the program, so it is taken only from a verified peer.
     if (QUrl(baseUrl).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
@@ -62,6 +62,9 @@ std::optional<platform::JsonValue> CheckKill::fetchAnswer(const QString& baseUrl
     // A fresh query every time, so no cache on the way answers with an old switch.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     platform::HttpRequest request(baseUrl + QStringLiteral("?ts=") + QString::number(now));
+    auto stop = std::make_shared<platform::HttpCancelToken>();
+    token.onCancel([stop] { stop->cancel(); });
+    request.cancelToken = stop;
     std::optional<platform::JsonValue> answer;
     request.onStatus = [](int status) { platform::trace(QStringLiteral("STATUS: ") + QString::number(status)); };
     request.onError = [](const QString& message) { platform::trace(QStringLiteral("ERROR: ") + message); };

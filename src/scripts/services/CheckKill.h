@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Background.h"
 #include "platform/Json.h"
 
 #include <QString>
@@ -31,8 +32,9 @@ public:
     // The whole fetch of the worker, synchronous: requests baseUrl + "?ts=" + the time in
     // milliseconds, traces "STATUS: " and "ERROR: " lines, and returns the parsed answer.
     // Nothing when the address is not https, the request fails, or the reply is not JSON
-    // or is JSON null. Any thread.
-    static std::optional<platform::JsonValue> fetchAnswer(const QString& baseUrl);
+    // or is JSON null. The request stops when token turns. Any thread.
+    static std::optional<platform::JsonValue> fetchAnswer(const QString& baseUrl,
+                                                          const platform::CancelToken& token = {});
 
     // Whether the answer turns the switch on: see the table in the implementation.
     static bool isKillAnswer(const platform::JsonValue& answer);

@@ -14,7 +14,9 @@ constexpr double DISABLED_ALPHA = 0.5;
 
 IconButtonAndLabel::IconButtonAndLabel(const QString& iconPath, const QString& labelText,
                                        const QString& labelPosition)
-    : _labelPosition(labelPosition), _labelText(labelText), _iconPath(iconPath)
+    // A null position (given, but without a value) keeps the text to the right.
+    : _labelPosition(labelPosition.isNull() ? LABEL_RIGHT : labelPosition), _labelText(labelText),
+      _iconPath(iconPath)
 {
     // The pointer is a hand over the whole item.
     set_buttonMode(true);

@@ -12,11 +12,26 @@
 #include "kit/layout/HorizontalLayoutData.h"
 #include "kit/layout/LayoutGroup.h"
 
+#include <algorithm>
+
 namespace tesmora {
 
 namespace {
 constexpr double HEADER_PADDING = 10;
 constexpr double HEADER_GAP = 4;
+
+// A title longer than the window wraps inside the header instead of running past the
+// window's edge; the close button, when shown, keeps its place.
+void fitTitle(kit::Label* title, const kit::Button* closeButton, double windowWidth)
+{
+    if (!title)
+        return;
+    double room = windowWidth - 2 * HEADER_PADDING - 2 * HEADER_GAP;
+    if (closeButton)
+        room -= closeButton->width();
+    title->set_wordWrap(true);
+    title->set_maxWidth(std::max(0.0, room));
+}
 } // namespace
 
 TitleWindow::TitleWindow()
@@ -91,6 +106,8 @@ void TitleWindow::update()
         updateTitle();
         updateCloseButton();
     }
+    if (explicitWidth())
+        fitTitle(_titleLabel, _closeEnabled ? _closeButton : nullptr, *explicitWidth());
     // On every refresh, whatever is invalid.
     if (auto* header = dynamic_cast<kit::Control*>(this->header()); header && !customHeaderVariant().isEmpty())
         header->set_variant(customHeaderVariant());

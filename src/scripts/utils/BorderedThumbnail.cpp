@@ -1,6 +1,7 @@
 #include "scripts/utils/BorderedThumbnail.h"
 
 #include "kit/events/MouseEvent.h"
+#include "scripts/services/UserAgent.h"
 
 namespace tesmora {
 
@@ -15,6 +16,8 @@ constexpr double CROSS_HALF = 15;
 BorderedThumbnail::BorderedThumbnail(const QString& address, kit::Listener onComplete)
     : kit::AssetLoader({}, std::move(onComplete))
 {
+    // Remote pictures are fetched with the program's User-Agent, like every kit-loader request.
+    set_requestHeaders({{UserAgent::HEADER, UserAgent::value()}});
     _imgLoading = new kit::AssetLoader(HOURGLASS);
     addChild(_imgLoading);
     addEventListener(kit::Event::COMPLETE, this, &BorderedThumbnail::onAssetComplete);

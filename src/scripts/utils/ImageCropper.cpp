@@ -7,6 +7,7 @@
 #include "kit/geom/Matrix.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace tesmora {
@@ -173,21 +174,27 @@ void ImageCropper::createCropFrame()
 
 void ImageCropper::drawCropFrame()
 {
+    // Drawn on whole pixels (the crop area itself may lie between them): the 2-pixel frame
+    // covers exactly two pixels, the 1-pixel thirds lines one, instead of smearing over
+    // one more.
     const kit::Rectangle& r = _cropRect;
+    const double left = std::round(r.x);
+    const double top = std::round(r.y);
+    const double right = std::round(r.x + r.width);
+    const double bottom = std::round(r.y + r.height);
     kit::Graphics& g = _cropFrame->graphics();
     g.clear();
     g.lineStyle(2, 0xFFFFFF, 1.0);
-    g.drawRect(r.x, r.y, r.width, r.height);
-    const double t = r.width / 3;
+    g.drawRect(left, top, right - left, bottom - top);
     g.lineStyle(1, 0xFFFFFF, 0.5);
-    g.moveTo(r.x + t, r.y);
-    g.lineTo(r.x + t, r.y + r.height);
-    g.moveTo(r.x + 2 * t, r.y);
-    g.lineTo(r.x + 2 * t, r.y + r.height);
-    g.moveTo(r.x, r.y + t);
-    g.lineTo(r.x + r.width, r.y + t);
-    g.moveTo(r.x, r.y + 2 * t);
-    g.lineTo(r.x + r.width, r.y + 2 * t);
+    for (const double third : {1.0 / 3, 2.0 / 3}) {
+        const double x = std::floor(r.x + third * r.width) + 0.5;
+        const double y = std::floor(r.y + third * r.height) + 0.5;
+        g.moveTo(x, top);
+        g.lineTo(x, bottom);
+        g.moveTo(left, y);
+        g.lineTo(right, y);
+    }
 }
 
 void ImageCropper::createResizeHandle()

@@ -1,7 +1,7 @@
 #include "views/components/CoverImagePopup.h"
 
-#include "scripts/data/Constants.h"
 #include "scripts/services/UserAgent.h"
+#include "scripts/utils/DiscogsThumbnailLoader.h"
 #include "themes/AppTheme.h"
 
 #include "kit/assets/ImageSource.h"
@@ -16,7 +16,6 @@
 #include "kit/layout/VerticalLayout.h"
 #include "kit/net/URLLoader.h"
 #include "kit/popups/PopUpManager.h"
-#include "platform/Crypto.h"
 #include "platform/FileIO.h"
 #include "platform/Trace.h"
 
@@ -49,8 +48,7 @@ bool CoverImagePopup::isDownloading() const
 
 QString CoverImagePopup::cachePathFor(const QString& address)
 {
-    return Constants::getSearchThumbCachePath() + QLatin1Char('/') + platform::md5Hex(address.toUtf8()) +
-           QStringLiteral(".jpg");
+    return DiscogsThumbnailLoader::getCachePath(address);
 }
 
 void CoverImagePopup::initialize()

@@ -67,15 +67,16 @@ TEST_F(ButtonStyles, SearchDropdownButtonIsTheKitsPopUpListButtonInTheHeadersCol
     EXPECT_EQ(skin->fill(), FillStyle::SolidColor(0xBAAECC));
     EXPECT_TRUE(skin->border().isNone());
 
-    // Everything else is the pop-up list button's: its arrow at the far end, its sides,
-    // its state looks.
+    // The pop-up list button's arrow at the far end and its sides; its pointer and disabled
+    // states in the header's purple, never the kit's greys, and never framed.
     EXPECT_NE(dynamic_cast<kit::TriangleSkin*>(button->icon()), nullptr);
     EXPECT_EQ(button->iconPosition(), kitButton->iconPosition());
     EXPECT_EQ(button->paddingLeft(), kitButton->paddingLeft());
     EXPECT_EQ(button->paddingRight(), kitButton->paddingRight());
-    kit::RectangleSkin* kitSkin = rectangle(kitButton->backgroundSkin());
-    ASSERT_NE(kitSkin, nullptr);
-    EXPECT_EQ(skin->getFillForState(ButtonState::HOVER), kitSkin->getFillForState(ButtonState::HOVER));
+    EXPECT_EQ(skin->getFillForState(ButtonState::HOVER), FillStyle::SolidColor(0xAD9FC3));
+    EXPECT_EQ(skin->getFillForState(ButtonState::DOWN), FillStyle::SolidColor(0x9D8BB9));
+    EXPECT_EQ(skin->getFillForState(ButtonState::DISABLED), FillStyle::SolidColor(0xBAAECC));
+    EXPECT_FALSE(skin->getBorderForState(ButtonState::DISABLED).has_value());
     EXPECT_EQ(test::rgbAt(*button, 3, 15), 0xBAAECCu);
 }
 

@@ -97,10 +97,20 @@ TEST_F(InputStyles, HeaderSearchInputStartsFromTheKitsSearchField)
     expected.size = AppTheme::FONT_SIZE;
     EXPECT_EQ(search->textFormat(), expected);
     EXPECT_EQ(search->paddingLeft(), kitSearch->paddingLeft());
-    EXPECT_EQ(search->promptTextFormat(), kitSearch->promptTextFormat());
+    // The kit's greys are hard to read on the purple: the prompt and disabled text are
+    // darker purples of the same size.
+    TextFormat prompt = expected;
+    prompt.color = 0x4A3F5C;
+    EXPECT_EQ(search->promptTextFormat(), prompt);
+    TextFormat disabled = expected;
+    disabled.color = 0x5C5070;
+    EXPECT_EQ(search->disabledTextFormat(), disabled);
+    // Focus and error show in the frame, as thin as at rest.
+    EXPECT_EQ(skin->getBorderForState(TextInputState::FOCUSED), LineStyle::SolidColor(1, 0x5E4A86));
+    EXPECT_EQ(skin->getBorderForState(TextInputState::ERROR), LineStyle::SolidColor(1, 0xB00043));
 }
 
-TEST_F(InputStyles, ComboBoxAndNumericStepperOnlyGetTheirHeights)
+TEST_F(InputStyles, ComboBoxAndNumericStepperGetTheirHeightsAndFieldsLikeTheFormsOthers)
 {
     auto* combo = place(new kit::ComboBox(std::make_shared<kit::ArrayCollection<QString>>(
         std::vector<QString>{QStringLiteral("Vinyl"), QStringLiteral("CD")})));
@@ -112,8 +122,8 @@ TEST_F(InputStyles, ComboBoxAndNumericStepperOnlyGetTheirHeights)
     EXPECT_EQ(stepper->explicitMinHeight(), 28);
     EXPECT_GE(stepper->height(), 28);
 
-    // The parts are styled by the lookup rule: the kit's child looks, not the
-    // application's text input.
+    // The parts keep the kit's child variants, whose looks start from the plain text
+    // input's: the application's frame and focus glow, as on the fields beside them.
     std::vector<kit::TextInput*> fields;
     for (kit::Control* parent : {static_cast<kit::Control*>(combo), static_cast<kit::Control*>(stepper)}) {
         for (kit::TextInput* field : parent->findChildren<kit::TextInput*>())
@@ -122,6 +132,10 @@ TEST_F(InputStyles, ComboBoxAndNumericStepperOnlyGetTheirHeights)
     ASSERT_EQ(fields.size(), 2u);
     for (kit::TextInput* field : fields) {
         EXPECT_FALSE(field->variant().isEmpty());
-        EXPECT_EQ(field->getSkinForState(TextInputState::FOCUSED), nullptr) << field->variant().toStdString();
+        EXPECT_NE(field->getSkinForState(TextInputState::FOCUSED), nullptr) << field->variant().toStdString();
+        kit::RectangleSkin* frame = dynamic_cast<kit::RectangleSkin*>(field->backgroundSkin());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->border(), LineStyle::SolidColor(2, 0x4B4B4B)) << field->variant().toStdString();
+        EXPECT_EQ(field->textFormat().color, 0x333333u) << field->variant().toStdString();
     }
 }

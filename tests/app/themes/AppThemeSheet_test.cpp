@@ -1,6 +1,8 @@
 // A picture of every control and variant the application theme styles, in its states, for
 // a person to check the look at a glance: artefacts/app-theme-sheet.png under the build
-// folder. The test also checks that each sample was drawn at all.
+// folder. The test also checks that each sample was drawn at all. A second test pictures
+// the header's search parts together, the main tab bar at full width, and a sheet at
+// double pixel density.
 #include "StageFixture.h"
 #include "scripts/ui/TitleWindow.h"
 
@@ -10,12 +12,14 @@
 #include "kit/controls/FormItem.h"
 #include "kit/controls/Label.h"
 #include "kit/controls/NumericStepper.h"
+#include "kit/controls/PopUpListView.h"
 #include "kit/controls/TextInput.h"
 #include "kit/controls/ToggleButton.h"
 #include "kit/data/ArrayCollection.h"
 #include "kit/layout/HorizontalLayout.h"
 #include "kit/layout/LayoutGroup.h"
 #include "kit/layout/VerticalAlign.h"
+#include "kit/layout/VerticalLayout.h"
 #include "kit/lists/GridView.h"
 #include "kit/lists/LayoutGroupItemRenderer.h"
 #include "kit/lists/SortOrderHeaderRenderer.h"
@@ -258,7 +262,7 @@ struct ThemeSheet : StageFixture {
 
     void gridRows()
     {
-        picture.row(QStringLiteral("GridView borderless: header cells, rows of the row variant"));
+        picture.row(QStringLiteral("GridView borderless: header cells, rows of the row variant, scroll bar"));
         auto* grid = new kit::GridView;
         grid->set_variant(kit::GridView::VARIANT_BORDERLESS);
         const auto text = [](const std::any& item) { return std::any_cast<QString>(item); };
@@ -273,14 +277,18 @@ struct ThemeSheet : StageFixture {
                 cell->addChild(new kit::Label);
                 auto layout = std::make_shared<kit::HorizontalLayout>();
                 layout->setPadding(6);
+                // The text starts where the header cell's does.
+                layout->set_paddingLeft(10);
                 cell->set_layout(layout);
                 return cell;
             },
             [](kit::LayoutGroupItemRenderer& cell, const kit::CellState& state) {
                 static_cast<kit::Label*>(cell.getChildAt(0))->set_text(state.text);
             }));
-        grid->set_dataProvider(std::make_shared<kit::ArrayCollection<QString>>(
-            std::vector<QString>{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}));
+        // More rows than the grid shows, for its scroll bar.
+        grid->set_dataProvider(std::make_shared<kit::ArrayCollection<QString>>(std::vector<QString>{
+            QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("Four"),
+            QStringLiteral("Five"), QStringLiteral("Six"), QStringLiteral("Seven"), QStringLiteral("Eight")}));
         grid->setSize(360, 136);
         place(grid, 20, 20);
         capture(QStringLiteral("normal"), *grid);
@@ -446,4 +454,99 @@ TEST_F(ThemeSheet, EveryStyledControlInItsStates)
     const QString path = testing_support::artefactDir() + QStringLiteral("/app-theme-sheet.png");
     EXPECT_TRUE(sheet.save(path)) << path.toStdString();
     EXPECT_EQ(blank, 0);
+}
+
+namespace {
+
+// The object drawn by Qt at twice the pixel density (text, lines and skins at full
+// resolution, not a blown-up picture).
+QImage renderAtDoubleDensity(kit::DisplayObject& object)
+{
+    QImage image(object.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::white);
+    object.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+kit::TabBar* rootTabBar()
+{
+    auto* bar = new kit::TabBar;
+    bar->set_variant(AppTheme::THEME_VARIANT_ROOT_TABBAR);
+    bar->set_tabRecycler(kit::DisplayObjectRecycler::withFunction([] {
+        auto* tab = new kit::ToggleButton;
+        tab->set_variant(AppTheme::THEME_VARIANT_CHILD_VARIANT_TAB_ROOT);
+        return static_cast<kit::DisplayObject*>(tab);
+    }));
+    bar->set_dataProvider(std::make_shared<kit::ArrayCollection<QString>>(
+        std::vector<QString>{QStringLiteral("Collection"), QStringLiteral("Discogs"), QStringLiteral("Alerts")}));
+    return bar;
+}
+
+// The header's search field with the drop-down beside it, as the listing header puts them.
+kit::LayoutGroup* searchHeader()
+{
+    auto* header = new kit::LayoutGroup;
+    auto row = std::make_shared<kit::HorizontalLayout>();
+    row->set_gap(4);
+    row->setPadding(8);
+    row->set_verticalAlign(kit::VerticalAlign::MIDDLE);
+    header->set_layout(row);
+    auto* search = new kit::TextInput(QString(), QStringLiteral("Search by title"));
+    search->set_variant(AppTheme::THEME_VARIANT_HEADER_SEARCH);
+    search->set_width(260);
+    header->addChild(search);
+    auto* scope = new kit::PopUpListView(std::make_shared<kit::ArrayCollection<QString>>(
+        std::vector<QString>{QStringLiteral("In collection"), QStringLiteral("On Discogs")}));
+    scope->set_buttonFactory([] {
+        auto* button = new kit::Button;
+        button->set_variant(AppTheme::THEME_VARIANT_DROPDOWN_BUTTON_SEARCH);
+        return button;
+    });
+    header->addChild(scope);
+    return header;
+}
+
+} // namespace
+
+TEST_F(ThemeSheet, AssembledHeaderFullWidthTabsAndDoubleDensity)
+{
+    const QString folder = testing_support::artefactDir();
+    kit::LayoutGroup* header = place(searchHeader(), 20, 20);
+    EXPECT_FALSE(kit::test::saveScreenshot(*header, QStringLiteral("header-search-assembled"), folder).isEmpty());
+    auto* scope = static_cast<kit::PopUpListView*>(header->getChildAt(1));
+    scope->openListView();
+    stage->validateNow();
+    ASSERT_TRUE(scope->isOpen());
+    // The open list lies in the pop-up layer: picture the window's corner with both.
+    const QImage open = window->grab(QRect(0, 0, 520, 160)).toImage();
+    EXPECT_TRUE(open.save(folder + QStringLiteral("/header-search-dropdown-open.png")));
+    scope->closeListView();
+
+    kit::TabBar* tabs = place(rootTabBar(), 0, 200);
+    tabs->set_width(900);
+    stage->validateNow();
+    EXPECT_FALSE(kit::test::saveScreenshot(*tabs, QStringLiteral("root-tabbar-full-width"), folder).isEmpty());
+
+    // One sheet at double density: the header, the tabs and an application field.
+    auto* sheet = new kit::LayoutGroup;
+    auto column = std::make_shared<kit::VerticalLayout>();
+    column->setPadding(10);
+    column->set_gap(10);
+    sheet->set_layout(column);
+    stage->removeChild(header);
+    sheet->addChild(header);
+    stage->removeChild(tabs);
+    tabs->set_width(420);
+    sheet->addChild(tabs);
+    auto* field = new kit::TextInput(QStringLiteral("Kind of Blue"));
+    field->set_width(260);
+    sheet->addChild(field);
+    auto* green = new kit::Button(QStringLiteral("Connect to Google Drive"));
+    green->set_variant(AppTheme::THEME_BUTTON_LARGE_GREEN);
+    sheet->addChild(green);
+    place(sheet, 20, 300);
+    const QImage dense = renderAtDoubleDensity(*sheet);
+    EXPECT_EQ(dense.size(), sheet->size() * 2);
+    EXPECT_TRUE(dense.save(folder + QStringLiteral("/app-theme-sheet-dpr2.png")));
 }

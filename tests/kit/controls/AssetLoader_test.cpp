@@ -136,6 +136,30 @@ TEST_F(AssetLoaderTest, RemotePicturesAndTheirFailures)
     EXPECT_DOUBLE_EQ(loader->height(), 48);
 }
 
+TEST_F(AssetLoaderTest, RemoteLoadsSendTheRequestHeadersGivenOnce)
+{
+    auto* plain = place(new AssetLoader(server->url("/picture/8x8.png?plain")));
+    auto plainLog = record(*plain);
+    auto* loader = place(new AssetLoader);
+    EXPECT_TRUE(loader->requestHeaders().empty());
+    loader->set_requestHeaders({{"User-Agent", "Probe/2.0 +https://example.org"}, {"X-Extra", "1"}});
+    auto log = record(*loader);
+    loader->set_source(server->url("/picture/8x8.png?headers"));
+    ASSERT_TRUE(waitUntil([&] { return !log->isEmpty() && !plainLog->isEmpty(); }, 5000));
+    EXPECT_EQ(*log, QStringList({Event::COMPLETE}));
+    std::optional<testing_support::RecordedRequest> withHeaders, without;
+    for (const auto& r : server->requests()) {
+        if (r.query == "headers")
+            withHeaders = r;
+        if (r.query == "plain")
+            without = r;
+    }
+    ASSERT_TRUE(withHeaders && without);
+    EXPECT_EQ(withHeaders->headerValues("User-Agent"), QList<QByteArray>{"Probe/2.0 +https://example.org"});
+    EXPECT_EQ(withHeaders->headerValues("X-Extra"), QList<QByteArray>{"1"});
+    EXPECT_TRUE(without->headerValues("X-Extra").isEmpty()) << "none by default";
+}
+
 TEST_F(AssetLoaderTest, ASupersededLoadReportsNothing)
 {
     auto* loader = place(new AssetLoader(server->url("/slow/10?delay=300")));

@@ -98,7 +98,7 @@ TEST_F(CalloutTest, TakesTheFirstPositionThatFitsAndStaysInTheWindow)
     stage->validateNow();
     EXPECT_EQ(callout->position(), RelativePosition::TOP) << "no room below the origin";
     EXPECT_LT(callout->y() + callout->height(), low->y());
-    EXPECT_LE(callout->x() + callout->width(), 640) << "kept inside the window";
+    EXPECT_LE(callout->x() + callout->width(), 640 - 4) << "kept inside the window, a little off its edge";
 
     click(callout); // a click inside keeps it
     EXPECT_TRUE(callout && callout->isOpen());
@@ -138,6 +138,7 @@ TEST_F(CalloutTest, Screenshot)
     picker->setSize(220, 220);
     QPointer<Callout> callout = Callout::show(picker, origin, {RelativePosition::BOTTOM}, true);
     stage->validateNow();
+    EXPECT_EQ(callout->x(), 4) << "moved inside the window, not onto its edge";
     screenshot(*stage, QStringLiteral("Callout"));
     callout->close();
     delete picker;

@@ -8,7 +8,7 @@
 #include "kit/layout/VerticalLayout.h"
 #include "kit/layout/HorizontalAlign.h"
 
-#include <QScrollBar>
+#include "kit/controls/ScrollBar.h"
 #include <cmath>
 
 using namespace kit;
@@ -38,17 +38,17 @@ TEST_F(ScrollTest, WheelScrollsWithinTheContent)
     ScrollContainer* scroller = tallList(20, false);
     ASSERT_GT(scroller->maxScrollY(), 0);
     EXPECT_DOUBLE_EQ(scroller->maxScrollY(), scroller->contentGroup()->height() - 150);
-    EXPECT_TRUE(scroller->scrollBar()->isVisible());
+    EXPECT_TRUE(scroller->scrollBar()->visible());
     const QPoint p = centre(scroller);
     QWheelEvent down(QPointF(p), QPointF(handle->mapToGlobal(p)), QPoint(), QPoint(0, -120), Qt::NoButton,
                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(handle, &down);
     EXPECT_DOUBLE_EQ(scroller->scrollY(), 3 * scroller->scrollStep());
     EXPECT_DOUBLE_EQ(scroller->contentGroup()->y(), -scroller->scrollY());
-    EXPECT_EQ(scroller->scrollBar()->value(), static_cast<int>(scroller->scrollY()));
+    EXPECT_DOUBLE_EQ(scroller->scrollBar()->value(), scroller->scrollY());
     scroller->set_scrollY(1e6);
     EXPECT_DOUBLE_EQ(scroller->scrollY(), scroller->maxScrollY()) << "kept within the content";
-    scroller->scrollBar()->setValue(10);
+    scroller->scrollBar()->set_value(10);
     EXPECT_DOUBLE_EQ(scroller->scrollY(), 10) << "the bar scrolls too";
 }
 
@@ -61,7 +61,7 @@ TEST_F(ScrollTest, ContentTakesTheViewsWidthAndFixedBarsTakeTheirRoom)
     EXPECT_DOUBLE_EQ(fixed->contentGroup()->width() + fixed->scrollBar()->width(), 200);
     ScrollContainer* shortList = tallList(2, true);
     EXPECT_DOUBLE_EQ(shortList->maxScrollY(), 0);
-    EXPECT_FALSE(shortList->scrollBar()->isVisible());
+    EXPECT_FALSE(shortList->scrollBar()->visible());
     EXPECT_DOUBLE_EQ(shortList->contentGroup()->width(), 200) << "no bar needed, no room taken";
 }
 

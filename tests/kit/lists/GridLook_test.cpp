@@ -6,6 +6,7 @@
 #include "kit/controls/Label.h"
 #include "kit/data/ArrayCollection.h"
 #include "kit/layout/VerticalLayout.h"
+#include "kit/theme/DefaultTheme.h"
 #include "kit/layout/VerticalLayoutData.h"
 #include "kit/lists/GridView.h"
 #include "kit/lists/LayoutGroupItemRenderer.h"
@@ -70,8 +71,12 @@ public:
 protected:
     void initialize() override
     {
+        // The default look's item paddings, so that the text lines up with the header's.
+        const DefaultTheme& theme = DefaultTheme::installed();
         auto layout = std::make_shared<VerticalLayout>();
-        layout->setPadding(8);
+        layout->setPadding(theme.mediumPadding());
+        layout->set_paddingLeft(theme.largePadding());
+        layout->set_paddingRight(theme.largePadding());
         set_layout(layout);
         label = new Label;
         label->set_wordWrap(true);

@@ -8,7 +8,11 @@
 #include "kit/events/MouseEvent.h"
 #include "kit/lists/GridView.h"
 
-#include <QScrollBar>
+#include "kit/controls/ScrollBar.h"
+#include "kit/theme/DefaultTheme.h"
+#include "kit/theme/Theme.h"
+
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace kit;
@@ -102,7 +106,12 @@ TEST_F(Grid, CellsNotNeededAnyMoreAreDestroyed)
     EXPECT_EQ(cells.destroyed, cells.created);
     EXPECT_EQ(cells.fault(), QString());
     flushDeletes();
-    EXPECT_EQ(grid->findChildren<TextCell*>().size(), headers.created - headers.destroyed)
+    // TextCell has no meta-object of its own: findChildren<TextCell*> would count every
+    // control (the scroll bar too).
+    const auto children = grid->findChildren<QObject*>();
+    const auto textCells =
+        std::count_if(children.begin(), children.end(), [](QObject* o) { return dynamic_cast<TextCell*>(o); });
+    EXPECT_EQ(textCells, headers.created - headers.destroyed)
         << "only the header cells are left";
 }
 
@@ -291,10 +300,14 @@ TEST_F(Grid, DisposingDestroysEveryCell)
 
 TEST_F(Grid, TheScrollBarScrollsAndAFixedOneTakesItsOwnRoom)
 {
-    QScrollBar* bar = grid->scrollBar();
+    // The bar's look, and so its width, is the kit's default look's.
+    Theme::setFallbackTheme(std::make_shared<DefaultTheme>());
+    const auto restore = qScopeGuard([] { Theme::setFallbackTheme(nullptr); });
+    ScrollBar* bar = grid->scrollBar();
+    bar->applyStyles();
     EXPECT_EQ(bar->maximum(), 1000 * 20 - 210);
-    EXPECT_EQ(bar->pageStep(), 210);
-    bar->setValue(400);
+    EXPECT_EQ(bar->page(), 210);
+    bar->set_value(400);
     EXPECT_EQ(grid->scrollY(), 400);
     grid->validateNow();
     EXPECT_EQ(grid->firstVisibleRow(), 20);

@@ -3,6 +3,7 @@
 #include "scripts/ui/CoverBrowser.h"
 
 #include "UiTest.h"
+#include "themes/AppTheme.h"
 #include "kit/assets/Assets.h"
 #include "kit/controls/Button.h"
 #include "kit/files/FileDialogs.h"
@@ -70,7 +71,12 @@ QSize jpegSize(const QString& path)
 }
 
 struct CoverBrowserTest : ui_test::WindowTest {
-    static void SetUpTestSuite() { kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/")); }
+    static void SetUpTestSuite()
+    {
+        kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
+        // The program's looks: the buttons show their faces in the screenshots.
+        tesmora::AppTheme::initializeTheme();
+    }
     void SetUp() override
     {
         WindowTest::SetUp();
@@ -288,6 +294,7 @@ TEST_F(CoverBrowserTest, SourceShowsAStoredPictureAndIgnoresTheValueItHolds)
     CoverBrowser* browser = add();
     EXPECT_TRUE(browser->cropper()->visible()) << "empty: the empty cropper";
     EXPECT_FALSE(browser->alThumb()->visible());
+    kit::test::saveScreenshot(*browser, QStringLiteral("cover-browser-empty"));
     browser->set_source(stored);
     EXPECT_TRUE(browser->isInvalid(kit::InvalidationFlag::DATA));
     stage->validateNow();
@@ -301,4 +308,14 @@ TEST_F(CoverBrowserTest, SourceShowsAStoredPictureAndIgnoresTheValueItHolds)
     browser->set_source(stored);
     EXPECT_FALSE(browser->isInvalid(kit::InvalidationFlag::DATA)) << "the same value does nothing";
     kit::test::saveScreenshot(*browser, QStringLiteral("cover-browser-stored"));
+
+    // A picture much smaller than the view.
+    const QString small = thumbDir() + QStringLiteral("/small.jpg");
+    platform::writeFileAtomic(small, pictureBytes(80, 50, "JPEG"));
+    browser->set_source(small);
+    stage->validateNow();
+    ASSERT_TRUE(waitUntil(
+        [&] { return browser->alThumb()->loadState() == tesmora::BorderedThumbnail::STATE_LOADED; }));
+    stage->validateNow();
+    kit::test::saveScreenshot(*browser, QStringLiteral("cover-browser-small-picture"));
 }

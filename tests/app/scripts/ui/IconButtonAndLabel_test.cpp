@@ -44,12 +44,18 @@ struct IconButtonTest : ui_test::WindowTest {
 TEST_F(IconButtonTest, TextGoesRightOfTheIconUnlessAskedLeft)
 {
     struct Case {
-        const char* position; // null: not given
+        const char* position; // null: not given, or given as a null text
+        bool givenNull;
         bool textFirst;
     };
-    for (const Case& c : {Case{nullptr, false}, Case{"Right", false}, Case{"Left", true}, Case{"Top", false}}) {
+    for (const Case& c : {Case{nullptr, false, false}, Case{nullptr, true, false}, Case{"Right", false, false},
+                          Case{"Left", false, true}, Case{"Top", false, false}}) {
         auto* item = c.position ? new IconButtonAndLabel("images/icoPlus.png", "Add New", c.position)
-                                : new IconButtonAndLabel("images/icoPlus.png", "Add New");
+                     : c.givenNull ? new IconButtonAndLabel("images/icoPlus.png", "Add New", QString())
+                                   : new IconButtonAndLabel("images/icoPlus.png", "Add New");
+        if (!c.position) {
+            EXPECT_EQ(item->labelPosition(), QStringLiteral("Right")) << "a position not given keeps the default";
+        }
         add(item);
         EXPECT_EQ(labelFirst(*item), c.textFirst) << (c.position ? c.position : "none");
         EXPECT_EQ(iconFirst(*item), !c.textFirst) << (c.position ? c.position : "none");
@@ -150,4 +156,15 @@ TEST_F(IconButtonTest, LooksWithTheTextRightAndLeft)
     const bool plus = ui_test::near(centre, QColor(0xFF, 0xFF, 0xFF), 40);
     const bool disc = ui_test::near(centre, QColor(0x2E, 0x9E, 0x5B), 40);
     EXPECT_TRUE(plus || disc) << "the plus icon sits in the button";
+
+    // Under the pointer the icon button lights up; disabled the whole item is dimmed.
+    QTest::mouseMove(handle, stagePoint(*right->btnIcon(), icon->width() / 2, icon->height() / 2));
+    stage->validateNow();
+    const QImage hovered = kit::test::renderToImage(*right);
+    EXPECT_NE(hovered, image) << "the pointer shows on the icon button";
+    EXPECT_TRUE(hovered.save(kit::test::screenshotFolder() + "/icon-button-and-label-hovered.png"));
+    QTest::mouseMove(handle, QPoint(470, 310));
+    left->set_isEnabled(false);
+    stage->validateNow();
+    EXPECT_FALSE(kit::test::saveScreenshot(*left, "icon-button-and-label-disabled").isEmpty());
 }

@@ -123,6 +123,9 @@ TEST_F(SearchTest, LooksWithText)
     EXPECT_FALSE(kit::test::saveScreenshot(*input, "search-text-input-empty").isEmpty());
     type(*input, "Kind of Blue");
     EXPECT_FALSE(kit::test::saveScreenshot(*input, "search-text-input-with-text").isEmpty());
+    type(*input, " and other sessions of the late fifties");
+    EXPECT_FALSE(kit::test::saveScreenshot(*input, "search-text-input-long-text").isEmpty());
+    input->set_text(QStringLiteral("Kind of Blue"));
     const QImage image = kit::test::renderToImage(*input);
     // The key cap's dark return arrow lies in the picture's 22-pixel box, whose left edge
     // is 26 pixels from the control's right edge, vertically centred.

@@ -157,6 +157,8 @@ TEST_F(StarRatingTest, PointerPreviewsAndLeavingRestores)
     moveTo(centreOf(r->stars()[3]));
     EXPECT_EQ(filled(*r), 4) << "preview up to the fourth star";
     EXPECT_EQ(r->rating(), 2) << "a preview is no change";
+    stage->validateNow();
+    EXPECT_FALSE(kit::test::saveScreenshot(*r, "star-rating-hover-preview").isEmpty());
 
     // Into the gap between the fourth and the fifth star.
     const StarButton* fourth = r->stars()[3];
@@ -168,6 +170,11 @@ TEST_F(StarRatingTest, PointerPreviewsAndLeavingRestores)
     moveTo(QPoint(400, 250));
     EXPECT_EQ(filled(*r), 2) << "out of the control";
     EXPECT_EQ(changes, 0);
+
+    // The small size the grids use.
+    r->set_starSize(16);
+    stage->validateNow();
+    EXPECT_FALSE(kit::test::saveScreenshot(*r, "star-rating-16px").isEmpty());
 }
 
 TEST_F(StarRatingTest, NonInteractiveRowIgnoresThePointer)

@@ -14,7 +14,6 @@
 #include "kit/layout/LayoutGroup.h"
 #include "kit/layout/VerticalLayout.h"
 #include "kit/popups/PopUpManager.h"
-#include "kit/skins/RectangleSkin.h"
 #include "kit/testing/Screenshot.h"
 #include "themes/AppTheme.h"
 
@@ -41,10 +40,12 @@ public:
 protected:
     void initialize() override
     {
-        set_backgroundSkin(new kit::RectangleSkin(kit::FillStyle::SolidColor(0xFFFFFF),
-                                                  kit::LineStyle::SolidColor(1, 0xB8B8C4)));
+        // No skin of its own: the window takes the kit's panel look (a raised surface).
         auto column = std::make_shared<kit::VerticalLayout>();
         column->setPadding(14);
+        // The body's text starts where the header's title does.
+        column->set_paddingLeft(10);
+        column->set_paddingRight(10);
         column->set_gap(10);
         set_layout(column);
         auto* text = new kit::Label("Your collection is stored on this computer only.");
@@ -333,4 +334,16 @@ TEST_F(TitleWindowTest, LooksWithHeaderAndFooter)
     // The theme's header strip and the bold dark title.
     EXPECT_TRUE(ui_test::near(ui_test::colourAt(image, *w, w->width() / 2, 4), QColor(0xEA, 0xEA, 0xEA), 6));
     EXPECT_FALSE(kit::test::saveScreenshot(*stage, "title-window-with-header-and-footer").isEmpty());
+    kit::PopUpManager::removePopUp(w);
+}
+
+TEST_F(TitleWindowTest, LooksWithoutCloseButtonAndWithALongTitle)
+{
+    auto* w = show(new NoticePopup);
+    w->set_closeEnabled(false);
+    w->set_title("Your collection is stored on this computer only, and nowhere else");
+    stage->validateNow();
+    // The title keeps to the window: nothing of it is drawn beyond the right edge.
+    EXPECT_LE(w->titleLabel()->x() + w->titleLabel()->width(), w->header()->width());
+    EXPECT_FALSE(kit::test::saveScreenshot(*stage, "title-window-long-title-no-close").isEmpty());
 }

@@ -5,6 +5,8 @@
 #include "kit/assets/Assets.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/testing/Screenshot.h"
+#include "scripts/services/UserAgent.h"
+#include "support/FakeServer.h"
 #include "support/TestSupport.h"
 
 using tesmora::BorderedThumbnail;
@@ -55,6 +57,8 @@ TEST_F(BorderedThumbnailTest, LoadThumbnailStatesForAssetsEmptyTextsAndRepeats)
     EXPECT_EQ(t->loadState(), BorderedThumbnail::STATE_LOADED) << "an asset at hand completes during the call";
     EXPECT_FALSE(t->imgLoading()->visible());
     ASSERT_NE(t->content(), nullptr);
+    stage->validateNow();
+    kit::test::saveScreenshot(*t, QStringLiteral("bordered-thumbnail-loaded"));
 
     int completions = 0;
     t->addEventListener(kit::Event::COMPLETE, [&](kit::Event&) { ++completions; });
@@ -81,6 +85,7 @@ TEST_F(BorderedThumbnailTest, AFailedLoadShowsTheCrossAndAClickRetries)
     t->loadThumbnail(MISSING);
     EXPECT_EQ(t->loadState(), BorderedThumbnail::STATE_LOADING);
     EXPECT_TRUE(t->imgLoading()->visible());
+    kit::test::saveScreenshot(*t, QStringLiteral("bordered-thumbnail-loading"));
     ASSERT_TRUE(waitUntil([&] { return failed(*t); }));
     stage->validateNow();
     EXPECT_TRUE(t->showsHandCursor());
@@ -144,4 +149,16 @@ TEST_F(BorderedThumbnailTest, ShowErrorWithNothingToRetryAndADirectSource)
     ASSERT_TRUE(waitUntil([&] { return failed(*t); }));
     clickOn(*t);
     EXPECT_TRUE(failed(*t)) << "nothing to retry for a source set directly";
+}
+
+TEST_F(BorderedThumbnailTest, ARemotePictureIsFetchedWithTheProgramsUserAgentOnce)
+{
+    testing_support::FakeServer server({"http"}, {"pictures"});
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    auto* t = add();
+    t->loadThumbnail(server.url("/picture/40x30.png"));
+    ASSERT_TRUE(waitUntil([&] { return t->loadState() == BorderedThumbnail::STATE_LOADED; }));
+    const auto seen = server.lastRequest("/picture/40x30.png");
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->headerValues("User-Agent"), QList<QByteArray>{tesmora::UserAgent::value().toUtf8()});
 }

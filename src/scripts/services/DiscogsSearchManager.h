@@ -1,0 +1,81 @@
+#pragma once
+
+#include "kit/data/ArrayCollection.h"
+#include "kit/events/EventDispatcher.h"
+#include "platform/Json.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tesmora {
+
+class DataAgent;
+class DiscogsResultsItem;
+
+// The Discogs database search: sends the search for a title, keeps the records of the
+// last applied answer in results and announces each new set with EVENT_SEARCH_UPDATED
+// on itself. Main thread.
+//
+// The endpoint (setting "discogs_search_url", https only) and the personal access token
+// (setting "discogs_token", a secret) are read at every search; without a token, or with
+// an endpoint that is not https, nothing is sent and one trace names the setting.
+//
+// Only the newest search counts: a search ends the one before it, whose answer then
+// never arrives. An answer is applied whole or not at all: every record is built before
+// results is replaced. Failed requests (rejected token, rate limit, server errors, an
+// HTML page) leave results as they were, silently; an answer that is not JSON or has no
+// "results" list leaves them too, with one trace saying why. While the remote switch is
+// on, answers are ignored; until a remote switch answer has been applied, every search
+// that is sent also starts the remote switch fetch.
+class DiscogsSearchManager : public kit::EventDispatcher {
+public:
+    using Item = std::shared_ptr<DiscogsResultsItem>;
+    using Results = kit::ArrayCollection<Item>;
+
+    static constexpr int MAX_RECORD = 25;
+    inline static const QString EVENT_SEARCH_UPDATED = QStringLiteral("event-search-updated");
+    inline static const QString SEARCH_URL_SETTING = QStringLiteral("discogs_search_url");
+    inline static const QString TOKEN_SETTING = QStringLiteral("discogs_token");
+    inline static const QString DEFAULT_END_POINT = QStringLiteral("https://api.discogs.com/database/search");
+
+    // The manager, created on first use; lives until the process ends.
+    static DiscogsSearchManager* getInstance();
+
+    // Becomes the instance only when none is recorded yet; a second one is allowed (tests
+    // make their own) and leaves the first in place.
+    DiscogsSearchManager();
+    ~DiscogsSearchManager() override;
+
+    // Starts one search for the query text (the caller trims it). The outcome arrives
+    // later as EVENT_SEARCH_UPDATED, or not at all.
+    void search(const QString& query);
+    // The answer of the current search's agent.
+    void onSearchSuccess(const QString& text, const QList<QVariant>& extra);
+
+    // The records of the last applied answer, a new collection each time; null before.
+    const std::shared_ptr<Results>& results() const { return _results; }
+    const std::shared_ptr<Results>& set_results(const std::shared_ptr<Results>& value);
+
+    // The agent of the newest search; null before the first.
+    DataAgent* agent() const { return _agent.get(); }
+    // The endpoint of the last search (the default until one is made).
+    const QString& endPoint() const { return _endPoint; }
+
+    // The records of an answer text, or nullopt with the reason when the text is not JSON
+    // or holds no "results" list. Null elements are skipped; nothing else is refused.
+    static std::optional<std::vector<Item>> parseAnswer(const QString& text, QString* whyNot = nullptr);
+
+private:
+    std::shared_ptr<Results> _results;
+    std::unique_ptr<DataAgent> _agent;
+    // Ends the agents with the application object: the instance itself outlives it.
+    QObject _applicationLife;
+    QString _endPoint;
+};
+
+} // namespace tesmora

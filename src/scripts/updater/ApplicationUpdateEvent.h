@@ -1,0 +1,39 @@
+#pragma once
+
+#include "kit/events/Event.h"
+
+#include <QVariant>
+
+namespace tesmora {
+
+// What the updater reports to whoever drives it, with one payload of any kind (null when
+// the event carries none). Several types are never dispatched by the updater; they are
+// declared for listeners.
+class ApplicationUpdateEvent : public kit::Event {
+public:
+    inline static const QString INITIALIZED = QStringLiteral("initialized");
+    // value: whether the feed's version is newer than the running one.
+    inline static const QString UPDATE_STATUS_AVAILABLE = QStringLiteral("update-status-available");
+    // The feed could not be fetched or held no usable entry; no value.
+    inline static const QString UPDATE_ERROR = QStringLiteral("update-check-error");
+    // value: the error text.
+    inline static const QString DOWNLOAD_ERROR = QStringLiteral("download-file-error");
+    inline static const QString DOWNLOAD_STARTED = QStringLiteral("download-started");
+    // value: the percentage received, floating point.
+    inline static const QString DOWNLOAD_PROGRESS = QStringLiteral("download-progress");
+    inline static const QString DOWNLOADED = QStringLiteral("downloaded");
+    // Dispatched as a plain kit::Event once the installer is unpacked.
+    inline static const QString INSTALLER_READY = QStringLiteral("event-installer-ready");
+
+    explicit ApplicationUpdateEvent(QString type, QVariant value = {}, bool bubbles = false, bool cancelable = true);
+
+    const QVariant& value() const { return _value; }
+    void set_value(const QVariant& v) { _value = v; }
+
+    std::unique_ptr<kit::Event> clone() const override;
+
+private:
+    QVariant _value;
+};
+
+} // namespace tesmora

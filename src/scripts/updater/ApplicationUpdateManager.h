@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+namespace kit {
+class DisplayObject;
+class Event;
+} // namespace kit
+
+namespace tesmora {
+
+class ApplicationUpdater;
+class UpdateNotification;
+class UpdateNotificationCompact;
+
+// The application's side of the self-update. It drives an ApplicationUpdater and turns
+// its events into what the user sees: nothing when there is no newer version or the check
+// fails; the modal update popup offering the new version (a download face after "Yes");
+// the alert "Error!" when the download or the installer's start fails; the start of the
+// installer, which ends the program. A compact presentation (UpdateNotificationCompact,
+// placed by whoever switches it on) replaces the popup when isCompactNotification is set.
+//
+// The shell creates one manager with the running version, sets updateCheckURL from its
+// configuration, and calls initializeUpdateCheck 2000 ms after start-up and after the
+// window comes back from a minimise unless lastCheckDate is of the same day and month.
+// Main thread only.
+class ApplicationUpdateManager {
+public:
+    // host: where the popup and the alert are shown and whose frames drive the updater;
+    // the application's top-level control when none is given.
+    explicit ApplicationUpdateManager(const QString& currentVersion = {}, kit::DisplayObject* host = nullptr);
+    ~ApplicationUpdateManager();
+    ApplicationUpdateManager(const ApplicationUpdateManager&) = delete;
+    ApplicationUpdateManager& operator=(const ApplicationUpdateManager&) = delete;
+
+    // The feed's address and the running version, copied into every new updater.
+    QString updateCheckURL;
+    QString currentVersion;
+    // Local time of the last status answer; invalid before the first.
+    QDateTime lastCheckDate;
+
+    // Starts a feed check (with the held updater, or a new one).
+    void initializeUpdateCheck();
+    // Offers the download of the installer archive at url without a feed check: the popup
+    // opens on its download face (also in compact mode). No size or digest is checked.
+    void downloadArbitraryInstaller(const QString& url);
+
+    bool isCompactNotification() const { return _isCompactNotification; }
+    // Turning it on the first time creates the compact view; it is kept from then on.
+    void set_isCompactNotification(bool value);
+    UpdateNotificationCompact* updateNotificationCompact() const { return _updateNotificationCompact; }
+
+    // The popup while it is shown, and the updater while one is held; else null.
+    UpdateNotification* updateNotification() const { return _updateNotification; }
+    ApplicationUpdater* applicationUpdater() const { return _applicationUpdater.get(); }
+
+private:
+    void initializeApplicationUpdater();
+    void releaseApplicationUpdater();
+    void onUpdateStatusChange(kit::Event& event);
+    void onUpdateCheckError(kit::Event& event);
+    void onUpdateAvailable(bool arbitrary = false);
+    void onDownloadProgress(kit::Event& event);
+    void onDownloadProgressError(kit::Event& event);
+    void onInstallerReady(kit::Event& event);
+    void onInstallAccept(kit::Event& event);
+    void onUpdateConfirm(kit::Event& event);
+    void onUpdateCancelled(kit::Event& event);
+    void onUpdateClose(kit::Event* event = nullptr);
+    void onUpdateCloseEvent(kit::Event& event) { onUpdateClose(&event); }
+    // The installer is started; when it cannot be, the failure is shown as a download's.
+    void startInstall();
+    void showFailure(const QString& message);
+
+    QPointer<kit::DisplayObject> _host;
+    bool _isCompactNotification = false;
+    QPointer<UpdateNotificationCompact> _updateNotificationCompact;
+    QPointer<UpdateNotification> _updateNotification;
+    std::unique_ptr<ApplicationUpdater> _applicationUpdater;
+};
+
+} // namespace tesmora

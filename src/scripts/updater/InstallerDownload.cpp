@@ -1,0 +1,301 @@
+#include "scripts/updater/InstallerDownload.h"
+
+#include "platform/CryptoDigest.h"
+#include "platform/FileIO.h"
+#include "platform/HttpCancelToken.h"
+#include "platform/HttpRequest.h"
+#include "platform/Trace.h"
+#include "platform/Zip.h"
+#include "scripts/updater/ApplicationUpdateEvent.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tesmora {
+namespace {
+
+const QString INSTALLER_NAME = QStringLiteral("Tesmora.exe");
+
+bool isHttps(const QString& url)
+{
+    return QUrl(url).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The raw download, written as it arrives; a fresh private folder needs no flush.
+class RawFile {
+public:
+    explicit RawFile(const QString& path) : _path(path)
+    {
+        _fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (_fd < 0)
+            throw platform::IoError(QStringLiteral("Cannot create %1: %2").arg(path, errnoText()));
+    }
+    ~RawFile()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+
+    // False, with the reason kept, when the bytes cannot be written.
+    bool write(const char* data, qsizetype size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(_fd, data, size_t(size));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                _error = QStringLiteral("Cannot write %1: %2").arg(_path, errnoText());
+                return false;
+            }
+            data += n;
+            size -= n;
+        }
+        return true;
+    }
+    void close()
+    {
+        const int rc = ::close(_fd);
+        _fd = -1;
+        if (rc != 0)
+            throw platform::IoError(QStringLiteral("Cannot write %1: %2").arg(_path, errnoText()));
+    }
+    const QString& error() const { return _error; }
+
+private:
+    QString _path;
+    int _fd = -1;
+    QString _error;
+};
+
+// SHA-256 on a worker of its own while the transfer goes on, so that on a machine with a
+// spare core the digest costs the download next to nothing. At most kMaxQueued bytes wait
+// to be hashed; the receiving side waits beyond that.
+class OverlappedSha256 {
+public:
+    OverlappedSha256() : _state(std::make_shared<State>())
+    {
+        _job = platform::startInBackground([state = _state](const platform::CancelToken& token) {
+            token.onCancel([state] { state->stop(); });
+            state->run();
+        });
+    }
+    ~OverlappedSha256() { _state->close(); }
+    OverlappedSha256(const OverlappedSha256&) = delete;
+    OverlappedSha256& operator=(const OverlappedSha256&) = delete;
+
+    void update(const char* data, qsizetype size) { _state->push(QByteArray(data, size)); }
+    // The digest of everything given; empty when the hashing was stopped (the program ends).
+    QString finalHex()
+    {
+        _state->close();
+        while (!_job.waitFinished(std::chrono::seconds(1))) {
+        }
+        return _state->hex;
+    }
+
+private:
+    static constexpr qint64 kMaxQueued = 8 << 20;
+
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<QByteArray> pieces;
+        qint64 queued = 0;
+        bool closed = false;
+        bool stopped = false;
+        platform::Sha256 hash; // the worker's alone until it has finished
+        QString hex;           // written by the worker before it finishes
+
+        void push(QByteArray piece)
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return queued < kMaxQueued || stopped; });
+            if (stopped || closed)
+                return;
+            queued += piece.size();
+            pieces.push_back(std::move(piece));
+            changed.notify_all();
+        }
+        void close()
+        {
+            std::lock_guard lock(mutex);
+            closed = true;
+            changed.notify_all();
+        }
+        void stop()
+        {
+            std::lock_guard lock(mutex);
+            stopped = true;
+            changed.notify_all();
+        }
+        void run()
+        {
+            for (;;) {
+                QByteArray piece;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return !pieces.empty() || closed || stopped; });
+                    if (stopped)
+                        return;
+                    if (pieces.empty())
+                        break;
+                    piece = std::move(pieces.front());
+                    pieces.pop_front();
+                    queued -= piece.size();
+                    changed.notify_all();
+                }
+                hash.update(piece);
+            }
+            hex = hash.finalHex();
+        }
+    };
+
+    std::shared_ptr<State> _state;
+    platform::BackgroundJob _job;
+};
+
+// The entries an installer never needs: macOS resource forks and their folder, and folder
+// entries (the folders of the files are made anyway).
+bool isWanted(const platform::ZipEntry& entry)
+{
+    if (entry.isFolder || entry.name.contains(QLatin1String("__MACOSX/")))
+        return false;
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    return !entry.name.split(separators).last().startsWith(QLatin1String("._"));
+}
+
+UpdaterMessage error(const QString& text)
+{
+    return {ApplicationUpdateEvent::DOWNLOAD_ERROR, text};
+}
+
+// A request that wakes and fails at once when token turns.
+void stopWith(platform::HttpRequest& request, const platform::CancelToken& token)
+{
+    auto http = std::make_shared<platform::HttpCancelToken>();
+    token.onCancel([http] { http->cancel(); });
+    request.cancelToken = http;
+}
+
+} // namespace
+
+UpdaterMessage fetchUpdateFeed(const QString& url, const platform::CancelToken& token)
+{
+    if (!isHttps(url))
+        return {QStringLiteral("error"), QStringLiteral("The update feed address is not https")};
+    platform::HttpRequest request(url);
+    stopWith(request, token);
+    const platform::HttpResponse& response = request.send();
+    if (!response.ok())
+        return {QStringLiteral("error"), response.errorMessage};
+    return {QStringLiteral("data"), response.text()};
+}
+
+std::optional<QString> InstallerDownload::fileNameOf(const QString& url)
+{
+    if (!isHttps(url))
+        return std::nullopt;
+    const QString name = url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return std::nullopt;
+    return name;
+}
+
+QString InstallerDownload::makeFolder()
+{
+    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/Tesmora-update-XXXXXX"));
+    if (!::mkdtemp(pattern.data()))
+        throw platform::IoError(QStringLiteral("Cannot create a folder in %1: %2").arg(QDir::tempPath(), errnoText()));
+    return QFile::decodeName(pattern);
+}
+
+void InstallerDownload::run(UpdaterQueue& queue, const platform::CancelToken& token) const
+{
+    const auto cancelled = [&] { return token.isCancelled(); };
+    const auto post = [&](UpdaterMessage message) {
+        if (!cancelled())
+            queue.push(std::move(message));
+    };
+    if (!isHttps(url)) {
+        post(error(QStringLiteral("The installer address is not https")));
+        return;
+    }
+    try {
+        RawFile raw(file);
+        std::optional<OverlappedSha256> hash; // only when there is a digest to check
+        if (!sha256.isEmpty())
+            hash.emplace();
+        qint64 received = 0;
+        platform::HttpRequest request(url);
+        stopWith(request, token);
+        request.onStatus = [](int status) { platform::trace(QStringLiteral("HTTP Status: ") + QString::number(status)); };
+        request.bodySink = [&](const char* data, qsizetype size) {
+            if (cancelled() || !raw.write(data, size))
+                return false;
+            if (hash)
+                hash->update(data, size);
+            received += size;
+            return true;
+        };
+        const platform::HttpResponse& response = request.send();
+        if (cancelled())
+            return;
+        if (!raw.error().isEmpty()) {
+            post(error(raw.error()));
+            return;
+        }
+        if (!response.ok()) {
+            post(error(response.errorMessage));
+            return;
+        }
+        raw.close();
+
+        // Progress is known only now; it may pass 100 when the body is longer than announced.
+        if (expectedSize >= 1)
+            post({ApplicationUpdateEvent::DOWNLOAD_PROGRESS, {}, double(received) / double(expectedSize) * 100.0, received});
+        if (expectedSize >= 1 && received != expectedSize) {
+            post(error(QStringLiteral("The download is damaged: %1 bytes received, %2 announced")
+                           .arg(received)
+                           .arg(expectedSize)));
+            return;
+        }
+        if (hash && hash->finalHex() != sha256) {
+            post(error(QStringLiteral("The download is damaged: its SHA-256 digest does not match the update feed")));
+            return;
+        }
+
+        const platform::Zip archive = platform::Zip::openFile(file);
+        const platform::ZipExtraction done = archive.extractTo(folder, isWanted, platform::ZipWrite::Fresh);
+        if (cancelled())
+            return;
+        // Written by the archive, not merely there: the raw download may carry the name.
+        if (!done.written.contains(INSTALLER_NAME)) {
+            post(error(QStringLiteral("The downloaded archive holds no %1").arg(INSTALLER_NAME)));
+            return;
+        }
+        post({ApplicationUpdateEvent::INSTALLER_READY, folder, 0, received});
+    } catch (const platform::ZipError& e) {
+        post(error(e.message()));
+    } catch (const platform::IoError& e) {
+        post(error(e.message()));
+    }
+}
+
+} // namespace tesmora
