@@ -1,6 +1,7 @@
 #include "kit/controls/ScrollContainer.h"
 
 #include "kit/controls/ScrollBar.h"
+#include "kit/events/FocusEvent.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/layout/LayoutGroup.h"
 
@@ -21,6 +22,7 @@ ScrollContainer::ScrollContainer()
             setInvalid(InvalidationFlag::LAYOUT);
     });
     addEventListener(MouseEvent::MOUSE_WHEEL, this, &ScrollContainer::onWheel);
+    addEventListener(FocusEvent::FOCUS_IN, this, &ScrollContainer::onFocusIn);
     _bar->addEventListener(Event::CHANGE, [this](Event&) { set_scrollY(_bar->value()); });
 }
 
@@ -63,6 +65,29 @@ void ScrollContainer::onWheel(Event& event)
     // A nested scroller that moved keeps the wheel to itself.
     if (_scrollY != before)
         event.stopPropagation();
+}
+
+void ScrollContainer::onFocusIn(Event& event)
+{
+    // The focus lands on a hosted editor; the whole control around it comes into view.
+    const auto* target = dynamic_cast<const DisplayObject*>(event.target());
+    while (target && target != this && !qobject_cast<const Control*>(target))
+        target = target->parent();
+    if (target && target != this)
+        scrollToShow(target);
+}
+
+void ScrollContainer::scrollToShow(const DisplayObject* descendant)
+{
+    if (!descendant || !_content->contains(descendant))
+        return;
+    // Its own box, without what it paints outside it (a focus glow).
+    const double top = globalToLocal(descendant->localToGlobal({0, 0})).y;
+    const double bottom = top + descendant->height();
+    if (top < 0 || bottom - top > height())
+        set_scrollY(_scrollY + top);
+    else if (bottom > height())
+        set_scrollY(_scrollY + bottom - height());
 }
 
 void ScrollContainer::update()

@@ -47,6 +47,9 @@ public:
     Hit hitTarget(const QPointF& local) override;
 
     LayoutGroup* contentGroup() const { return _content; }
+    // Scrolls so that descendant is wholly in view (its top, when it is taller than the
+    // view). The keyboard focus does this for whatever takes it (Tab included).
+    void scrollToShow(const DisplayObject* descendant);
     // Styled by the theme as (ScrollBar, no variant).
     ScrollBar* scrollBar() const { return _bar; }
 
@@ -56,6 +59,7 @@ protected:
 
 private:
     void onWheel(Event& event);
+    void onFocusIn(Event& event);
     void placeContent();
 
     LayoutGroup* _content;

@@ -1,5 +1,6 @@
 #include "kit/core/Stage.h"
 
+#include "kit/core/FocusOrder.h"
 #include "kit/core/Guarded.h"
 #include "kit/popups/PopUpLayer.h"
 
@@ -159,6 +160,11 @@ void Stage::onFocusChanged(QWidget* old, QWidget* now)
         return;
     _popUpLayer->keepFocus(now);
     _input.focusChanged(old, now);
+}
+
+bool Stage::focusNextPrevChild(bool next)
+{
+    return moveFocus(this, next);
 }
 
 } // namespace kit

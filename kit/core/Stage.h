@@ -58,6 +58,8 @@ protected:
     bool clipsChildren() const override { return true; }
     QRectF ownPaintBounds() const override;
     void paintEvent(QPaintEvent* event) override;
+    // Tab and Shift+Tab follow the display list (see FocusOrder.h).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void startClock();

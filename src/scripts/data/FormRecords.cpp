@@ -49,10 +49,10 @@ void FormRecords::load()
         return;
     const auto& data = _store->data();
     const std::pair<const QString*, List*> lists[] = {
-        {&KEY_ARTISTS, &_artists},
-        {&KEY_PUBLISHERS, &_publishers},
-        {&KEY_FROM_PERSON, &_fromPerson},
-        {&KEY_COUNTRIES, &_countries},
+        {&KEY_ARTISTS, _artists.get()},
+        {&KEY_PUBLISHERS, _publishers.get()},
+        {&KEY_FROM_PERSON, _fromPerson.get()},
+        {&KEY_COUNTRIES, _countries.get()},
     };
     for (const auto& [key, list] : lists) {
         const auto it = data.find(key->toStdString());
@@ -87,53 +87,53 @@ void FormRecords::flush()
 
 void FormRecords::saveArtistsList()
 {
-    save(KEY_ARTISTS, _artists);
+    save(KEY_ARTISTS, *_artists);
 }
 
 void FormRecords::savePublishersList()
 {
-    save(KEY_PUBLISHERS, _publishers);
+    save(KEY_PUBLISHERS, *_publishers);
 }
 
 void FormRecords::saveFromPersonList()
 {
-    save(KEY_FROM_PERSON, _fromPerson);
+    save(KEY_FROM_PERSON, *_fromPerson);
 }
 
 void FormRecords::saveCountriesList()
 {
-    save(KEY_COUNTRIES, _countries);
+    save(KEY_COUNTRIES, *_countries);
 }
 
 void FormRecords::saveAllLists()
 {
     // Each write of the store is an fsync; one for the four lists is enough, since
     // nothing reads the store between them.
-    put(KEY_ARTISTS, _artists);
-    put(KEY_PUBLISHERS, _publishers);
-    put(KEY_FROM_PERSON, _fromPerson);
-    put(KEY_COUNTRIES, _countries);
+    put(KEY_ARTISTS, *_artists);
+    put(KEY_PUBLISHERS, *_publishers);
+    put(KEY_FROM_PERSON, *_fromPerson);
+    put(KEY_COUNTRIES, *_countries);
     flush();
 }
 
 void FormRecords::addCountry(const QString& text)
 {
-    addNonBlank(_countries, text);
+    addNonBlank(*_countries, text);
 }
 
 void FormRecords::addPerson(const QString& text)
 {
-    addNonBlank(_fromPerson, text);
+    addNonBlank(*_fromPerson, text);
 }
 
 void FormRecords::addCountries(const QList<QString>& texts)
 {
-    addAllNonBlank(_countries, texts);
+    addAllNonBlank(*_countries, texts);
 }
 
 void FormRecords::addPersons(const QList<QString>& texts)
 {
-    addAllNonBlank(_fromPerson, texts);
+    addAllNonBlank(*_fromPerson, texts);
 }
 
 void FormRecords::addAllNonBlank(List& list, const QList<QString>& texts)

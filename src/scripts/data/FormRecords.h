@@ -32,10 +32,16 @@ public:
     FormRecords& operator=(const FormRecords&) = delete;
 
     // The lists themselves; callers may append with the list's own add().
-    List& artists() { return _artists; }
-    List& publishers() { return _publishers; }
-    List& fromPerson() { return _fromPerson; }
-    List& countries() { return _countries; }
+    List& artists() { return *_artists; }
+    List& publishers() { return *_publishers; }
+    List& fromPerson() { return *_fromPerson; }
+    List& countries() { return *_countries; }
+    // The same lists for controls that keep them (a chooser's data provider): the list
+    // stays valid as long as a holder does, and names added later show in every holder.
+    const std::shared_ptr<List>& sharedArtists() const { return _artists; }
+    const std::shared_ptr<List>& sharedPublishers() const { return _publishers; }
+    const std::shared_ptr<List>& sharedFromPerson() const { return _fromPerson; }
+    const std::shared_ptr<List>& sharedCountries() const { return _countries; }
 
     // Opens the store and fills every list whose key holds an array.
     void load();
@@ -69,10 +75,10 @@ private:
     static void addNonBlank(List& list, const QString& text);
     static void addAllNonBlank(List& list, const QList<QString>& texts);
 
-    List _artists;
-    List _publishers;
-    List _fromPerson;
-    List _countries;
+    std::shared_ptr<List> _artists = std::make_shared<List>();
+    std::shared_ptr<List> _publishers = std::make_shared<List>();
+    std::shared_ptr<List> _fromPerson = std::make_shared<List>();
+    std::shared_ptr<List> _countries = std::make_shared<List>();
     std::shared_ptr<kit::SharedObject> _store;
 };
 

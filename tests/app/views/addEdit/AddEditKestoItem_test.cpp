@@ -1,0 +1,750 @@
+// The entry form: its state before input, the handlers that enable and show controls,
+// the submit checks, what Save writes (and what it leaves), and that opening an entry and
+// saving it, or leaving with "Return", changes nothing.
+#include "FormFixture.h"
+
+#include "kit/controls/Button.h"
+#include "kit/controls/Callout.h"
+#include "kit/controls/ScrollContainer.h"
+#include "kit/controls/Check.h"
+#include "kit/controls/ComboBox.h"
+#include "kit/controls/NumericStepper.h"
+#include "kit/controls/PopUpListView.h"
+#include "kit/controls/TextArea.h"
+#include "kit/controls/TextInput.h"
+#include "kit/data/ArrayCollection.h"
+#include "kit/lists/ListView.h"
+#include "kit/navigation/TabNavigator.h"
+#include "kit/testing/Screenshot.h"
+#include "kit/time/Timeout.h"
+#include "platform/FileIO.h"
+#include "platform/Storage.h"
+#include "scripts/data/CollectionWriter.h"
+#include "scripts/data/Constants.h"
+#include "scripts/data/FormItems.h"
+#include "scripts/ui/StarRating.h"
+#include "scripts/utils/AlertManager.h"
+#include "scripts/utils/UIDUtil.h"
+#include "views/components/AdditionalDescriptions.h"
+#include "views/components/DateSelector.h"
+#include "views/components/acquisitionComponent/AcquisitionDetails.h"
+#include "views/components/acquisitionComponent/AcquisitionGifted.h"
+#include "views/components/acquisitionComponent/AcquisitionInherited.h"
+#include "views/components/acquisitionComponent/AcquisitionLost.h"
+#include "views/components/acquisitionComponent/AcquisitionPromotion.h"
+#include "views/components/acquisitionComponent/AcquisitionPurchased.h"
+#include "views/components/acquisitionComponent/AcquisitionSplSource.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+
+using namespace tesmora;
+using tesmora::test::FormFixture;
+using tesmora::test::tap;
+
+namespace {
+
+QString textOf(const std::any& item)
+{
+    const auto* text = std::any_cast<QString>(&item);
+    return text ? *text : QStringLiteral("<none>");
+}
+
+QByteArray entryBytes(const std::shared_ptr<TesmoraItem>& item)
+{
+    const std::shared_ptr<TesmoraItem> one[] = {item};
+    return CollectionWriter::write(one);
+}
+
+// The collection file's bytes; empty while none was written.
+QByteArray collectionFile()
+{
+    const QString path = DataManager::getInstance()->collectionFilePath();
+    return QFile::exists(path) ? platform::readFile(path) : QByteArray();
+}
+
+
+struct AddEditFormTest : FormFixture {
+    // Title, artist, publisher and country as typed.
+    static void fill(AddEditKestoItem& form, const QString& title, const QString& artist, const QString& publisher,
+                     const QString& country)
+    {
+        form.txtTitle()->set_text(title);
+        form.ddlArtists()->set_selectedItem(artist);
+        form.ddlPublisher()->set_selectedItem(publisher);
+        form.cmbCountry()->set_selectedItem(country);
+    }
+    // An entry in the store with a picture path, ready to edit.
+    std::shared_ptr<TesmoraItem> stored(const std::function<void(TesmoraItem&)>& shape = {})
+    {
+        auto item = std::make_shared<TesmoraItem>();
+        item->set_id(UIDUtil::createUID());
+        item->set_title(QStringLiteral("Kind of Blue"));
+        item->set_artist(QStringLiteral("Miles Davis"));
+        item->set_publisherLabel(QStringLiteral("Columbia"));
+        item->set_country(QStringLiteral("US"));
+        item->set_yearOfRelease(1959);
+        item->set_thumbImage(QStringLiteral("/no/such/thumb.jpg"));
+        item->set_coverImage(QStringLiteral("/no/such/cover.jpg"));
+        item->set_acquiredInWay(QStringLiteral("Purchased"));
+        item->set_numberOfDisc(1);
+        if (shape)
+            shape(*item);
+        item->generateLongDetails();
+        EXPECT_TRUE(store()->addItem(item));
+        return item;
+    }
+};
+
+} // namespace
+
+TEST_F(AddEditFormTest, NewFormBeforeInput)
+{
+    AddEditKestoItem* form = open();
+    EXPECT_EQ(textOf(form->ddlType()->selectedItem()), "Vinyl");
+    EXPECT_EQ(form->ddlType()->dataProvider()->length(), 2) << "no third type to choose";
+    EXPECT_EQ(textOf(form->ddlAddedOnType()->selectedItem()), "Undated");
+    EXPECT_FALSE(form->dtAddedOn()->visible());
+    EXPECT_FALSE(form->dtAddedOn()->includeInLayout());
+    EXPECT_EQ(textOf(form->ddlAcquiringTypes()->selectedItem()), "Purchased");
+    EXPECT_EQ(std::any_cast<int>(form->ddlYear()->selectedItem()), QDate::currentDate().year());
+    EXPECT_EQ(std::any_cast<int>(form->ddlYear()->dataProvider()->itemAt(0)), 1950);
+    EXPECT_EQ(form->ddlCoverCondition()->button()->text(), "Mint");
+    EXPECT_EQ(form->ddlMediaCondition()->button()->text(), "Mint");
+    EXPECT_EQ(textOf(form->ddlChannel()->selectedItem()), "Mono");
+    EXPECT_EQ(textOf(form->ddlGenre()->selectedItem()), "Pop");
+    EXPECT_EQ(form->nsNumberOfDiscs()->value(), 1) << "a new entry starts with one disc";
+    EXPECT_EQ(form->nsNumberOfDiscs()->minimum(), 1);
+    EXPECT_EQ(form->nsNumberOfDiscs()->maximum(), 30);
+    EXPECT_EQ(form->nsNumberOfDiscs()->textInput()->restrict(), "0-9");
+    EXPECT_EQ(form->rating()->rating(), 0);
+    EXPECT_EQ(form->txtTitle()->text(), "");
+    for (kit::Check* check : {form->cbInvolveCleanup(), form->cbNeedCleanupReminder(), form->cbVinylGatefold(),
+                              form->cbVinylSingle(), form->cbVinylPictureDisc(), form->cbVinylReissue(),
+                              form->cbVinylLtdEdition(), form->cbCDReissue(), form->cbCDlDeluxe(),
+                              form->cbCDLtdEdition()})
+        EXPECT_FALSE(check->selected()) << check->text().toStdString();
+    for (kit::Control* vinyl : {(kit::Control*)form->ddlVinylSize(), (kit::Control*)form->ddlVinylSpeed(),
+                                (kit::Control*)form->cbVinylGatefold(), (kit::Control*)form->cbVinylLtdEdition()})
+        EXPECT_TRUE(vinyl->enabled());
+    for (kit::Control* cd : {(kit::Control*)form->ddlCDType(), (kit::Control*)form->cbCDReissue(),
+                             (kit::Control*)form->cbCDlDeluxe(), (kit::Control*)form->cbCDLtdEdition()})
+        EXPECT_FALSE(cd->enabled());
+    EXPECT_TRUE(form->dtLastCleanedOn()->enabled()) << "disabled only 200 ms after the build";
+
+    settle();
+    EXPECT_FALSE(form->dtLastCleanedOn()->enabled());
+    EXPECT_FALSE(form->dtCleanupReminderOn()->enabled());
+    EXPECT_FALSE(form->dtCleanupReminderOn()->btnCalendar()->enabled());
+    EXPECT_TRUE(form->cbInvolveCleanup()->enabled());
+    EXPECT_TRUE(form->cbNeedCleanupReminder()->enabled());
+    EXPECT_EQ(form->acquisitionDetails()->enabledIndex(), -1);
+}
+
+TEST_F(AddEditFormTest, ChoosersShareTheRememberedLists)
+{
+    FormRecords::List& artists = store()->artists();
+    AddEditKestoItem* first = open();
+    if (artists.length() == 0) {
+        EXPECT_FALSE(first->ddlArtists()->selectedItem().has_value()) << "an empty list gives an empty box";
+    }
+    const QString name = QStringLiteral("Remembered ") + UIDUtil::createUID();
+    artists.add(name);
+    EXPECT_GE(first->ddlArtists()->dataProvider()->indexOfItem(QString(name)), 0)
+        << "a name added later is offered in an open form";
+    AddEditKestoItem* second = open();
+    EXPECT_EQ(textOf(second->ddlArtists()->selectedItem()), artists.get(0)) << "a filled list starts on its first name";
+    for (kit::ComboBox* box : {second->ddlArtists(), second->ddlPublisher(), second->cmbCountry()})
+        EXPECT_EQ(box->selectedIndex(), box->dataProvider()->length() > 0 ? 0 : -1);
+    EXPECT_EQ(second->cmbCountry()->dataProvider().get(), store()->formRecords().sharedCountries().get());
+    EXPECT_EQ(second->ddlPublisher()->dataProvider().get(), store()->formRecords().sharedPublishers().get());
+}
+
+TEST_F(AddEditFormTest, ChangeHandlers)
+{
+    AddEditKestoItem* form = open();
+    settle();
+    // Vinyl and CD swap which group is enabled; every selection stays.
+    form->ddlVinylSpeed()->set_selectedIndex(2);
+    form->cbVinylGatefold()->set_selected(true);
+    form->ddlCDType()->set_selectedIndex(3);
+    form->ddlType()->set_selectedItem(QStringLiteral("CD"));
+    EXPECT_FALSE(form->ddlVinylSize()->enabled());
+    EXPECT_FALSE(form->cbVinylGatefold()->enabled());
+    EXPECT_TRUE(form->ddlCDType()->enabled());
+    EXPECT_TRUE(form->cbCDLtdEdition()->enabled());
+    form->ddlType()->set_selectedItem(QStringLiteral("Vinyl"));
+    EXPECT_TRUE(form->ddlVinylSpeed()->enabled());
+    EXPECT_FALSE(form->ddlCDType()->enabled());
+    EXPECT_EQ(form->ddlVinylSpeed()->selectedIndex(), 2);
+    EXPECT_TRUE(form->cbVinylGatefold()->selected());
+    EXPECT_EQ(form->ddlCDType()->selectedIndex(), 3);
+
+    // The added-on date shows for "I have a date" and keeps its date when hidden.
+    const QDateTime day(QDate(2024, 3, 5), QTime(0, 0));
+    form->ddlAddedOnType()->set_selectedIndex(1);
+    EXPECT_TRUE(form->dtAddedOn()->visible());
+    EXPECT_TRUE(form->dtAddedOn()->includeInLayout());
+    form->dtAddedOn()->set_selectedDate(day);
+    form->ddlAddedOnType()->set_selectedIndex(0);
+    EXPECT_FALSE(form->dtAddedOn()->visible());
+    EXPECT_FALSE(form->dtAddedOn()->includeInLayout());
+    EXPECT_EQ(form->dtAddedOn()->selectedDate(), day);
+
+    form->ddlAcquiringTypes()->set_selectedItem(QStringLiteral("Promotional Copy"));
+    EXPECT_EQ(form->acquisitionDetails()->enabledIndex(), 3);
+}
+
+TEST_F(AddEditFormTest, CleaningChecks)
+{
+    struct Case {
+        const char* why;
+        bool involve, reminder;
+        bool lastEnabled, reminderCheckEnabled, reminderDateEnabled;
+    };
+    const Case cases[] = {
+        {"neither: both dates off, the reminder check on", false, false, false, true, false},
+        {"reminder alone: its check is enabled from the start", false, true, false, true, true},
+        {"cleanups alone", true, false, true, true, false},
+        {"both", true, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        AddEditKestoItem* form = open();
+        settle();
+        // Tick in the order a person would; then clear what the case leaves cleared.
+        form->cbInvolveCleanup()->set_selected(c.involve);
+        form->cbNeedCleanupReminder()->set_selected(c.reminder);
+        EXPECT_EQ(form->dtLastCleanedOn()->enabled(), c.lastEnabled) << c.why;
+        EXPECT_EQ(form->cbNeedCleanupReminder()->enabled(), c.reminderCheckEnabled) << c.why;
+        EXPECT_EQ(form->dtCleanupReminderOn()->enabled(), c.reminderDateEnabled) << c.why;
+    }
+    // Clearing cleanups with the reminder ticked disables the reminder date; the tick stays.
+    AddEditKestoItem* form = open();
+    settle();
+    form->cbInvolveCleanup()->set_selected(true);
+    form->cbNeedCleanupReminder()->set_selected(true);
+    form->cbInvolveCleanup()->set_selected(false);
+    EXPECT_FALSE(form->dtLastCleanedOn()->enabled());
+    EXPECT_FALSE(form->cbNeedCleanupReminder()->enabled());
+    EXPECT_FALSE(form->dtCleanupReminderOn()->enabled());
+    EXPECT_TRUE(form->cbNeedCleanupReminder()->selected());
+}
+
+TEST_F(AddEditFormTest, ReturnSendsCompleteAtOnce)
+{
+    AddEditKestoItem* form = open();
+    int completes = 0;
+    form->addEventListener(kit::Event::COMPLETE, [&](kit::Event&) { ++completes; });
+    fill(*form, "Unsaved", "A", "B", "C");
+    const int before = entries();
+    tap(form->btnReturn());
+    EXPECT_EQ(completes, 1);
+    EXPECT_EQ(entries(), before);
+    EXPECT_TRUE(alerts().empty()) << "no question asked";
+}
+
+TEST_F(AddEditFormTest, SubmitChecks)
+{
+    AddEditKestoItem* form = open();
+    const int before = entries();
+    const QByteArray file = collectionFile();
+
+    // No picture: the alert alone; the texts are not checked.
+    tap(form->btnSave());
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(alerts().back()->message(), "Cover image is a required field.");
+    EXPECT_EQ(alerts().back()->title(), "Error!");
+    EXPECT_EQ(alerts().back()->buttons(), QStringList{"OK"});
+    EXPECT_FALSE(form->txtTitle()->errorString());
+    closeAlerts();
+
+    choosePicture(*form);
+    fill(*form, "", "", "", "");
+    tap(form->btnSave());
+    EXPECT_TRUE(alerts().empty());
+    EXPECT_EQ(form->txtTitle()->errorString(), QString("This field is required."));
+    EXPECT_EQ(form->ddlArtists()->errorString(), QString("This field is required."));
+    EXPECT_EQ(form->ddlPublisher()->errorString(), QString("This field is required."));
+
+    form->txtTitle()->set_text(QStringLiteral("Blue Train"));
+    tap(form->btnSave());
+    EXPECT_FALSE(form->txtTitle()->errorString()) << "a filled title is cleared";
+    EXPECT_TRUE(form->ddlArtists()->errorString());
+    EXPECT_TRUE(form->ddlPublisher()->errorString());
+
+    fill(*form, "Blue Train", "John Coltrane", "Blue Note", "");
+    tap(form->btnSave());
+    EXPECT_EQ(form->cmbCountry()->errorString(), QString("Select a country from dropdown"));
+    EXPECT_FALSE(form->ddlArtists()->errorString());
+    EXPECT_EQ(entries(), before) << "a failed check stores nothing";
+    EXPECT_EQ(collectionFile(), file);
+    EXPECT_EQ(saves, 0);
+
+    form->cmbCountry()->set_selectedItem(QStringLiteral("US"));
+    tap(form->btnSave());
+    EXPECT_FALSE(form->cmbCountry()->errorString()) << "a passing country check clears its mark";
+    EXPECT_EQ(entries(), before + 1);
+    EXPECT_EQ(saves, 1);
+}
+
+TEST_F(AddEditFormTest, NewEntrySavedTwiceIsOneEntry)
+{
+    AddEditKestoItem* form = open();
+    choosePicture(*form);
+    fill(*form, "Giant Steps", "John Coltrane", "Atlantic", "US");
+    const int before = entries();
+    tap(form->btnSave());
+    ASSERT_TRUE(form->editingItem());
+    const auto first = form->editingItem();
+    EXPECT_TRUE(UIDUtil::isUID(first->id()));
+    form->txtTitle()->set_text(QStringLiteral("Giant Steps (Mono)"));
+    tap(form->btnSave());
+    EXPECT_EQ(entries(), before + 1);
+    EXPECT_EQ(form->editingItem(), first);
+    EXPECT_EQ(store()->getCollection()->get(0)->title(), "Giant Steps (Mono)");
+    EXPECT_EQ(store()->getCollection()->get(0), first);
+}
+
+TEST_F(AddEditFormTest, NewEntryWithNothingChosen)
+{
+    AddEditKestoItem* form = open();
+    choosePicture(*form);
+    fill(*form, "Untitled", "Someone", "Somewhere", "Nowhere");
+    for (kit::PopUpListView* list : {form->ddlYear(), form->ddlCoverCondition(), form->ddlMediaCondition(),
+                                     form->ddlChannel(), form->ddlGenre(), form->ddlVinylSize(),
+                                     form->ddlVinylSpeed(), form->ddlAcquiringTypes()})
+        list->set_selectedIndex(-1);
+    tap(form->btnSave());
+    const auto item = form->editingItem();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->yearOfRelease(), 0);
+    EXPECT_EQ(item->coverCondition(), 0);
+    EXPECT_EQ(item->mediaCondition(), 0);
+    EXPECT_TRUE(item->channel().isNull());
+    EXPECT_TRUE(item->genre().isNull());
+    EXPECT_TRUE(item->vinylSize().isNull());
+    EXPECT_TRUE(item->vinylSpeed().isNull());
+    EXPECT_TRUE(item->acquiredInWay().isNull());
+    EXPECT_EQ(item->numberOfDisc(), 1);
+    EXPECT_EQ(item->type(), "Vinyl");
+    EXPECT_FALSE(item->coverImage().isEmpty());
+    EXPECT_TRUE(QFile::exists(item->coverImage()));
+    EXPECT_TRUE(QFile::exists(item->thumbImage()));
+}
+
+TEST_F(AddEditFormTest, SaveWritesOnlyWhatTheChoicesName)
+{
+    const QDateTime oldDate(QDate(2001, 2, 3), QTime(4, 5, 6));
+    const QDateTime cleaned(QDate(2019, 1, 1), QTime(9, 0));
+    auto item = stored([&](TesmoraItem& e) {
+        e.set_vinylSize(QStringLiteral("EP"));
+        e.set_isGatefold(true);
+        e.set_addedOnDate(oldDate);
+        e.set_isCleanupAvailable(true);
+        e.set_lastCleanedOn(cleaned);
+        e.set_isNeedCleanupAlert(true);
+        e.set_cleanupAlertDate(cleaned);
+        e.set_purchasePrice(25);
+        e.set_giftedFrom(QStringLiteral("Aunt May"));
+    });
+    AddEditKestoItem* form = open(item);
+    settle();
+    form->ddlType()->set_selectedItem(QStringLiteral("CD"));
+    form->ddlCDType()->set_selectedItem(QStringLiteral("DVD"));
+    form->cbCDlDeluxe()->set_selected(true);
+    form->cbVinylGatefold()->set_selected(false);
+    form->ddlAddedOnType()->set_selectedIndex(1); // "Dated" without a new date
+    form->dtAddedOn()->set_selectedDate({});
+    form->cbInvolveCleanup()->set_selected(false);
+    form->ddlAcquiringTypes()->set_selectedItem(QStringLiteral("Gifted"));
+    stage->validateNow();
+    auto* gifted = form->acquisitionDetails()->gifted();
+    gifted->cmbFromPerson()->set_selectedItem(QStringLiteral("Uncle Ben"));
+    gifted->txtNotes()->set_text(QStringLiteral("for my birthday"));
+    tap(form->btnSave());
+
+    EXPECT_EQ(item->type(), "CD");
+    EXPECT_EQ(item->cdType(), "DVD");
+    EXPECT_TRUE(item->isCDDeluxeEdition());
+    EXPECT_EQ(item->vinylSize(), "EP") << "the vinyl group keeps its values";
+    EXPECT_TRUE(item->isGatefold());
+    EXPECT_EQ(item->addedOnType(), "Dated");
+    EXPECT_EQ(item->addedOnDate(), oldDate) << "no date chosen keeps the old one";
+    EXPECT_FALSE(item->isCleanupAvailable());
+    EXPECT_EQ(item->lastCleanedOn(), cleaned) << "unticked cleaning keeps its fields";
+    EXPECT_TRUE(item->isNeedCleanupAlert());
+    EXPECT_EQ(item->cleanupAlertDate(), cleaned);
+    EXPECT_EQ(item->acquiredInWay(), "Gifted");
+    EXPECT_EQ(item->giftedFrom(), "Uncle Ben");
+    EXPECT_EQ(item->giftingNotes(), "for my birthday");
+    EXPECT_EQ(item->giftRelationType(), "Parent");
+    EXPECT_EQ(item->purchasePrice(), 25) << "the purchase group keeps its values";
+}
+
+TEST_F(AddEditFormTest, EachWayWritesItsGroupAndNotes)
+{
+    struct Case {
+        const char* way;
+        std::function<void(AcquisitionDetails&)> enter;
+        std::function<void(const TesmoraItem&)> check;
+    };
+    const Case cases[] = {
+        {"Purchased",
+         [](AcquisitionDetails& d) {
+             d.purchased()->ddlStoreType()->set_selectedIndex(2);
+             d.purchased()->txtPriceValue()->set_text(QStringLiteral("12.50"));
+             d.purchased()->ddlPriceCurrency()->set_selectedIndex(8);
+             d.purchased()->txtNotes()->set_text(QStringLiteral("n0"));
+         },
+         [](const TesmoraItem& e) {
+             EXPECT_EQ(e.purchaseStoreType(), "Flea market");
+             EXPECT_EQ(e.purchasePrice(), 12.5);
+             EXPECT_EQ(e.purchaseCurrency()->label, "USD");
+             EXPECT_EQ(e.purchaseNotes(), "n0");
+         }},
+        {"Gifted",
+         [](AcquisitionDetails& d) {
+             d.gifted()->ddlOccasion()->set_selectedIndex(1);
+             d.gifted()->txtNotes()->set_text(QStringLiteral("n1"));
+         },
+         [](const TesmoraItem& e) {
+             EXPECT_EQ(e.giftOccasionType(), "Wedding");
+             EXPECT_EQ(e.giftingNotes(), "n1");
+         }},
+        {"Inherited",
+         [](AcquisitionDetails& d) {
+             d.inheritated()->ddlFromType()->set_selectedIndex(2);
+             d.inheritated()->txtNotes()->set_text(QStringLiteral("n2"));
+         },
+         [](const TesmoraItem& e) {
+             EXPECT_EQ(e.inheritionType(), "Relatives");
+             EXPECT_EQ(e.inheritionNotes(), "n2");
+         }},
+        {"Promotional Copy",
+         [](AcquisitionDetails& d) {
+             d.promotional()->ddlFromType()->set_selectedIndex(1);
+             d.promotional()->txtNotes()->set_text(QStringLiteral("n3"));
+         },
+         [](const TesmoraItem& e) {
+             EXPECT_EQ(e.promotionAcquiredFrom(), "Label company");
+             EXPECT_EQ(e.promotionNotes(), "n3");
+         }},
+        {"Special Occasion",
+         [](AcquisitionDetails& d) {
+             d.splSource()->ddlFromType()->set_selectedIndex(2);
+             d.splSource()->txtNotes()->set_text(QStringLiteral("n4"));
+         },
+         [](const TesmoraItem& e) {
+             EXPECT_EQ(e.splSourceType(), "Found in free bin!");
+             EXPECT_EQ(e.splSourceNotes(), "n4");
+         }},
+        {"Lost",
+         [](AcquisitionDetails& d) {
+             d.lost()->ddlFromType()->set_selectedIndex(1);
+             d.lost()->txtNotes()->set_text(QStringLiteral("n5"));
+         },
+         [](const TesmoraItem& e) {
+             EXPECT_EQ(e.lostNatureType(), "Given to someone");
+             EXPECT_EQ(e.lostNotes(), "n5");
+         }},
+    };
+    for (const Case& c : cases) {
+        auto item = stored([](TesmoraItem& e) {
+            e.set_purchaseNotes(QStringLiteral("kept purchase"));
+            e.set_lostNotes(QStringLiteral("kept loss"));
+        });
+        AddEditKestoItem* form = open(item);
+        settle();
+        form->ddlAcquiringTypes()->set_selectedItem(QString::fromUtf8(c.way));
+        stage->validateNow();
+        c.enter(*form->acquisitionDetails());
+        tap(form->btnSave());
+        EXPECT_EQ(item->acquiredInWay(), c.way);
+        c.check(*item);
+        if (QString::fromUtf8(c.way) != "Purchased") {
+            EXPECT_EQ(item->purchaseNotes(), "kept purchase") << c.way;
+        }
+        if (QString::fromUtf8(c.way) != "Lost") {
+            EXPECT_EQ(item->lostNotes(), "kept loss") << c.way;
+        }
+    }
+}
+
+TEST_F(AddEditFormTest, NewPictureForAnEditedEntry)
+{
+    auto item = stored();
+    AddEditKestoItem* form = open(item);
+    settle();
+    // The pictures it had, as files of their own.
+    choosePicture(*form);
+    tap(form->btnSave());
+    const QString firstCover = item->coverImage(), firstThumb = item->thumbImage();
+    ASSERT_TRUE(QFile::exists(firstCover));
+    choosePicture(*form);
+    tap(form->btnSave());
+    EXPECT_NE(item->coverImage(), firstCover) << "a new picture gives new files";
+    EXPECT_NE(item->thumbImage(), firstThumb);
+    EXPECT_TRUE(QFile::exists(item->coverImage()));
+    EXPECT_TRUE(QFile::exists(item->thumbImage()));
+    EXPECT_TRUE(QFile::exists(firstCover)) << "the old files stay";
+    EXPECT_TRUE(QFile::exists(firstThumb));
+}
+
+TEST_F(AddEditFormTest, CoverThatCannotBeWrittenStoresNothing)
+{
+    auto item = stored();
+    const QByteArray entryBefore = entryBytes(item);
+    const QByteArray fileBefore = collectionFile();
+    AddEditKestoItem* form = open(item);
+    settle();
+    form->txtTitle()->set_text(QStringLiteral("Changed"));
+    choosePicture(*form);
+    // The cover folder's place is taken by a file: no picture can be written there.
+    const QString covers = platform::storageDirectory() + Constants::CACHE_PATH_COVER;
+    QDir(covers).removeRecursively();
+    {
+        QFile blocker(covers);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    tap(form->btnSave());
+    QFile::remove(covers);
+
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(alerts().back()->message(), "The cover picture could not be saved.");
+    EXPECT_EQ(alerts().back()->title(), "Error!");
+    EXPECT_EQ(alerts().back()->buttons(), QStringList{"OK"});
+    EXPECT_EQ(entryBytes(item), entryBefore) << "nothing of the entry changed";
+    EXPECT_EQ(collectionFile(), fileBefore);
+    EXPECT_EQ(form->txtTitle()->text(), "Changed") << "the form keeps its state";
+    EXPECT_TRUE(form->coverBrowser()->hasImage());
+}
+
+TEST_F(AddEditFormTest, OpeningAndSavingChangesNothing)
+{
+    struct Case {
+        const char* why;
+        std::function<void(TesmoraItem&)> shape;
+    };
+    const Case cases[] = {
+        {"purchased for 25 USD, dated, with notes",
+         [](TesmoraItem& e) {
+             e.set_purchaseStoreType(QStringLiteral("Fair"));
+             e.set_purchaseFrom(QStringLiteral("A seller"));
+             e.set_purchasePrice(25);
+             e.set_purchaseCurrency(FormItems::CURRENCIES().get(8));
+             e.set_purchaseNotes(QStringLiteral("bargain"));
+             e.set_addedOnType(QStringLiteral("Dated"));
+             e.set_addedOnDate(QDateTime(QDate(2020, 5, 6), QTime(14, 30, 5)));
+             e.set_notes(QList<DescriptionEntry>{{QStringLiteral("Reissue"), UIDUtil::createUID()}});
+             e.set_personalNotes(QStringLiteral("play it loud"));
+             e.set_rating(4);
+         }},
+        {"a tiny price", [](TesmoraItem& e) { e.set_purchasePrice(0.00001); }},
+        {"gifted CD, undated with a stored date, a reminder",
+         [](TesmoraItem& e) {
+             e.set_type(QStringLiteral("CD"));
+             e.set_cdType(QStringLiteral("Bluray"));
+             e.set_isCDReissue(true);
+             e.set_acquiredInWay(QStringLiteral("Gifted"));
+             e.set_giftRelationType(QStringLiteral("Friend"));
+             e.set_giftOccasionType(QStringLiteral("Holiday"));
+             e.set_giftedFrom(QStringLiteral("Jo"));
+             e.set_giftingNotes(QStringLiteral("thanks"));
+             e.set_addedOnDate(QDateTime(QDate(2010, 1, 2), QTime(3, 4, 5)));
+             e.set_isCleanupAvailable(true);
+             e.set_lastCleanedOn(QDateTime(QDate(2023, 7, 8), QTime(0, 0)));
+             e.set_isNeedCleanupAlert(true);
+             e.set_cleanupAlertDate(QDateTime(QDate(2027, 1, 1), QTime(0, 0)));
+         }},
+        {"inherited", [](TesmoraItem& e) {
+             e.set_acquiredInWay(QStringLiteral("Inherited"));
+             e.set_inheritionType(QStringLiteral("Family"));
+             e.set_inheritatedFrom(QStringLiteral("Grandpa"));
+         }},
+        {"promotional", [](TesmoraItem& e) {
+             e.set_acquiredInWay(QStringLiteral("Promotional Copy"));
+             e.set_promotionAcquiredFrom(QStringLiteral("Store"));
+         }},
+        {"special occasion", [](TesmoraItem& e) {
+             e.set_acquiredInWay(QStringLiteral("Special Occasion"));
+             e.set_splSourceType(QStringLiteral("Won"));
+             e.set_splSourceNotes(QStringLiteral("raffle"));
+         }},
+        {"lost", [](TesmoraItem& e) {
+             e.set_acquiredInWay(QStringLiteral("Lost"));
+             e.set_lostNatureType(QStringLiteral("Theft"));
+             e.set_lostWithName(QStringLiteral("A burglar"));
+         }},
+        {"a year before the list", [](TesmoraItem& e) { e.set_yearOfRelease(1948); }},
+        {"a cassette with no discs", [](TesmoraItem& e) {
+             e.set_type(QStringLiteral("Cassette"));
+             e.set_numberOfDisc(0);
+         }},
+        {"forty discs", [](TesmoraItem& e) { e.set_numberOfDisc(40); }},
+        {"artist and publisher not remembered", [](TesmoraItem& e) {
+             e.set_artist(QStringLiteral("Nobody Known ") + UIDUtil::createUID());
+             e.set_publisherLabel(QStringLiteral("Label Unknown ") + UIDUtil::createUID());
+         }},
+    };
+    for (const Case& c : cases) {
+        auto item = stored(c.shape);
+        store()->saveCollection(item);
+        const QByteArray entryBefore = entryBytes(item);
+        const QByteArray fileBefore = collectionFile();
+        AddEditKestoItem* form = open(item);
+        settle();
+        tap(form->btnSave());
+        EXPECT_TRUE(alerts().empty()) << c.why;
+        EXPECT_EQ(entryBytes(item), entryBefore) << c.why;
+        EXPECT_EQ(collectionFile(), fileBefore) << c.why;
+        closeAlerts();
+        stage->removeChild(form);
+        delete form;
+    }
+    // The year list of a new form is the shared one, untouched.
+    EXPECT_EQ(FormItems::YEARS().get(0), 1950);
+    EXPECT_EQ(std::any_cast<int>(open()->ddlYear()->selectedItem()), QDate::currentDate().year());
+}
+
+TEST_F(AddEditFormTest, ReturnChangesNothing)
+{
+    auto item = stored([](TesmoraItem& e) {
+        e.set_notes(QList<DescriptionEntry>{{QStringLiteral("First press"), UIDUtil::createUID()},
+                                            {QStringLiteral("Signed"), UIDUtil::createUID()}});
+        e.set_purchaseNotes(QStringLiteral("as found"));
+    });
+    store()->saveCollection(item);
+    const QByteArray entryBefore = entryBytes(item);
+    const QByteArray fileBefore = collectionFile();
+    AddEditKestoItem* form = open(item);
+    settle();
+    fill(*form, "Another", "Other artist", "Other label", "Other country");
+    form->txtCatNumber()->set_text(QStringLiteral("CAT-1"));
+    form->ddlYear()->set_selectedIndex(0);
+    form->ddlType()->set_selectedItem(QStringLiteral("CD"));
+    form->nsNumberOfDiscs()->set_value(7);
+    form->cbInvolveCleanup()->set_selected(true);
+    form->rating()->set_rating(5);
+    form->taPersonalNotes()->set_text(QStringLiteral("changed my mind"));
+    form->acquisitionDetails()->purchased()->txtNotes()->set_text(QStringLiteral("edited"));
+    AdditionalDescriptions* descriptions = form->addtDescriptions();
+    descriptions->validateNow();
+    descriptions->lstItems()->set_selectedIndex(0);
+    tap(descriptions->btnRemove());
+    tap(descriptions->btnAdd());
+    descriptions->txtDescription()->set_text(QStringLiteral("Added"));
+    tap(descriptions->btnSubmit());
+    ASSERT_EQ(descriptions->descriptions().size(), 2);
+
+    tap(form->btnReturn());
+    EXPECT_EQ(entryBytes(item), entryBefore);
+    EXPECT_EQ(collectionFile(), fileBefore);
+}
+
+TEST_F(AddEditFormTest, TimersDoNotOutliveTheForm)
+{
+    auto item = stored([](TesmoraItem& e) { e.set_isCleanupAvailable(true); });
+    const int before = kit::pendingTimeouts();
+    AddEditKestoItem* form = open(item);
+    // Two steps of the build, the tab fill and the cleaning dates of the pre-fill.
+    EXPECT_EQ(kit::pendingTimeouts(), before + 4);
+    tap(form->btnReturn());
+    stage->removeChild(form);
+    delete form;
+    EXPECT_EQ(kit::pendingTimeouts(), before) << "the form's steps went with it";
+    settle(); // under the address checker, a step that still ran would touch freed memory
+}
+
+TEST_F(AddEditFormTest, Screenshots)
+{
+    AddEditKestoItem* form = open();
+    settle();
+    stage->validateNow();
+    EXPECT_FALSE(kit::test::saveScreenshot(*form, "form_new").isEmpty());
+
+    const char* tabs[] = {"purchased", "gifted", "inherited", "promotional", "special", "lost"};
+    form->scroller()->scrollToShow(form->acquisitionDetails());
+    for (int i = 0; i < 6; ++i) {
+        form->ddlAcquiringTypes()->set_selectedIndex(i);
+        stage->validateNow();
+        EXPECT_EQ(form->acquisitionDetails()->navigator()->selectedIndex(), i);
+        kit::test::saveScreenshot(*form, QStringLiteral("form_tab_%1").arg(QString::fromUtf8(tabs[i])));
+    }
+
+    form->scroller()->set_scrollY(0);
+    choosePicture(*form);
+    fill(*form, "", "", "", "");
+    tap(form->btnSave());
+    stage->validateNow();
+    kit::test::saveScreenshot(*form, "form_error_texts");
+    fill(*form, "Title", "Artist", "Label", "");
+    tap(form->btnSave());
+    stage->validateNow();
+    EXPECT_TRUE(form->cmbCountry()->errorString());
+    kit::test::saveScreenshot(*form, "form_error_country");
+
+    form->cbInvolveCleanup()->set_selected(true);
+    form->scroller()->scrollToShow(form->dtLastCleanedOn());
+    stage->validateNow();
+    tap(form->dtLastCleanedOn()->btnCalendar());
+    stage->validateNow();
+    ASSERT_TRUE(form->dtLastCleanedOn()->callout());
+    kit::test::saveScreenshot(*stage, "form_date_callout");
+    form->dtLastCleanedOn()->callout()->close();
+
+    form->scroller()->scrollToShow(form->addtDescriptions());
+    tap(form->addtDescriptions()->btnAdd());
+    form->addtDescriptions()->txtDescription()->set_text(QStringLiteral("Reissue"));
+    tap(form->addtDescriptions()->btnSubmit());
+    form->addtDescriptions()->txtDescription()->set_text(QStringLiteral("Spl.Edition"));
+    stage->validateNow();
+    form->scroller()->scrollToShow(form->addtDescriptions());
+    stage->validateNow();
+    kit::test::saveScreenshot(*form, "form_description_row");
+}
+
+TEST_F(AddEditFormTest, Reminder)
+{
+    AlertManager* alerts = AlertManager::getInstance();
+    auto remindersOf = [&](const QString& id) {
+        QStringList dates;
+        for (const auto& record : alerts->getAllAlerts()) {
+            if (record.is_object() && record.value("id", std::string()) == id.toStdString())
+                dates << QString::fromStdString(record.value("date", std::string()));
+        }
+        return dates;
+    };
+    auto item = stored();
+    AddEditKestoItem* form = open(item);
+    settle();
+    form->cbInvolveCleanup()->set_selected(true);
+    form->cbNeedCleanupReminder()->set_selected(true);
+    form->dtCleanupReminderOn()->set_selectedDate(QDateTime(QDate(2030, 1, 2), QTime(0, 0)));
+    tap(form->btnSave());
+    EXPECT_EQ(remindersOf(item->id()), QStringList{"2030-01-02 00:00:00"}) << "both ticked with a date: one record";
+    form->dtCleanupReminderOn()->set_selectedDate(QDateTime(QDate(2031, 3, 4), QTime(0, 0)));
+    tap(form->btnSave());
+    EXPECT_EQ(remindersOf(item->id()), QStringList{"2031-03-04 00:00:00"}) << "another date replaces it";
+
+    for (kit::Check* untick : {form->cbNeedCleanupReminder(), form->cbInvolveCleanup()}) {
+        form->cbInvolveCleanup()->set_selected(true);
+        form->cbNeedCleanupReminder()->set_selected(true);
+        tap(form->btnSave());
+        ASSERT_EQ(remindersOf(item->id()).size(), 1);
+        untick->set_selected(false);
+        tap(form->btnSave());
+        EXPECT_TRUE(remindersOf(item->id()).isEmpty()) << untick->text().toStdString() << " unticked deletes it";
+    }
+
+    // An entry the store no longer holds is refused, and gets no reminder.
+    auto gone = stored();
+    AddEditKestoItem* stale = open(gone);
+    settle();
+    store()->removeItem(gone);
+    stale->cbInvolveCleanup()->set_selected(true);
+    stale->cbNeedCleanupReminder()->set_selected(true);
+    stale->dtCleanupReminderOn()->set_selectedDate(QDateTime(QDate(2032, 1, 1), QTime(0, 0)));
+    tap(stale->btnSave());
+    EXPECT_TRUE(remindersOf(gone->id()).isEmpty());
+}

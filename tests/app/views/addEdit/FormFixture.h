@@ -1,0 +1,113 @@
+#pragma once
+
+// The entry form on a shown (offscreen) window, over the program's own store (the test
+// process's storage folder), with helpers to choose a picture and to find alerts.
+#include "app/themes/StageFixture.h"
+
+#include "kit/assets/Assets.h"
+#include "kit/controls/Alert.h"
+#include "kit/controls/Button.h"
+#include "kit/popups/PopUpManager.h"
+#include "scripts/data/DataManager.h"
+#include "scripts/events/DataManagerEvent.h"
+#include "scripts/events/GlobalEventDispatcher.h"
+#include "scripts/ui/CoverBrowser.h"
+#include "kit/display/Bitmap.h"
+#include "scripts/utils/ImageCropper.h"
+#include "scripts/vos/TesmoraItem.h"
+#include "support/TestSupport.h"
+#include "views/addEdit/AddEditKestoItem.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+namespace tesmora::test {
+
+inline QByteArray picturePng(int w = 300, int h = 300)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(0x2A, 0x3A, 0x22));
+    QPainter p(&image);
+    p.setBrush(QColor(0xE0, 0xA5, 0x26));
+    p.drawEllipse(QPointF(w / 2.0, h / 2.0), w / 3.0, h / 3.0);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A button's "trigger", as a click or the space key gives it.
+inline void tap(kit::Button* button)
+{
+    button->dispatchEvent(kit::Button::TRIGGER);
+}
+
+struct FormFixture : StageFixture {
+    static void SetUpTestSuite()
+    {
+        kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
+        // Saves wait for the first load; have it done.
+        DataManager* store = DataManager::getInstance();
+        store->loadCollection();
+        ASSERT_TRUE(testing_support::waitUntil([store] { return !store->isLoading(); }));
+    }
+
+    FormFixture()
+    {
+        savedListener.add(GlobalEventDispatcher::getInstance(), DataManagerEvent::ITEM_SAVED,
+                          [this](kit::Event&) { ++saves; });
+    }
+    ~FormFixture() override { closeAlerts(); }
+
+    DataManager* store() const { return DataManager::getInstance(); }
+    int entries() const { return store()->getCollection()->length(); }
+
+    // A new form for item (null: a new entry), shown and validated once.
+    AddEditKestoItem* open(const AddEditKestoItem::Item& item = nullptr)
+    {
+        auto* form = new AddEditKestoItem;
+        form->set_editingItem(item);
+        form->setSize(880, 680);
+        return place(form, 10, 10);
+    }
+    // Lets the form's 200 ms steps run.
+    static void settle() { QTest::qWait(260); }
+
+    // Chooses a picture of its own size (each call another), as the file dialog would,
+    // and waits until the chooser shows it.
+    static void choosePicture(AddEditKestoItem& form)
+    {
+        static int calls = 0;
+        const int width = 200 + 10 * (++calls % 20);
+        form.coverBrowser()->loadImageBytes(picturePng(width, 200));
+        ASSERT_TRUE(testing_support::waitUntil([&] {
+            const ImageCropper* cropper = form.coverBrowser()->cropper();
+            return cropper->hasImage() && cropper->bitmap()->bitmapData().width() == width;
+        }));
+    }
+
+    // Alerts on screen, newest last.
+    std::vector<kit::Alert*> alerts() const
+    {
+        std::vector<kit::Alert*> shown;
+        for (kit::Alert* alert : window->findChildren<kit::Alert*>()) {
+            if (kit::PopUpManager::isPopUp(alert))
+                shown.push_back(alert);
+        }
+        return shown;
+    }
+    void closeAlerts()
+    {
+        for (kit::Alert* alert : alerts())
+            kit::PopUpManager::removePopUp(alert);
+    }
+
+    int saves = 0;
+    kit::ScopedListeners savedListener;
+};
+
+} // namespace tesmora::test

@@ -1,0 +1,143 @@
+// The descriptions editor: adding (trimmed, with an identifier), the Enter key, removing
+// the selection, and that it works on a copy of the list it is given.
+#include "app/themes/StageFixture.h"
+
+#include "kit/controls/Button.h"
+#include "kit/controls/TextInput.h"
+#include "kit/events/KeyboardEvent.h"
+#include "kit/lists/ListView.h"
+#include "scripts/utils/UIDUtil.h"
+#include "views/components/AdditionalDescriptions.h"
+
+#include <QLineEdit>
+
+using tesmora::AdditionalDescriptions;
+using tesmora::DescriptionEntry;
+
+namespace {
+
+void tap(kit::Button* button)
+{
+    button->dispatchEvent(kit::Button::TRIGGER);
+}
+
+struct DescriptionsTest : tesmora::test::StageFixture {
+    AdditionalDescriptions* make()
+    {
+        auto* list = new AdditionalDescriptions;
+        list->set_width(260);
+        return place(list);
+    }
+    static QStringList labels(const AdditionalDescriptions& list)
+    {
+        QStringList out;
+        for (const DescriptionEntry& entry : list.descriptions())
+            out << entry.label;
+        return out;
+    }
+    // Enter typed into the add row's field, through the window.
+    void enter(AdditionalDescriptions& list)
+    {
+        list.txtDescription()->setFocus();
+        ASSERT_TRUE(tesmora::test::waitFor([&] { return list.txtDescription()->hasFocus(); }));
+        QTest::keyClick(handle, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(DescriptionsTest, AddingTrimsAndKeepsTheRowOpen)
+{
+    AdditionalDescriptions* list = make();
+    EXPECT_FALSE(list->btnRemove()->enabled());
+    tap(list->btnAdd());
+    ASSERT_TRUE(list->containerInputs());
+    EXPECT_FALSE(list->containerButtons()->visible());
+    EXPECT_FALSE(list->containerButtons()->includeInLayout());
+
+    struct Case {
+        const char* why;
+        QString typed;
+        QStringList after;
+        QString fieldAfter;
+    };
+    const Case cases[] = {
+        {"spaces around are trimmed", "  Reissue  ", {"Reissue"}, ""},
+        {"blank is ignored and stays typed", " \t ", {"Reissue"}, " \t "},
+        {"the same text twice is two items", "Reissue", {"Reissue", "Reissue"}, ""},
+    };
+    for (const Case& c : cases) {
+        list->txtDescription()->set_text(c.typed);
+        tap(list->btnSubmit());
+        EXPECT_EQ(labels(*list), c.after) << c.why;
+        EXPECT_EQ(list->txtDescription()->text(), c.fieldAfter) << c.why;
+        EXPECT_TRUE(list->containerInputs()) << c.why;
+    }
+    const auto items = list->descriptions();
+    EXPECT_TRUE(tesmora::UIDUtil::isUID(items[0].value));
+    EXPECT_NE(items[0].value, items[1].value);
+}
+
+TEST_F(DescriptionsTest, EnterAddsAndCloses)
+{
+    AdditionalDescriptions* list = make();
+    tap(list->btnAdd());
+    list->txtDescription()->set_text(QStringLiteral("Spl.Edition"));
+    enter(*list);
+    EXPECT_EQ(labels(*list), QStringList{"Spl.Edition"});
+    EXPECT_FALSE(list->containerInputs()) << "one key adds and closes";
+    EXPECT_TRUE(list->containerButtons()->visible());
+
+    tap(list->btnAdd());
+    list->txtDescription()->set_text(QStringLiteral("   "));
+    enter(*list);
+    EXPECT_EQ(labels(*list), QStringList{"Spl.Edition"}) << "Enter on blank adds nothing";
+    EXPECT_FALSE(list->containerInputs());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(DescriptionsTest, CancelDropsTheText)
+{
+    AdditionalDescriptions* list = make();
+    tap(list->btnAdd());
+    list->txtDescription()->set_text(QStringLiteral("half typed"));
+    tap(list->btnCancel());
+    EXPECT_FALSE(list->containerInputs());
+    EXPECT_TRUE(list->containerButtons()->visible());
+    EXPECT_TRUE(list->containerButtons()->includeInLayout());
+    EXPECT_TRUE(list->descriptions().isEmpty());
+    tap(list->btnAdd());
+    EXPECT_EQ(list->txtDescription()->text(), "") << "a new row starts empty";
+}
+
+TEST_F(DescriptionsTest, RemoveFollowsTheSelection)
+{
+    AdditionalDescriptions* list = make();
+    list->set_descriptions(QList<DescriptionEntry>{{"A", "1"}, {"B", "2"}, {"C", "3"}});
+    list->validateNow();
+    list->lstItems()->set_selectedIndex(1);
+    EXPECT_TRUE(list->btnRemove()->enabled());
+    tap(list->btnRemove());
+    EXPECT_EQ(labels(*list), (QStringList{"A", "C"}));
+    list->lstItems()->set_selectedIndex(-1);
+    EXPECT_FALSE(list->btnRemove()->enabled());
+}
+
+TEST_F(DescriptionsTest, WorksOnACopy)
+{
+    AdditionalDescriptions* list = make();
+    const QList<DescriptionEntry> given{{"Signed", "1"}};
+    list->set_descriptions(given);
+    list->validateNow();
+    tap(list->btnAdd());
+    list->txtDescription()->set_text(QStringLiteral("Numbered"));
+    tap(list->btnSubmit());
+    EXPECT_EQ(given.size(), 1) << "the caller's list is untouched";
+    EXPECT_EQ(labels(*list), (QStringList{"Signed", "Numbered"}));
+
+    list->set_descriptions(std::nullopt);
+    list->validateNow();
+    EXPECT_TRUE(list->descriptions().isEmpty()) << "none gives an empty list";
+    EXPECT_EQ(list->lstItems()->dataProvider()->length(), 0);
+}

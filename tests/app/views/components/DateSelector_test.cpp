@@ -1,0 +1,116 @@
+// The date field: its text for a date and for none, the calendar callout, and that the
+// field itself neither opens the picker nor takes typing.
+#include "app/themes/StageFixture.h"
+
+#include "kit/assets/Assets.h"
+#include "kit/controls/Button.h"
+#include "kit/controls/Callout.h"
+#include "kit/controls/DatePicker.h"
+#include "views/components/DateSelector.h"
+
+#include <QLineEdit>
+
+using tesmora::DateSelector;
+
+namespace {
+
+void tap(kit::Button* button)
+{
+    button->dispatchEvent(kit::Button::TRIGGER);
+}
+
+struct DateSelectorTest : tesmora::test::StageFixture {
+    static void SetUpTestSuite() { kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/")); }
+    DateSelector* make()
+    {
+        auto* field = new DateSelector;
+        field->set_width(240);
+        return place(field, 20, 20);
+    }
+    static QPoint stagePointOf(const kit::DisplayObject* object, double x, double y)
+    {
+        const kit::Point p = object->localToGlobal({x, y});
+        return QPointF(p.x, p.y).toPoint();
+    }
+};
+
+} // namespace
+
+TEST_F(DateSelectorTest, TextFollowsTheDate)
+{
+    DateSelector* field = make();
+    EXPECT_TRUE(field->selectedDate().isNull());
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(field->prompt(), "DD/MM/YYYY");
+    EXPECT_FALSE(field->editable());
+    EXPECT_FALSE(field->focusEnabled());
+
+    int changes = 0;
+    field->addEventListener(kit::Event::CHANGE, [&](kit::Event&) { ++changes; });
+    const QDateTime afternoon(QDate(2024, 3, 5), QTime(14, 30));
+    field->set_selectedDate(afternoon);
+    EXPECT_EQ(field->text(), "05/03/2024");
+    EXPECT_EQ(field->selectedDate(), afternoon) << "the time of day stays in the value";
+    const int afterFirst = changes;
+    field->set_selectedDate(QDateTime(QDate(2024, 3, 5), QTime(14, 30)));
+    EXPECT_EQ(changes, afterFirst) << "the same date again changes nothing";
+
+    field->set_selectedDate({});
+    EXPECT_EQ(field->text(), "") << "no date shows the prompt again";
+    EXPECT_TRUE(field->selectedDate().isNull());
+}
+
+TEST_F(DateSelectorTest, PickingADayClosesTheCallout)
+{
+    DateSelector* field = make();
+    tap(field->btnCalendar());
+    ASSERT_TRUE(field->callout());
+    kit::DatePicker* picker = field->datePicker();
+    EXPECT_EQ(picker->width(), 220);
+    EXPECT_EQ(picker->height(), 220);
+    EXPECT_EQ(field->callout()->position(), kit::RelativePosition::BOTTOM);
+    picker->set_selectedDate(QDate(2023, 12, 24));
+    EXPECT_EQ(field->selectedDate(), QDateTime(QDate(2023, 12, 24), QTime(0, 0))) << "a picked day is local midnight";
+    EXPECT_EQ(field->text(), "24/12/2023");
+    EXPECT_FALSE(field->callout());
+    // The picker is kept, with its own selection, for the next opening.
+    tap(field->btnCalendar());
+    EXPECT_EQ(field->datePicker(), picker);
+    EXPECT_EQ(picker->selectedDate(), QDate(2023, 12, 24));
+}
+
+TEST_F(DateSelectorTest, TheTextOpensNothingAndTakesNoTyping)
+{
+    DateSelector* field = make();
+    const QPoint text = stagePointOf(field, 20, field->height() / 2);
+    press(text);
+    release(text);
+    QTest::keyClicks(field->lineEdit(), "12");
+    EXPECT_FALSE(field->callout());
+    EXPECT_EQ(field->text(), "");
+}
+
+TEST_F(DateSelectorTest, DisablingDisablesTheButton)
+{
+    DateSelector* field = make();
+    field->set_enabled(false);
+    EXPECT_FALSE(field->btnCalendar()->enabled());
+    const QPoint button = centre(field->btnCalendar());
+    press(button);
+    release(button);
+    EXPECT_FALSE(field->callout());
+    field->set_enabled(true);
+    EXPECT_TRUE(field->enabled());
+    EXPECT_TRUE(field->btnCalendar()->enabled());
+}
+
+TEST_F(DateSelectorTest, ClosingWithTheFieldGone)
+{
+    auto* field = make();
+    tap(field->btnCalendar());
+    QPointer<kit::Callout> callout = field->callout();
+    ASSERT_TRUE(callout);
+    stage->removeChild(field);
+    delete field;
+    EXPECT_TRUE(!callout || !callout->isOpen()) << "the callout shows no freed picker";
+}

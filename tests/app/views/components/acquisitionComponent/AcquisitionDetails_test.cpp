@@ -1,0 +1,159 @@
+// The acquisition tabs: which tab the chosen way shows and enables, the copy between an
+// entry and the tab of its way, and the price box's reading and showing of numbers.
+#include "app/themes/StageFixture.h"
+
+#include "kit/controls/Button.h"
+#include "kit/controls/ComboBox.h"
+#include "kit/controls/PopUpListView.h"
+#include "kit/controls/TextArea.h"
+#include "kit/controls/TextInput.h"
+#include "kit/navigation/TabBar.h"
+#include "kit/navigation/TabNavigator.h"
+#include "scripts/data/DataManager.h"
+#include "scripts/data/FormItems.h"
+#include "scripts/utils/UIDUtil.h"
+#include "scripts/vos/TesmoraItem.h"
+#include "views/components/acquisitionComponent/AcquisitionDetails.h"
+#include "views/components/acquisitionComponent/AcquisitionLost.h"
+#include "views/components/acquisitionComponent/AcquisitionPurchased.h"
+#include "views/components/acquisitionComponent/AcquisitionSplSource.h"
+
+#include <cmath>
+
+using namespace tesmora;
+
+namespace {
+
+struct AcquisitionTest : test::StageFixture {
+    AcquisitionDetails* make()
+    {
+        auto* details = new AcquisitionDetails;
+        details->setSize(600, 260);
+        return place(details);
+    }
+    static std::vector<bool> enabledTabs(AcquisitionDetails& details)
+    {
+        std::vector<bool> out;
+        kit::TabBar* bar = details.navigatorTabs();
+        for (int i = 0; i < bar->tabCount(); ++i)
+            out.push_back(qobject_cast<kit::Control*>(bar->tabAt(i))->enabled());
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(AcquisitionTest, TheChosenWayIsTheOnlyEnabledTab)
+{
+    AcquisitionDetails* details = make();
+    EXPECT_EQ(details->enabledIndex(), -1);
+    EXPECT_EQ(details->navigator()->selectedIndex(), 0);
+    EXPECT_EQ(enabledTabs(*details), (std::vector<bool>{true, false, false, false, false, false}));
+    EXPECT_TRUE(details->getEnabledIndex(QStringLiteral("Purchased")));
+    EXPECT_FALSE(details->getEnabledIndex(QStringLiteral("purchased"))) << "case counts";
+    EXPECT_FALSE(details->getEnabledIndex(QString()));
+
+    details->set_enabledIndex(5);
+    details->validateNow();
+    EXPECT_EQ(details->navigator()->selectedIndex(), 5);
+    EXPECT_EQ(enabledTabs(*details), (std::vector<bool>{false, false, false, false, false, true}));
+    details->set_enabledIndex(1);
+    details->validateNow();
+    EXPECT_EQ(details->navigator()->selectedIndex(), 1);
+    EXPECT_EQ(enabledTabs(*details), (std::vector<bool>{false, true, false, false, false, false}));
+
+    details->set_enabledIndex(1);
+    EXPECT_FALSE(details->isInvalid()) << "the same index validates nothing";
+    details->set_enabledIndex(-1);
+    details->validateNow();
+    EXPECT_EQ(details->navigator()->selectedIndex(), 1) << "no way keeps the tab shown";
+}
+
+TEST_F(AcquisitionTest, UntouchedPurchaseAndAnUnknownWay)
+{
+    AcquisitionDetails* details = make();
+    TesmoraItem item;
+    item.set_acquiredInWay(QStringLiteral("Purchased"));
+    details->updateKestoItem(item);
+    EXPECT_EQ(item.purchaseStoreType(), "Online store");
+    ASSERT_TRUE(item.purchaseCurrency());
+    EXPECT_EQ(item.purchaseCurrency()->label, "CNY");
+    EXPECT_EQ(item.purchasePrice(), 0);
+    EXPECT_EQ(item.purchaseNotes(), "");
+    EXPECT_FALSE(item.purchaseNotes().isNull());
+    const auto& people = DataManager::getInstance()->fromPerson();
+    EXPECT_EQ(item.purchaseFrom(), people.length() ? people.get(0) : QString());
+
+    for (const QString& way : {QString(), QStringLiteral("purchased"), QStringLiteral("Borrowed")}) {
+        TesmoraItem other;
+        other.set_acquiredInWay(way);
+        other.set_purchaseNotes(QStringLiteral("as it was"));
+        details->purchased()->txtNotes()->set_text(QStringLiteral("typed"));
+        details->updateKestoItem(other);
+        details->populateKestoItem(other);
+        EXPECT_EQ(other.purchaseNotes(), "as it was") << way.toStdString();
+        EXPECT_EQ(details->purchased()->txtNotes()->text(), "typed") << way.toStdString();
+    }
+}
+
+TEST_F(AcquisitionTest, PriceTexts)
+{
+    struct Case {
+        QString text;
+        double price;
+    };
+    const Case cases[] = {
+        {"", 0},          {"  ", 0},      {"12.50", 12.5}, {"1.2.3", 1.2},
+        {".", 0},         {" 7", 7},      {"0.00001", 0.00001},
+    };
+    for (const Case& c : cases) {
+        const double got = AcquisitionPurchased::parsePrice(c.text);
+        EXPECT_FALSE(std::isnan(got)) << c.text.toStdString();
+        EXPECT_EQ(got, c.price) << c.text.toStdString();
+    }
+    struct Shown {
+        double price;
+        const char* text;
+    };
+    const Shown shown[] = {{12, "12"}, {12.5, "12.5"}, {0, "0"}, {0.00001, "0.00001"},
+                           {0.1 + 0.2, "0.3"}, {123456789012345.0, "123456789012345"}, {1e20, "100000000000000000000"}};
+    for (const Shown& s : shown)
+        EXPECT_EQ(AcquisitionPurchased::formatPrice(s.price), s.text) << s.price;
+}
+
+TEST_F(AcquisitionTest, PurchaseRoundTrip)
+{
+    AcquisitionDetails* details = make();
+    TesmoraItem item;
+    item.set_acquiredInWay(QStringLiteral("Purchased"));
+    item.set_purchasePrice(25);
+    item.set_purchaseCurrency(FormItems::CURRENCIES().get(8));
+    details->populateKestoItem(item);
+    stage->validateNow();
+    EXPECT_EQ(details->purchased()->txtPriceValue()->text(), "25");
+    EXPECT_EQ(details->purchased()->ddlPriceCurrency()->button()->text(), "USD");
+    EXPECT_EQ(details->purchased()->txtPriceValue()->restrict(), "0-9.");
+}
+
+TEST_F(AcquisitionTest, LostNameIsStoredNotRemembered)
+{
+    AcquisitionDetails* details = make();
+    details->set_enabledIndex(5);
+    details->validateNow();
+    const QString name = QStringLiteral("Borrower ") + UIDUtil::createUID();
+    TesmoraItem item;
+    item.set_acquiredInWay(QStringLiteral("Lost"));
+    details->lost()->cmbFromPerson()->set_selectedItem(name);
+    details->updateKestoItem(item);
+    EXPECT_EQ(item.lostWithName(), name);
+    EXPECT_FALSE(DataManager::getInstance()->fromPerson().contains(name));
+
+    const QString seller = QStringLiteral("Seller ") + UIDUtil::createUID();
+    TesmoraItem bought;
+    bought.set_acquiredInWay(QStringLiteral("Purchased"));
+    details->purchased()->cmbFrom()->set_selectedItem(seller);
+    details->updateKestoItem(bought);
+    EXPECT_TRUE(DataManager::getInstance()->fromPerson().contains(seller)) << "a purchase's seller is remembered";
+    EXPECT_GE(details->lost()->cmbFromPerson()->dataProvider()->indexOfItem(seller), 0)
+        << "and offered in every person box";
+}
