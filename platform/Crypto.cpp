@@ -7,6 +7,8 @@
 #include <mbedtls/sha256.h>
 
 #include <memory>
+#include <cerrno>
+#include <sys/random.h>
 
 namespace platform {
 
@@ -144,6 +146,44 @@ QByteArray desEcbDecrypt(const QByteArray& key, const QByteArray& cipher)
         throw CryptoError(QStringLiteral("DES padding is wrong: wrong key or damaged data"));
     data.chop(pad);
     return data;
+}
+
+QByteArray randomBytes(qsizetype count)
+{
+    QByteArray out(count, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < count) {
+        // Blocks only until the kernel's pool is first seeded, early at boot.
+        const ssize_t n = ::getrandom(out.data() + filled, size_t(count - filled), 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw CryptoError(QStringLiteral("The system's random source failed"));
+        }
+        filled += n;
+    }
+    return out;
+}
+
+QByteArray sha256Digest(const QByteArray& data)
+{
+    QByteArray digest(32, Qt::Uninitialized);
+    mbedtls_sha256_ret(bytesOf(data), size_t(data.size()), reinterpret_cast<unsigned char*>(digest.data()), 0);
+    return digest;
+}
+
+QString base64UrlEncode(const QByteArray& bytes)
+{
+    QString text = base64Encode(bytes);
+    while (text.endsWith(QLatin1Char('=')))
+        text.chop(1);
+    for (QChar& c : text) {
+        if (c == QLatin1Char('+'))
+            c = QLatin1Char('-');
+        else if (c == QLatin1Char('/'))
+            c = QLatin1Char('_');
+    }
+    return text;
 }
 
 } // namespace platform

@@ -34,4 +34,16 @@ QByteArray desEcbEncrypt(const QByteArray& key, const QByteArray& plain);
 // returns bytes it could not vouch for.
 QByteArray desEcbDecrypt(const QByteArray& key, const QByteArray& cipher);
 
+// Bytes from the system's cryptographic random source (getrandom), for nonces and
+// one-time secrets. Raises CryptoError when the source fails; never falls back to a
+// weaker generator.
+QByteArray randomBytes(qsizetype count);
+
+// The 32 bytes of the SHA-256 digest, not their hexadecimal text.
+QByteArray sha256Digest(const QByteArray& data);
+
+// Base64 with the URL-safe alphabet ("-" and "_" for "+" and "/") and no "=" padding
+// (RFC 4648 section 5), as OAuth's PKCE and state values use it.
+QString base64UrlEncode(const QByteArray& bytes);
+
 } // namespace platform

@@ -43,9 +43,32 @@ void syncFolder(const QString& folder)
     }
 }
 
+// The umask can only be read by setting it, which for a moment would give every file
+// another thread creates mode 0666. Linux shows it in /proc/self/status; elsewhere it is
+// read once while the library loads, before the program starts any thread.
+mode_t readUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+const mode_t processUmask = readUmask();
+
 } // namespace
 
-void writeFileAtomic(const QString& path, const QByteArray& bytes)
+void writeFileAtomic(const QString& path, const QByteArray& bytes, std::optional<unsigned> mode)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
@@ -61,14 +84,15 @@ void writeFileAtomic(const QString& path, const QByteArray& bytes)
         writeAll(fd, bytes, path);
         if (::fsync(fd) != 0)
             throw IoError(QStringLiteral("Cannot flush %1: %2").arg(path, errnoText()));
-        // Keep the permissions of the file we replace; a new file gets the usual 0644 less umask.
+        // mkostemp made the file 0600; it only ever widens to what was asked or kept.
         struct stat st {};
-        if (::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0) {
+        if (mode) {
+            if (::fchmod(fd, mode_t(*mode & 07777)) != 0)
+                throw IoError(QStringLiteral("Cannot set the permissions of %1: %2").arg(path, errnoText()));
+        } else if (::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0) {
             ::fchmod(fd, st.st_mode & 07777);
         } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::fchmod(fd, 0666 & ~mask);
+            ::fchmod(fd, 0666 & ~processUmask);
         }
         if (::close(fd) != 0)
             throw IoError(QStringLiteral("Cannot close %1: %2").arg(path, errnoText()));

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <stdexcept>
 
 namespace platform {
@@ -18,7 +19,12 @@ public:
 // folder is written, flushed, fsync'ed and renamed over the target, and the folder is
 // fsync'ed. Missing parent folders are created. The temporary file never survives a
 // failure. Throws IoError.
-void writeFileAtomic(const QString& path, const QByteArray& bytes);
+//
+// Permissions: with a mode (0600 for a file of secrets) the file gets exactly that mode,
+// also when it replaces a wider file, and it never exists with a wider one. Without, it
+// keeps the permissions of the file it replaces, and a new file gets 0666 less the
+// process's umask.
+void writeFileAtomic(const QString& path, const QByteArray& bytes, std::optional<unsigned> mode = std::nullopt);
 
 // The same for text: UTF-8 without a byte-order mark.
 void writeTextAtomic(const QString& path, const QString& text);

@@ -59,7 +59,7 @@ bool TcpListener::isListening() const
     return _fd >= 0 && !_closed->cancelled();
 }
 
-std::unique_ptr<TcpSocket> TcpListener::accept()
+std::unique_ptr<TcpSocket> TcpListener::accept(const HttpCancelToken* cancel)
 {
     int fd;
     {
@@ -81,7 +81,7 @@ std::unique_ptr<TcpSocket> TcpListener::accept()
             return nullptr;
         const int client = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (client >= 0)
-            return std::make_unique<TcpSocket>(client);
+            return std::make_unique<TcpSocket>(client, cancel);
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED)
             continue;
         std::lock_guard lock(_mutex);

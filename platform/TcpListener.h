@@ -29,8 +29,9 @@ public:
     const QString& errorString() const { return _error; }
 
     // The next connection; null once close() ran or on an accept failure (see errorString()).
-    // The connection's reads and writes time out on their own (TcpSocket::readLine).
-    std::unique_ptr<TcpSocket> accept();
+    // The connection's reads and writes time out on their own (TcpSocket::readLine); with
+    // cancel they also end as soon as it is cancelled (it must outlive the connection).
+    std::unique_ptr<TcpSocket> accept(const HttpCancelToken* cancel = nullptr);
 
     // Stops listening, from any thread; a blocked accept() returns null. Idempotent.
     void close();

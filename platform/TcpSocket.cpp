@@ -288,4 +288,28 @@ void TcpSocket::shutdown()
     ::shutdown(_fd, SHUT_RDWR);
 }
 
+void TcpSocket::finishAndDrain(int timeoutMs)
+{
+    ::shutdown(_fd, SHUT_WR);
+    constexpr qsizetype kLimit = 64 * 1024;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buffer[4096];
+    qsizetype drained = 0;
+    try {
+        while (drained < kLimit) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                    std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            const qsizetype n = readSome(buffer, sizeof buffer, int(left.count()));
+            if (n <= 0)
+                break;
+            drained += n;
+        }
+    } catch (const Error&) {
+        // Time-out, reset or cancel: nothing more to wait for.
+    }
+    ::shutdown(_fd, SHUT_RD);
+}
+
 } // namespace platform

@@ -59,6 +59,11 @@ public:
 
     // Stops sending and receiving; the descriptor stays until destruction.
     void shutdown();
+    // Stops sending, then reads and drops what the peer still sends until it closes, for at
+    // most timeoutMs and 64 KiB. A server that answers after reading only part of a request
+    // calls it before closing: closing with unread bytes would send a reset, and the peer
+    // could lose the answer. Never throws.
+    void finishAndDrain(int timeoutMs);
     int descriptor() const { return _fd; }
 
 private:

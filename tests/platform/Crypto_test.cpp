@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -195,4 +196,46 @@ TEST(Crypto, DesDecryptRejectsBadPaddingAndLengths)
         }
     }
     EXPECT_GT(rejected, 48);
+}
+
+TEST(Crypto, Sha256DigestAndBase64UrlMakeThePkceChallenge)
+{
+    // RFC 7636 appendix B: the 32 random octets, their verifier text and its S256 challenge.
+    const QByteArray octets = QByteArray::fromHex("7418dfb49799e0254ffa607dd8adbbba16d4254d69d6bff05b5805585384" "8d79");
+    const QString verifier = base64UrlEncode(octets);
+    EXPECT_EQ(verifier, QStringLiteral("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"));
+    EXPECT_EQ(base64UrlEncode(sha256Digest(verifier.toLatin1())),
+              QStringLiteral("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"));
+    EXPECT_EQ(sha256Digest("abc").toHex(), sha256Hex("abc").toLatin1());
+}
+
+TEST(Crypto, Base64UrlMatchesQtForEveryLength)
+{
+    // Every remainder of three, "-" and "_" in place of "+" and "/", never "=".
+    QByteArray all(256, Qt::Uninitialized);
+    for (int i = 0; i < 256; ++i)
+        all[i] = char(i);
+    for (qsizetype n = 0; n <= 7; ++n)
+        EXPECT_EQ(base64UrlEncode(all.right(n)),
+                  QString::fromLatin1(all.right(n).toBase64(QByteArray::Base64UrlEncoding |
+                                                            QByteArray::OmitTrailingEquals)));
+    EXPECT_EQ(base64UrlEncode("\xfb\xff"), QStringLiteral("-_8"));
+    EXPECT_EQ(base64UrlEncode(all),
+              QString::fromLatin1(all.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
+}
+
+TEST(Crypto, RandomBytesAreFreshEachTime)
+{
+    EXPECT_TRUE(randomBytes(0).isEmpty());
+    // 64 draws of 16 bytes: a generator that repeats or leaves bytes unset shows at once.
+    QSet<QByteArray> seen;
+    int zeroBytes = 0;
+    for (int i = 0; i < 64; ++i) {
+        const QByteArray b = randomBytes(16);
+        ASSERT_EQ(b.size(), 16);
+        seen.insert(b);
+        zeroBytes += int(b.count('\0'));
+    }
+    EXPECT_EQ(seen.size(), 64);
+    EXPECT_LT(zeroBytes, 20) << "about 4 of 1024 bytes are zero by chance";
 }

@@ -6,7 +6,11 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,4 +101,55 @@ TEST(FileIO, KilledWriterLeavesOldOrNewContent)
         const QByteArray now = readFile(path);
         ASSERT_TRUE(now == oldContent || now == newContent) << "round " << round << ": " << now.size() << " bytes";
     }
+}
+
+TEST(FileIO, ModeIsExactAndWithoutOneTheOldModeOrTheUmaskHolds)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const QString dir = makeTempDir();
+    const struct {
+        const char* why;
+        int existing; // mode of the file replaced, -1 for none
+        std::optional<unsigned> mode;
+        unsigned expected;
+    } cases[] = {
+        {"a secret file is 0600", -1, 0600u, 0600},
+        {"a wider file is narrowed", 0644, 0600u, 0600},
+        {"the replaced file's mode is kept", 0640, std::nullopt, 0640},
+        {"a new file follows the umask", -1, std::nullopt, 0666 & ~mask},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = dir + QStringLiteral("/f%1").arg(n++);
+        if (c.existing >= 0) {
+            writeFileAtomic(path, "old");
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(c.existing)), 0);
+        }
+        writeFileAtomic(path, "new", c.mode);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected) << c.why;
+        EXPECT_EQ(readFile(path), QByteArray("new")) << c.why;
+    }
+}
+
+// Reading the umask means setting it, which for that moment gives every file another
+// thread creates mode 0666. This test program's own umask() stands in for the C
+// library's (the executable's symbol wins) and counts the calls a write makes.
+std::atomic<int> umaskCalls{0};
+extern "C" mode_t umask(mode_t mask)
+{
+    ++umaskCalls;
+    return mode_t(::syscall(SYS_umask, mask));
+}
+
+TEST(FileIO, WritesNeverSetTheUmask)
+{
+    const QString dir = makeTempDir();
+    umaskCalls = 0;
+    for (int i = 0; i < 3; ++i)
+        writeFileAtomic(dir + QStringLiteral("/new%1").arg(i), "x");
+    writeFileAtomic(dir + QStringLiteral("/new0"), "y", 0600u);
+    EXPECT_EQ(umaskCalls, 0);
 }

@@ -164,4 +164,29 @@ TEST(TcpListener, RebindsRightAfterServingAConnection)
     EXPECT_TRUE(again.listen(port)) << again.errorString().toStdString();
 }
 
+// A server that answers after reading only the request line leaves the headers unread;
+// closing then would reset the connection and the browser could lose the answer.
+TEST(TcpListener, FinishAndDrainDeliversTheAnswerDespiteUnreadHeaders)
+{
+    TcpListener listener;
+    ASSERT_TRUE(listener.listen(0));
+    const QString request = QStringLiteral("GET /callback?code=x HTTP/1.1\r\nCookie: %1\r\n\r\n")
+                                .arg(QString(60000, QLatin1Char('c')));
+    auto client = startClient(QStringLiteral("send"), listener.port(), request);
+    auto connection = listener.accept();
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(connection->readLine(8192, 3000), "GET /callback?code=x HTTP/1.1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the headers are all in
+    const QByteArray answer = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + QByteArray(20000, 'p');
+    connection->writeAll(answer, 3000);
+    QElapsedTimer clock;
+    clock.start();
+    connection->finishAndDrain(2000);
+    EXPECT_LT(clock.elapsed(), 1500) << "the client closes as soon as it has the answer";
+    connection.reset();
+    ASSERT_TRUE(client->waitForFinished(5000));
+    EXPECT_EQ(client->exitCode(), 0) << client->readAllStandardError().toStdString();
+    EXPECT_EQ(client->readAllStandardOutput(), answer);
+}
+
 } // namespace

@@ -1,0 +1,361 @@
+#include "scripts/services/GoogleAuth.h"
+
+#include "kit/core/Background.h"
+#include "kit/core/System.h"
+#include "kit/time/Timeout.h"
+#include "platform/FileIO.h"
+#include "platform/HttpRequest.h"
+#include "platform/Storage.h"
+#include "platform/TcpListener.h"
+#include "platform/Trace.h"
+#include "scripts/data/MachineID.h"
+#include "scripts/services/GoogleAuthListener.h"
+#include "scripts/services/GoogleAuthProtocol.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+namespace tesmora {
+namespace {
+
+GoogleAuth* instance = nullptr;
+
+// The browser opens a moment after the listener, as the connect view expects.
+constexpr double kBrowserDelayMs = 500;
+// How long the end of the object waits for a worker still trading a code.
+constexpr auto kWorkerWait = std::chrono::seconds(15);
+
+} // namespace
+
+// One fresh sign-in: its own listener, state, verifier, timer and completion, so that a
+// later attempt never meets an earlier one's leftovers.
+struct GoogleAuth::Attempt {
+    platform::TcpListener listener;
+    GoogleClient client;
+    QString state;
+    QString verifier;
+    QString redirectUri;
+    std::shared_ptr<platform::HttpCancelToken> http = std::make_shared<platform::HttpCancelToken>();
+    kit::TimeoutId timer;
+    // Behind the session's mutex.
+    Completion completion;
+    bool cancelled = false;
+};
+
+struct GoogleAuth::Session : GoogleAuthSession {
+    using GoogleAuthSession::GoogleAuthSession;
+    std::shared_ptr<Attempt> attempt; // the current one; behind mutex
+};
+
+QString GoogleAuth::CLIENT_ID()
+{
+    return platform::Settings::secret(CLIENT_ID_SETTING);
+}
+
+QString GoogleAuth::CLIENT_SECRET()
+{
+    return platform::Settings::secret(CLIENT_SECRET_SETTING);
+}
+
+QString GoogleAuth::REDIRECT_URI()
+{
+    return GoogleAuthProtocol::redirectUri(quint16(platform::Settings::intValue(PORT_SETTING, DEFAULT_PORT)));
+}
+
+QString GoogleAuth::apiHost(QString* error)
+{
+    return GoogleAuthProtocol::host(GoogleAuthProtocol::API_HOST_SETTING, GoogleAuthProtocol::DEFAULT_API_HOST, error)
+        .value_or(QString());
+}
+
+GoogleAuth* GoogleAuth::getInstance()
+{
+    if (!instance) {
+        new GoogleAuth(); // records itself
+        // Ends with the application object, while the timers and workers it owns can
+        // still be stopped; a static would end after the kit's own statics.
+        qAddPostRoutine([] { delete instance; });
+    }
+    return instance;
+}
+
+GoogleAuth::GoogleAuth(Options options)
+    : _session(std::make_shared<Session>(options.machineID ? *options.machineID : MachineID::getMachineID(),
+                                         (options.storageFolder.isEmpty() ? platform::storageDirectory()
+                                                                          : options.storageFolder + QLatin1Char('/')) +
+                                             TOKEN_FILE)),
+      _owner(std::make_unique<QObject>())
+{
+    if (!instance)
+        instance = this;
+}
+
+GoogleAuth::~GoogleAuth()
+{
+    cancelAuth();
+    // Closes the listeners and stops requests under way; their results are dropped.
+    for (platform::BackgroundJob& job : _jobs)
+        job.cancel();
+    for (const platform::BackgroundJob& job : _jobs)
+        if (!job.waitFinished(kWorkerWait))
+            platform::trace(QStringLiteral("A sign-in worker did not stop"));
+    _owner.reset();
+    if (instance == this)
+        instance = nullptr;
+}
+
+QString GoogleAuth::accessToken() const
+{
+    std::lock_guard lock(_session->mutex);
+    return _session->accessToken;
+}
+
+bool GoogleAuth::isAuthenticated() const
+{
+    return !accessToken().isNull();
+}
+
+std::optional<GoogleAuth::UserInfo> GoogleAuth::userRedableInfo() const
+{
+    std::lock_guard lock(_session->mutex);
+    return _session->user;
+}
+
+void GoogleAuth::startAuth(Completion onComplete)
+{
+    cancelAuth();
+    std::erase_if(_jobs, [](const platform::BackgroundJob& job) { return job.isFinished(); });
+
+    auto attempt = std::make_shared<Attempt>();
+    attempt->completion = std::move(onComplete);
+    {
+        std::lock_guard lock(_session->mutex);
+        _session->attempt = attempt;
+    }
+    QString error;
+    std::optional<GoogleClient> client = GoogleClient::fromSettings(&error);
+    if (client) {
+        attempt->client = *client;
+        const int port = platform::Settings::intValue(PORT_SETTING, DEFAULT_PORT);
+        if (port < 0 || port > 65535 || !attempt->listener.listen(quint16(port)))
+            error = QStringLiteral("The sign-in listener cannot start: ") +
+                    (port < 0 || port > 65535 ? QStringLiteral("no such port %1").arg(port)
+                                              : attempt->listener.errorString());
+    }
+    if (!error.isEmpty()) {
+        platform::trace(error);
+        std::weak_ptr<Attempt> weak = attempt;
+        kit::setTimeout([this, weak, error] { finishAttempt(weak.lock(), {}, error); }, 0, _owner.get());
+        return;
+    }
+    attempt->state = GoogleAuthProtocol::newNonce();
+    attempt->verifier = GoogleAuthProtocol::newNonce();
+    platform::registerSecret(attempt->state);
+    platform::registerSecret(attempt->verifier);
+    attempt->redirectUri = GoogleAuthProtocol::redirectUri(attempt->listener.port());
+    platform::trace(QStringLiteral("OAuth server listening on port %1...").arg(attempt->listener.port()));
+
+    std::weak_ptr<Attempt> weak = attempt;
+    attempt->timer = kit::setTimeout([this, weak] { launchBrowser(weak.lock()); }, kBrowserDelayMs, _owner.get());
+
+    struct Result {
+        QString accessToken;
+        QString failure;
+    };
+    std::shared_ptr<Session> session = _session;
+    _jobs.push_back(kit::runInBackground<Result>(
+        _owner.get(),
+        [session, attempt](const platform::CancelToken& token) -> Result {
+            // The end of the program (or of this object) stops whatever the worker waits for.
+            token.onCancel([attempt] {
+                attempt->listener.close();
+                attempt->http->cancel();
+            });
+            GoogleAuthListener::Outcome served = GoogleAuthListener::serve(
+                attempt->listener, attempt->state, GoogleAuthListener::READ_TIMEOUT_MS, attempt->http.get());
+            if (!served.code)
+                return {{}, served.error};
+            try {
+                // A cancel from here on still saves the sign-in; only the completion is dropped.
+                return {session->completeFreshSignIn(attempt->client, *served.code, attempt->redirectUri,
+                                                     attempt->verifier, attempt->http),
+                        {}};
+            } catch (const GoogleAuthFailure& failure) {
+                platform::trace(failure.reason());
+                return {{}, failure.reason()};
+            } catch (const std::exception& e) {
+                const QString reason = QStringLiteral("Sign-in error: ") + QString::fromUtf8(e.what());
+                platform::trace(reason);
+                return {{}, reason};
+            }
+        },
+        [this, weak](Result result) { finishAttempt(weak.lock(), result.accessToken, result.failure); }));
+}
+
+void GoogleAuth::launchBrowser(const std::shared_ptr<Attempt>& attempt)
+{
+    if (!attempt)
+        return;
+    {
+        std::lock_guard lock(_session->mutex);
+        if (attempt->cancelled || _session->attempt != attempt)
+            return;
+    }
+    // A listener that stopped would leave the redirect to whoever takes the port next.
+    if (!attempt->listener.isListening())
+        return;
+    const QString url = GoogleAuthProtocol::authUrl(attempt->client.authHost, attempt->client.id, SCOPE,
+                                                    attempt->redirectUri, attempt->state, attempt->verifier);
+    platform::trace(QStringLiteral("Opening browser for authentication..."));
+    if (!kit::System::openURL(url)) {
+        cancelAuth();
+        reportFailure(QStringLiteral("The browser cannot be opened for the sign-in"));
+    }
+}
+
+void GoogleAuth::finishAttempt(const std::shared_ptr<Attempt>& attempt, const QString& accessToken,
+                               const QString& failure)
+{
+    if (!attempt)
+        return;
+    Completion completion;
+    {
+        std::lock_guard lock(_session->mutex);
+        if (attempt->cancelled)
+            return;
+        completion = std::exchange(attempt->completion, {});
+        if (_session->attempt == attempt)
+            _session->attempt.reset();
+    }
+    attempt->listener.close();
+    if (!accessToken.isEmpty()) {
+        if (completion)
+            completion(accessToken);
+    } else if (!failure.isEmpty()) {
+        reportFailure(failure);
+    }
+}
+
+void GoogleAuth::cancelAuth()
+{
+    std::shared_ptr<Attempt> attempt;
+    {
+        std::lock_guard lock(_session->mutex);
+        attempt = std::exchange(_session->attempt, nullptr);
+        if (!attempt)
+            return;
+        attempt->cancelled = true;
+        attempt->completion = {};
+    }
+    kit::clearTimeout(attempt->timer);
+    attempt->listener.close();
+}
+
+void GoogleAuth::reportFailure(const QString& reason)
+{
+    kit::ErrorEvent event(EVENT_AUTH_FAILED, platform::redactSecrets(reason));
+    dispatchEvent(event);
+}
+
+QString GoogleAuth::checkIfSavedAuthExists()
+{
+    return loadRefreshToken();
+}
+
+void GoogleAuth::loadSaved(Completion onComplete)
+{
+    QString refresh;
+    {
+        std::lock_guard lock(_session->mutex);
+        refresh = _session->refreshToken;
+    }
+    if (refresh.isEmpty())
+        refresh = loadRefreshToken();
+    if (refresh.isEmpty()) {
+        if (onComplete)
+            onComplete(QString());
+        return;
+    }
+    kit::Event connecting(EVENT_AUTH_CONNECTING, true, true);
+    dispatchEvent(connecting);
+    QString access;
+    try {
+        QString error;
+        const std::optional<GoogleClient> client = GoogleClient::fromSettings(&error);
+        if (!client)
+            throw GoogleAuthFailure(QStringLiteral("Refresh token error: ") + error);
+        access = _session->refreshAccessToken(*client, refresh, nullptr);
+        _session->fetchUserInfo(*client, access, nullptr);
+        _session->persist();
+    } catch (const std::exception& e) {
+        // Nothing of a saved sign-in may escape to the event loop.
+        const auto* failure = dynamic_cast<const GoogleAuthFailure*>(&e);
+        const QString reason = failure ? failure->reason() : QStringLiteral("Sign-in error: ") + QString::fromUtf8(e.what());
+        platform::trace(reason);
+        reportFailure(reason);
+        return;
+    }
+    if (onComplete)
+        onComplete(access);
+}
+
+QString GoogleAuth::renewAccessToken()
+{
+    QString refresh;
+    {
+        std::lock_guard lock(_session->mutex);
+        refresh = _session->refreshToken;
+    }
+    try {
+        if (refresh.isEmpty())
+            throw GoogleAuthFailure(QStringLiteral("Refresh token error: no refresh token is held"));
+        QString error;
+        const std::optional<GoogleClient> client = GoogleClient::fromSettings(&error);
+        if (!client)
+            throw GoogleAuthFailure(QStringLiteral("Refresh token error: ") + error);
+        return _session->refreshAccessToken(*client, refresh, nullptr);
+    } catch (const GoogleAuthFailure& failure) {
+        platform::trace(failure.reason());
+        return {};
+    }
+}
+
+void GoogleAuth::clearSavedAuth()
+{
+    QFile::remove(_session->tokenFile);
+    std::lock_guard lock(_session->mutex);
+    _session->refreshToken.clear();
+    _session->record.reset();
+    _session->user.reset();
+    // Signing out means no token is used any more, not only that none is stored.
+    _session->accessToken = QString();
+}
+
+void GoogleAuth::saveRefreshTokens()
+{
+    _session->saveRefreshTokens();
+}
+
+QString GoogleAuth::loadRefreshToken()
+{
+    return _session->loadRefreshToken();
+}
+
+QString GoogleAuth::tokenFilePath() const
+{
+    return _session->tokenFile;
+}
+
+bool GoogleAuth::isListening() const
+{
+    std::lock_guard lock(_session->mutex);
+    return _session->attempt && _session->attempt->listener.isListening();
+}
+
+quint16 GoogleAuth::listeningPort() const
+{
+    std::lock_guard lock(_session->mutex);
+    return _session->attempt && _session->attempt->listener.isListening() ? _session->attempt->listener.port() : 0;
+}
+
+} // namespace tesmora

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace platform {
+class HttpCancelToken;
+class TcpListener;
+class TcpSocket;
+} // namespace platform
+
+namespace tesmora {
+
+// The loopback listener's side of a sign-in: serves connections one after another on a
+// listening socket until the browser brings the authorisation code of this attempt.
+// Blocking; the sign-in runs it on its worker.
+class GoogleAuthListener {
+public:
+    GoogleAuthListener() = delete;
+
+    // Longest request line accepted, and how long a connection may take to send it.
+    static constexpr qsizetype MAX_LINE_BYTES = 8192;
+    static constexpr int READ_TIMEOUT_MS = 10000;
+
+    struct Outcome {
+        std::optional<QString> code; // the code of a callback that carried this attempt's state
+        QString error;               // why listening ended without one; empty when closed on purpose
+    };
+
+    // Serves until a callback "GET /callback?..." carries a first "state" parameter equal
+    // to state, byte for byte, and a "code" parameter: it gets the success page, the
+    // listener is closed and the code returned. Every other request gets the 404 answer;
+    // a line that is too long, too slow or not UTF-8 is closed or refused; listening goes
+    // on. Returns without a code once the listener is closed from elsewhere (error empty)
+    // or fails (error set). Cancelling cancel also ends a connection being read.
+    static Outcome serve(platform::TcpListener& listener, const QString& state,
+                         int readTimeoutMs = READ_TIMEOUT_MS, const platform::HttpCancelToken* cancel = nullptr);
+
+    // One accepted connection: the code when it brought this attempt's, after the success
+    // page went out; nullopt after the 404 answer. Throws platform::TcpSocket::Error when
+    // the line cannot be read or the answer written.
+    static std::optional<QString> handleRequest(platform::TcpSocket& connection, const QString& state,
+                                                int readTimeoutMs = READ_TIMEOUT_MS);
+};
+
+} // namespace tesmora

@@ -1,0 +1,247 @@
+#include "scripts/services/GoogleAuthSession.h"
+
+#include "platform/Crypto.h"
+#include "platform/FileIO.h"
+#include "platform/HttpRequest.h"
+#include "platform/Storage.h"
+#include "platform/Trace.h"
+#include "scripts/services/GoogleAuthProtocol.h"
+#include "scripts/utils/Encryptions.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace tesmora {
+namespace {
+
+const QString kExchangeError = QStringLiteral("Token exchange error: ");
+const QString kRefreshError = QStringLiteral("Refresh token error: ");
+const QString kUserError = QStringLiteral("User information error: ");
+constexpr unsigned kTokenFileMode = 0600;
+
+// The body of a successful answer; a failure names the step and the client's message,
+// which never holds a header, a body or a query.
+QByteArray send(platform::HttpRequest& request, const QString& step)
+{
+    const platform::HttpResponse& response = request.send();
+    if (!response.ok())
+        throw GoogleAuthFailure(step + response.errorMessage);
+    return response.body;
+}
+
+platform::JsonValue parseObject(const QByteArray& body, const QString& step)
+{
+    try {
+        platform::JsonValue value = platform::parseJson(body);
+        if (value.is_object())
+            return value;
+    } catch (const platform::JsonError&) {
+        // The parser's message could quote the answer, which holds tokens.
+    }
+    throw GoogleAuthFailure(step + QStringLiteral("the answer is not a JSON object"));
+}
+
+// A member as text: strings as they are, numbers in their JSON form, anything else null.
+QString textMember(const platform::JsonValue& object, const char* name)
+{
+    const auto it = object.find(name);
+    if (it == object.end())
+        return {};
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    if (it->is_number())
+        return QString::fromStdString(it->dump());
+    return {};
+}
+
+platform::HttpRequest formPost(const QString& url, const QByteArray& body,
+                               const std::shared_ptr<platform::HttpCancelToken>& cancel)
+{
+    platform::HttpRequest request(url);
+    request.addHeader("Content-Type", "application/x-www-form-urlencoded");
+    request.setBody(body);
+    request.cancelToken = cancel;
+    return request;
+}
+
+} // namespace
+
+std::optional<GoogleClient> GoogleClient::fromSettings(QString* error)
+{
+    GoogleClient client;
+    client.id = platform::Settings::secret(GoogleAuthProtocol::CLIENT_ID_SETTING).trimmed();
+    client.secret = platform::Settings::secret(GoogleAuthProtocol::CLIENT_SECRET_SETTING).trimmed();
+    if (client.id.isEmpty() || client.secret.isEmpty()) {
+        *error = QStringLiteral("Sign-in needs this installation's google_client_id and google_client_secret settings");
+        return std::nullopt;
+    }
+    platform::registerSecret(client.id);
+    platform::registerSecret(client.secret);
+    const auto authHost = GoogleAuthProtocol::host(GoogleAuthProtocol::AUTH_HOST_SETTING,
+                                                   GoogleAuthProtocol::DEFAULT_AUTH_HOST, error);
+    const auto tokenHost = GoogleAuthProtocol::host(GoogleAuthProtocol::TOKEN_HOST_SETTING,
+                                                    GoogleAuthProtocol::DEFAULT_TOKEN_HOST, error);
+    const auto apiHost = GoogleAuthProtocol::host(GoogleAuthProtocol::API_HOST_SETTING,
+                                                  GoogleAuthProtocol::DEFAULT_API_HOST, error);
+    if (!authHost || !tokenHost || !apiHost)
+        return std::nullopt;
+    client.authHost = *authHost;
+    client.tokenHost = *tokenHost;
+    client.apiHost = *apiHost;
+    return client;
+}
+
+GoogleAuthSession::GoogleAuthSession(QString machineID, QString tokenFile)
+    : machineID(std::move(machineID)), tokenFile(std::move(tokenFile))
+{
+}
+
+QString GoogleAuthSession::completeFreshSignIn(const GoogleClient& client, const QString& code,
+                                               const QString& redirectUri, const QString& verifier,
+                                               const std::shared_ptr<platform::HttpCancelToken>& cancel)
+{
+    const QString access = exchangeCodeForToken(client, code, redirectUri, verifier, cancel);
+    fetchUserInfo(client, access, cancel);
+    persist();
+    return access;
+}
+
+QString GoogleAuthSession::exchangeCodeForToken(const GoogleClient& client, const QString& code,
+                                                const QString& redirectUri, const QString& verifier,
+                                                const std::shared_ptr<platform::HttpCancelToken>& cancel)
+{
+    platform::HttpRequest request =
+        formPost(client.tokenHost + GoogleAuthProtocol::TOKEN_PATH,
+                 GoogleAuthProtocol::exchangeBody(client.id, client.secret, code, redirectUri, verifier), cancel);
+    const platform::JsonValue answer = parseObject(send(request, kExchangeError), kExchangeError);
+    const QString access = textMember(answer, "access_token");
+    QString refresh = textMember(answer, "refresh_token");
+    platform::registerSecret(access);
+    platform::registerSecret(refresh);
+    if (access.isEmpty())
+        throw GoogleAuthFailure(kExchangeError + QStringLiteral("the answer holds no access token"));
+
+    // Google leaves the refresh token out when it gave one before; the one held (or
+    // saved) still works and must not be lost with the new record.
+    if (refresh.isEmpty()) {
+        std::unique_lock lock(mutex);
+        refresh = refreshToken;
+        lock.unlock();
+        if (refresh.isEmpty())
+            refresh = readTokenFile().refreshToken;
+        if (refresh.isEmpty())
+            platform::trace(kExchangeError + QStringLiteral("no refresh token; the sign-in lasts for this run only"));
+    }
+    std::optional<platform::JsonValue> fresh;
+    if (!refresh.isEmpty() && !machineID.isEmpty()) {
+        fresh = platform::JsonValue::object();
+        (*fresh)["timestamp"] = QDateTime::currentMSecsSinceEpoch();
+        (*fresh)["refresh_token"] = platform::toJsonString(encrypt(refresh));
+    }
+    std::lock_guard lock(mutex);
+    accessToken = access;
+    refreshToken = refresh;
+    record = std::move(fresh);
+    return access;
+}
+
+void GoogleAuthSession::fetchUserInfo(const GoogleClient& client, const QString& access,
+                                      const std::shared_ptr<platform::HttpCancelToken>& cancel)
+{
+    platform::HttpRequest request(client.apiHost + GoogleAuthProtocol::USERINFO_PATH);
+    request.addHeader("Authorization", "Bearer " + access.toUtf8());
+    request.cancelToken = cancel;
+    const platform::JsonValue answer = parseObject(send(request, kUserError), kUserError);
+    GoogleUser fetched{textMember(answer, "name"), textMember(answer, "email"), textMember(answer, "id")};
+
+    std::lock_guard lock(mutex);
+    user = fetched;
+    if (record && !machineID.isEmpty()) {
+        (*record)["userID"] = platform::toJsonString(encrypt(fetched.userID));
+        (*record)["userName"] = platform::toJsonString(encrypt(fetched.userName));
+        (*record)["userEmail"] = platform::toJsonString(encrypt(fetched.userEmail));
+    }
+}
+
+QString GoogleAuthSession::refreshAccessToken(const GoogleClient& client, const QString& refresh,
+                                              const std::shared_ptr<platform::HttpCancelToken>& cancel)
+{
+    platform::HttpRequest request =
+        formPost(client.tokenHost + GoogleAuthProtocol::TOKEN_PATH,
+                 GoogleAuthProtocol::refreshBody(client.id, client.secret, refresh), cancel);
+    const platform::JsonValue answer = parseObject(send(request, kRefreshError), kRefreshError);
+    const QString access = textMember(answer, "access_token");
+    platform::registerSecret(access);
+    if (access.isEmpty())
+        throw GoogleAuthFailure(kRefreshError + QStringLiteral("the answer holds no access token"));
+    std::lock_guard lock(mutex);
+    accessToken = access;
+    return access;
+}
+
+void GoogleAuthSession::saveRefreshTokens()
+{
+    std::optional<platform::JsonValue> content;
+    {
+        std::lock_guard lock(mutex);
+        content = record;
+    }
+    if (!content) {
+        platform::trace(machineID.isEmpty()
+                            ? QStringLiteral("No machine id: the sign-in is not saved")
+                            : QStringLiteral("No refresh token: the sign-in is not saved"));
+        return;
+    }
+    platform::writeFileAtomic(tokenFile, platform::writeJson(*content), kTokenFileMode);
+}
+
+void GoogleAuthSession::persist()
+{
+    try {
+        saveRefreshTokens();
+    } catch (const platform::IoError& e) {
+        throw GoogleAuthFailure(QStringLiteral("Token file error: ") + e.message());
+    }
+}
+
+QString GoogleAuthSession::loadRefreshToken()
+{
+    Stored stored = readTokenFile();
+    platform::registerSecret(stored.refreshToken);
+    std::lock_guard lock(mutex);
+    if (stored.record)
+        record = std::move(stored.record);
+    refreshToken = stored.refreshToken;
+    return refreshToken.isEmpty() ? QString() : refreshToken;
+}
+
+GoogleAuthSession::Stored GoogleAuthSession::readTokenFile() const
+{
+    Stored stored;
+    // Without the key nothing saved can be read, and nothing is ever saved.
+    if (machineID.isEmpty() || !QFileInfo::exists(tokenFile))
+        return stored;
+    try {
+        platform::JsonValue parsed = platform::parseJson(platform::readFile(tokenFile));
+        if (!parsed.is_object())
+            return stored;
+        stored.record = parsed;
+        const auto it = parsed.find("refresh_token");
+        if (it != parsed.end() && it->is_string())
+            stored.refreshToken =
+                Encryptions::decryptString(machineID, QString::fromStdString(it->get<std::string>()));
+    } catch (const std::exception& e) {
+        // Unreadable, not JSON, or encrypted under another key: no saved sign-in.
+        platform::trace(QStringLiteral("The token file cannot be read: ") +
+                        (dynamic_cast<const platform::IoError*>(&e) ? QString::fromUtf8(e.what())
+                                                                     : QStringLiteral("its content is not valid")));
+    }
+    return stored;
+}
+
+QString GoogleAuthSession::encrypt(const QString& plain) const
+{
+    return Encryptions::encryptString(machineID, plain);
+}
+
+} // namespace tesmora

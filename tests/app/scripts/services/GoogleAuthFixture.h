@@ -1,0 +1,231 @@
+#pragma once
+// What the sign-in tests share: the Google stand-in, the settings that point at it, a
+// browser that follows the authorisation address to the loopback listener, and a record
+// of what a GoogleAuth reported.
+
+#include "platform/Crypto.h"
+#include "platform/FileIO.h"
+#include "platform/HttpRequest.h"
+#include "platform/Json.h"
+#include "platform/TcpSocket.h"
+#include "platform/Trace.h"
+#include "scripts/services/GoogleAuth.h"
+#include "scripts/utils/Encryptions.h"
+#include "support/FakeServer.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFile>
+#include <QThread>
+#include <QUrl>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace google_auth_test {
+
+using tesmora::GoogleAuth;
+
+// The stand-in's client (tests/fakes/routes/google.py) and its user.
+inline const QByteArray kClientId = "123456789012-abcdefghijklmnopqrstuvwxyz012345.apps.googleusercontent.com";
+inline const QByteArray kClientSecret = "TESTSEC-abcdefghijklmnopqrstuvwxyz01";
+inline const QString kMachine = QStringLiteral("0f3c9a17d2e84b6c9a51e0b7c3d2f4a8");
+inline const QString kUserName = QStringLiteral("Zoë Šarić");
+inline const QString kUserEmail = QStringLiteral("zoe.saric@example.org");
+inline const QString kUserId = QStringLiteral("108234567890123456789");
+
+// Traces come from the workers too.
+inline std::mutex traceMutex;
+inline QStringList tracedLines;
+
+inline void collect(const QString& line)
+{
+    std::lock_guard lock(traceMutex);
+    tracedLines << line;
+}
+
+inline QStringList traced()
+{
+    std::lock_guard lock(traceMutex);
+    return tracedLines;
+}
+
+inline void clearTraced()
+{
+    std::lock_guard lock(traceMutex);
+    tracedLines.clear();
+}
+
+inline bool tracedContains(const QString& text)
+{
+    const QStringList lines = traced();
+    return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); });
+}
+
+// What one GoogleAuth reported: completions (and on which thread), failures, connecting events.
+struct Reports {
+    QStringList completions;
+    bool completedOffMain = false;
+    QStringList failures;
+    bool failedOffMain = false;
+    int connecting = 0;
+
+    explicit Reports(GoogleAuth& auth)
+    {
+        auth.addEventListener(GoogleAuth::EVENT_AUTH_FAILED, [this](kit::Event& e) {
+            failures << e.as<kit::ErrorEvent>()->text();
+            failedOffMain |= QThread::currentThread() != QCoreApplication::instance()->thread();
+        });
+        auth.addEventListener(GoogleAuth::EVENT_AUTH_CONNECTING, [this](kit::Event&) { ++connecting; });
+    }
+    GoogleAuth::Completion completion()
+    {
+        return [this](const QString& token) {
+            completions << token;
+            completedOffMain |= QThread::currentThread() != QCoreApplication::instance()->thread();
+        };
+    }
+};
+
+class GoogleAuthTest : public ::testing::Test {
+public:
+    QString tokenFile() const { return storage + QLatin1Char('/') + GoogleAuth::TOKEN_FILE; }
+
+protected:
+    static inline testing_support::FakeServer* server = nullptr;
+
+    static void SetUpTestSuite()
+    {
+        server = new testing_support::FakeServer({QStringLiteral("https")}, {QStringLiteral("google")});
+        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
+        server->trustTestCa();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        const QByteArray host = server->url(QString(), QStringLiteral("https")).toUtf8();
+        qputenv("TESMORA_GOOGLE_AUTH_HOST", host);
+        qputenv("TESMORA_GOOGLE_TOKEN_HOST", host);
+        qputenv("TESMORA_GOOGLE_API_HOST", host);
+        qputenv("TESMORA_GOOGLE_CLIENT_ID", kClientId);
+        qputenv("TESMORA_GOOGLE_CLIENT_SECRET", kClientSecret);
+        qputenv("TESMORA_GOOGLE_OAUTH_PORT", "0");
+        post(QStringLiteral("/__google/reset"), "{}");
+        baseline = server->requests().size();
+        storage = testing_support::makeTempDir(QStringLiteral("storage"));
+        clearTraced();
+        platform::setTraceSink(collect);
+    }
+
+    void TearDown() override
+    {
+        platform::setTraceSink(nullptr);
+        // Nothing the stand-in handed out, and no client secret, ever reached a trace.
+        const platform::JsonValue all = issued();
+        QStringList secrets = {QString::fromLatin1(kClientSecret), QString::fromLatin1(kClientId)};
+        secrets << statesSeen;
+        for (const char* kind : {"codes", "access", "refresh"})
+            for (const auto& value : all[kind])
+                secrets << QString::fromStdString(value.get<std::string>());
+        // A code reaches the listener percent-encoded.
+        for (const auto& value : all["codes"])
+            secrets << QString::fromLatin1(QByteArray::fromStdString(value.get<std::string>()).toPercentEncoding());
+        for (const auto& request : server->requests())
+            if (request.path == QLatin1String("/token"))
+                for (const QByteArray& pair : request.body.split('&'))
+                    if (pair.startsWith("code_verifier="))
+                        secrets << QString::fromLatin1(pair.mid(14));
+        for (const QString& line : traced())
+            for (const QString& secret : std::as_const(secrets))
+                EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+    }
+
+    std::unique_ptr<GoogleAuth> makeAuth(std::optional<QString> machine = kMachine)
+    {
+        return std::make_unique<GoogleAuth>(GoogleAuth::Options{std::move(machine), storage});
+    }
+    static platform::JsonValue post(const QString& path, const QByteArray& json)
+    {
+        platform::HttpRequest request(server->url(path, QStringLiteral("https")));
+        request.addHeader("Content-Type", "application/json");
+        request.setBody(json);
+        return platform::parseJson(request.send().body);
+    }
+    static void control(const QByteArray& json) { post(QStringLiteral("/__google/control"), json); }
+    static platform::JsonValue issued()
+    {
+        platform::HttpRequest request(server->url(QStringLiteral("/__google/issued"), QStringLiteral("https")));
+        return platform::parseJson(request.send().body);
+    }
+    static QStringList issuedOf(const char* kind)
+    {
+        QStringList out;
+        const platform::JsonValue all = issued();
+        for (const auto& value : all[kind])
+            out << QString::fromStdString(value.get<std::string>());
+        return out;
+    }
+    // Requests to path since the test began.
+    int requestsTo(const QString& path) const
+    {
+        const auto all = server->requests();
+        return int(std::count_if(all.begin() + qsizetype(std::min(baseline, all.size())), all.end(),
+                                 [&](const auto& r) { return r.path == path; }));
+    }
+
+    // The browser's part: follows the authorisation address to the stand-in and sends its
+    // redirect to the loopback listener as a browser would. Returns the listener's answer.
+    QByteArray followToListener(const QUrl& authorisation)
+    {
+        const QUrlQuery query(authorisation);
+        statesSeen << query.queryItemValue(QStringLiteral("state"));
+        platform::HttpRequest request(authorisation.toString(QUrl::FullyEncoded));
+        const platform::HttpResponse& reply = request.send();
+        EXPECT_EQ(reply.status, 302) << reply.text().toStdString();
+        const QByteArray location = reply.header("Location");
+        const QUrl redirect(QString::fromUtf8(location));
+        const qsizetype pathAt = location.indexOf('/', location.indexOf("//") + 2);
+        return sendToListener(quint16(redirect.port()), "GET " + location.mid(pathAt) + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    }
+
+    static QByteArray sendToListener(quint16 port, const QByteArray& request)
+    {
+        QByteArray answer;
+        try {
+            auto socket = platform::TcpSocket::connectTo("127.0.0.1", port, 3000, nullptr);
+            socket->writeAll(request, 3000);
+            char buffer[4096];
+            for (qsizetype n; (n = socket->readSome(buffer, sizeof buffer, 5000)) > 0;)
+                answer.append(buffer, n);
+        } catch (const platform::TcpSocket::Error&) {
+            return "(no connection)";
+        }
+        return answer;
+    }
+
+    platform::JsonValue readTokenFile() const { return platform::parseJson(platform::readFile(tokenFile())); }
+    QString decrypted(const platform::JsonValue& record, const char* key) const
+    {
+        return tesmora::Encryptions::decryptString(kMachine, QString::fromStdString(record[key].get<std::string>()));
+    }
+    unsigned fileMode() const
+    {
+        struct stat st {};
+        ::stat(QFile::encodeName(tokenFile()).constData(), &st);
+        return st.st_mode & 07777;
+    }
+
+    QString storage;
+    QStringList statesSeen;
+    size_t baseline = 0;
+};
+
+} // namespace google_auth_test

@@ -1,0 +1,136 @@
+// The loopback listener against real connections: what each request gets, and that only
+// a callback with the attempt's state ends listening.
+#include "scripts/services/GoogleAuthListener.h"
+
+#include "platform/TcpListener.h"
+#include "platform/TcpSocket.h"
+#include "platform/Trace.h"
+#include "scripts/services/GoogleAuthProtocol.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <thread>
+
+using tesmora::GoogleAuthListener;
+using tesmora::GoogleAuthProtocol;
+
+namespace {
+
+const QByteArray kState = "Zq3xT0k6Jd9mS2rWv8yB1nC4hF7gL5pA0eU3iO6tR9w";
+const QByteArray kCode = "4%2F0AfJohXsecretCode";
+
+QStringList traced;
+void collect(const QString& line)
+{
+    traced << line;
+}
+
+struct Reply {
+    QByteArray bytes;
+    bool reset = false; // the connection failed rather than closed
+    qint64 ms = 0;
+};
+
+// One connection as a browser makes it: sends request, reads until the server closes.
+Reply ask(quint16 port, const QByteArray& request)
+{
+    Reply reply;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        auto socket = platform::TcpSocket::connectTo("127.0.0.1", port, 3000, nullptr);
+        if (!request.isEmpty())
+            socket->writeAll(request, 3000);
+        char buffer[4096];
+        for (qsizetype n; (n = socket->readSome(buffer, sizeof buffer, 5000)) > 0;)
+            reply.bytes.append(buffer, n);
+    } catch (const platform::TcpSocket::Error&) {
+        reply.reset = true;
+    }
+    reply.ms = clock.elapsed();
+    return reply;
+}
+
+QByteArray callback(const QByteArray& query)
+{
+    return "GET /callback?" + query + " HTTP/1.1\r\nHost: localhost\r\nUser-Agent: test\r\n\r\n";
+}
+
+} // namespace
+
+TEST(GoogleAuthListener, OnlyTheAttemptsCallbackEndsListening)
+{
+    const QByteArray notFound = GoogleAuthProtocol::NOT_FOUND_ANSWER;
+    const struct {
+        const char* why;
+        QByteArray request;
+        QByteArray answer; // empty: closed without an answer
+    } bad[] = {
+        {"wrong state", callback("state=another&code=" + kCode), notFound},
+        {"state only as a longer name", callback("xstate=" + kState + "&code=" + kCode), notFound},
+        {"missing state", callback("code=" + kCode), notFound},
+        {"the right state second", callback("state=other&state=" + kState + "&code=" + kCode), notFound},
+        {"right state, no code", callback("state=" + kState + "&codex=1"), notFound},
+        {"the user refused", callback("error=access_denied&state=" + kState), notFound},
+        {"the site icon", "GET /favicon.ico HTTP/1.1\r\nHost: localhost\r\n\r\n", notFound},
+        {"a POST", "POST /callback?state=" + kState + "&code=" + kCode + " HTTP/1.1\r\n\r\n", notFound},
+        {"bytes that are not UTF-8", callback("state=" + kState + "&code=\xff\xfe"), notFound},
+        {"a line over 8 KiB", "GET /callback?state=" + kState + "&code=" + QByteArray(9000, 'a'), {}},
+        {"a silent connection", {}, {}},
+    };
+    platform::TcpListener listener;
+    ASSERT_TRUE(listener.listen(0));
+    const quint16 port = listener.port();
+    traced.clear();
+    platform::setTraceSink(collect);
+
+    std::vector<Reply> replies;
+    Reply good;
+    std::thread browser([&] {
+        for (const auto& c : bad)
+            replies.push_back(ask(port, c.request));
+        good = ask(port, callback("state=" + kState + "&code=" + kCode + "&scope=email"));
+    });
+    const GoogleAuthListener::Outcome outcome = GoogleAuthListener::serve(listener, QString::fromLatin1(kState), 300);
+    browser.join();
+    platform::setTraceSink(nullptr);
+
+    ASSERT_EQ(replies.size(), std::size(bad));
+    for (size_t i = 0; i < replies.size(); ++i) {
+        SCOPED_TRACE(bad[i].why);
+        EXPECT_EQ(replies[i].bytes, bad[i].answer);
+        if (bad[i].request.isEmpty()) {
+            EXPECT_GE(replies[i].ms, 250) << "closed at the read time-out, not at once";
+        }
+    }
+    EXPECT_EQ(good.bytes, GoogleAuthProtocol::SUCCESS_ANSWER);
+    EXPECT_FALSE(good.reset);
+    ASSERT_TRUE(outcome.code);
+    EXPECT_EQ(*outcome.code, QString::fromLatin1(kCode)) << "as received, not decoded";
+    EXPECT_TRUE(outcome.error.isEmpty());
+    EXPECT_FALSE(listener.isListening());
+    EXPECT_TRUE(ask(port, callback("state=" + kState + "&code=again")).reset) << "nobody listens after success";
+
+    for (const QString& line : std::as_const(traced)) {
+        EXPECT_FALSE(line.contains(QString::fromLatin1(kState))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("secretCode"))) << line.toStdString();
+    }
+    EXPECT_TRUE(std::any_of(traced.begin(), traced.end(), [](const QString& line) {
+        return line.endsWith(QStringLiteral("Received: GET /callback HTTP/1.1"));
+    }));
+}
+
+TEST(GoogleAuthListener, ClosingFromAnotherThreadEndsServingQuietly)
+{
+    platform::TcpListener listener;
+    ASSERT_TRUE(listener.listen(0));
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        listener.close();
+    });
+    const GoogleAuthListener::Outcome outcome = GoogleAuthListener::serve(listener, QString::fromLatin1(kState));
+    closer.join();
+    EXPECT_FALSE(outcome.code);
+    EXPECT_TRUE(outcome.error.isEmpty()) << "a cancel is no failure";
+}

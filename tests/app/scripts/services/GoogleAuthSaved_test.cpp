@@ -1,0 +1,222 @@
+// A saved sign-in against the Google stand-in: the token file read back, the silent
+// refresh, its failures, signing out and renewing the access token.
+#include "GoogleAuthFixture.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <atomic>
+#include <thread>
+
+using namespace google_auth_test;
+using testing_support::waitUntil;
+
+namespace {
+
+// Stands in for the system's browser: records the addresses it is asked to open.
+class Browser : public QObject {
+    Q_OBJECT
+public:
+    Browser() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~Browser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+class SavedSignIn : public GoogleAuthTest {
+protected:
+    Browser browser;
+
+    // A fresh sign-in that leaves the token file behind; returns its refresh token.
+    QString signInOnce()
+    {
+        auto auth = makeAuth();
+        Reports reports(*auth);
+        auth->startAuth(reports.completion());
+        if (!waitUntil([&] { return !browser.opened.isEmpty(); }))
+            return {};
+        followToListener(browser.opened.last());
+        waitUntil([&] { return !reports.completions.isEmpty(); });
+        return issuedOf("refresh").value(0);
+    }
+
+    void writeTokenFile(const QByteArray& content) { platform::writeFileAtomic(tokenFile(), content, 0600u); }
+};
+
+} // namespace
+
+TEST_F(SavedSignIn, WithoutAFileTheCompletionGetsNullAtOnce)
+{
+    auto auth = makeAuth();
+    Reports reports(*auth);
+    const size_t before = server->requests().size();
+    EXPECT_TRUE(auth->checkIfSavedAuthExists().isNull());
+    auth->loadSaved(reports.completion());
+    ASSERT_EQ(reports.completions.size(), 1) << "called before loadSaved returns";
+    EXPECT_TRUE(reports.completions.first().isNull());
+    EXPECT_EQ(reports.connecting, 0);
+    EXPECT_TRUE(reports.failures.isEmpty());
+    EXPECT_EQ(server->requests().size(), before) << "nothing is sent";
+}
+
+TEST_F(SavedSignIn, RenewsSilentlyAndWritesTheRecordBack)
+{
+    const QString refresh = signInOnce();
+    ASSERT_FALSE(refresh.isEmpty());
+    // A file from another version may hold more keys; they are written back.
+    platform::JsonValue record = readTokenFile();
+    record["extra"] = "kept";
+    writeTokenFile(platform::writeJson(record));
+
+    auto auth = makeAuth();
+    Reports reports(*auth);
+    EXPECT_EQ(auth->checkIfSavedAuthExists(), refresh);
+    auth->loadSaved(reports.completion());
+    ASSERT_EQ(reports.completions.size(), 1) << "called before loadSaved returns";
+    const QStringList access = issuedOf("access");
+    ASSERT_EQ(access.size(), 2);
+    EXPECT_EQ(reports.completions.first(), access.last());
+    EXPECT_EQ(auth->accessToken(), access.last());
+    EXPECT_EQ(reports.connecting, 1);
+    EXPECT_TRUE(reports.failures.isEmpty());
+    EXPECT_EQ(auth->userRedableInfo()->userName, kUserName);
+
+    const platform::JsonValue rewritten = readTokenFile();
+    EXPECT_EQ(rewritten["refresh_token"], record["refresh_token"]);
+    EXPECT_EQ(rewritten["timestamp"], record["timestamp"]);
+    EXPECT_EQ(rewritten["extra"], "kept");
+    EXPECT_EQ(decrypted(rewritten, "userEmail"), kUserEmail);
+    EXPECT_EQ(fileMode(), 0600u);
+}
+
+TEST_F(SavedSignIn, FailuresAreContainedAndReported)
+{
+    const struct {
+        const char* why;
+        QByteArray control;
+        bool blockWrite;
+        QString reason;
+    } cases[] = {
+        {"refresh answer not JSON", R"({"fail": {"/token": "nonjson"}})", false,
+         QStringLiteral("Refresh token error: the answer is not a JSON object")},
+        {"user information 500", R"({"fail": {"/oauth2/v2/userinfo": 500}})", false,
+         QStringLiteral("User information error: Http Error #500")},
+        {"token file not writable", "{}", true, QStringLiteral("Token file error: ")},
+        // last: revoking lasts
+        {"refresh token revoked", R"({"revoke_refresh": true})", false,
+         QStringLiteral("Refresh token error: Http Error #400")},
+    };
+    ASSERT_FALSE(signInOnce().isEmpty());
+    const QByteArray saved = platform::readFile(tokenFile());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        control(c.control);
+        auto auth = makeAuth();
+        Reports reports(*auth);
+        ASSERT_FALSE(auth->checkIfSavedAuthExists().isNull());
+        if (c.blockWrite) {
+            // A folder where the file was: the final rename fails, also for root.
+            QFile::remove(tokenFile());
+            QDir().mkpath(tokenFile() + QStringLiteral("/inside"));
+        }
+        auth->loadSaved(reports.completion());
+        EXPECT_EQ(reports.connecting, 1);
+        EXPECT_TRUE(reports.completions.isEmpty());
+        ASSERT_EQ(reports.failures.size(), 1);
+        EXPECT_TRUE(reports.failures.first().contains(c.reason)) << reports.failures.first().toStdString();
+        EXPECT_TRUE(tracedContains(c.reason));
+        if (c.blockWrite) {
+            QDir(tokenFile()).removeRecursively();
+            writeTokenFile(saved);
+        }
+        EXPECT_EQ(platform::readFile(tokenFile()), saved) << "the token file is unchanged";
+        control(R"({"fail": {}})");
+    }
+}
+
+TEST_F(SavedSignIn, UnreadableTokenFilesGiveNoSavedSignIn)
+{
+    const QString good = tesmora::Encryptions::encryptString(kMachine, QStringLiteral("1//refresh"));
+    const QString foreign = tesmora::Encryptions::encryptString(QStringLiteral("99999999"), QStringLiteral("1//refresh"));
+    const struct {
+        const char* why;
+        QByteArray content; // null: no file
+        bool found;
+    } cases[] = {
+        {"no file", QByteArray(), false},
+        {"not JSON", "{refresh_token: ", false},
+        {"not an object", "[1, 2]", false},
+        {"key missing", R"({"timestamp": 1})", false},
+        {"not Base64", R"({"refresh_token": "%%%"})", false},
+        {"another machine's key", R"({"refresh_token": ")" + foreign.toLatin1() + "\"}", false},
+        {"readable", R"({"refresh_token": ")" + good.toLatin1() + R"(", "timestamp": 1})", true},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(tokenFile());
+        if (!c.content.isNull())
+            writeTokenFile(c.content);
+        auto auth = makeAuth();
+        const QString token = auth->loadRefreshToken();
+        EXPECT_EQ(token, c.found ? QStringLiteral("1//refresh") : QString()) << c.why;
+        EXPECT_EQ(token.isNull(), !c.found) << c.why;
+    }
+}
+
+TEST_F(SavedSignIn, SigningOutForgetsEverything)
+{
+    signInOnce();
+    auto auth = makeAuth();
+    Reports reports(*auth);
+    auth->loadSaved(reports.completion());
+    ASSERT_TRUE(auth->isAuthenticated());
+    auth->clearSavedAuth();
+    EXPECT_FALSE(QFile::exists(tokenFile()));
+    EXPECT_FALSE(auth->isAuthenticated());
+    EXPECT_TRUE(auth->accessToken().isNull());
+    EXPECT_FALSE(auth->userRedableInfo());
+    EXPECT_TRUE(auth->checkIfSavedAuthExists().isNull());
+    EXPECT_TRUE(auth->renewAccessToken().isNull()) << "no refresh token is left in memory";
+}
+
+TEST_F(SavedSignIn, RenewsTheAccessTokenOnAWorker)
+{
+    signInOnce();
+    auto auth = makeAuth();
+    Reports reports(*auth);
+    auth->loadSaved(reports.completion());
+    control(R"({"expire_access": true})");
+
+    QStringList renewed; // the worker's until it is joined
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i)
+            renewed << auth->renewAccessToken();
+        done = true;
+    });
+    // The main thread reads the token meanwhile (the sanitizers watch the sharing).
+    int reads = 0;
+    while (!done)
+        reads += auth->accessToken().isEmpty() ? 0 : 1;
+    worker.join();
+    EXPECT_GT(reads, 0);
+    ASSERT_EQ(renewed.size(), 3);
+    const QStringList access = issuedOf("access");
+    EXPECT_EQ(renewed, access.mid(access.size() - 3));
+    EXPECT_EQ(auth->accessToken(), access.last());
+    EXPECT_EQ(reports.connecting, 1) << "renewing dispatches nothing";
+    EXPECT_TRUE(reports.failures.isEmpty());
+
+    control(R"({"revoke_refresh": true})");
+    EXPECT_TRUE(auth->renewAccessToken().isNull());
+    EXPECT_TRUE(tracedContains(QStringLiteral("Refresh token error: Http Error #400")));
+    EXPECT_EQ(auth->accessToken(), access.last()) << "a failed renewal keeps the token held";
+}
+
+TEST_F(SavedSignIn, TheFirstInstanceIsTheProcesssOwn)
+{
+    auto first = makeAuth();
+    auto second = makeAuth();
+    EXPECT_EQ(GoogleAuth::getInstance(), first.get());
+}
+
+#include "GoogleAuthSaved_test.moc"
