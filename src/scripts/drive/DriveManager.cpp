@@ -502,7 +502,7 @@ DriveManager::Bytes DriveManager::downloadFileBytesSync(const QString& fileId)
 
 // ---- Paths ----
 
-DriveManager::Text DriveManager::walk(QStringList& folders, Text parentId, bool create)
+DriveManager::Text DriveManager::walk(QStringList& folders, Text parentId, bool create, bool traceMissing)
 {
     const Prefixes searchPrefixes{QStringLiteral("Folder search error: "), QStringLiteral("Folder search exception: ")};
     const Prefixes createPrefixes{QStringLiteral("Create folder failed: "), QStringLiteral("Create folder exception: ")};
@@ -515,8 +515,11 @@ DriveManager::Text DriveManager::walk(QStringList& folders, Text parentId, bool 
             parentId = found.id;
             continue;
         }
-        if (!create)
+        if (!create) {
+            if (traceMissing)
+                platform::trace(QStringLiteral("Folder not found: ") + name);
             return std::nullopt;
+        }
         parentId = createFolderCore(name, parentId, createPrefixes);
         if (!parentId)
             return std::nullopt;
@@ -654,7 +657,7 @@ DriveManager::Bytes DriveManager::downloadByPathCore(const QString& path, bool t
     const bool hasFolders = !folders.isEmpty();
     Text folder;
     if (hasFolders) {
-        folder = walk(folders, std::nullopt, false);
+        folder = walk(folders, std::nullopt, false, traced);
         if (!folder) {
             if (traced && !_lastFailure)
                 platform::trace(QStringLiteral("Folder path not found: ") + folderPart);

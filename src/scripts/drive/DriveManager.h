@@ -170,7 +170,7 @@ private:
     Text updateCore(const QString& fileId, const QString& mimeType, const QByteArray& content,
                     const Prefixes& prefixes);
     Bytes downloadCore(const QString& fileId, const Prefixes& prefixes);
-    Text walk(QStringList& folders, Text parentId, bool create);
+    Text walk(QStringList& folders, Text parentId, bool create, bool traceMissing = false);
     Text uploadOrUpdateCore(const QString& name, const Text& parentId, const QString& mimeType,
                             const QByteArray& content, bool sync);
     Bytes downloadByPathCore(const QString& path, bool traced);

@@ -166,6 +166,7 @@ TEST_F(DrivePaths, CallbackFormsAndListings)
     got = QString("-");
     drive.downloadFileByPath("A/Missing/f.txt", [&](const Text& t) { got = t; });
     EXPECT_FALSE(got);
+    EXPECT_TRUE(traced("Folder not found: Missing"));
     EXPECT_TRUE(traced("Folder path not found: A/Missing"));
     drive.downloadFileByPath("A/none.txt", [&](const Text& t) { got = t; });
     EXPECT_TRUE(traced("File not found in path: A/none.txt"));

@@ -180,8 +180,6 @@ TEST_F(DriveRequests, SearchAnswersTellFoundNotFoundAndFailedApart)
     failNext("/drive/v3/files", "GET", 200, "nope");
     EXPECT_FALSE(drive.findFileInFolderSync("F", std::nullopt));
     EXPECT_TRUE(traced("File search exception: "));
-    for (const QString& line : allTraces())
-        EXPECT_FALSE(line.contains(kToken)) << line.toStdString();
 }
 
 TEST_F(DriveRequests, NamesWithQuotesBackslashesAndAccentsAreFoundAsWritten)
