@@ -118,7 +118,7 @@ bool GoogleAuth::isAuthenticated() const
 std::optional<GoogleAuth::UserInfo> GoogleAuth::userRedableInfo() const
 {
     std::lock_guard lock(_session->mutex);
-    return _session->user;
+    return _session->userRedableInfo;
 }
 
 void GoogleAuth::startAuth(Completion onComplete)
@@ -325,8 +325,8 @@ void GoogleAuth::clearSavedAuth()
     QFile::remove(_session->tokenFile);
     std::lock_guard lock(_session->mutex);
     _session->refreshToken.clear();
-    _session->record.reset();
-    _session->user.reset();
+    _session->userOAuthInfo.reset();
+    _session->userRedableInfo.reset();
     // Signing out means no token is used any more, not only that none is stored.
     _session->accessToken = QString();
 }

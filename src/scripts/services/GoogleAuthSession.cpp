@@ -141,7 +141,7 @@ QString GoogleAuthSession::exchangeCodeForToken(const GoogleClient& client, cons
     std::lock_guard lock(mutex);
     accessToken = access;
     refreshToken = refresh;
-    record = std::move(fresh);
+    userOAuthInfo = std::move(fresh);
     return access;
 }
 
@@ -155,11 +155,11 @@ void GoogleAuthSession::fetchUserInfo(const GoogleClient& client, const QString&
     GoogleUser fetched{textMember(answer, "name"), textMember(answer, "email"), textMember(answer, "id")};
 
     std::lock_guard lock(mutex);
-    user = fetched;
-    if (record && !machineID.isEmpty()) {
-        (*record)["userID"] = platform::toJsonString(encrypt(fetched.userID));
-        (*record)["userName"] = platform::toJsonString(encrypt(fetched.userName));
-        (*record)["userEmail"] = platform::toJsonString(encrypt(fetched.userEmail));
+    userRedableInfo = fetched;
+    if (userOAuthInfo && !machineID.isEmpty()) {
+        (*userOAuthInfo)["userID"] = platform::toJsonString(encrypt(fetched.userID));
+        (*userOAuthInfo)["userName"] = platform::toJsonString(encrypt(fetched.userName));
+        (*userOAuthInfo)["userEmail"] = platform::toJsonString(encrypt(fetched.userEmail));
     }
 }
 
@@ -184,7 +184,7 @@ void GoogleAuthSession::saveRefreshTokens()
     std::optional<platform::JsonValue> content;
     {
         std::lock_guard lock(mutex);
-        content = record;
+        content = userOAuthInfo;
     }
     if (!content) {
         platform::trace(machineID.isEmpty()
@@ -210,7 +210,7 @@ QString GoogleAuthSession::loadRefreshToken()
     platform::registerSecret(stored.refreshToken);
     std::lock_guard lock(mutex);
     if (stored.record)
-        record = std::move(stored.record);
+        userOAuthInfo = std::move(stored.record);
     refreshToken = stored.refreshToken;
     return refreshToken.isEmpty() ? QString() : refreshToken;
 }

@@ -54,8 +54,8 @@ public:
 
     std::mutex mutex;
     QString accessToken;
-    std::optional<GoogleUser> user;
-    std::optional<platform::JsonValue> record; // the token file's content
+    std::optional<GoogleUser> userRedableInfo;
+    std::optional<platform::JsonValue> userOAuthInfo; // the token file's record
     QString refreshToken;
 
     // After the code of a fresh sign-in: trades it, fetches the user, writes the token
