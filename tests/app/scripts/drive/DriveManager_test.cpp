@@ -320,6 +320,16 @@ TEST_F(DriveRequests, ConnectionsCutMidBodyFail)
     EXPECT_FALSE(drive.uploadFileBytesSync("cut.bin", "application/octet-stream", QByteArray(400000, 'u')));
     EXPECT_TRUE(drive.lastFailure());
     EXPECT_EQ(tree().size(), 1u);
+
+    // A download that stalls past the read time-out is a failure, not a missing file.
+    control(JsonValue{{"slow_download", 1.5}});
+    qputenv("TESMORA_HTTP_READ_TIMEOUT", "1");
+    EXPECT_FALSE(drive.downloadFileBytesbyPathSync("big.bin"));
+    qunsetenv("TESMORA_HTTP_READ_TIMEOUT");
+    control(JsonValue{{"slow_download", 0}});
+    ASSERT_TRUE(drive.lastFailure());
+    EXPECT_TRUE(drive.lastFailure()->message.contains("imed out", Qt::CaseInsensitive))
+        << drive.lastFailure()->message.toStdString();
 }
 
 TEST_F(DriveRequests, An401RenewsTheTokenOnce)
