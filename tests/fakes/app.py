@@ -39,7 +39,7 @@ class Request:
             "path": self.path,
             "query": self.query,
             "headers": [[k, v] for k, v in self.headers],
-            "body": base64.b64encode(self.body).decode("ascii"),
+            "body": base64.b64encode(self.body or b"").decode("ascii"),
             "time": time.time(),
         }
 
@@ -67,9 +67,14 @@ class App:
         self._log_lock = threading.Lock()
         self.recorded = []
 
-    def route(self, path, methods=None, prefix=False):
-        """Decorator: handler for path (or every path below it when prefix is true)."""
+    def route(self, path, methods=None, prefix=False, early=False):
+        """Decorator: handler for path (or every path below it when prefix is true).
+
+        An early handler runs before the body is read: request.body is None and the
+        handler reads request.length bytes from request.handler.rfile itself (or stops
+        part-way, to cut a sender off in the middle of its body)."""
         def register(handler):
+            handler.early = early
             self.routes.append((methods, path, prefix, handler))
             return handler
         return register
@@ -107,6 +112,15 @@ def make_handler(app):
         def _serve(self):
             target = urllib.parse.urlsplit(self.path)
             length = int(self.headers.get("Content-Length") or 0)
+            early = app.find(self.command, target.path)
+            if early is not None and getattr(early, "early", False):
+                request = Request(self, self.command, target.path, target.query, list(self.headers.items()), None)
+                request.length = length
+                response = early(request)
+                if response is not None:
+                    self._write(request, response)
+                self.close_connection = True
+                return
             body = self.rfile.read(length) if length > 0 else b""
             request = Request(self, self.command, target.path, target.query, list(self.headers.items()), body)
             if target.path == "/__requests":

@@ -1,0 +1,190 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <vector>
+
+class QObject;
+
+namespace tesmora {
+
+// The client of the Google Drive REST API (version 3) through which backup and restore
+// reach Drive. Every call builds its own synchronous request on the calling thread and
+// blocks until the exchange ends; a callback form calls its callback before it returns,
+// a `…Sync` form returns its result. Results are optional: nullopt is "null", which a
+// synchronous form also gives for every failure. To tell a failure from "not found",
+// ask lastFailure() after the call.
+//
+// A search that failed (no answer, an answer that is not JSON, no "files" array, a first
+// match without a string "id") is never taken for "not found": nothing is uploaded and no
+// folder is created after it.
+//
+// A 401 answer asks the token renewer (when one is set) once for a new token and sends
+// the request once more with it.
+//
+// No locks: one thread uses an instance at a time. uploadMultipleFiles alone goes on from
+// main-thread timers, which end with the instance.
+class DriveManager {
+public:
+    // The service's addresses, from the "google_api_host" setting; an empty text when the
+    // setting is not an https address (every request then fails).
+    static QString BASE_URL();
+    static QString UPLOAD_URL();
+    static QString UPDATE_URL(); // the prefix of a content update, followed by the file id
+    static QString BATCH_URL();
+    inline static const QString FOLDER_MIME_TYPE = QStringLiteral("application/vnd.google-apps.folder");
+    inline static const QString UPLOAD_BOUNDARY_PREFIX = QStringLiteral("----tavo-drive-boundary-");
+    inline static const QString BATCH_BOUNDARY_PREFIX = QStringLiteral("----tavo-batch-");
+
+    struct ListingEntry {
+        std::optional<QString> id, name, mimeType;
+        bool operator==(const ListingEntry&) const = default;
+    };
+    struct BatchEntry {
+        QString id, name;
+        bool operator==(const BatchEntry&) const = default;
+    };
+    struct UploadEntry {
+        QString path;
+        std::optional<QByteArray> content; // none is sent as no bytes
+        QString mimeType;
+    };
+    struct Failure {
+        QString message;
+        bool authorization = false; // a 401 that renewing the token did not cure
+    };
+
+    using Text = std::optional<QString>;
+    using Bytes = std::optional<QByteArray>;
+    using TextCallback = std::function<void(const Text&)>;
+    using BytesCallback = std::function<void(const Bytes&)>;
+    using ListingCallback = std::function<void(const std::vector<ListingEntry>&)>;
+    using BatchCallback = std::function<void(const std::vector<BatchEntry>&)>;
+    using Headers = QList<QPair<QString, QString>>;
+    using ProgressCallback = std::function<void(int finished, int total, const QString& message, bool modified)>;
+    using CompletionCallback = std::function<void(int stored, int failed)>;
+    // A new access token, or a null or empty text when none can be had.
+    using TokenRenewer = std::function<QString()>;
+
+    explicit DriveManager(QString accessToken);
+    ~DriveManager();
+    DriveManager(const DriveManager&) = delete;
+    DriveManager& operator=(const DriveManager&) = delete;
+
+    QString accessToken() const { return _accessToken; }
+    void setTokenRenewer(TokenRenewer renewer) { _renewer = std::move(renewer); }
+    // The boundaries' random source; seeded from the system unless a test seeds it.
+    void seedRandom(quint64 seed) { _random.seed(seed); }
+    // Why the last operation failed; nullopt when it succeeded or merely found nothing.
+    const std::optional<Failure>& lastFailure() const { return _lastFailure; }
+
+    // Requests, searches and folders. A null parent or folder id is the Drive root.
+    void makeRequest(const std::optional<QString>& method, const QString& endpoint, const Text& body,
+                     TextCallback onSuccess, const std::optional<Headers>& headers = std::nullopt);
+    void listFiles(TextCallback callback);
+    void listFilesInFolder(const Text& folderId, ListingCallback callback);
+    void findFolder(const QString& name, const Text& parentId, TextCallback callback);
+    Text findFolderSync(const QString& name, const Text& parentId);
+    void findFileInFolder(const QString& name, const Text& folderId, TextCallback callback);
+    Text findFileInFolderSync(const QString& name, const Text& folderId);
+    void createFolder(const QString& name, const Text& parentId, TextCallback callback);
+    Text createFolderSync(const QString& name, const Text& parentId);
+
+    // Transfers. Upload and update give the service's answer text.
+    void uploadFileBytes(const QString& name, const QString& mimeType, const QByteArray& content,
+                         TextCallback callback, const std::optional<QStringList>& parents = std::nullopt);
+    Text uploadFileBytesSync(const QString& name, const QString& mimeType, const QByteArray& content,
+                             const std::optional<QStringList>& parents = std::nullopt);
+    void updateFileContent(const QString& fileId, const QString& mimeType, const QByteArray& content,
+                           TextCallback callback);
+    Text updateFileContentSync(const QString& fileId, const QString& mimeType, const QByteArray& content);
+    void downloadFile(const QString& fileId, TextCallback callback);
+    Text downloadFileSync(const QString& fileId);
+    void downloadFileBytes(const QString& fileId, BytesCallback callback);
+    Bytes downloadFileBytesSync(const QString& fileId);
+
+    // Paths: "/"-separated folder names from the root, then the item's name. The walks
+    // take the folder names from the front of the list as they go.
+    Text navigateToFolderSync(QStringList& folders, const Text& parentId);
+    void navigateToFolder(QStringList& folders, const Text& parentId, TextCallback callback);
+    Text ensureFolderPathSync(QStringList& folders, const Text& parentId);
+    void ensureFolderPath(QStringList& folders, const Text& parentId, TextCallback callback);
+    Text uploadOrUpdateFileSync(const QString& name, const Text& parentId, const QString& mimeType,
+                                const QByteArray& content);
+    void uploadOrUpdateFile(const QString& name, const Text& parentId, const QString& mimeType,
+                            const QByteArray& content, TextCallback callback);
+    Text uploadFileToPathSafeSync(const QString& path, const QString& mimeType, const QByteArray& content);
+    void uploadFileToPathSafe(const QString& path, const QString& mimeType, const QByteArray& content,
+                              TextCallback callback);
+    void uploadFileToPath(const QString& path, const QString& mimeType, const QByteArray& content,
+                          TextCallback callback, bool batch = true);
+    Text downloadFileByPathSync(const QString& path);
+    void downloadFileByPath(const QString& path, TextCallback callback);
+    Bytes downloadFileBytesbyPathSync(const QString& path);
+    void downloadFileBytesbyPath(const QString& path, BytesCallback callback);
+    void listFilesByPath(const Text& folderPath, ListingCallback callback);
+    // Main thread: the pauses between entries are timers.
+    void uploadMultipleFiles(std::vector<UploadEntry> entries, ProgressCallback onProgress,
+                             CompletionCallback onComplete, int pauseMs = 500);
+
+    // Batches: many searches or creations under one parent in one request. The entries
+    // come in the order of the names they answer.
+    void createFoldersBatch(const QStringList& names, const Text& parentId, BatchCallback callback);
+    void findFoldersBatch(const QStringList& names, const Text& parentId, BatchCallback callback);
+    static std::vector<BatchEntry> parseBatchCreateResponse(const QString& answer, const QStringList& names);
+    static std::vector<BatchEntry> parseBatchSearchResponse(const QString& answer, const QStringList& names);
+    void ensureFolderPathBatch(const QStringList& folders, const Text& parentId, TextCallback callback);
+    void createFolderHierarchyBatch(const QStringList& folders, const Text& parentId, TextCallback callback);
+    void createLinearFoldersBatch(QStringList& folders, const Text& parentId, TextCallback callback);
+
+    // Percent-encoding of a search query: letters, digits and ! ' ( ) * - . _ stay.
+    static QString encodeQuery(const QString& query);
+    // A name or id as a query string literal, quotes included.
+    static QString quoteLiteral(const QString& text);
+
+private:
+    struct Reply;
+    struct Request;
+    struct Lookup;
+    struct Prefixes;
+    class Operation;
+    struct MultipleRun;
+
+    Reply send(const Request& request);
+    void fail(const QString& prefix, const QString& message, bool authorization = false);
+    QString drawBoundary(const QString& prefix);
+    Lookup search(const QString& url, const Prefixes& prefixes);
+    Lookup findFolderCore(const QString& name, const Text& parentId, const Prefixes& prefixes);
+    Lookup findFileCore(const QString& name, const Text& folderId, const Prefixes& prefixes);
+    Text createFolderCore(const QString& name, const Text& parentId, const Prefixes& prefixes);
+    Text uploadCore(const QString& name, const QString& mimeType, const QByteArray& content,
+                    const std::optional<QStringList>& parents, const Prefixes& prefixes);
+    Text updateCore(const QString& fileId, const QString& mimeType, const QByteArray& content,
+                    const Prefixes& prefixes);
+    Bytes downloadCore(const QString& fileId, const Prefixes& prefixes);
+    Text walk(QStringList& folders, Text parentId, bool create, bool traceMissing = false);
+    Text uploadOrUpdateCore(const QString& name, const Text& parentId, const QString& mimeType,
+                            const QByteArray& content, bool sync);
+    Bytes downloadByPathCore(const QString& path, bool traced);
+    void batch(const QStringList& names, const Text& parentId, bool create, BatchCallback callback);
+    void uploadStep(const std::shared_ptr<MultipleRun>& run, int index);
+
+    QString _accessToken;
+    TokenRenewer _renewer;
+    // Folder ids by (parent id, nullopt for the root; name).
+    std::map<std::pair<std::optional<QString>, QString>, QString> _existingFolderIDs;
+    std::optional<Failure> _lastFailure;
+    int _depth = 0;
+    std::mt19937_64 _random;
+    std::unique_ptr<QObject> _timerOwner;
+};
+
+} // namespace tesmora
