@@ -39,11 +39,6 @@ bool isWebAddress(const QString& path)
 
 } // namespace
 
-QString DataManager::asideName(const QString& path, const QString& what)
-{
-    return tesmora::asideName(path, what);
-}
-
 DataManager* DataManager::getInstance()
 {
     static std::unique_ptr<DataManager> owned;

@@ -108,10 +108,6 @@ public:
     void saveFromPersonList() { _formRecords->saveFromPersonList(); }
     void saveCountriesList() { _formRecords->saveCountriesList(); }
 
-    // A free name beside path for a file kept aside: "<path>.<what>-<time>[-n]". Every
-    // store that moves an unreadable file out of harm's way names it this way.
-    static QString asideName(const QString& path, const QString& what);
-
     // Where this store keeps its collection file.
     QString collectionFilePath() const;
     // True from loadCollection until its result has been handed over.

@@ -4,6 +4,7 @@
 #include "platform/FileIO.h"
 #include "platform/Storage.h"
 #include "platform/Trace.h"
+#include "scripts/data/CollectionFile.h"
 #include "scripts/data/DataManager.h"
 #include "scripts/utils/NotificationManager.h"
 #include "scripts/vos/AlertItem.h"
@@ -123,7 +124,7 @@ void AlertManager::startEmptyAfterFailure(const QString& error)
     platform::trace(QStringLiteral("Error loading alerts: ") + error);
     _alerts = platform::JsonValue::array();
     // The next write would replace the user's file: keep it aside first.
-    const QString aside = DataManager::asideName(_storagePath, QStringLiteral("unreadable"));
+    const QString aside = CollectionFile::asideName(_storagePath, QStringLiteral("unreadable"));
     if (QFile::rename(_storagePath, aside)) {
         platform::trace(QStringLiteral("The unreadable alerts file was kept as ") + aside);
     } else {
