@@ -6,7 +6,7 @@
 #include "Tesmora.h"
 #include "scripts/data/Constants.h"
 #include "scripts/managers/ConsentManager.h"
-#include "scripts/events/NotificationEvent.h"
+#include "views/core/notification/NotificationEvent.h"
 #include "scripts/services/CheckKill.h"
 #include "scripts/utils/NotificationManager.h"
 #include "views/components/UserConsentPopup.h"
