@@ -8,6 +8,7 @@
 #include "scripts/managers/ConsentManager.h"
 #include "views/core/notification/NotificationEvent.h"
 #include "scripts/services/CheckKill.h"
+#include "scripts/utils/AlertManager.h"
 #include "scripts/utils/NotificationManager.h"
 #include "views/components/UserConsentPopup.h"
 #include "views/intro/Landing.h"
@@ -110,8 +111,11 @@ TEST_F(TesmoraTest, StartsOnTheLandingScreenWithTheStatusBarFilled)
 
 TEST_F(TesmoraTest, ToastsGoToTheNotificationAreaAndTheRemindersAreLoaded)
 {
+    // The reminder store is the process's: point it at this test's folder before the start.
+    const QString alerts = storage + QStringLiteral("/#data/alerts.json");
+    AlertManager::getInstance()->setStoragePath(alerts);
     start();
-    EXPECT_TRUE(QFileInfo::exists(storage + QStringLiteral("/#data/alerts.json"))) << "reminders loaded at start";
+    EXPECT_TRUE(QFileInfo::exists(alerts)) << "reminders loaded at start";
     NotificationEvent request(NotificationEvent::NOTIFICATION, NotificationType::COMPLETED,
                               QStringLiteral("Updated successfully."));
     NotificationManager::getInstance()->showNotification(request);
