@@ -53,6 +53,10 @@ bool hasControlBytes(std::string_view text)
 
 void compareWithReference(std::string_view text, const std::optional<JsonValue>& tree, const std::string& error)
 {
+    // The reference takes a NUL byte for the end of the text ("[1]\0[2]" reads as [1]);
+    // our reader refuses what follows. They promise nothing alike there.
+    if (text.find('\0') != std::string_view::npos)
+        return;
     const JsonValue reference = JsonValue::parse(text.begin(), text.end(), nullptr, false);
     const bool referenceAccepts = !reference.is_discarded();
     if (referenceAccepts && !tree) {

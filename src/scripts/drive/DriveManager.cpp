@@ -631,7 +631,11 @@ void DriveManager::uploadFileToPath(const QString& path, const QString& mimeType
                                     TextCallback callback, bool batch)
 {
     Operation op(*this);
-    auto [folders, name] = splitPath(path);
+    // Named, not a structured binding: the lambda below captures the name, which clang
+    // (the fuzz build's compiler) does not allow of a binding.
+    auto split = splitPath(path);
+    QStringList& folders = split.first;
+    const QString& name = split.second;
     if (folders.isEmpty()) {
         uploadFileBytes(name, mimeType, content, std::move(callback));
         return;
