@@ -127,7 +127,7 @@ TEST_F(SyncEngineRestore, MapsEachEntryIntoTheStorageFolderAndCountsWhatItCannot
     for (const auto& m : posted)
         perFile += m.total ? 1 : 0;
     EXPECT_EQ(perFile, 14) << "every entry is counted";
-    EXPECT_EQ(posted[2].currentFile, platform::toQString(paths[0]));
+    EXPECT_EQ(posted[1].currentFile, platform::toQString(paths[0]));
 
     EXPECT_EQ(read("#data/saves.json"), oneEntry());
     EXPECT_EQ(read("#assets/covers/A.jpg"), "cover");

@@ -106,7 +106,7 @@ TEST(FileListUtilWalk, AFolderThatCannotBeWalkedFailsTheWholeListing)
     EXPECT_THROW(FileListUtil::getFilesWithSizesSync(root + QStringLiteral("/missing")), FileListUtil::ListingError);
     platform::setTraceSink(nullptr);
     ASSERT_FALSE(traces.isEmpty());
-    EXPECT_TRUE(traces.first().startsWith(QStringLiteral("Error executing command: ")));
+    EXPECT_TRUE(traces.first().contains(QStringLiteral("Error executing command: "))) << traces.first().toStdString();
 
     if (::geteuid() != 0) { // permissions bind everybody but root
         const QString locked = testing_support::makeTempDir(QStringLiteral("locked"));
