@@ -9,6 +9,7 @@
 #include "kit/controls/Label.h"
 #include "kit/controls/PopUpListView.h"
 #include "kit/controls/ToggleButton.h"
+#include "kit/core/System.h"
 #include "kit/lists/GridView.h"
 #include "kit/time/Timeout.h"
 #include "platform/FileIO.h"
@@ -46,6 +47,17 @@ Entry make(const QString& title, const QString& type = QStringLiteral("Vinyl"))
     e->set_title(title);
     e->set_type(type);
     return e;
+}
+
+QStringList& traced()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void collect(const QString& line)
+{
+    traced() << line;
 }
 
 struct ListingStockTest : test::StageFixture {
@@ -209,8 +221,9 @@ TEST_F(ListingStockTest, LargeAndSmallColumnSetsAndTheToggles)
     ASSERT_EQ(widths.size(), large.size());
     for (std::size_t i = 0; i < widths.size(); ++i) {
         ASSERT_EQ(widths[i].has_value(), large[i].has_value()) << i;
-        if (widths[i])
+        if (widths[i]) {
             EXPECT_NEAR(*widths[i], *large[i], 1e-9) << i;
+        }
     }
     const auto largeSet = grid->dgListing()->columns();
 
@@ -301,8 +314,8 @@ TEST_F(ListingStockTest, AReloadClearsTheSelection)
 
 TEST_F(ListingStockTest, AFailedDeleteWriteShowsTheErrorNotSuccess)
 {
-    QStringList traced;
-    platform::setTraceSink([&](const QString& line) { traced << line; });
+    traced().clear();
+    platform::setTraceSink(&collect);
     open();
     const auto rows = add({make("A")});
     // The file's place is taken by a folder: the write cannot land.
@@ -316,7 +329,7 @@ TEST_F(ListingStockTest, AFailedDeleteWriteShowsTheErrorNotSuccess)
     EXPECT_EQ(shown[0]->notification().notificationType(), NotificationType::ERROR);
     EXPECT_FALSE(shown[0]->notification().notificationValue().isEmpty());
     EXPECT_NE(shown[0]->notification().notificationValue(), "Updated successfully.");
-    EXPECT_TRUE(std::any_of(traced.begin(), traced.end(), [](const QString& l) { return l.contains("Delete"); }));
+    EXPECT_TRUE(std::any_of(traced().begin(), traced().end(), [](const QString& l) { return l.contains("Delete"); }));
     platform::setTraceSink(nullptr);
 }
 
