@@ -10,6 +10,7 @@
 #include "kit/controls/PopUpListView.h"
 #include "kit/controls/ToggleButton.h"
 #include "kit/core/System.h"
+#include "kit/events/MouseEvent.h"
 #include "kit/lists/GridView.h"
 #include "kit/time/Timeout.h"
 #include "platform/FileIO.h"
@@ -89,7 +90,7 @@ struct ListingStockTest : test::StageFixture {
     void open()
     {
         grid = new ListingStock(store.get());
-        grid->setSize(1400, 700);
+        grid->setSize(880, 680); // within the window, so that clicks reach the right edge
         place(grid, 0, 0);
         ASSERT_TRUE(waitUntil([&] { return loads >= 1; }, 5000)) << "the grid asks for a load after 1000 ms";
         stage->validateNow();
@@ -152,6 +153,14 @@ struct ListingStockTest : test::StageFixture {
         release(p);
         stage->validateNow();
     }
+    // A click as the item hears it (the icon's and the text's clicks bubble to it).
+    void press(kit::DisplayObject* item)
+    {
+        kit::Event clicked(kit::MouseEvent::CLICK, true);
+        item->dispatchEvent(clicked);
+        stage->validateNow();
+    }
+    using test::StageFixture::press;
     std::vector<NotificationItemView*> toasts() const
     {
         std::vector<NotificationItemView*> out;
@@ -278,7 +287,7 @@ TEST_F(ListingStockTest, DeletingThreeWritesOnceToastsOnceAndEmptiesTheSelection
     for (int i = 0; i < 3; ++i)
         tick(rows[i], true);
     const int savesBefore = saves;
-    click(grid->btnDelete());
+    press(grid->btnDelete());
     EXPECT_EQ(saves - savesBefore, 1) << "one write for three entries";
     EXPECT_EQ(titles(), QStringList({"D"}));
     EXPECT_EQ(grid->currentSelection().size(), 3u) << "kept for the 100 ms after the delete";
@@ -292,7 +301,7 @@ TEST_F(ListingStockTest, DeletingThreeWritesOnceToastsOnceAndEmptiesTheSelection
         platform::parseJson(platform::readFile(folder + QStringLiteral("/#data/saves.json")));
     EXPECT_EQ(file.size(), 1u) << "the file holds the one entry left";
 
-    click(grid->btnDelete());
+    press(grid->btnDelete());
     EXPECT_EQ(saves - savesBefore, 1) << "an empty selection deletes nothing";
 }
 
@@ -306,7 +315,7 @@ TEST_F(ListingStockTest, AReloadClearsTheSelection)
     EXPECT_TRUE(grid->currentSelection().empty());
     EXPECT_FALSE(grid->btnDelete()->isEnabled());
     const int savesBefore = saves;
-    click(grid->btnDelete());
+    press(grid->btnDelete());
     EXPECT_EQ(saves, savesBefore) << "no rewrite, no toast for a stale selection";
     EXPECT_EQ(grid->dgListing()->dataProvider().get(), store->getCollection());
     EXPECT_EQ(titles(), QStringList({"B", "A"}));
@@ -323,7 +332,7 @@ TEST_F(ListingStockTest, AFailedDeleteWriteShowsTheErrorNotSuccess)
     QFile::remove(file);
     ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/blocked")));
     tick(rows[0], true);
-    click(grid->btnDelete());
+    press(grid->btnDelete());
     const auto shown = toasts();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->notification().notificationType(), NotificationType::ERROR);
@@ -340,22 +349,24 @@ TEST_F(ListingStockTest, EverySaveToastsAndRequestsLeaveTheGrid)
     ASSERT_TRUE(store->editItem(rows[0])) << "as the form saves";
     ASSERT_TRUE(store->addItem(make("Imported"))) << "as an import saves";
     tick(rows[1], true);
-    click(grid->btnDelete());
+    press(grid->btnDelete());
     const auto shown = toasts();
     ASSERT_EQ(shown.size(), 3u);
     for (NotificationItemView* t : shown)
         EXPECT_EQ(t->notification().notificationValue(), "Updated successfully.");
 
-    std::vector<kit::Event*> heard;
+    std::vector<kit::Event*> heard; // only compared by address: the grid's own event is gone after it
+    std::vector<QString> types;
     std::vector<std::shared_ptr<KestoItem>> values;
     for (const QString& type : {AddEditItemEvent::ADD_NEW, AddEditItemEvent::EDIT})
         grid->addEventListener(type, [&](kit::Event& e) {
             heard.push_back(&e);
+            types.push_back(e.type());
             values.push_back(e.as<AddEditItemEvent>()->value());
         });
-    click(grid->btnAddNew());
+    press(grid->btnAddNew());
     ASSERT_EQ(heard.size(), 1u);
-    EXPECT_EQ(heard[0]->type(), AddEditItemEvent::ADD_NEW);
+    EXPECT_EQ(types[0], AddEditItemEvent::ADD_NEW);
     EXPECT_EQ(values[0], nullptr);
 
     auto* cell = dynamic_cast<CheckboxItemRenderer*>(grid->dgListing()->cellAt(0, 6));

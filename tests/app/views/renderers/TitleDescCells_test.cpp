@@ -180,7 +180,10 @@ TEST_F(TitleDescCellsTest, EveryOtherSourceLoadsDirectly)
     for (const Case& k : cases) {
         auto* c = cell();
         show(c, std::any(withThumb(QStringLiteral("https://127.0.0.1:1/before.jpg"))));
+        const DiscogsThumbnailLoader::Request before = c->currentRequest();
+        ASSERT_NE(before, nullptr);
         show(c, std::any(withThumb(k.thumb)));
+        EXPECT_TRUE(before->cancelled) << k.why << ": the earlier download is cancelled";
         EXPECT_EQ(c->currentRequest(), nullptr) << k.why;
         EXPECT_EQ(c->alThumb()->currentUrl(), k.thumb) << k.why;
         if (k.thumb.isEmpty())
@@ -190,7 +193,6 @@ TEST_F(TitleDescCellsTest, EveryOtherSourceLoadsDirectly)
         stage->removeChild(c);
         delete c;
     }
-    EXPECT_EQ(Loader::queueLength(), 0) << "the cancelled https request left the queue";
 }
 
 TEST_F(TitleDescCellsTest, TheSameLocalEntryIsNotLoadedAgain)
