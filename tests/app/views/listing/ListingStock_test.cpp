@@ -5,6 +5,7 @@
 
 #include "../../themes/StageFixture.h"
 #include "kit/assets/Assets.h"
+#include "kit/controls/Button.h"
 #include "kit/controls/Check.h"
 #include "kit/controls/Label.h"
 #include "kit/controls/PopUpListView.h"
@@ -461,4 +462,31 @@ TEST_F(ListingStockTest, SortTypeAndSearchStayInForceAfterAReload)
     EXPECT_EQ(store->getCollection()->array().size(), 5u);
     EXPECT_TRUE(grid->removeSearchContainer()->visible());
     EXPECT_EQ(grid->ddlSort()->textOf(grid->ddlSort()->selectedItem()), "Title");
+}
+
+TEST_F(ListingStockTest, ScreenshotsOfLargeAndSmallRows)
+{
+    open();
+    for (int i = 0; i < 4; ++i) {
+        auto e = make(QStringLiteral("Heartbeat Sessions %1").arg(i), i % 2 ? "CD" : "Vinyl");
+        e->set_artist(QStringLiteral("Nina Davis"));
+        e->set_thumbImage(testing_support::testData(QStringLiteral("kit/photo-120x90.jpg")));
+        e->set_acquiredInWay(QStringLiteral("Purchased"));
+        e->set_purchasePrice(7.5 * i);
+        e->set_rating(i + 1);
+        e->set_numberOfDisc(1);
+        e->set_vinylSpeed(QStringLiteral("33.5 RPM"));
+        e->generateLongDetails();
+        add({e});
+    }
+    search("heart");
+    QTest::qWait(200);
+    stage->validateNow();
+    kit::test::saveScreenshot(*grid, QStringLiteral("collection-grid-large"));
+    press(grid->btnShorten());
+    grid->onShrinkStyleRequest(*std::make_unique<kit::Event>(kit::Button::TRIGGER));
+    QTest::qWait(200);
+    stage->validateNow();
+    EXPECT_FALSE(grid->isLargeStyle());
+    kit::test::saveScreenshot(*grid, QStringLiteral("collection-grid-small"));
 }
