@@ -1,0 +1,79 @@
+#include "views/renderers/PriceColumnRenderer.h"
+
+#include "kit/controls/Label.h"
+#include "kit/layout/VerticalLayout.h"
+#include "kit/layout/VerticalLayoutData.h"
+#include "scripts/ui/StarRating.h"
+#include "scripts/utils/AppUtils.h"
+#include "scripts/vos/TesmoraItem.h"
+#include "themes/AppTheme.h"
+
+namespace tesmora {
+
+PriceColumnRenderer::PriceColumnRenderer() = default;
+
+std::any PriceColumnRenderer::data() const
+{
+    return _stateData ? std::any(_stateData) : std::any();
+}
+
+void PriceColumnRenderer::set_data(const std::any& value)
+{
+    const auto* entry = std::any_cast<std::shared_ptr<TesmoraItem>>(&value);
+    _stateData = entry ? *entry : nullptr;
+    setInvalid(kit::InvalidationFlag::DATA);
+}
+
+void PriceColumnRenderer::initialize()
+{
+    set_variant(AppTheme::THEME_VARIANT_GRIDVIEW_ROW);
+    auto layout = std::make_shared<kit::VerticalLayout>();
+    layout->set_gap(6);
+    layout->set_paddingTop(2);
+    layout->set_paddingBottom(4);
+    layout->set_paddingLeft(8);
+    layout->set_paddingRight(8);
+    layout->set_verticalAlign(kit::VerticalAlign::MIDDLE);
+    set_layout(layout);
+
+    _label = new kit::Label(INITIAL_TEXT);
+    _label->set_wordWrap(true);
+    _label->set_layoutData(std::make_shared<kit::VerticalLayoutData>(100.0));
+    addChild(_label);
+
+    _rating = new StarRating();
+    _rating->set_rating(0);
+    _rating->set_starSize(16);
+    _rating->set_starSpacing(1);
+    _rating->set_interactive(false);
+    addChild(_rating);
+    LayoutGroupItemRenderer::initialize();
+}
+
+QString PriceColumnRenderer::priceText(const TesmoraItem& entry)
+{
+    const QString& way = entry.acquiredInWay();
+    if (way == QLatin1String("Purchased")) {
+        const QString symbol = entry.purchaseCurrency() ? entry.purchaseCurrency()->value : QString();
+        return symbol + QLatin1Char(' ') + AppUtils::formatToTwoDecimals(entry.purchasePrice());
+    }
+    if (way == QLatin1String("Inherited") || way == QLatin1String("Promotional Copy") ||
+        way == QLatin1String("Gifted") || way == QLatin1String("Special Occasion"))
+        return way;
+    if (way == QLatin1String("Lost"))
+        return way + QStringLiteral("!!");
+    // No way (a Discogs import) or one the program does not know: nothing to tell, and
+    // never the text of the row this cell showed before.
+    return QString();
+}
+
+void PriceColumnRenderer::update()
+{
+    if (isInvalid(kit::InvalidationFlag::DATA) && _stateData && _label) {
+        _rating->set_rating(_stateData->rating());
+        _label->set_text(priceText(*_stateData));
+    }
+    LayoutGroupItemRenderer::update();
+}
+
+} // namespace tesmora

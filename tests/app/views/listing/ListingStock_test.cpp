@@ -1,0 +1,440 @@
+// The collection grid: its columns and texts, selection and delete, the toasts of saves,
+// add and edit requests, and the sort, type filter and title search over the store's
+// collection, before and after a reload.
+#include "views/listing/ListingStock.h"
+
+#include "../../themes/StageFixture.h"
+#include "kit/assets/Assets.h"
+#include "kit/controls/Check.h"
+#include "kit/controls/Label.h"
+#include "kit/controls/PopUpListView.h"
+#include "kit/controls/ToggleButton.h"
+#include "kit/lists/GridView.h"
+#include "kit/time/Timeout.h"
+#include "platform/FileIO.h"
+#include "platform/Trace.h"
+#include "scripts/data/DataManager.h"
+#include "scripts/data/FormItems.h"
+#include "scripts/events/AddEditItemEvent.h"
+#include "scripts/events/DataManagerEvent.h"
+#include "scripts/events/GlobalEventDispatcher.h"
+#include "scripts/events/SearchEvent.h"
+#include "scripts/ui/IconButtonAndLabel.h"
+#include "scripts/utils/NotificationManager.h"
+#include "scripts/vos/TesmoraItem.h"
+#include "views/components/SectionSubHeader.h"
+#include "views/core/notification/NotificationEvent.h"
+#include "views/core/notification/NotificationItemView.h"
+#include "views/renderers/CheckboxItemRenderer.h"
+#include "views/renderers/ItemSelectionEvent.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace tesmora;
+using testing_support::waitUntil;
+
+namespace {
+
+using Entry = std::shared_ptr<TesmoraItem>;
+
+Entry make(const QString& title, const QString& type = QStringLiteral("Vinyl"))
+{
+    auto e = std::make_shared<TesmoraItem>();
+    static int next = 0;
+    e->set_id(QStringLiteral("ID-%1").arg(++next));
+    e->set_title(title);
+    e->set_type(type);
+    return e;
+}
+
+struct ListingStockTest : test::StageFixture {
+    static void SetUpTestSuite() { kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/")); }
+
+    ListingStockTest()
+    {
+        folder = testing_support::makeTempDir(QStringLiteral("listing"));
+        store = std::make_unique<DataManager>(folder);
+        area = new kit::LayoutGroup();
+        area->setPosition(1000, 0);
+        stage->addChild(area);
+        NotificationManager::getInstance()->set_rootContainer(area);
+        listeners.add(GlobalEventDispatcher::getInstance(), DataManagerEvent::COLLECTION_LOADED,
+                      [this](kit::Event&) { ++loads; });
+        listeners.add(GlobalEventDispatcher::getInstance(), DataManagerEvent::ITEM_SAVED,
+                      [this](kit::Event&) { ++saves; });
+    }
+    ~ListingStockTest() override
+    {
+        if (grid) {
+            stage->removeChild(grid);
+            delete grid;
+        }
+        NotificationManager::getInstance()->set_rootContainer(nullptr);
+    }
+
+    // The grid on the stage, after its own first load of the (empty or seeded) file.
+    void open()
+    {
+        grid = new ListingStock(store.get());
+        grid->setSize(1400, 700);
+        place(grid, 0, 0);
+        ASSERT_TRUE(waitUntil([&] { return loads >= 1; }, 5000)) << "the grid asks for a load after 1000 ms";
+        stage->validateNow();
+    }
+    // Entries put into the shown collection, as the form or an import would, unsaved.
+    std::vector<Entry> add(const std::vector<Entry>& entries)
+    {
+        for (const Entry& e : entries)
+            store->addItem(e, false);
+        stage->validateNow();
+        return entries;
+    }
+    void reload()
+    {
+        const int before = loads;
+        store->loadCollection();
+        ASSERT_TRUE(waitUntil([&] { return loads > before; }, 5000));
+        stage->validateNow();
+    }
+    QStringList titles() const
+    {
+        QStringList out;
+        const DataManager::Collection* c = store->getCollection();
+        for (int i = 0; i < c->length(); ++i)
+            out << (c->get(i)->title().isNull() ? QStringLiteral("<none>") : c->get(i)->title());
+        return out;
+    }
+    void sortBy(const QString& label)
+    {
+        auto& options = FormItems::SORT_BY_COLLECTION();
+        for (int i = 0; i < options.length(); ++i)
+            if (options.get(i).label == label)
+                grid->ddlSort()->set_selectedIndex(i);
+        stage->validateNow();
+    }
+    void filterBy(const QString& label)
+    {
+        auto& types = FormItems::FILTER_BY_TYPES();
+        for (int i = 0; i < types.length(); ++i)
+            if (types.get(i).label == label)
+                grid->ddlFilter()->set_selectedIndex(i);
+        stage->validateNow();
+    }
+    void search(const QString& text, const QString& scope = QStringLiteral("In Collection"))
+    {
+        SearchEvent event(SearchEvent::SEARCH_INITIATES, text, scope);
+        grid->searchTitle(event);
+        stage->validateNow();
+    }
+    void tick(const Entry& e, bool selected)
+    {
+        e->set_isSelected(selected);
+        ItemSelectionEvent event(ItemSelectionEvent::SELECTION_CHANGED, std::any(e), selected);
+        grid->onItemSelectionChange(event);
+    }
+    void click(kit::DisplayObject* object)
+    {
+        const QPoint p = centre(object);
+        press(p);
+        release(p);
+        stage->validateNow();
+    }
+    std::vector<NotificationItemView*> toasts() const
+    {
+        std::vector<NotificationItemView*> out;
+        for (int i = 0; i < area->numChildren(); ++i)
+            if (auto* t = dynamic_cast<NotificationItemView*>(area->getChildAt(i)))
+                out.push_back(t);
+        return out;
+    }
+    QStringList headers() const
+    {
+        QStringList out;
+        for (const kit::GridViewColumnPtr& c : *grid->dgListing()->columns())
+            out << c->headerText();
+        return out;
+    }
+
+    QString folder;
+    std::unique_ptr<DataManager> store;
+    kit::LayoutGroup* area = nullptr;
+    ListingStock* grid = nullptr;
+    kit::ScopedListeners listeners;
+    int loads = 0;
+    int saves = 0;
+};
+
+} // namespace
+
+TEST_F(ListingStockTest, ColumnTexts)
+{
+    auto e = make("T");
+    e->set_coverCondition(1);
+    e->set_mediaCondition(3);
+    EXPECT_EQ(ListingStock::getConditionText(*e), "Cover -\nNear Mint\nMedia -\nVery Good");
+
+    e->set_addedOnType(QStringLiteral("Dated"));
+    e->set_addedOnDate(QDateTime(QDate(2021, 3, 5), QTime(23, 30), Qt::LocalTime));
+    EXPECT_EQ(ListingStock::getAddedOnDate(*e), "05/03/2021");
+    e->set_addedOnDate(QDateTime());
+    EXPECT_EQ(ListingStock::getAddedOnDate(*e), "Dated") << "marked dated without a date";
+    e->set_addedOnType(QStringLiteral("Undated"));
+    e->set_addedOnDate(QDateTime(QDate(2021, 3, 5), QTime(1, 0), Qt::LocalTime));
+    EXPECT_EQ(ListingStock::getAddedOnDate(*e), "Undated");
+
+    e->set_numberOfDisc(2);
+    e->set_vinylSpeed(QStringLiteral("45 RPM"));
+    EXPECT_EQ(ListingStock::getMediaDetails(*e), "2 Vinyl\n45 RPM");
+    auto cd = make("C", "CD");
+    cd->set_numberOfDisc(1);
+    EXPECT_EQ(ListingStock::getMediaDetails(*cd), "1 CD");
+    auto tape = make("K", "Cassette");
+    tape->set_numberOfDisc(1);
+    tape->set_vinylSpeed(QStringLiteral("33 RPM"));
+    EXPECT_EQ(ListingStock::getMediaDetails(*tape), "1 Cassette") << "no speed line";
+}
+
+TEST_F(ListingStockTest, LargeAndSmallColumnSetsAndTheToggles)
+{
+    open();
+    const double screen = kit::System::mainScreenBounds().width;
+    EXPECT_EQ(headers(), QStringList({"Title, description", "Condition", "Cat#", "Since (DD/MM/YYYY)", "Price",
+                                      "Notes", ""}));
+    std::vector<std::optional<double>> widths;
+    for (const kit::GridViewColumnPtr& c : *grid->dgListing()->columns())
+        widths.push_back(c->width());
+    const std::vector<std::optional<double>> large = {std::nullopt,     0.08 * screen, 0.10 * screen, 0.08 * screen,
+                                                      0.08 * screen,    0.11 * screen, 50.0};
+    ASSERT_EQ(widths.size(), large.size());
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        ASSERT_EQ(widths[i].has_value(), large[i].has_value()) << i;
+        if (widths[i])
+            EXPECT_NEAR(*widths[i], *large[i], 1e-9) << i;
+    }
+    const auto largeSet = grid->dgListing()->columns();
+
+    // The toggle of the style shown changes nothing and stays selected.
+    click(grid->btnExpand());
+    EXPECT_EQ(grid->dgListing()->columns(), largeSet);
+    EXPECT_TRUE(grid->btnExpand()->selected());
+    EXPECT_FALSE(grid->btnShorten()->selected());
+
+    click(grid->btnShorten());
+    EXPECT_FALSE(grid->isLargeStyle());
+    EXPECT_TRUE(grid->btnShorten()->selected());
+    EXPECT_FALSE(grid->btnExpand()->selected());
+    EXPECT_EQ(headers(), QStringList({"Title, description", "Type", "Media", "Condition", "Since (DD/MM/YYYY)",
+                                      "Price", "Notes", ""}));
+    const auto smallSet = grid->dgListing()->columns();
+    click(grid->btnExpand());
+    EXPECT_EQ(grid->dgListing()->columns(), largeSet) << "each set is built once and kept";
+    click(grid->btnShorten());
+    EXPECT_EQ(grid->dgListing()->columns(), smallSet);
+}
+
+TEST_F(ListingStockTest, SelectionHoldsEachEntryOnceAndDrivesDelete)
+{
+    open();
+    EXPECT_FALSE(grid->btnDelete()->isEnabled()) << "empty grid: Delete off";
+    const auto rows = add({make("A"), make("B")});
+    tick(rows[0], true);
+    tick(rows[0], true);
+    EXPECT_EQ(grid->currentSelection(), std::vector<Entry>({rows[0]})) << "no duplicates";
+    EXPECT_TRUE(grid->btnDelete()->isEnabled());
+    tick(rows[1], true);
+    tick(rows[0], false);
+    EXPECT_EQ(grid->currentSelection(), std::vector<Entry>({rows[1]}));
+    tick(rows[1], false);
+    EXPECT_TRUE(grid->currentSelection().empty());
+    EXPECT_FALSE(grid->btnDelete()->isEnabled());
+
+    // Through the real cell: a click on a row's box.
+    auto* cell = dynamic_cast<CheckboxItemRenderer*>(grid->dgListing()->cellAt(0, 6));
+    ASSERT_NE(cell, nullptr);
+    click(cell->checkBox());
+    EXPECT_EQ(grid->currentSelection().size(), 1u);
+    EXPECT_TRUE(grid->currentSelection()[0]->isSelected());
+    EXPECT_TRUE(grid->btnDelete()->isEnabled());
+}
+
+TEST_F(ListingStockTest, DeletingThreeWritesOnceToastsOnceAndEmptiesTheSelectionLater)
+{
+    open();
+    const auto rows = add({make("A"), make("B"), make("C"), make("D")});
+    for (int i = 0; i < 3; ++i)
+        tick(rows[i], true);
+    const int savesBefore = saves;
+    click(grid->btnDelete());
+    EXPECT_EQ(saves - savesBefore, 1) << "one write for three entries";
+    EXPECT_EQ(titles(), QStringList({"D"}));
+    EXPECT_EQ(grid->currentSelection().size(), 3u) << "kept for the 100 ms after the delete";
+    ASSERT_TRUE(waitUntil([&] { return grid->currentSelection().empty(); }, 2000));
+    EXPECT_FALSE(grid->btnDelete()->isEnabled());
+    const auto shown = toasts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->notification().notificationType(), NotificationType::COMPLETED);
+    EXPECT_EQ(shown[0]->notification().notificationValue(), "Updated successfully.");
+    const platform::JsonValue file =
+        platform::parseJson(platform::readFile(folder + QStringLiteral("/#data/saves.json")));
+    EXPECT_EQ(file.size(), 1u) << "the file holds the one entry left";
+
+    click(grid->btnDelete());
+    EXPECT_EQ(saves - savesBefore, 1) << "an empty selection deletes nothing";
+}
+
+TEST_F(ListingStockTest, AReloadClearsTheSelection)
+{
+    open();
+    const auto rows = add({make("A"), make("B")});
+    store->saveCollection();
+    tick(rows[0], true);
+    reload();
+    EXPECT_TRUE(grid->currentSelection().empty());
+    EXPECT_FALSE(grid->btnDelete()->isEnabled());
+    const int savesBefore = saves;
+    click(grid->btnDelete());
+    EXPECT_EQ(saves, savesBefore) << "no rewrite, no toast for a stale selection";
+    EXPECT_EQ(grid->dgListing()->dataProvider().get(), store->getCollection());
+    EXPECT_EQ(titles(), QStringList({"B", "A"}));
+}
+
+TEST_F(ListingStockTest, AFailedDeleteWriteShowsTheErrorNotSuccess)
+{
+    QStringList traced;
+    platform::setTraceSink([&](const QString& line) { traced << line; });
+    open();
+    const auto rows = add({make("A")});
+    // The file's place is taken by a folder: the write cannot land.
+    const QString file = folder + QStringLiteral("/#data/saves.json");
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/blocked")));
+    tick(rows[0], true);
+    click(grid->btnDelete());
+    const auto shown = toasts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->notification().notificationType(), NotificationType::ERROR);
+    EXPECT_FALSE(shown[0]->notification().notificationValue().isEmpty());
+    EXPECT_NE(shown[0]->notification().notificationValue(), "Updated successfully.");
+    EXPECT_TRUE(std::any_of(traced.begin(), traced.end(), [](const QString& l) { return l.contains("Delete"); }));
+    platform::setTraceSink(nullptr);
+}
+
+TEST_F(ListingStockTest, EverySaveToastsAndRequestsLeaveTheGrid)
+{
+    open();
+    const auto rows = add({make("A"), make("B")});
+    ASSERT_TRUE(store->editItem(rows[0])) << "as the form saves";
+    ASSERT_TRUE(store->addItem(make("Imported"))) << "as an import saves";
+    tick(rows[1], true);
+    click(grid->btnDelete());
+    const auto shown = toasts();
+    ASSERT_EQ(shown.size(), 3u);
+    for (NotificationItemView* t : shown)
+        EXPECT_EQ(t->notification().notificationValue(), "Updated successfully.");
+
+    std::vector<kit::Event*> heard;
+    std::vector<std::shared_ptr<KestoItem>> values;
+    for (const QString& type : {AddEditItemEvent::ADD_NEW, AddEditItemEvent::EDIT})
+        grid->addEventListener(type, [&](kit::Event& e) {
+            heard.push_back(&e);
+            values.push_back(e.as<AddEditItemEvent>()->value());
+        });
+    click(grid->btnAddNew());
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0]->type(), AddEditItemEvent::ADD_NEW);
+    EXPECT_EQ(values[0], nullptr);
+
+    auto* cell = dynamic_cast<CheckboxItemRenderer*>(grid->dgListing()->cellAt(0, 6));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->btnEdit(), nullptr) << "the collection grid's cells can edit";
+    AddEditItemEvent request(AddEditItemEvent::EDIT, CheckboxItemRenderer::entryOf(cell->data()));
+    cell->dispatchEvent(request);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1], &request) << "the cell's own event, passed on";
+    EXPECT_EQ(values[1], store->getCollection()->get(0));
+}
+
+TEST_F(ListingStockTest, SortsAscendingWithAbsentTextsFirstAndDateAdditionRestores)
+{
+    open();
+    auto none = make(QString());
+    auto gifted = make("Zulu");
+    gifted->set_giftedFrom(QStringLiteral("Mia"));
+    auto cheap = make("Bravo");
+    cheap->set_purchasePrice(0);
+    auto dear = make("alpha");
+    dear->set_purchasePrice(30);
+    auto mid = make("");
+    mid->set_purchasePrice(7.5);
+    none->set_purchasePrice(12);
+    gifted->set_purchasePrice(3);
+    add({none, gifted, cheap, dear, mid}); // shown newest first: "", alpha, Bravo, Zulu, none
+    const QStringList newestFirst = titles();
+    EXPECT_EQ(newestFirst, QStringList({"", "alpha", "Bravo", "Zulu", "<none>"}));
+
+    sortBy("Title");
+    EXPECT_EQ(titles(), QStringList({"<none>", "", "Bravo", "Zulu", "alpha"}));
+    sortBy("Giftted by");
+    EXPECT_EQ(titles().last(), "Zulu") << "entries without a giver first";
+    EXPECT_EQ(titles().mid(0, 4), QStringList({"", "alpha", "Bravo", "<none>"})) << "stable among equals";
+    sortBy("Price");
+    EXPECT_EQ(titles(), QStringList({"Bravo", "Zulu", "", "<none>", "alpha"}));
+    sortBy("Date addition");
+    EXPECT_EQ(titles(), newestFirst);
+    EXPECT_FALSE(store->getCollection()->sortCompareFunction());
+    EXPECT_EQ(store->getCollection()->array()[0], mid) << "the store's own order never changes";
+}
+
+TEST_F(ListingStockTest, TypeFilterAndTitleSearch)
+{
+    open();
+    add({make("Heartbeat Sessions"), make("BEAT BOX", "CD"), make("Offbeat", "Cassette"), make("Bea"),
+         make(QString::fromUtf8("\u00c9t\u00e9"), "CD")});
+    filterBy("CD");
+    EXPECT_EQ(titles(), QStringList({QString::fromUtf8("\u00c9t\u00e9"), "BEAT BOX"}));
+    filterBy("Vinyl");
+    EXPECT_EQ(titles(), QStringList({"Bea", "Heartbeat Sessions"}));
+    filterBy("All");
+    EXPECT_EQ(titles().size(), 5) << "cassettes show only under All";
+    EXPECT_FALSE(store->getCollection()->filterFunction()) << "All without a search removes the filter";
+
+    EXPECT_FALSE(grid->removeSearchContainer()->visible());
+    search("beat");
+    EXPECT_EQ(titles(), QStringList({"Offbeat", "BEAT BOX", "Heartbeat Sessions"}));
+    EXPECT_TRUE(grid->removeSearchContainer()->visible());
+    EXPECT_TRUE(grid->removeSearchContainer()->includeInLayout());
+
+    search(QString::fromUtf8("\u00e9"));
+    EXPECT_EQ(titles(), QStringList({QString::fromUtf8("\u00c9t\u00e9")})) << "lower-cased fully, not only ASCII";
+
+    search("Zzz", QStringLiteral("On Discogs"));
+    EXPECT_EQ(titles(), QStringList({QString::fromUtf8("\u00c9t\u00e9")})) << "another scope changes nothing";
+
+    filterBy("Vinyl");
+    search("beat");
+    EXPECT_EQ(titles(), QStringList({"Heartbeat Sessions"}));
+    filterBy("All");
+    EXPECT_EQ(titles(), QStringList({"Offbeat", "BEAT BOX", "Heartbeat Sessions"})) << "the search stays";
+
+    click(grid->lblRemoveSearch());
+    EXPECT_EQ(titles().size(), 5);
+    EXPECT_FALSE(grid->removeSearchContainer()->visible());
+    EXPECT_FALSE(grid->currentSearch().has_value());
+}
+
+TEST_F(ListingStockTest, SortTypeAndSearchStayInForceAfterAReload)
+{
+    open();
+    add({make("Beat C", "CD"), make("Beat A"), make("Beat B"), make("Other"), make("Beat D", "Cassette")});
+    store->saveCollection();
+    sortBy("Title");
+    filterBy("Vinyl");
+    search("beat");
+    EXPECT_EQ(titles(), QStringList({"Beat A", "Beat B"}));
+    reload();
+    EXPECT_EQ(titles(), QStringList({"Beat A", "Beat B"})) << "the loaded entries, sorted and filtered";
+    EXPECT_EQ(store->getCollection()->array().size(), 5u);
+    EXPECT_TRUE(grid->removeSearchContainer()->visible());
+    EXPECT_EQ(grid->ddlSort()->textOf(grid->ddlSort()->selectedItem()), "Title");
+}

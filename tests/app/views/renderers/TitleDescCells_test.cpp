@@ -1,0 +1,308 @@
+// The "Title, description" cells of the collection grid: where their thumbnails come
+// from, what happens to a pending download, the magnifier on reused cells, plain texts,
+// the two sizes, and the YAML copy of an entry.
+#include "views/renderers/TitleDescLargeGridViewColumnRenderer.h"
+#include "views/renderers/TitleDescSmallGridViewColumnRenderer.h"
+
+#include "../../scripts/data/SampleEntries.h"
+#include "../../scripts/services/DiscogsStandIn.h"
+#include "../../themes/StageFixture.h"
+#include "kit/assets/Assets.h"
+#include "kit/controls/AssetLoader.h"
+#include "kit/controls/Button.h"
+#include "kit/controls/Label.h"
+#include "kit/core/System.h"
+#include "kit/layout/LayoutGroup.h"
+#include "kit/popups/PopUpLayer.h"
+#include "kit/popups/PopUpManager.h"
+#include "platform/FileIO.h"
+#include "platform/Json.h"
+#include "scripts/data/Constants.h"
+#include "scripts/utils/BorderedThumbnail.h"
+#include "scripts/utils/DiscogsThumbnailLoader.h"
+#include "views/components/CoverImagePopup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+using namespace tesmora;
+using Loader = DiscogsThumbnailLoader;
+using testing_support::waitUntil;
+
+namespace {
+
+using Entry = std::shared_ptr<TesmoraItem>;
+
+Entry withThumb(const QString& thumb, const QString& cover = {})
+{
+    auto e = std::make_shared<TesmoraItem>();
+    e->set_title(QStringLiteral("Title"));
+    e->set_thumbImage(thumb);
+    e->set_coverImage(cover);
+    return e;
+}
+
+QString localPicture()
+{
+    return testing_support::testData(QStringLiteral("kit/photo-120x90.jpg"));
+}
+
+// Block YAML read back by an independent parser (PyYAML), as JSON.
+platform::JsonValue parsedByPyYaml(const QString& yaml)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, json, yaml; print(json.dumps(yaml.safe_load(sys.stdin.read())))")});
+    if (!python.waitForStarted())
+        return {};
+    python.write(yaml.toUtf8());
+    python.closeWriteChannel();
+    python.waitForFinished();
+    return platform::parseJson(python.readAllStandardOutput());
+}
+
+struct TitleDescCellsTest : test::StageFixture {
+    static void SetUpTestSuite()
+    {
+        kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
+        server = discogs_testing::startStandIn().release();
+        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        Loader::THROTTLE_DELAY_MS = 20;
+        Loader::LOAD_TIMEOUT_MS = 3000;
+        cache = Constants::getSearchThumbCachePath();
+        QDir(cache).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(cache));
+        root = new kit::LayoutGroup();
+        root->set_autoSizeMode(kit::AutoSizeMode::STAGE);
+        stage->addChild(root);
+        kit::PopUpManager::set_topLevelApplication(root);
+    }
+    void TearDown() override
+    {
+        Loader::clearQueue();
+        EXPECT_TRUE(waitUntil([] { return !Loader::isProcessing(); }, 20000)) << "the queue comes to rest";
+        Loader::THROTTLE_DELAY_MS = 1000;
+        Loader::LOAD_TIMEOUT_MS = 15000;
+        kit::PopUpManager::set_topLevelApplication(nullptr);
+    }
+
+    static QString picture(const QString& kind, const QString& scheme = QStringLiteral("https"))
+    {
+        return server->url("/discogs/picture/" + kind, scheme);
+    }
+    template <typename Cell = TitleDescLargeGridViewColumnRenderer>
+    Cell* cell(double x = 10, double y = 10)
+    {
+        auto* c = new Cell();
+        c->set_width(420);
+        return place(c, x, y);
+    }
+    void show(TitleDescGridViewColumnRendererBase* c, const std::any& data)
+    {
+        c->set_data(data);
+        stage->validateNow();
+    }
+    // The recycler's reset, then the next row, as the grid does when it reuses a cell.
+    void reuse(TitleDescGridViewColumnRendererBase* c, const std::any& data)
+    {
+        c->resetFields();
+        show(c, data);
+    }
+    std::vector<CoverImagePopup*> popups() const
+    {
+        std::vector<CoverImagePopup*> found;
+        kit::DisplayObjectContainer* layer = stage->popUpLayer();
+        for (int i = 0; i < layer->numChildren(); ++i)
+            if (auto* p = dynamic_cast<CoverImagePopup*>(layer->getChildAt(i)))
+                found.push_back(p);
+        return found;
+    }
+    void clickZoom(TitleDescGridViewColumnRendererBase* c)
+    {
+        const QPoint p = centre(c->zoom());
+        press(p);
+        release(p);
+        stage->validateNow();
+    }
+
+    inline static testing_support::FakeServer* server = nullptr;
+    QString cache;
+    kit::LayoutGroup* root = nullptr;
+};
+
+} // namespace
+
+TEST_F(TitleDescCellsTest, HttpsThumbnailsGoThroughTheLoaderAndACachedOneShowsAtOnce)
+{
+    const QString url = picture(QStringLiteral("ok/cached"));
+    ASSERT_TRUE(QFile::copy(localPicture(), Loader::getCachePath(url)));
+    auto* c = cell();
+    show(c, std::any(withThumb(url)));
+    EXPECT_EQ(c->currentRequest(), nullptr) << "a cache hit answers before the loader returns";
+    EXPECT_EQ(c->alThumb()->currentUrl(), Loader::getCachePath(url));
+    EXPECT_TRUE(waitUntil([&] { return c->alThumb()->loadState() == BorderedThumbnail::STATE_LOADED; }, 5000));
+    EXPECT_EQ(discogs_testing::requestsTo(*server, "/discogs/picture/ok/cached"), 0) << "nothing downloaded";
+
+    // Fetched once, then served from the cache on the next request.
+    const QString fresh = picture(QStringLiteral("ok/fresh"));
+    auto* other = cell(10, 200);
+    show(other, std::any(withThumb(fresh)));
+    EXPECT_NE(other->currentRequest(), nullptr) << "queued at the loader";
+    EXPECT_EQ(other->alThumb()->loadState(), BorderedThumbnail::STATE_LOADING);
+    EXPECT_TRUE(waitUntil([&] { return other->alThumb()->loadState() == BorderedThumbnail::STATE_LOADED; }, 10000));
+    EXPECT_EQ(other->currentRequest(), nullptr);
+    EXPECT_EQ(other->alThumb()->currentUrl(), Loader::getCachePath(fresh));
+    EXPECT_EQ(discogs_testing::requestsTo(*server, "/discogs/picture/ok/fresh"), 1);
+}
+
+TEST_F(TitleDescCellsTest, EveryOtherSourceLoadsDirectly)
+{
+    struct Case {
+        QString thumb;
+        const char* why;
+    } cases[] = {
+        {picture(QStringLiteral("ok/plain"), QStringLiteral("http")), "another scheme"},
+        {QStringLiteral("HTTPS://127.0.0.1:1/x.jpg"), "the scheme compares case-sensitively"},
+        {localPicture(), "a local path"},
+        {QStringLiteral(""), "empty"},
+        {QString(), "none"},
+    };
+    for (const Case& k : cases) {
+        auto* c = cell();
+        show(c, std::any(withThumb(QStringLiteral("https://127.0.0.1:1/before.jpg"))));
+        show(c, std::any(withThumb(k.thumb)));
+        EXPECT_EQ(c->currentRequest(), nullptr) << k.why;
+        EXPECT_EQ(c->alThumb()->currentUrl(), k.thumb) << k.why;
+        if (k.thumb.isEmpty())
+            EXPECT_EQ(c->alThumb()->loadState(), BorderedThumbnail::STATE_IDLE) << k.why << ": empty";
+        else
+            EXPECT_EQ(c->alThumb()->source(), k.thumb) << k.why;
+        stage->removeChild(c);
+        delete c;
+    }
+    EXPECT_EQ(Loader::queueLength(), 0) << "the cancelled https request left the queue";
+}
+
+TEST_F(TitleDescCellsTest, TheSameLocalEntryIsNotLoadedAgain)
+{
+    auto* c = cell();
+    int completes = 0;
+    c->alThumb()->addEventListener(kit::Event::COMPLETE, [&](kit::Event&) { ++completes; });
+    const Entry e = withThumb(localPicture());
+    show(c, std::any(e));
+    ASSERT_TRUE(waitUntil([&] { return completes == 1; }, 5000));
+    show(c, std::any(e));
+    c->set_data(std::any(e));
+    stage->validateNow();
+    QTest::qWait(100);
+    EXPECT_EQ(completes, 1);
+    EXPECT_EQ(c->alThumb()->loadState(), BorderedThumbnail::STATE_LOADED);
+}
+
+TEST_F(TitleDescCellsTest, APendingDownloadAnswersNoCellThatWasResetOrDestroyed)
+{
+    // The loader works on in both cases: the address does not answer at all.
+    const QString slow = picture(QStringLiteral("missing/slow"));
+    auto* resetCell = cell();
+    show(resetCell, std::any(withThumb(slow)));
+    const DiscogsThumbnailLoader::Request pending = resetCell->currentRequest();
+    ASSERT_NE(pending, nullptr);
+    resetCell->resetFields();
+    EXPECT_TRUE(pending->cancelled);
+    EXPECT_EQ(resetCell->currentRequest(), nullptr);
+    EXPECT_EQ(resetCell->alThumb()->loadState(), BorderedThumbnail::STATE_IDLE);
+
+    auto* gone = cell(10, 200);
+    show(gone, std::any(withThumb(picture(QStringLiteral("missing/gone")))));
+    const DiscogsThumbnailLoader::Request goneRequest = gone->currentRequest();
+    ASSERT_NE(goneRequest, nullptr);
+    stage->removeChild(gone);
+    delete gone;
+    EXPECT_TRUE(goneRequest->cancelled) << "a destroyed cell cancels its download";
+
+    // A third cell, not reset, hears the failure: the two above would have too.
+    auto* failed = cell(10, 400);
+    show(failed, std::any(withThumb(picture(QStringLiteral("missing/failed")))));
+    EXPECT_TRUE(waitUntil([&] { return failed->alThumb()->loadState() == BorderedThumbnail::STATE_ERROR; }, 15000));
+    EXPECT_EQ(resetCell->alThumb()->loadState(), BorderedThumbnail::STATE_IDLE) << "no late callback";
+    kit::test::saveScreenshot(*failed, QStringLiteral("title-cell-failed"));
+}
+
+TEST_F(TitleDescCellsTest, ScreenshotWhileLoading)
+{
+    auto* c = cell();
+    show(c, std::any(withThumb(picture(QStringLiteral("hang/look")))));
+    EXPECT_EQ(c->alThumb()->loadState(), BorderedThumbnail::STATE_LOADING);
+    kit::test::saveScreenshot(*c, QStringLiteral("title-cell-loading"));
+    c->resetFields();
+}
+
+TEST_F(TitleDescCellsTest, AReusedCellZoomsItsNewRowsCover)
+{
+    auto* c = cell();
+    show(c, std::any(withThumb(localPicture(), QStringLiteral("/covers/first.jpg"))));
+    reuse(c, std::any(withThumb(localPicture(), QStringLiteral("/covers/second.jpg"))));
+    clickZoom(c);
+    std::vector<CoverImagePopup*> shown = popups();
+    ASSERT_EQ(shown.size(), 1u) << "the magnifier still reacts after a reset";
+    EXPECT_EQ(shown[0]->imagePath(), "/covers/second.jpg");
+    kit::PopUpManager::removePopUp(shown[0]);
+    delete shown[0];
+}
+
+TEST_F(TitleDescCellsTest, SizesAndPlainTexts)
+{
+    auto* large = cell<TitleDescLargeGridViewColumnRenderer>(10, 10);
+    auto* small = cell<TitleDescSmallGridViewColumnRenderer>(10, 260);
+    EXPECT_EQ(large->imageSize(), 150);
+    EXPECT_EQ(large->minHeight(), 170);
+    EXPECT_EQ(small->imageSize(), 100);
+    EXPECT_EQ(small->minHeight(), 120);
+    EXPECT_EQ(large->alThumb()->width(), 150);
+    EXPECT_EQ(small->alThumb()->height(), 100);
+    EXPECT_GE(small->height(), 120);
+
+    auto e = withThumb(QString());
+    e->set_title(QStringLiteral("<b>x</b>"));
+    e->set_artist(QStringLiteral("A & B"));
+    e->set_longDetails(QStringLiteral("LP, 1999"));
+    show(large, std::any(e));
+    EXPECT_EQ(large->lblTitle()->text(), "<b>x</b>") << "outside text is never markup";
+    EXPECT_EQ(large->lblArtist()->text(), "A & B");
+    EXPECT_EQ(large->lblDescription()->text(), "LP, 1999");
+    EXPECT_TRUE(large->zoom()->visible()) << "the magnifier shows without a cover too";
+    EXPECT_EQ(large->btnCopy()->text(), "Copy to clipboard");
+}
+
+TEST_F(TitleDescCellsTest, CopyPutsTheEntryAsYamlThatReadsBackTheSame)
+{
+    auto* c = cell();
+    const Entry full = sample::fullEntry();
+    show(c, std::any(full));
+    kit::System::setClipboardText(QString());
+    const QPoint p = centre(c->btnCopy());
+    press(p);
+    release(p);
+    const QString text = kit::System::clipboardText();
+    const platform::JsonValue copy = TesmoraItem::toAnonymousObject(*full);
+    ASSERT_EQ(copy.size(), 21u);
+    const platform::JsonValue back = parsedByPyYaml(text);
+    ASSERT_TRUE(back.is_object()) << text.toStdString();
+    EXPECT_EQ(back, copy) << "same keys in the same order, same values: " << back.dump();
+
+    const Entry never = withThumb(QString());
+    show(c, std::any(never));
+    const platform::JsonValue neverBack = parsedByPyYaml(TitleDescGridViewColumnRendererBase::yamlOf(*never));
+    EXPECT_EQ(neverBack["LastCleanedOn"], "N/A");
+    EXPECT_EQ(neverBack["CleanupAlertDate"], "N/A");
+}
