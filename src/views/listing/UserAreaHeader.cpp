@@ -118,7 +118,6 @@ void UserAreaHeader::initialize()
     backup->set_buttonMode(true);
     backup->set_mouseChildren(false);
     backup->set_textFormat(kit::TextFormat(AppTheme::DEFAULT_FONT, AppTheme::FONT_SIZE, {}, {}, {}, true));
-    backup->addEventListener(kit::MouseEvent::CLICK, this, &UserAreaHeader::onSync);
     right->addChild(backup);
     _backupLink = backup;
     addChild(right);
@@ -182,11 +181,6 @@ void UserAreaHeader::onSearchKeyboardInput(kit::KeyboardEvent& event)
 void UserAreaHeader::onInfoClicked(kit::MouseEvent&)
 {
     kit::PopUpManager::addPopUp(new AboutPopup(), kit::PopUpManager::topLevelApplication(), true, true);
-}
-
-void UserAreaHeader::onSync(kit::MouseEvent&)
-{
-    // The Drive connection view is not part of this build yet; the link does nothing.
 }
 
 } // namespace tesmora

@@ -31,15 +31,14 @@ public:
 // The 36-pixel bar across the user area: the product's initials, the search (magnifier,
 // box, scope list) in the middle, and the About icon and "Backup to Drive" on the right.
 // Enter in the box dispatches a SearchEvent with the trimmed text and the scope on the
-// header, then, for "On Discogs", starts the Discogs search itself.
+// header, then, for "On Discogs", starts the Discogs search itself. "Backup to Drive" is
+// shown but opens nothing yet: the Drive connection view it leads to is not in this program.
 class UserAreaHeader : public kit::LayoutGroup {
     Q_OBJECT
 public:
     static constexpr double HEIGHT = 36;
     // The share of the header's width the search box takes.
     static constexpr double SEARCH_WIDTH_SHARE = 0.3;
-    // The share of the main screen the Drive popup takes, each way.
-    static constexpr double DRIVE_POPUP_SHARE = 0.6;
 
     // discogsSearch: the search the scope "On Discogs" starts (default: the program's).
     explicit UserAreaHeader(DiscogsSearchManager* discogsSearch = nullptr);
@@ -52,7 +51,6 @@ public:
     void onSearchKeyboardInput(kit::KeyboardEvent& event);
     void onApplicationResized(kit::Event& event);
     void onInfoClicked(kit::MouseEvent& event);
-    void onSync(kit::MouseEvent& event);
 
     SearchTextInput* txtSearch() const { return _txtSearch; }
     kit::PopUpListView* ddlSearchType() const { return _ddlSearchType; }
