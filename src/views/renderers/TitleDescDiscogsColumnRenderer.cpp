@@ -194,7 +194,7 @@ void TitleDescDiscogsColumnRenderer::update()
     LayoutGroupItemRenderer::update();
 }
 
-void TitleDescDiscogsColumnRenderer::requestDiscogsThumb(const QString& url)
+void TitleDescDiscogsColumnRenderer::requestDiscogsThumb(QString url)
 {
     cancelDiscogsRequest();
     if (!_alThumb)

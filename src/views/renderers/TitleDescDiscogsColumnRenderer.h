@@ -54,7 +54,9 @@ public:
 
     // Before the grid shows another row in the cell: the pending request and the picture go.
     void resetFields();
-    void requestDiscogsThumb(const QString& url);
+    // url by value: the retry action that calls this owns the text it passes, and the
+    // first step drops that action.
+    void requestDiscogsThumb(QString url);
     void cancelDiscogsRequest();
 
     void onZoomClicked(kit::MouseEvent& event);

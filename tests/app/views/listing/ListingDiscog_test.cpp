@@ -8,6 +8,7 @@
 #include "kit/assets/Assets.h"
 #include "kit/controls/Alert.h"
 #include "kit/controls/Check.h"
+#include "kit/core/System.h"
 #include "kit/controls/Label.h"
 #include "kit/lists/GridView.h"
 #include "kit/testing/Screenshot.h"

@@ -174,7 +174,7 @@ TEST_F(DiscogsCellTest, OpensOnlyAPathOnTheSiteAndTracesTheRest)
     };
     for (const Case& k : cases) {
         urls.opened.clear();
-        tracedLines().clear();
+        test::tracedLines().clear();
         result->set_uri(QString::fromUtf8(k.uri));
         c->btnOpen()->dispatchEvent(*std::make_unique<kit::Event>(kit::Button::TRIGGER));
         if (k.opened) {
