@@ -55,6 +55,8 @@ struct ListingDiscogTest : test::PopupFixture {
     static void SetUpTestSuite()
     {
         kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
+        DataManager::getInstance();
+        DiscogsSearchManager::getInstance();
         server = discogs_testing::startStandIn().release();
     }
     static void TearDownTestSuite()

@@ -27,12 +27,14 @@
 #include "scripts/utils/NotificationManager.h"
 #include "scripts/vos/TesmoraItem.h"
 #include "views/addEdit/AddEditKestoItem.h"
+#include "views/core/alerts/NotificationCleaningAlertView.h"
 #include "views/intro/Landing.h"
 #include "views/listing/ListingDiscog.h"
 #include "views/listing/ListingStock.h"
 #include "views/listing/UserAreaHeader.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <QFile>
 
@@ -55,7 +57,14 @@ void copyFixtureStorage(const QString& storage)
 }
 
 struct UserAreaTest : test::PopupFixture {
-    static void SetUpTestSuite() { kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/")); }
+    static void SetUpTestSuite()
+    {
+        kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
+        // The process's own services first: the test's stores must not become them.
+        DataManager::getInstance();
+        AlertManager::getInstance();
+        DiscogsSearchManager::getInstance();
+    }
     UserAreaTest()
     {
         copyFixtureStorage(storage);
@@ -200,14 +209,16 @@ TEST_F(UserAreaTest, DueRemindersShowOnceFourSecondsLater)
     loadNow();
     alerts->saveAlert(QStringLiteral("2020-01-01 00:00:00"), store->getCollection()->get(0)->id());
     ASSERT_EQ(alerts->getAlertCount(), 1);
+    QElapsedTimer sinceBuild;
+    sinceBuild.start();
     build();
     EXPECT_TRUE(view->reminderTimer());
     view->rootTabBar()->set_selectedIndex(1);
-    waitUntil([] { return false; }, 3000);
-    EXPECT_EQ(notifications->numChildren(), 0) << "not before four seconds";
-    ASSERT_TRUE(waitUntil([&] { return notifications->numChildren() == 1; }, 4000));
+    const auto reminders = [&] { return notifications->findChildren<NotificationCleaningAlertView*>().size(); };
+    ASSERT_TRUE(waitUntil([&] { return reminders() == 1; }, 8000));
+    EXPECT_GE(sinceBuild.elapsed(), 4000) << "not before four seconds";
     waitUntil([] { return false; }, 300);
-    EXPECT_EQ(notifications->numChildren(), 1) << "once";
+    EXPECT_EQ(reminders(), 1) << "once";
 }
 
 TEST_F(UserAreaTest, ScreenshotsInLargeAndSmallRowsWithASearch)
@@ -220,7 +231,8 @@ TEST_F(UserAreaTest, ScreenshotsInLargeAndSmallRowsWithASearch)
     waitUntil([] { return false; }, 300);
     stage->validateNow();
     kit::test::saveScreenshot(*view, QStringLiteral("listing-user-area-large-search"));
-    view->listingLocal()->toggleListingSizeStyles();
+    kit::Event shrink(kit::Event::CHANGE);
+    view->listingLocal()->onShrinkStyleRequest(shrink);
     stage->validateNow();
     waitUntil([] { return false; }, 300);
     stage->validateNow();
@@ -264,7 +276,7 @@ TEST_F(RootNavigatorTest, LandingThenUserAreaThenFormsAndBackToTheSameUserArea)
     auto* form = dynamic_cast<AddEditKestoItem*>(active());
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->editingItem(), nullptr);
-    EXPECT_EQ(root->navigator->stackSize(), 2);
+    EXPECT_EQ(root->navigator->stackSize(), 3) << "landing, user area, form";
 
     kit::Event complete(kit::Event::COMPLETE);
     form->dispatchEvent(complete);

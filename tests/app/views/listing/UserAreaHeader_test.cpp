@@ -28,6 +28,7 @@ struct UserAreaHeaderTest : test::PopupFixture {
     static void SetUpTestSuite()
     {
         kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
+        DiscogsSearchManager::getInstance();
         server = discogs_testing::startStandIn().release();
     }
     static void TearDownTestSuite()
