@@ -11,7 +11,12 @@
 #include "scripts/vos/AppTemplateConfiguration.h"
 #include "themes/AppTheme.h"
 #include "views/components/UserConsentPopup.h"
+#include "scripts/events/AddEditItemEvent.h"
+#include "scripts/events/ApplicationEvent.h"
+#include "scripts/vos/TesmoraItem.h"
+#include "views/addEdit/AddEditKestoItem.h"
 #include "views/intro/Landing.h"
+#include "views/listing/ListingMain.h"
 
 #include "kit/core/Application.h"
 #include "kit/core/Stage.h"
@@ -156,8 +161,36 @@ void Tesmora::initialize()
 
 void Tesmora::addNavigatorScreens()
 {
-    navigator->addItem(kit::StackItem::withClass<Landing>(Landing::NAMESPACE));
+    listing = new ListingMain();
+
+    kit::StackItem::Actions landing{
+        {ApplicationEvent::LOGGED_IN, kit::StackAction::NewAction([](kit::Event&) {
+             return kit::StackAction::Push(ListingMain::NAMESPACE, [](kit::DisplayObject&) {});
+         })}};
+    navigator->addItem(kit::StackItem::withClass<Landing>(Landing::NAMESPACE, std::move(landing)));
+
+    const auto addEdit = [this](kit::Event& event) { return onAddEditItem(event); };
+    kit::StackItem::Actions userArea{
+        {kit::Event::COMPLETE, kit::StackAction::Pop()},
+        {AddEditItemEvent::ADD_NEW, kit::StackAction::NewAction(addEdit)},
+        {AddEditItemEvent::EDIT, kit::StackAction::NewAction(addEdit)},
+    };
+    navigator->addItem(kit::StackItem::withDisplayObject(ListingMain::NAMESPACE, listing, std::move(userArea)));
+
+    kit::StackItem::Actions form{{kit::Event::COMPLETE, kit::StackAction::Pop()}};
+    navigator->addItem(kit::StackItem::withClass<AddEditKestoItem>(AddEditKestoItem::NAMESPACE, std::move(form)));
+
     navigator->set_rootItemID(Landing::NAMESPACE);
+}
+
+kit::StackAction Tesmora::onAddEditItem(kit::Event& event)
+{
+    const auto* request = event.as<AddEditItemEvent>();
+    // The form edits stored entries; a request without one opens it empty.
+    std::shared_ptr<TesmoraItem> entry =
+        request ? std::dynamic_pointer_cast<TesmoraItem>(request->value()) : nullptr;
+    return kit::StackAction::Push<AddEditKestoItem>(
+        AddEditKestoItem::NAMESPACE, [entry](AddEditKestoItem& form) { form.set_editingItem(entry); });
 }
 
 void Tesmora::onAddedToStage(kit::Event&)

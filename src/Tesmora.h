@@ -8,12 +8,15 @@
 #include <QSize>
 
 namespace kit {
+class Event;
+class StackAction;
 class StackNavigator;
 } // namespace kit
 
 namespace tesmora {
 
 class AppManager;
+class ListingMain;
 
 // The root of the program: finishes the start-up its bases begin (window minimum size,
 // status-bar texts, the update feed's address, the theme, the storage folders), shows the
@@ -37,6 +40,9 @@ public:
     void onApplicationCloseRequest(kit::Event& closeEvent) override;
 
     kit::StackNavigator* navigator = nullptr;
+    // The user area: made once, in initialize, and shown again after every visit to the
+    // add/edit form with its tab, sort, search and selection as they were.
+    ListingMain* listing = nullptr;
     AppManager* const appManager;
     // The area toasts are stacked in.
     kit::LayoutGroup* notificationArea() const { return _notificationArea; }
@@ -60,6 +66,8 @@ protected:
 private:
     static AppManager* defaultAppManager();
     void addNavigatorScreens();
+    // Opens the add/edit form on the request's entry (none: a new entry).
+    kit::StackAction onAddEditItem(kit::Event& event);
     void onAddedToStage(kit::Event& event);
     void onKill(kit::Event& event);
     void runStartupChecks();

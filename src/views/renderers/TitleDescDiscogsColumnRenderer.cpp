@@ -1,0 +1,270 @@
+#include "views/renderers/TitleDescDiscogsColumnRenderer.h"
+
+#include "kit/controls/AssetLoader.h"
+#include "kit/controls/Button.h"
+#include "kit/controls/Label.h"
+#include "kit/core/System.h"
+#include "kit/events/MouseEvent.h"
+#include "kit/layout/AnchorLayout.h"
+#include "kit/layout/AnchorLayoutData.h"
+#include "kit/layout/HorizontalLayout.h"
+#include "kit/layout/HorizontalLayoutData.h"
+#include "kit/layout/VerticalLayout.h"
+#include "kit/layout/VerticalLayoutData.h"
+#include "platform/Storage.h"
+#include "platform/Trace.h"
+#include "platform/Yaml.h"
+#include "scripts/utils/AppUtils.h"
+#include "scripts/utils/BorderedThumbnail.h"
+#include "scripts/vos/DiscogsResultsItem.h"
+#include "themes/AppTheme.h"
+
+#include <QPointer>
+
+namespace tesmora {
+namespace {
+
+const QString NULL_TEXT = QStringLiteral("null");
+
+QString textOrNull(const QString& text)
+{
+    return text.isNull() ? NULL_TEXT : text;
+}
+
+QString firstOrNull(const std::optional<QStringList>& list)
+{
+    return list && !list->isEmpty() ? textOrNull(list->first()) : NULL_TEXT;
+}
+
+// Two nulls are equal, a null and a text (even "") are not.
+bool sameAddress(const QString& a, const QString& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b;
+}
+
+} // namespace
+
+TitleDescDiscogsColumnRenderer::TitleDescDiscogsColumnRenderer()
+    : _unplacedZoom(std::make_unique<kit::AssetLoader>(ZOOM_ICON))
+{
+    _zoom = _unplacedZoom.get();
+    set_minHeight(170);
+}
+
+TitleDescDiscogsColumnRenderer::~TitleDescDiscogsColumnRenderer()
+{
+    // Grids discard cells without resetting them first: a queued request must not call
+    // back into a freed cell.
+    cancelDiscogsRequest();
+}
+
+QString TitleDescDiscogsColumnRenderer::siteAddress()
+{
+    return platform::Settings::value(SITE_ADDRESS_SETTING, DEFAULT_SITE_ADDRESS);
+}
+
+QUrl TitleDescDiscogsColumnRenderer::releasePage(const QString& uri)
+{
+    if (!uri.startsWith(QLatin1Char('/')) || uri.startsWith(QLatin1String("//")))
+        return {};
+    QUrl page(siteAddress(), QUrl::StrictMode);
+    if (!page.isValid() || page.scheme() != QLatin1String("https") || page.host().isEmpty())
+        return {};
+    QString path = page.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    page.setPath(path + uri);
+    page.setQuery(QString());
+    page.setFragment(QString());
+    return page.isValid() ? page : QUrl();
+}
+
+QString TitleDescDiscogsColumnRenderer::descriptionOf(const DiscogsResultsItem& result)
+{
+    const QString quantity = DiscogsResultsItem::textOf(result.format_quantity());
+    QString text = firstOrNull(result.label()) + QStringLiteral(", ") + textOrNull(result.year()) +
+                   QStringLiteral(", ") + textOrNull(result.country()) + QStringLiteral(", ") +
+                   textOrNull(quantity) + QLatin1Char(' ') + firstOrNull(result.format()) + QStringLiteral(", ");
+    const platform::JsonValue& formats = result.formats();
+    if (formats.is_array() && !formats.empty() && formats.front().is_object()) {
+        const auto descriptions = formats.front().find("descriptions");
+        if (descriptions != formats.front().end() && descriptions->is_array()) {
+            QStringList parts;
+            for (const platform::JsonValue& description : *descriptions)
+                parts << textOrNull(DiscogsResultsItem::textOf(description));
+            text += parts.join(QStringLiteral(", "));
+        }
+    }
+    return text;
+}
+
+std::any TitleDescDiscogsColumnRenderer::data() const
+{
+    return _stateData ? std::any(_stateData) : std::any();
+}
+
+void TitleDescDiscogsColumnRenderer::set_data(const std::any& value)
+{
+    const auto* result = std::any_cast<std::shared_ptr<DiscogsResultsItem>>(&value);
+    _stateData = result ? *result : nullptr;
+    setInvalid(kit::InvalidationFlag::DATA);
+}
+
+void TitleDescDiscogsColumnRenderer::initialize()
+{
+    set_variant(AppTheme::THEME_VARIANT_GRIDVIEW_ROW);
+    auto layout = std::make_shared<kit::HorizontalLayout>();
+    layout->set_paddingLeft(12);
+    layout->set_paddingRight(12);
+    layout->set_paddingTop(10);
+    layout->set_paddingBottom(10);
+    layout->set_gap(20);
+    set_layout(layout);
+
+    addChild(getThumbnailContainer());
+
+    auto* texts = new kit::LayoutGroup();
+    auto column = std::make_shared<kit::VerticalLayout>();
+    column->set_gap(5);
+    texts->set_layout(column);
+    texts->set_layoutData(std::make_shared<kit::HorizontalLayoutData>(100.0));
+    _lblArtist = new kit::Label();
+    _lblTitle = new kit::Label();
+    _lblDescription = new kit::Label();
+    for (kit::Label* label : {_lblArtist, _lblTitle, _lblDescription}) {
+        label->set_wordWrap(true);
+        label->set_layoutData(std::make_shared<kit::VerticalLayoutData>(100.0));
+        texts->addChild(label);
+    }
+
+    auto* buttons = new kit::LayoutGroup();
+    auto row = std::make_shared<kit::HorizontalLayout>();
+    row->set_gap(4);
+    buttons->set_layout(row);
+    buttons->set_autoSizeMode(kit::AutoSizeMode::CONTENT);
+    _btnCopy = new kit::Button(QStringLiteral("Copy to clipboard"));
+    _btnCopy->addEventListener(kit::Button::TRIGGER, this, &TitleDescDiscogsColumnRenderer::onCopyClipboard);
+    buttons->addChild(_btnCopy);
+    _btnOpen = new kit::Button();
+    _btnOpen->addEventListener(kit::Button::TRIGGER, this, &TitleDescDiscogsColumnRenderer::onOpenToSite);
+    _btnOpen->set_icon(new kit::AssetLoader(OPEN_ICON));
+    _btnOpen->set_toolTip(QStringLiteral("Open in Discogs"));
+    buttons->addChild(_btnOpen);
+    texts->addChild(buttons);
+
+    addChild(texts);
+    LayoutGroupItemRenderer::initialize();
+}
+
+kit::LayoutGroup* TitleDescDiscogsColumnRenderer::getThumbnailContainer()
+{
+    auto* container = new kit::LayoutGroup();
+    container->set_layout(std::make_shared<kit::AnchorLayout>());
+    container->set_height(_imageSize);
+    container->set_width(_imageSize);
+
+    _alThumb = new BorderedThumbnail();
+    _alThumb->setSize(_imageSize, _imageSize);
+    container->addChild(_alThumb);
+
+    _zoom->set_useHandCursor(true);
+    _zoom->set_buttonMode(true);
+    _zoom->set_toolTip(QStringLiteral("Cover image"));
+    _zoom->set_layoutData(std::make_shared<kit::AnchorLayoutData>(std::nullopt, 6, 6, std::nullopt));
+    // Attached once for the cell's life: a reused cell zooms its new row's cover.
+    _zoom->addEventListener(kit::MouseEvent::CLICK, this, &TitleDescDiscogsColumnRenderer::onZoomClicked);
+    container->addChild(_unplacedZoom.release());
+    return container;
+}
+
+void TitleDescDiscogsColumnRenderer::update()
+{
+    if (isInvalid(kit::InvalidationFlag::DATA) && _stateData && _alThumb) {
+        const DiscogsResultsItem& result = *_stateData;
+        if (!sameAddress(result.thumb(), _alThumb->currentUrl()))
+            requestDiscogsThumb(result.thumb());
+
+        const QStringList pieces = result.title().split(QStringLiteral(" - "));
+        _lblArtist->set_text(pieces.value(0));
+        _lblTitle->set_text(pieces.size() > 1 ? pieces.at(1) : QString());
+        _lblDescription->set_text(descriptionOf(result));
+    }
+    LayoutGroupItemRenderer::update();
+}
+
+void TitleDescDiscogsColumnRenderer::requestDiscogsThumb(QString url)
+{
+    cancelDiscogsRequest();
+    if (!_alThumb)
+        return;
+    _alThumb->cancelLoad();
+    if (url.isEmpty())
+        return;
+    _alThumb->set_currentUrl(url);
+    _alThumb->showLoading();
+    QPointer<TitleDescDiscogsColumnRenderer> self(this);
+    const auto retry = [self, url] {
+        if (self)
+            self->requestDiscogsThumb(url);
+    };
+    _alThumb->set_onRetryRequest(retry);
+    _currentRequest = DiscogsThumbnailLoader::requestThumbnail(
+        url,
+        [self, retry](const QString& path) {
+            if (!self)
+                return;
+            self->_currentRequest = nullptr;
+            self->_alThumb->loadThumbnail(path);
+            self->_alThumb->set_onRetryRequest(retry);
+        },
+        [self] {
+            if (!self)
+                return;
+            self->_currentRequest = nullptr;
+            self->_alThumb->showError();
+        });
+}
+
+void TitleDescDiscogsColumnRenderer::cancelDiscogsRequest()
+{
+    if (_currentRequest) {
+        DiscogsThumbnailLoader::cancelRequest(_currentRequest);
+        _currentRequest = nullptr;
+    }
+}
+
+void TitleDescDiscogsColumnRenderer::resetFields()
+{
+    // The magnifier keeps its listener: the cell may show another row next.
+    cancelDiscogsRequest();
+    if (_alThumb)
+        _alThumb->cancelLoad();
+}
+
+void TitleDescDiscogsColumnRenderer::onZoomClicked(kit::MouseEvent&)
+{
+    if (_stateData)
+        AppUtils::zoomImage(_stateData->cover_image());
+}
+
+void TitleDescDiscogsColumnRenderer::onCopyClipboard(kit::Event&)
+{
+    if (_stateData)
+        kit::System::setClipboardText(platform::Yaml::render(DiscogsResultsItem::toAnonymousObject(*_stateData)));
+}
+
+void TitleDescDiscogsColumnRenderer::onOpenToSite(kit::Event&)
+{
+    if (!_stateData)
+        return;
+    const QUrl page = releasePage(_stateData->uri());
+    if (!page.isValid()) {
+        platform::trace(QStringLiteral("Open in Discogs: the result's page address is not a path on the site"));
+        return;
+    }
+    kit::System::openURL(page.toString(QUrl::FullyEncoded));
+}
+
+} // namespace tesmora
