@@ -15,7 +15,7 @@ namespace {
 
 // The program started against an X server, watched until it has shown its first frame.
 struct RunningProgram {
-    explicit RunningProgram(const Xvfb& xvfb)
+    explicit RunningProgram(const Xvfb& xvfb, const QStringList& arguments = {})
     {
         storage = testing_support::makeTempDir(QStringLiteral("storage"));
         QProcessEnvironment environment = xvfb.environment();
@@ -25,7 +25,7 @@ struct RunningProgram {
         environment.insert(QStringLiteral("TESMORA_UPDATE_FEED_URL"), QStringLiteral("https://127.0.0.1:9/updater.xml"));
         environment.insert(QStringLiteral("TESMORA_REMOTE_SWITCH_URL"), QStringLiteral("https://127.0.0.1:9/checkk.json"));
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(TESMORA_BUILD_DIR "/tesmora"), {});
+        process.start(QStringLiteral(TESMORA_BUILD_DIR "/tesmora"), arguments);
     }
     ~RunningProgram()
     {
