@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace kit {
 namespace {
@@ -33,10 +34,30 @@ protected:
     bool clipsChildren() const override { return true; }
 };
 
+// The content tells the panel whenever it laid itself out: held at the room's height, it
+// does not resize when a child comes or grows, yet it may now need a scroll bar, or no
+// longer need one.
+class PanelContent : public LayoutGroup {
+public:
+    std::function<void()> laidOut;
+
+protected:
+    void update() override
+    {
+        LayoutGroup::update();
+        if (laidOut)
+            laidOut();
+    }
+};
+
 } // namespace
 
-Panel::Panel() : _viewport(new PanelViewport), _content(new LayoutGroup), _bar(new ScrollBar)
+Panel::Panel() : _viewport(new PanelViewport), _content(new PanelContent), _bar(new ScrollBar)
 {
+    static_cast<PanelContent*>(_content)->laidOut = [this] {
+        if (!_layingOut)
+            setInvalid(InvalidationFlag::LAYOUT);
+    };
     _viewport->addChild(_content);
     addRawChild(_viewport, RawLayer::Above);
     addRawChild(_bar, RawLayer::Above);

@@ -364,8 +364,9 @@ TEST_F(CoverImagePopupTest, TheStatusReadsOnItsVeilWhileLoadingLoadedAndFailed)
     };
     for (const Case& k : cases) {
         CoverImagePopup* popup = zoom(k.source);
-        if (k.status != CoverImagePopup::STATUS_LOADING)
+        if (k.status != CoverImagePopup::STATUS_LOADING) {
             ASSERT_TRUE(waitUntil([&] { return settled(*popup); })) << k.name;
+        }
         EXPECT_EQ(status(*popup), k.status) << k.name;
         stage->validateNow();
 
