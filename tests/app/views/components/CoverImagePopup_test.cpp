@@ -371,10 +371,11 @@ TEST_F(CoverImagePopupTest, TheStatusReadsOnItsVeilWhileLoadingLoadedAndFailed)
         stage->validateNow();
 
         // Beside the status row, below where the picture ends: the veil itself.
+        // Left of the whole hint row (its key pictures included), at the text's height.
         const kit::Rectangle text = popup->keysLabel()->getBounds(stage);
-        const kit::Rectangle picture = popup->image()->getBounds(stage);
+        const kit::Rectangle row = popup->keysLabel()->parent()->getBounds(stage);
         const QImage shot = kit::test::renderToImage(*stage);
-        const QPoint veil(int(std::min(text.x, picture.x) - 20), int(text.y + text.height / 2));
+        const QPoint veil(int(row.x - 20), int(text.y + text.height / 2));
         ASSERT_TRUE(shot.rect().contains(veil)) << k.name;
         EXPECT_GE(contrast(QColor(0xED, 0xED, 0xF5), shot.pixelColor(veil)), 4.5) << k.name;
         kit::test::saveScreenshot(*stage, QString::fromLatin1(k.name));
