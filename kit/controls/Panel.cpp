@@ -1,9 +1,14 @@
 #include "kit/controls/Panel.h"
 
+#include "kit/controls/ScrollBar.h"
+#include "kit/events/FocusEvent.h"
+#include "kit/events/MouseEvent.h"
 #include "kit/layout/LayoutGroup.h"
 
 #include <QScopeGuard>
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 namespace kit {
 namespace {
@@ -21,22 +26,49 @@ bool shown(DisplayObject* part)
     return !control || control->includeInLayout();
 }
 
-// The content area: content taller than the room between header and footer is cut at
-// its edges instead of being drawn over the footer and outside the panel.
-class PanelContent : public LayoutGroup {
+// The window onto the content between header and footer: content taller than that room
+// is cut at its edges (for the pointer too) instead of being drawn over the footer and
+// outside the panel.
+class PanelViewport : public LayoutGroup {
 protected:
     bool clipsChildren() const override { return true; }
 };
 
+// The content tells the panel whenever it laid itself out: held at the room's height, it
+// does not resize when a child comes or grows, yet it may now need a scroll bar, or no
+// longer need one.
+class PanelContent : public LayoutGroup {
+public:
+    std::function<void()> laidOut;
+
+protected:
+    void update() override
+    {
+        LayoutGroup::update();
+        if (laidOut)
+            laidOut();
+    }
+};
+
 } // namespace
 
-Panel::Panel() : _content(new PanelContent)
+Panel::Panel() : _viewport(new PanelViewport), _content(new PanelContent), _bar(new ScrollBar)
 {
-    addRawChild(_content, RawLayer::Above);
+    static_cast<PanelContent*>(_content)->laidOut = [this] {
+        if (!_layingOut)
+            setInvalid(InvalidationFlag::LAYOUT);
+    };
+    _viewport->addChild(_content);
+    addRawChild(_viewport, RawLayer::Above);
+    addRawChild(_bar, RawLayer::Above);
+    _bar->set_visible(false);
     _contentListener = _content->addEventListener(Event::RESIZE, [this](Event&) {
         if (!_layingOut)
             setInvalid(InvalidationFlag::LAYOUT);
     });
+    _bar->addEventListener(Event::CHANGE, [this](Event&) { set_scrollY(_bar->value()); });
+    addEventListener(MouseEvent::MOUSE_WHEEL, this, &Panel::onWheel);
+    addEventListener(FocusEvent::FOCUS_IN, this, &Panel::onFocusIn);
 }
 
 Panel::~Panel() = default;
@@ -101,6 +133,89 @@ QSizeF Panel::naturalSize(DisplayObject* part, bool fitWidth)
     return {part->width(), part->height()};
 }
 
+void Panel::set_scrollY(double value)
+{
+    value = std::clamp(value, 0.0, _maxScrollY);
+    if (value == _scrollY)
+        return;
+    _scrollY = value;
+    placeContent();
+}
+
+void Panel::placeContent()
+{
+    _content->setPosition(0, -std::round(_scrollY));
+    _bar->set_value(_scrollY);
+}
+
+void Panel::onWheel(Event& event)
+{
+    const auto* wheel = event.as<MouseEvent>();
+    if (!wheel || _maxScrollY <= 0)
+        return;
+    const double before = _scrollY;
+    set_scrollY(_scrollY - wheel->delta() * scrollStep());
+    // A scroller around the panel keeps still while the panel itself moved.
+    if (_scrollY != before)
+        event.stopPropagation();
+}
+
+void Panel::onFocusIn(Event& event)
+{
+    // The focus lands on a hosted editor; the whole control around it comes into view.
+    const auto* target = dynamic_cast<const DisplayObject*>(event.target());
+    while (target && target != this && !qobject_cast<const Control*>(target))
+        target = target->parent();
+    if (target && target != this)
+        scrollToShow(target);
+}
+
+void Panel::scrollToShow(const DisplayObject* descendant)
+{
+    if (!descendant || descendant == _content || !_content->contains(descendant) || _maxScrollY <= 0)
+        return;
+    const double top = _viewport->globalToLocal(descendant->localToGlobal({0, 0})).y;
+    const double bottom = top + descendant->height();
+    const double room = _viewport->height();
+    if (top < 0 || bottom - top > room)
+        set_scrollY(_scrollY + top);
+    else if (bottom > room)
+        set_scrollY(_scrollY + bottom - room);
+}
+
+bool Panel::layoutContent(double width, double room)
+{
+    auto lay = [this](std::optional<double> w, std::optional<double> h) {
+        if (w) {
+            if (_content->explicitWidth() != w)
+                _content->set_width(*w);
+        } else if (_content->explicitWidth()) {
+            _content->resetWidth();
+        }
+        if (h) {
+            if (_content->explicitHeight() != h)
+                _content->set_height(*h);
+        } else if (_content->explicitHeight()) {
+            _content->resetHeight();
+        }
+        _content->validateNow();
+    };
+    const std::optional<double> fullWidth = width > 0 ? std::optional(width) : std::nullopt;
+    // The height the content needs: percentage heights take their minimum here.
+    lay(fullWidth, std::nullopt);
+    if (_content->height() <= room + 0.5) {
+        lay(fullWidth, room);
+        return false;
+    }
+    // Scrolled: beside the bar, as tall as it needs (never shorter than the room).
+    _bar->validateNow();
+    if (fullWidth)
+        lay(std::max(0.0, *fullWidth - _bar->width()), std::nullopt);
+    if (_content->height() < room)
+        lay(_content->width(), room);
+    return true;
+}
+
 void Panel::update()
 {
     _layingOut = true;
@@ -116,38 +231,63 @@ void Panel::update()
     const bool fixedWidth = explicitWidth().has_value();
     const QSizeF header = naturalSize(_header, fixedWidth);
     const QSizeF footer = naturalSize(_footer, fixedWidth);
-    if (fixedWidth) {
-        if (_content->width() != *explicitWidth())
-            _content->set_width(*explicitWidth());
-    } else {
-        _content->resetWidth();
-    }
+    bool scrolls = false;
+    double room = 0;
     if (explicitHeight()) {
-        const double room = std::max(0.0, *explicitHeight() - header.height() - footer.height());
-        if (_content->height() != room)
-            _content->set_height(room);
+        room = std::max(0.0, *explicitHeight() - header.height() - footer.height());
+        scrolls = layoutContent(explicitWidth().value_or(0), room);
     } else {
+        if (fixedWidth) {
+            if (_content->width() != *explicitWidth())
+                _content->set_width(*explicitWidth());
+        } else {
+            _content->resetWidth();
+        }
         _content->resetHeight();
+        _content->validateNow();
+        room = _content->height();
     }
-    _content->validateNow();
+    const double barWidth = scrolls ? _bar->width() : 0;
     const QSizeF skin = backgroundSkinSize();
-    saveMeasurements(std::max({header.width(), _content->width(), footer.width(), skin.width()}),
-                     std::max(header.height() + _content->height() + footer.height(), skin.height()));
+    saveMeasurements(std::max({header.width(), _content->width() + barWidth, footer.width(), skin.width()}),
+                     std::max(header.height() + room + footer.height(), skin.height()));
 
-    // Everything spans the panel's width.
-    for (DisplayObject* part : {_header, static_cast<DisplayObject*>(_content), _footer}) {
+    // Everything spans the panel's width (the content less the bar's).
+    for (DisplayObject* part : {_header, _footer}) {
         if (Control* control = asControl(part); control && shown(part) && control->width() != width()) {
             control->set_width(width());
             control->validateNow();
         }
     }
+    if (_content->width() != width() - barWidth) {
+        _content->set_width(std::max(0.0, width() - barWidth));
+        _content->validateNow();
+    }
+    if (!explicitHeight())
+        room = std::max(0.0, height() - header.height() - footer.height());
+    if (!scrolls && _content->height() != room) {
+        _content->set_height(room);
+        _content->validateNow();
+    }
     if (shown(_header))
         _header->setPosition(0, 0);
-    _content->setPosition(0, header.height());
-    if (!explicitHeight() && _content->height() != height() - header.height() - footer.height())
-        _content->set_height(std::max(0.0, height() - header.height() - footer.height()));
+    _viewport->setPosition(0, header.height());
+    _viewport->setSize(width(), room);
+    _viewport->validateNow();
     if (shown(_footer))
         _footer->setPosition(0, height() - footer.height());
+
+    _maxScrollY = scrolls ? std::max(0.0, _content->height() - room) : 0;
+    _scrollY = std::clamp(_scrollY, 0.0, _maxScrollY);
+    _bar->set_visible(_maxScrollY > 0);
+    if (_maxScrollY > 0) {
+        _bar->setPosition(width() - barWidth, header.height());
+        _bar->set_height(room);
+        _bar->setRange(0, _maxScrollY);
+        _bar->set_page(room);
+        _bar->validateNow();
+    }
+    placeContent();
     Control::update();
 }
 

@@ -8,6 +8,7 @@
 
 namespace kit {
 
+class ScrollBar;
 
 // A box with an optional header above and footer below its content (the base of titled
 // pop-up windows). Children added to the panel are its content, placed by its layout (a
@@ -16,6 +17,11 @@ namespace kit {
 // theme can style it. Header and footer span the panel's width.
 //
 // The panel owns its header and footer; a replaced one is taken out and handed back.
+//
+// A panel of fixed height whose content needs more room than lies between header and
+// footer scrolls it: by the mouse wheel and by a scroll bar (styled as ScrollBar, no
+// variant) beside the content, which then lays out that much narrower. Content that fits
+// is laid out at the full room, so percentage heights fill it.
 class Panel : public Control {
     Q_OBJECT
 public:
@@ -44,6 +50,17 @@ public:
     // The group that holds the content (tests, subclasses).
     LayoutGroup* contentGroup() const { return _content; }
 
+    double scrollY() const { return _scrollY; }
+    // Kept within 0 and maxScrollY().
+    void set_scrollY(double value);
+    double maxScrollY() const { return _maxScrollY; }
+    // Pixels scrolled per wheel step (three steps per notch).
+    KIT_STYLE_PROPERTY(double, scrollStep)
+    ScrollBar* scrollBar() const { return _bar; }
+    // Scrolls so that descendant (in the content) is wholly in view, or its top when it is
+    // taller than the room; the keyboard focus does this for whatever takes it.
+    void scrollToShow(const DisplayObject* descendant);
+
 protected:
     void update() override;
     // The variant a header or footer without one gets.
@@ -53,14 +70,24 @@ protected:
 private:
     void setPart(DisplayObject*& slot, DisplayObject* part, ListenerId& listener);
     QSizeF naturalSize(DisplayObject* part, bool fitWidth);
+    // Lays the content out in a room of the given height; true when it scrolls there.
+    bool layoutContent(double width, double room);
+    void placeContent();
+    void onWheel(Event& event);
+    void onFocusIn(Event& event);
 
+    LayoutGroup* _viewport;
     LayoutGroup* _content;
+    ScrollBar* _bar;
     DisplayObject* _header = nullptr;
     DisplayObject* _footer = nullptr;
     ListenerId _headerListener;
     ListenerId _footerListener;
     ListenerId _contentListener;
     StyleValue<std::shared_ptr<ILayout>> _layout{nullptr};
+    StyleValue<double> _scrollStep{12.0};
+    double _scrollY = 0;
+    double _maxScrollY = 0;
     bool _layingOut = false;
 };
 

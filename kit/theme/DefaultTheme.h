@@ -33,7 +33,9 @@ public:
     // Type.
     QString fontName() const { return TextFormat::DEFAULT_FONT; }
     double fontSize() const { return 14; }
-    double headingFontSize() const { return 18; }
+    // Headings (window titles) are the text size in bold: they stand out by weight, and a
+    // panel of the kit's look sits beside titled windows of an application's own look.
+    double headingFontSize() const { return fontSize(); }
     double detailFontSize() const { return 12; }
 
     // Text colours.

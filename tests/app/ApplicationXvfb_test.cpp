@@ -15,7 +15,7 @@ namespace {
 
 // The program started against an X server, watched until it has shown its first frame.
 struct RunningProgram {
-    explicit RunningProgram(const Xvfb& xvfb)
+    explicit RunningProgram(const Xvfb& xvfb, const QStringList& arguments = {})
     {
         storage = testing_support::makeTempDir(QStringLiteral("storage"));
         QProcessEnvironment environment = xvfb.environment();
@@ -25,7 +25,7 @@ struct RunningProgram {
         environment.insert(QStringLiteral("TESMORA_UPDATE_FEED_URL"), QStringLiteral("https://127.0.0.1:9/updater.xml"));
         environment.insert(QStringLiteral("TESMORA_REMOTE_SWITCH_URL"), QStringLiteral("https://127.0.0.1:9/checkk.json"));
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(TESMORA_BUILD_DIR "/tesmora"), {});
+        process.start(QStringLiteral(TESMORA_BUILD_DIR "/tesmora"), arguments);
     }
     ~RunningProgram()
     {
@@ -103,6 +103,25 @@ TEST(ApplicationXvfb, OpensTheLandingScreenCentredAndClosesInOrder)
     EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(program.storage + QStringLiteral("/start"))) << "the marker goes at exit";
+}
+
+TEST(ApplicationXvfb, OnALargerScreenTheLandingFillsThe1920By1080Window)
+{
+    Xvfb xvfb({2400, 1256});
+    ASSERT_TRUE(xvfb.running()) << xvfb.error().toStdString();
+    RunningProgram program(xvfb);
+    ASSERT_TRUE(program.waitForFirstFrame()) << program.errors.toStdString();
+    const quint32 window = xvfb.findWindow(QStringLiteral("Tesmora"));
+    ASSERT_NE(window, 0u);
+    const QRect expected(240, 88, 1920, 1080);
+    EXPECT_EQ(settledGeometry(xvfb, window, [&](QRect r) { return r == expected; }), expected);
+    const QImage screen = xvfb.grabScreen();
+    ASSERT_FALSE(screen.isNull());
+    const QImage shown = screen.copy(expected);
+    shown.save(testing_support::artefactDir() + QStringLiteral("/xvfb-landing-1920x1080.png"));
+    EXPECT_EQ(shown.pixelColor(10, 1080 - 10), QColor(0xDD, 0xDD, 0xDD)) << "the grey status bar";
+    EXPECT_GT(pixelsOf(shown, shown.rect(), [](QColor c) { return c == QColor(0xD3, 0xDB, 0xCD); }), 10000)
+        << "the storage choice's band";
 }
 
 TEST(ApplicationXvfb, OnASmallScreenTheWindowStaysInside)

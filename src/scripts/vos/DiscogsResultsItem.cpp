@@ -71,28 +71,32 @@ QString DiscogsResultsItem::textOf(const JsonValue& value)
 
 DiscogsResultsItem DiscogsResultsItem::objectFromString(const JsonValue& element)
 {
+    const auto raw = [&element](const char* key) -> const JsonValue& { return memberOf(element, key); };
+    const auto text = [&raw](const char* key) { return textOf(raw(key)); };
+    const auto list = [&raw](const char* key) { return listOf(raw(key)); };
+
     DiscogsResultsItem item;
-    item.set_country(textOf(memberOf(element, "country")));
-    item.set_year(textOf(memberOf(element, "year")));
-    item.set_format(listOf(memberOf(element, "format")));
-    item.set_label(listOf(memberOf(element, "label")));
-    item.set_type(textOf(memberOf(element, "type")));
-    item.set_genre(listOf(memberOf(element, "genre")));
-    item.set_style(listOf(memberOf(element, "style")));
-    item.set_id(memberOf(element, "id"));
-    item.set_barcode(listOf(memberOf(element, "barcode")));
-    item.set_user_data(memberOf(element, "user_data"));
-    item.set_master_id(textOf(memberOf(element, "master_id")));
-    item.set_master_url(textOf(memberOf(element, "master_url")));
-    item.set_uri(textOf(memberOf(element, "uri")));
-    item.set_catno(textOf(memberOf(element, "catno")));
-    item.set_title(textOf(memberOf(element, "title")));
-    item.set_thumb(textOf(memberOf(element, "thumb")));
-    item.set_cover_image(textOf(memberOf(element, "cover_image")));
-    item.set_resource_url(textOf(memberOf(element, "resource_url")));
-    item.set_community(memberOf(element, "community"));
-    item.set_format_quantity(memberOf(element, "format_quantity"));
-    const JsonValue& formats = memberOf(element, "formats");
+    item.set_country(text("country"));
+    item.set_year(text("year"));
+    item.set_format(list("format"));
+    item.set_label(list("label"));
+    item.set_type(text("type"));
+    item.set_genre(list("genre"));
+    item.set_style(list("style"));
+    item.set_id(raw("id"));
+    item.set_barcode(list("barcode"));
+    item.set_user_data(raw("user_data"));
+    item.set_master_id(text("master_id"));
+    item.set_master_url(text("master_url"));
+    item.set_uri(text("uri"));
+    item.set_catno(text("catno"));
+    item.set_title(text("title"));
+    item.set_thumb(text("thumb"));
+    item.set_cover_image(text("cover_image"));
+    item.set_resource_url(text("resource_url"));
+    item.set_community(raw("community"));
+    item.set_format_quantity(raw("format_quantity"));
+    const JsonValue& formats = raw("formats");
     item.set_formats(formats.is_array() ? formats : JsonValue());
     return item;
 }

@@ -8,6 +8,7 @@
 #include "kit/controls/AssetLoader.h"
 #include "kit/controls/Label.h"
 #include "kit/core/Stage.h"
+#include "kit/display/Sprite.h"
 #include "kit/events/KeyboardEvent.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/layout/AnchorLayout.h"
@@ -15,6 +16,7 @@
 #include "kit/layout/HorizontalLayout.h"
 #include "kit/layout/VerticalLayout.h"
 #include "kit/net/URLLoader.h"
+#include "kit/popups/PopUpLayer.h"
 #include "kit/popups/PopUpManager.h"
 #include "platform/FileIO.h"
 #include "platform/Trace.h"
@@ -31,6 +33,10 @@ constexpr double KEYS_GAP = 2;
 constexpr double KEYS_PADDING_RIGHT = 6;
 constexpr double STATUS_FONT_SIZE = 14;
 constexpr quint32 STATUS_COLOR = 0xEDEDF5;
+// The veil behind the picture: dark enough that the light status text below the picture
+// reads at 4.5:1 or better whatever the screen beneath shows, white included.
+constexpr quint32 VEIL_COLOR = 0x000000;
+constexpr double VEIL_ALPHA = 0.6;
 constexpr int ESCAPE = 27;
 } // namespace
 
@@ -89,12 +95,35 @@ void CoverImagePopup::initialize()
 
 void CoverImagePopup::update()
 {
+    if (!_veilDarkened)
+        darkenVeil();
     if (isInvalid(kit::InvalidationFlag::DATA)) {
         _image->set_maxWidth(PICTURE_SHARE * width());
         _image->set_maxHeight(PICTURE_SHARE * height());
         showSource();
     }
     kit::LayoutGroup::update();
+}
+
+void CoverImagePopup::darkenVeil()
+{
+    // The pop-up layer's blocker is a light veil meant for windows with their own
+    // background; this popup's text lies on the veil itself, so it takes a darker one.
+    const auto* layer = dynamic_cast<const kit::PopUpLayer*>(parent());
+    auto* veil = layer ? dynamic_cast<kit::Sprite*>(layer->overlayOf(this)) : nullptr;
+    if (!veil)
+        return;
+    // Redrawn, then stretched back over the area it covered; the layer stretches it again
+    // whenever the window resizes.
+    const double coveredWidth = veil->width();
+    const double coveredHeight = veil->height();
+    veil->graphics().clear();
+    veil->graphics().beginFill(VEIL_COLOR, VEIL_ALPHA);
+    veil->graphics().drawRect(0, 0, 100, 100);
+    veil->graphics().endFill();
+    veil->set_width(coveredWidth);
+    veil->set_height(coveredHeight);
+    _veilDarkened = true;
 }
 
 void CoverImagePopup::showSource()

@@ -18,7 +18,8 @@ class URLLoader;
 namespace tesmora {
 
 // One cover picture shown large in a modal popup (AppUtils::zoomImage opens it), until a
-// click outside the picture or Escape closes it. Below the picture a status row shows the
+// click outside the picture or Escape closes it. Its modal veil is darker than the pop-up
+// layer's usual one, since the status text below the picture lies on it. Below the picture a status row shows the
 // close keys and "Loading..", then "Disappear" once the picture is shown, or "Failed to
 // load".
 //
@@ -65,6 +66,7 @@ protected:
     void stageLeaving() override;
 
 private:
+    void darkenVeil();
     void showSource();
     void downloadRemoteImage(const QString& address);
     void onDownloadComplete(const QString& cachePath);
@@ -87,6 +89,7 @@ private:
     std::unique_ptr<kit::URLLoader> _download;
     // The cache file the picture is shown from when it was downloaded just now.
     QString _freshCacheFile;
+    bool _veilDarkened = false;
 };
 
 } // namespace tesmora

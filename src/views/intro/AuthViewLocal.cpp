@@ -92,6 +92,16 @@ void AuthViewLocal::initialize()
     localRow->addChild(new kit::Label(QStringLiteral("Backup locally (No Google Drive integration)")));
     right->addChild(localRow);
 
+    // The band has no height of its own, and a percentage height counts only as the
+    // item's minimum when the container measures itself: without a minimum, the columns
+    // would measure 0 high, the band would shrink to the separator, and the option rows
+    // would hang out of its bottom. Held at their rows' height, the band grows around them
+    // and the rows sit in its middle.
+    for (kit::LayoutGroup* side : {left, right}) {
+        side->validateNow();
+        side->set_minHeight(side->height());
+    }
+
     auto* proceed = new kit::Button(QStringLiteral("Proceed?"));
     proceed->addEventListener(kit::Button::TRIGGER, this, &AuthViewLocal::onProceed);
     addChild(proceed);

@@ -2,6 +2,7 @@
 #include "ThemeFixture.h"
 #include "scripts/ui/TitleWindow.h"
 
+#include "kit/controls/Label.h"
 #include "kit/core/ButtonState.h"
 #include "kit/layout/LayoutGroup.h"
 #include "kit/lists/GridView.h"
@@ -109,4 +110,15 @@ TEST_F(PanelStyles, TitleWindowHeader)
     ASSERT_NE(skin, nullptr);
     EXPECT_EQ(skin->fill(), FillStyle::SolidColor(0xEAEAEA));
     EXPECT_TRUE(skin->border().isNone());
+}
+
+TEST_F(PanelStyles, AKitAlertsTitleIsAsLargeAsAWindowTitle)
+{
+    // The kit's alerts (the Discogs "Note!") appear among the application's titled windows.
+    auto heading = styled<kit::Label>(kit::Label::VARIANT_HEADING);
+    auto title = styled<kit::Label>(TitleWindow::CHILD_VARIANT_TITLE);
+    EXPECT_EQ(heading->textFormat().resolvedSize(), title->textFormat().resolvedSize());
+    EXPECT_EQ(heading->textFormat().resolvedSize(), AppTheme::FONT_SIZE);
+    EXPECT_EQ(heading->textFormat().bold, std::optional(true));
+    EXPECT_EQ(title->textFormat().bold, std::optional(true));
 }

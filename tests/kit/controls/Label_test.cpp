@@ -172,7 +172,10 @@ TEST_F(LabelTest, DefaultLookAndItsVariants)
     place(heading, 10, 40);
     EXPECT_EQ(plain->textFormat(), theme.textFormat());
     EXPECT_EQ(heading->textFormat(), theme.headingTextFormat());
-    EXPECT_GT(heading->height(), plain->height());
+    // A heading stands out by weight at the text's own size.
+    EXPECT_EQ(heading->textFormat().bold, std::optional(true));
+    EXPECT_NE(plain->textFormat().bold, std::optional(true));
+    EXPECT_EQ(heading->textFormat().resolvedSize(), plain->textFormat().resolvedSize());
 
     // A format set by code wins over the theme, also when the variant changes later.
     const TextFormat own(QStringLiteral("Arial"), 15, 0x666666, true);

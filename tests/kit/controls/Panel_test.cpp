@@ -4,11 +4,15 @@
 #include "kit/controls/Button.h"
 #include "kit/controls/Label.h"
 #include "kit/controls/Panel.h"
+#include "kit/controls/ScrollBar.h"
 #include "kit/display/Shape.h"
 #include "kit/testing/Screenshot.h"
 #include "kit/layout/HorizontalLayout.h"
 #include "kit/layout/LayoutGroup.h"
 #include "kit/layout/VerticalLayout.h"
+#include "kit/layout/VerticalLayoutData.h"
+
+#include <QWheelEvent>
 
 using namespace kit;
 using kit::test::ControlsFixture;
@@ -23,6 +27,31 @@ struct PanelTest : ControlsFixture {
         for (Control* item : items)
             group->addChild(item);
         return group;
+    }
+    // A panel of 240 by 200 with a title and an OK button around rows of buttons.
+    Panel* panelOfRows(int rows)
+    {
+        auto* panel = new Panel;
+        panel->set_header(row({new Label(QStringLiteral("Title"))}));
+        panel->set_footer(row({new Button(QStringLiteral("OK"))}));
+        auto layout = std::make_shared<VerticalLayout>();
+        layout->set_horizontalAlign(HorizontalAlign::JUSTIFY);
+        panel->set_layout(layout);
+        for (int i = 0; i < rows; ++i)
+            panel->addChild(new Button(QStringLiteral("Row %1").arg(i)));
+        panel->setSize(240, 200);
+        return place(panel, 20, 20);
+    }
+    static double room(const Panel& panel)
+    {
+        return panel.height() - panel.header()->height() - panel.footer()->height();
+    }
+    void wheelDown(const DisplayObject* over)
+    {
+        const QPoint p = centre(over);
+        QWheelEvent down(QPointF(p), QPointF(handle->mapToGlobal(p)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(handle, &down);
     }
 };
 
@@ -41,7 +70,7 @@ TEST_F(PanelTest, StacksHeaderContentAndFooter)
     EXPECT_EQ(panel->numChildren(), 1);
     EXPECT_EQ(body->parent(), panel->contentGroup());
     EXPECT_DOUBLE_EQ(header->y(), 0);
-    EXPECT_DOUBLE_EQ(panel->contentGroup()->y(), header->height());
+    EXPECT_DOUBLE_EQ(panel->globalToLocal(panel->contentGroup()->localToGlobal({0, 0})).y, header->height());
     EXPECT_DOUBLE_EQ(footer->y() + footer->height(), panel->height());
     EXPECT_DOUBLE_EQ(header->width(), panel->width()) << "header spans the panel";
     EXPECT_DOUBLE_EQ(footer->width(), panel->width());
@@ -131,4 +160,62 @@ TEST_F(PanelTest, ContentTallerThanTheRoomIsCutAtTheContentArea)
     }
     EXPECT_GT(redAbove, 0) << "the content is drawn in its area";
     EXPECT_EQ(redFromFooterDown, 0) << "nothing of it over the footer or below the panel";
+}
+
+TEST_F(PanelTest, ContentTallerThanTheRoomScrollsBesideItsBar)
+{
+    Panel* panel = panelOfRows(20);
+    ScrollBar* bar = panel->scrollBar();
+    ASSERT_TRUE(bar->visible());
+    EXPECT_DOUBLE_EQ(panel->contentGroup()->width() + bar->width(), 240) << "the bar hides no row";
+    EXPECT_DOUBLE_EQ(bar->height(), room(*panel));
+    EXPECT_DOUBLE_EQ(panel->maxScrollY(), panel->contentGroup()->height() - room(*panel));
+    EXPECT_DOUBLE_EQ(panel->footer()->y() + panel->footer()->height(), 200) << "the footer keeps its place";
+
+    wheelDown(panel->contentGroup()->getChildAt(2));
+    EXPECT_DOUBLE_EQ(panel->scrollY(), 3 * panel->scrollStep());
+    EXPECT_DOUBLE_EQ(bar->value(), panel->scrollY());
+    bar->set_value(1e6);
+    EXPECT_DOUBLE_EQ(panel->scrollY(), panel->maxScrollY()) << "the bar scrolls, kept within the content";
+
+    // Scrolled to the end, the last row lies whole just above the footer.
+    auto* last = panel->contentGroup()->getChildAt(19);
+    const double lastBottom = panel->globalToLocal(last->localToGlobal({0, last->height()})).y;
+    EXPECT_NEAR(lastBottom, panel->footer()->y(), 1);
+    // The first row, scrolled out above the room, is not hit where the header lies.
+    const Point inHeader = panel->localToGlobal({60, panel->header()->height() / 2});
+    auto* hit = stage->input().targetAt(QPointF(inHeader.x, inHeader.y));
+    EXPECT_FALSE(hit && panel->contentGroup()->contains(dynamic_cast<DisplayObject*>(hit)));
+
+    panel->scrollToShow(panel->contentGroup()->getChildAt(0));
+    EXPECT_DOUBLE_EQ(panel->scrollY(), 0) << "a row above the room is brought into view";
+    screenshot(*panel, QStringLiteral("Panel-scrolled"));
+}
+
+TEST_F(PanelTest, ContentThatFitsTakesTheWholeRoomWithoutABar)
+{
+    Panel* panel = panelOfRows(1);
+    auto* filler = new LayoutGroup;
+    filler->set_layoutData(std::make_shared<VerticalLayoutData>(100, 100));
+    panel->addChild(filler);
+    stage->validateNow();
+    EXPECT_FALSE(panel->scrollBar()->visible());
+    EXPECT_DOUBLE_EQ(panel->maxScrollY(), 0);
+    EXPECT_DOUBLE_EQ(panel->contentGroup()->width(), 240);
+    EXPECT_DOUBLE_EQ(panel->contentGroup()->height(), room(*panel));
+    EXPECT_GT(filler->height(), 0) << "a percentage height fills what the rows leave";
+    EXPECT_NEAR(filler->y() + filler->height(), room(*panel), 1);
+
+    // Growing past the room brings the bar; shrinking back takes it away again.
+    for (int i = 0; i < 20; ++i)
+        panel->addChild(new Button(QStringLiteral("More %1").arg(i)));
+    stage->validateNow();
+    EXPECT_TRUE(panel->scrollBar()->visible());
+    panel->set_scrollY(panel->maxScrollY());
+    while (panel->numChildren() > 2)
+        delete panel->removeChildAt(panel->numChildren() - 1);
+    stage->validateNow();
+    EXPECT_FALSE(panel->scrollBar()->visible());
+    EXPECT_DOUBLE_EQ(panel->scrollY(), 0);
+    EXPECT_DOUBLE_EQ(panel->contentGroup()->y(), 0);
 }

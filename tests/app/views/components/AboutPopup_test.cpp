@@ -8,30 +8,11 @@
 #include "kit/events/Keyboard.h"
 #include "kit/testing/Screenshot.h"
 
-#include <QDesktopServices>
 #include <QPointer>
-#include <QUrl>
 
 using namespace tesmora;
 
 namespace {
-
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    OpenedUrls()
-    {
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "open");
-    }
-    ~OpenedUrls() override
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
-    }
-    Q_INVOKABLE void open(const QUrl& url) { opened.append(url.toString()); }
-    QStringList opened;
-};
 
 struct AboutTest : test::PopupFixture {
     AboutTest() { Constants::APPLICATION_META = {{QStringLiteral("version"), QStringLiteral("0.0.3")}}; }
@@ -71,7 +52,7 @@ TEST_F(AboutTest, TheCloseButtonAndEscapeRemoveIt)
 
 TEST_F(AboutTest, EachLinkOpensItsTargetOnceAndThePopupStays)
 {
-    OpenedUrls urls;
+    test::OpenedUrls urls;
     AboutPopup* popup = makePopup();
     const auto labels = linkLabels(*popup);
     ASSERT_EQ(labels.size(), 1u);
@@ -89,5 +70,3 @@ TEST_F(AboutTest, EachLinkOpensItsTargetOnceAndThePopupStays)
 }
 
 } // namespace
-
-#include "AboutPopup_test.moc"

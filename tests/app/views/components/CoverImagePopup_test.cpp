@@ -7,6 +7,7 @@
 #include "kit/controls/AssetLoader.h"
 #include "kit/controls/Label.h"
 #include "kit/core/System.h"
+#include "kit/display/Shape.h"
 #include "kit/events/KeyboardEvent.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/layout/LayoutGroup.h"
@@ -24,6 +25,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <algorithm>
+#include <cmath>
 
 using tesmora::AppUtils;
 using tesmora::CoverImagePopup;
@@ -321,4 +324,62 @@ TEST_F(CoverImagePopupTest, NothingReachesAPopupThatWasRemovedOrDisposed)
     kit::PopUpManager::removePopUp(deleted);
     delete deleted;
     QTest::qWait(500);
+}
+
+namespace {
+
+double luminance(QColor c)
+{
+    auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+TEST_F(CoverImagePopupTest, TheStatusReadsOnItsVeilWhileLoadingLoadedAndFailed)
+{
+    // The worst screen beneath: white.
+    auto* sheet = new kit::Shape;
+    sheet->graphics().beginFill(0xFFFFFF);
+    sheet->graphics().drawRect(0, 0, 900, 700);
+    sheet->graphics().endFill();
+    root->addChild(sheet);
+
+    struct Case {
+        const char* name;
+        QString source;
+        QString status;
+    };
+    const Case cases[] = {
+        {"cover-image-popup-loading", server->url("/slow/5000?delay=2000", "https"), CoverImagePopup::STATUS_LOADING},
+        {"cover-image-popup-failed", server->url("/picture/20x20.png"), CoverImagePopup::STATUS_FAILED},
+        {"cover-image-popup-wide", localPicture("wide.jpg", QSize(1000, 420)), CoverImagePopup::STATUS_LOADED},
+    };
+    for (const Case& k : cases) {
+        CoverImagePopup* popup = zoom(k.source);
+        if (k.status != CoverImagePopup::STATUS_LOADING) {
+            ASSERT_TRUE(waitUntil([&] { return settled(*popup); })) << k.name;
+        }
+        EXPECT_EQ(status(*popup), k.status) << k.name;
+        stage->validateNow();
+
+        // Beside the status row, below where the picture ends: the veil itself.
+        // Left of the whole hint row (its key pictures included), at the text's height.
+        const kit::Rectangle text = popup->keysLabel()->getBounds(stage);
+        const kit::Rectangle row = popup->keysLabel()->parent()->getBounds(stage);
+        const QImage shot = kit::test::renderToImage(*stage);
+        const QPoint veil(int(row.x - 20), int(text.y + text.height / 2));
+        ASSERT_TRUE(shot.rect().contains(veil)) << k.name;
+        EXPECT_GE(contrast(QColor(0xED, 0xED, 0xF5), shot.pixelColor(veil)), 4.5) << k.name;
+        kit::test::saveScreenshot(*stage, QString::fromLatin1(k.name));
+        kit::PopUpManager::removePopUp(popup);
+        delete popup;
+    }
 }

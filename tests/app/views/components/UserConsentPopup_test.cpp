@@ -8,31 +8,12 @@
 #include "kit/events/Keyboard.h"
 #include "kit/testing/Screenshot.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QPointer>
-#include <QUrl>
 
 using namespace tesmora;
 
 namespace {
-
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    OpenedUrls()
-    {
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "open");
-    }
-    ~OpenedUrls() override
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
-    }
-    Q_INVOKABLE void open(const QUrl& url) { opened.append(url.toString()); }
-    QStringList opened;
-};
 
 struct ConsentPopupTest : test::PopupFixture {
     UserConsentPopup* makePopup()
@@ -93,7 +74,7 @@ TEST_F(ConsentPopupTest, DeclineExitsWithZeroAndRecordsNothing)
 
 TEST_F(ConsentPopupTest, EachLinkOpensItsPageOnceAndThePopupStays)
 {
-    OpenedUrls urls;
+    test::OpenedUrls urls;
     UserConsentPopup* popup = makePopup();
     const auto labels = linkLabels(*popup);
     ASSERT_EQ(labels.size(), 1u);
@@ -108,5 +89,3 @@ TEST_F(ConsentPopupTest, EachLinkOpensItsPageOnceAndThePopupStays)
 }
 
 } // namespace
-
-#include "UserConsentPopup_test.moc"

@@ -1,6 +1,6 @@
 #pragma once
-// Popups over a 1300 by 900 top-level application, and the links of their HTML labels
-// activated as a click would.
+// Popups over a 1300 by 900 top-level application, the links of their HTML labels
+// activated as a click would, and the addresses handed to the system's default handler.
 
 #include "ShellFixture.h"
 
@@ -10,10 +10,30 @@
 #include "kit/layout/LayoutGroup.h"
 #include "kit/popups/PopUpManager.h"
 
+#include <QDesktopServices>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace tesmora::test {
+
+// Records the web and mail addresses opened while it lives, instead of opening them.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "open");
+    }
+    ~OpenedUrls() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+    }
+    Q_INVOKABLE void open(const QUrl& url) { opened.append(url.toString()); }
+    QStringList opened;
+};
 
 struct PopupFixture : ShellFixture {
     PopupFixture()

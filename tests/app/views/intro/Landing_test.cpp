@@ -123,6 +123,21 @@ TEST_F(LandingTest, TheContactLinkOpensTheMailProgram)
     EXPECT_EQ(urls.opened, QStringList{QStringLiteral("mailto:hello@tesmora.app")});
 }
 
+TEST_F(LandingTest, TheChoiceBandHoldsBothOptionRowsInsideIt)
+{
+    Landing* landing = show();
+    AuthViewLocal* choice = storageChoice(*landing);
+    ASSERT_NE(choice, nullptr);
+    for (kit::Radio* option : {choice->rbSelect1, choice->rbSelect2}) {
+        kit::DisplayObject* row = option->parent();
+        kit::DisplayObject* band = row->parent()->parent();
+        const kit::Rectangle inBand = row->getBounds(band);
+        EXPECT_GE(inBand.y, 0);
+        EXPECT_LE(inBand.y + inBand.height, band->height() + 0.5) << "the row hangs out of the band";
+        EXPECT_GE(option->getBounds(band).y, 10) << "the option keeps off the band's top edge";
+    }
+}
+
 TEST_F(LandingTest, TheDriveOptionIsPreselectedAndProceedsWithChange)
 {
     Landing* landing = show();
