@@ -10,6 +10,10 @@
 #include <limits>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -93,8 +97,21 @@ Number toDouble(std::string_view token)
 
 // The first byte from p on that is a quote, a backslash or not ASCII (end when none
 // is), looked for eight bytes at a time: most of a collection file is plain text.
-const char* plainRunEnd(const char* p, const char* end)
+[[gnu::always_inline]] inline const char* plainRunEnd(const char* p, const char* end)
 {
+#if defined(__SSE2__)
+    // Sixteen at a time where the processor has the instructions (every x86-64 does).
+    const __m128i quotes = _mm_set1_epi8('"');
+    const __m128i backslashes = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quotes), _mm_cmpeq_epi8(bytes, backslashes)), bytes);
+        if (const int mask = _mm_movemask_epi8(hits))
+            return p + std::countr_zero(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t ones = 0x0101010101010101ULL;
         constexpr std::uint64_t highs = 0x8080808080808080ULL;
@@ -251,6 +268,15 @@ bool JsonReader::nextMember()
 
 void JsonReader::expectLiteral(std::string_view literal)
 {
+    if (static_cast<std::size_t>(_end - _p) >= literal.size()) {
+        std::size_t i = 0;
+        while (i < literal.size() && _p[i] == literal[i])
+            ++i;
+        if (i == literal.size()) {
+            _p += i;
+            return;
+        }
+    }
     for (const char c : literal) {
         if (_p == _end || *_p != c)
             syntaxError(); // at the first byte that leaves the literal
@@ -492,6 +518,11 @@ std::string_view JsonReader::scanString(std::string& scratch)
         }
         if (c == '\\')
             break;
+        // Two-byte sequences (accented letters) are the most common; checked here.
+        if (c >= 0xC2 && c <= 0xDF && _end - _p >= 2 && (static_cast<unsigned char>(_p[1]) & 0xC0) == 0x80) {
+            _p += 2;
+            continue;
+        }
         const std::size_t length = json_text::utf8SequenceLength({_p, static_cast<std::size_t>(_end - _p)}, 0);
         if (length == 0)
             syntaxError("invalid UTF-8");
