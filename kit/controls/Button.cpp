@@ -228,7 +228,14 @@ void Button::layoutContent(const QSizeF& text, const QSizeF& icon)
 {
     const bool both = !text.isEmpty() && !icon.isEmpty();
     const bool across = iconPosition() == IconPosition::LEFT || iconPosition() == IconPosition::RIGHT;
-    const double innerW = std::max(0.0, width() - paddingLeft() - paddingRight());
+    // A button made narrower than its content and paddings gives up its side paddings,
+    // both in proportion, before it cuts its text.
+    const double leastBetween = both ? (std::isinf(gap()) ? minGap() : gap()) : 0;
+    const double naturalW = across ? text.width() + icon.width() + leastBetween : std::max(text.width(), icon.width());
+    const double sides = paddingLeft() + paddingRight();
+    const double keptSides = sides > 0 ? std::clamp(width() - naturalW, 0.0, sides) / sides : 1.0;
+    const double padLeft = paddingLeft() * keptSides;
+    const double innerW = std::max(0.0, width() - sides * keptSides);
     const double innerH = std::max(0.0, height() - paddingTop() - paddingBottom());
     // An infinite gap spreads icon and text to the ends of the room.
     double between = both ? gap() : 0;
@@ -241,7 +248,7 @@ void Button::layoutContent(const QSizeF& text, const QSizeF& icon)
                                 : std::min(text.width(), innerW);
     const QSizeF content = across ? QSizeF(textW + icon.width() + between, std::max(text.height(), icon.height()))
                                   : QSizeF(std::max(textW, icon.width()), text.height() + icon.height() + between);
-    const double left = paddingLeft() + alignment::offset(horizontalAlign(), innerW, content.width());
+    const double left = padLeft + alignment::offset(horizontalAlign(), innerW, content.width());
     const double top = paddingTop() + alignment::offset(verticalAlign(), innerH, content.height());
 
     QPointF textAt, iconAt;

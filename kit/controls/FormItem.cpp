@@ -147,12 +147,17 @@ void FormItem::update()
         control->resetWidth();
     const QSizeF content = contentSize();
     const double between = content.isEmpty() || (text.isEmpty() && marker.isEmpty()) ? 0 : gap();
+    // Narrower than this the label (a wrapping one aside) or the content would be cut: a
+    // layout that shares its width by percentages holds the item here.
+    const double leastText = (_wordWrap ? 0 : text.width()) + markerRoom;
+    const double leastContent = content.isEmpty() ? 0 : control ? control->minWidth() : content.width();
+    const double leastWidth = padX + (left ? leastText + between + leastContent : std::max(leastText, leastContent));
     if (left) {
         saveMeasurements(padX + textRoom + between + content.width(),
-                         padY + std::max(std::max(text.height(), marker.height()), content.height()));
+                         padY + std::max(std::max(text.height(), marker.height()), content.height()), leastWidth);
     } else {
         saveMeasurements(padX + std::max(textRoom, content.width()),
-                         padY + std::max(text.height(), marker.height()) + between + content.height());
+                         padY + std::max(text.height(), marker.height()) + between + content.height(), leastWidth);
     }
 
     const double innerW = std::max(0.0, width() - padX);

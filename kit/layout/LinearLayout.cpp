@@ -85,7 +85,7 @@ struct LinearLayout::Pass {
 };
 
 // Percent items share what the fixed items and gaps leave; an item held at its minimum or
-// maximum leaves the rest to the others.
+// maximum leaves the rest to the others, in proportion to their percentages.
 void LinearLayout::Pass::shareMain(double inner)
 {
     const double gaps = entries.size() > 1 ? layout._gap * static_cast<double>(entries.size() - 1) : 0;
@@ -101,19 +101,25 @@ void LinearLayout::Pass::shareMain(double inner)
         return;
     std::vector<double> sizes(flexible.size(), 0);
     std::vector<bool> held(flexible.size(), false);
+    // Percentages count against 100 (or their sum, when larger); a held item takes its
+    // percentage out with it, so that items meant to fill the room still fill it.
+    double whole = 0;
+    for (const Entry* e : flexible)
+        whole += std::max(0.0, *e->percentMain);
+    whole = std::max(100.0, whole);
     bool changed = true;
     while (changed) {
         changed = false;
-        double total = 0;
         double free = std::max(0.0, remaining);
+        double divisor = whole;
         for (size_t i = 0; i < flexible.size(); ++i) {
-            if (held[i])
+            if (held[i]) {
                 free -= sizes[i];
-            else
-                total += std::max(0.0, *flexible[i]->percentMain);
+                divisor -= std::max(0.0, *flexible[i]->percentMain);
+            }
         }
         free = std::max(0.0, free);
-        const double divisor = std::max(100.0, total);
+        divisor = std::max(divisor, 1e-9);
         for (size_t i = 0; i < flexible.size() && !changed; ++i) {
             if (held[i])
                 continue;

@@ -9,6 +9,8 @@
 #include "kit/layout/LayoutItem.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace kit {
 namespace {
@@ -234,7 +236,6 @@ void TabBar::layoutTabs()
         if (_watchedLayout)
             _layoutListener.add(_watchedLayout, Event::CHANGE, [this](Event&) { setInvalid(InvalidationFlag::LAYOUT); });
     }
-    const std::vector<DisplayObject*> items(_tabs.begin(), _tabs.end());
     ILayout::Measurements m;
     m.width = explicitWidth();
     m.height = explicitHeight();
@@ -242,18 +243,75 @@ void TabBar::layoutTabs()
     m.minHeight = explicitMinHeight().value_or(0);
     m.maxWidth = explicitMaxWidth().value_or(std::numeric_limits<double>::infinity());
     m.maxHeight = explicitMaxHeight().value_or(std::numeric_limits<double>::infinity());
-    ILayout::Result result;
-    if (_watchedLayout) {
-        result = _watchedLayout->layout(items, m);
-    } else {
-        for (DisplayObject* tab : items) {
-            const LayoutItem item(tab);
-            item.validate();
-            result.viewPortWidth = std::max(result.viewPortWidth, tab->x() + item.width());
-            result.viewPortHeight = std::max(result.viewPortHeight, tab->y() + item.height());
-        }
+
+    // Tabs measure at their own widths first.
+    for (const QPointer<Control>& tab : std::exchange(_squeezed, {})) {
+        if (tab)
+            tab->resetWidth();
+    }
+    ILayout::Result result = runLayout(m);
+    if (m.width && result.contentWidth > *m.width + 0.5) {
+        squeezeTabs(result.contentWidth - *m.width);
+        result = runLayout(m);
     }
     saveMeasurements(result.viewPortWidth, result.viewPortHeight, m.minWidth, m.minHeight, m.maxWidth, m.maxHeight);
+}
+
+ILayout::Result TabBar::runLayout(const ILayout::Measurements& m)
+{
+    const std::vector<DisplayObject*> items(_tabs.begin(), _tabs.end());
+    ILayout::Result result;
+    if (_watchedLayout)
+        return _watchedLayout->layout(items, m);
+    for (DisplayObject* tab : items) {
+        const LayoutItem item(tab);
+        item.validate();
+        result.contentWidth = result.viewPortWidth = std::max(result.viewPortWidth, tab->x() + item.width());
+        result.contentHeight = result.viewPortHeight = std::max(result.viewPortHeight, tab->y() + item.height());
+    }
+    return result;
+}
+
+// Takes excess off the tabs that can be sized, in equal parts while each has room to give,
+// so that short tabs keep as much of their padding as long ones.
+void TabBar::squeezeTabs(double excess)
+{
+    std::vector<Control*> tabs;
+    for (DisplayObject* tab : _tabs) {
+        auto* control = qobject_cast<Control*>(tab);
+        if (control && LayoutItem(tab).included())
+            tabs.push_back(control);
+    }
+    std::vector<double> widths;
+    for (Control* tab : tabs)
+        widths.push_back(tab->width());
+    std::vector<bool> atLeast(tabs.size(), false);
+    double left = excess;
+    // Tabs that reach their minimum leave the rest of the excess to the others.
+    for (std::size_t round = 0; round < tabs.size() && left > 0.01; ++round) {
+        std::size_t open = 0;
+        for (std::size_t i = 0; i < tabs.size(); ++i)
+            open += atLeast[i] ? 0 : 1;
+        if (open == 0)
+            break;
+        const double share = left / static_cast<double>(open);
+        for (std::size_t i = 0; i < tabs.size(); ++i) {
+            if (atLeast[i])
+                continue;
+            const double least = tabs[i]->minWidth();
+            const double wanted = widths[i] - share;
+            const double given = std::max(least, wanted);
+            left -= widths[i] - given;
+            widths[i] = given;
+            atLeast[i] = given > wanted;
+        }
+    }
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+        if (widths[i] == tabs[i]->width())
+            continue;
+        tabs[i]->set_width(widths[i]);
+        _squeezed.emplace_back(tabs[i]);
+    }
 }
 
 void TabBar::update()

@@ -6,6 +6,7 @@
 #include "kit/lists/ItemToText.h"
 #include "kit/lists/ListSelection.h"
 
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,6 +22,10 @@ class ICollection;
 // buttons of the variant "tabBar_tab"); each shows its item's text, whether it is the
 // selected one, and whether itemToEnabled lets it be used, asked again for every tab
 // whenever the selection changes. Dispatches "change" when the selection changes.
+//
+// A bar given a width keeps every tab inside it: when the tabs at their own widths are
+// wider, each control tab gives up an equal part of the excess (a button gives up its
+// side paddings before its text), and takes its own width again when there is room.
 class TabBar : public Control {
     Q_OBJECT
 public:
@@ -82,6 +87,8 @@ private:
     static RecyclerPtr defaultTabRecycler();
     static void showTabText(DisplayObject& tab, const QString& text);
     void layoutTabs();
+    ILayout::Result runLayout(const ILayout::Measurements& m);
+    void squeezeTabs(double excess);
 
     std::shared_ptr<ICollection> _dataProvider;
     ScopedListeners _providerListeners;
@@ -92,6 +99,8 @@ private:
     CellPool _pool;
     std::vector<DisplayObject*> _tabs;
     std::vector<CellState> _states;
+    // The tabs given a width by the bar to fit it.
+    std::vector<QPointer<Control>> _squeezed;
     bool _tabsStale = true;
     bool _statesStale = true;
     StyleValue<std::shared_ptr<ILayout>> _layout;

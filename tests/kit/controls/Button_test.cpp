@@ -144,6 +144,35 @@ TEST_F(ButtonTest, IconAndPaddingsMakeTheSize)
     EXPECT_GE(button->textDisplay()->x(), 3 + 12 + 5 - 0.5);
 }
 
+TEST_F(ButtonTest, ANarrowButtonGivesUpPaddingBeforeText)
+{
+    auto* button = new Button(QStringLiteral("Special Occasion"));
+    button->set_paddingLeft(16);
+    button->set_paddingRight(16);
+    place(button);
+    const double text = button->textDisplay()->measure().width();
+    ASSERT_NEAR(button->width(), text + 32, 0.5);
+
+    struct Case {
+        double width;
+        double textShown;
+        const char* why;
+    } cases[] = {
+        {text + 32, text, "its own width"},
+        {text + 10, text, "squeezed: the text stays whole, centred in what is left"},
+        {text, text, "no padding left"},
+        {text - 20, text - 20, "narrower than the text: only then is it cut"},
+    };
+    for (const Case& c : cases) {
+        button->set_width(c.width);
+        stage->validateNow();
+        EXPECT_NEAR(button->textDisplay()->width(), c.textShown, 0.5) << c.why;
+        const double left = button->textDisplay()->x();
+        EXPECT_GE(left, -0.5) << c.why;
+        EXPECT_NEAR(left, (c.width - button->textDisplay()->width()) / 2, 1) << c.why;
+    }
+}
+
 TEST_F(ButtonTest, IconPositionsAndAlignment)
 {
     auto* button = new Button(QStringLiteral("Text"));

@@ -5,6 +5,9 @@
 #include "kit/controls/Label.h"
 #include "kit/controls/TextDisplay.h"
 #include "kit/controls/TextInput.h"
+#include "kit/layout/HorizontalLayout.h"
+#include "kit/layout/HorizontalLayoutData.h"
+#include "kit/layout/LayoutGroup.h"
 
 using namespace kit;
 using kit::test::ControlsFixture;
@@ -91,6 +94,40 @@ TEST_F(FormItemTest, RequiredMarkerFollowsTheFlag)
     EXPECT_FALSE(marker->visible());
     item->applyStyles();
     EXPECT_EQ(item->requiredSkin(), marker) << "styling again keeps the marker it has";
+}
+
+TEST_F(FormItemTest, APercentOfARowNeverCutsTheLabel)
+{
+    // A required label beside a wide neighbour, in a row too narrow for the percentages.
+    auto* row = new LayoutGroup;
+    auto layout = std::make_shared<HorizontalLayout>();
+    layout->set_gap(10);
+    row->set_layout(layout);
+    auto* year = new FormItem(QStringLiteral("Release year:"), new TextInput, true);
+    year->set_horizontalAlign(HorizontalAlign::JUSTIFY);
+    year->set_layoutData(std::make_shared<HorizontalLayoutData>(20));
+    auto* country = new FormItem(QStringLiteral("Country:"), new TextInput, true);
+    country->set_horizontalAlign(HorizontalAlign::JUSTIFY);
+    country->set_layoutData(std::make_shared<HorizontalLayoutData>(80));
+    row->addChild(year);
+    row->addChild(country);
+    row->set_width(340);
+    place(row);
+
+    const double label = year->textDisplay()->measure().width();
+    DisplayObject* marker = year->requiredSkin();
+    ASSERT_NE(marker, nullptr);
+    EXPECT_GT(year->width(), 0.2 * 330) << "more than its share";
+    EXPECT_NEAR(year->textDisplay()->width(), label, 0.5) << "the whole label shows";
+    EXPECT_LE(marker->x() + marker->width(), year->width() + 0.5) << "and the marker after it";
+    EXPECT_NEAR(country->x() + country->width(), 340, 0.5) << "the neighbour takes the rest";
+    EXPECT_NEAR(country->x(), year->width() + 10, 0.5);
+
+    // With room to spare the percentages hold.
+    row->set_width(1000);
+    stage->validateNow();
+    EXPECT_NEAR(year->width(), 0.2 * 990, 0.5);
+    EXPECT_NEAR(country->width(), 0.8 * 990, 0.5);
 }
 
 TEST_F(FormItemTest, DisablingTheItemDisablesItsContent)

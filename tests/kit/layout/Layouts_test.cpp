@@ -143,6 +143,14 @@ TEST_F(Items, PercentItemsKeepTheirLimits)
     EXPECT_EQ(a->width(), 150) << "held at its minimum";
     EXPECT_EQ(b->width(), 50) << "the other takes what is left";
     EXPECT_EQ(b->x(), 160);
+
+    // Shares of 100 % still fill the row when one is held: 20 % of 200 is less than 60.
+    a->set_minWidth(60);
+    a->set_layoutData(std::make_shared<HorizontalLayoutData>(20));
+    b->set_layoutData(std::make_shared<HorizontalLayoutData>(80));
+    layout.layout(all(), fixed(210, 10));
+    EXPECT_EQ(a->width(), 60);
+    EXPECT_EQ(b->width(), 140) << "the 80 % item takes the rest, not 80 % of it";
 }
 
 TEST_F(Items, PercentAlongIsIgnoredWhileTheContainerMeasures)

@@ -4,6 +4,7 @@
 #include "kit/controls/ControlsFixture.h"
 
 #include "kit/controls/Label.h"
+#include "kit/controls/TextDisplay.h"
 #include "kit/controls/ToggleButton.h"
 #include "kit/data/ArrayCollection.h"
 #include "kit/layout/LayoutGroup.h"
@@ -12,6 +13,8 @@
 #include "kit/navigation/TabNavigator.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace kit;
 using namespace kit::test;
@@ -98,4 +101,44 @@ TEST_F(TabLook, TheApplicationsTabRecyclerGetsTheTextsItLeftOut)
     click(tab(*bar, 1));
     EXPECT_TRUE(tab(*bar, 1)->selected()) << "a toggleable tab that toggled itself off is selected again";
     EXPECT_EQ(changes, 1);
+}
+
+TEST_F(TabLook, TabsTooWideForTheBarShareItsWidthAndKeepTheirTexts)
+{
+    const std::vector<QString> ways{"Purchased", "Gifted", "Inherited", "Promotional Copy", "Special Occasion", "Lost"};
+    auto* bar = new TabBar;
+    bar->set_dataProvider(std::make_shared<ArrayCollection<QString>>(ways));
+    place(bar);
+    std::vector<double> own;
+    for (int i = 0; i < bar->tabCount(); ++i)
+        own.push_back(tab(*bar, i)->width());
+    const double natural = tab(*bar, 5)->x() + own.back();
+
+    // Room for the texts, not for all the paddings.
+    double texts = 0;
+    for (int i = 0; i < bar->tabCount(); ++i)
+        texts += tab(*bar, i)->textDisplay()->measure().width();
+    const double narrow = std::ceil((texts + natural) / 2);
+    ASSERT_LT(narrow, natural);
+    bar->set_width(narrow);
+    stage->validateNow();
+    screenshot(*bar, "tab-bar-squeezed");
+    for (int i = 0; i < bar->tabCount(); ++i) {
+        ToggleButton* t = tab(*bar, i);
+        EXPECT_LE(t->x() + t->width(), narrow + 0.5) << ways[i].toStdString() << " lies inside the bar";
+        EXPECT_NEAR(t->textDisplay()->width(), t->textDisplay()->measure().width(), 0.5)
+            << ways[i].toStdString() << " keeps its whole text";
+        EXPECT_GE(t->textDisplay()->x(), 0) << ways[i].toStdString();
+        EXPECT_NEAR(own[i] - t->width(), own[0] - tab(*bar, 0)->width(), 0.5) << "every tab gives up as much";
+    }
+
+    // A squeezed tab is still a tab.
+    click(tab(*bar, 4));
+    EXPECT_EQ(bar->selectedIndex(), 4);
+
+    // With room again, every tab takes its own width back.
+    bar->set_width(natural + 40);
+    stage->validateNow();
+    for (int i = 0; i < bar->tabCount(); ++i)
+        EXPECT_DOUBLE_EQ(tab(*bar, i)->width(), own[i]) << ways[i].toStdString();
 }

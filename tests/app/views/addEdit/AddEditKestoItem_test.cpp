@@ -3,17 +3,22 @@
 // saving it, or leaving with "Return", changes nothing.
 #include "FormFixture.h"
 
+#include "app/scripts/services/DiscogsStandIn.h"
+
 #include "kit/controls/Button.h"
 #include "kit/controls/Callout.h"
 #include "kit/controls/ScrollContainer.h"
 #include "kit/controls/Check.h"
 #include "kit/controls/ComboBox.h"
+#include "kit/controls/FormItem.h"
+#include "kit/controls/TextDisplay.h"
 #include "kit/controls/NumericStepper.h"
 #include "kit/controls/PopUpListView.h"
 #include "kit/controls/TextArea.h"
 #include "kit/controls/TextInput.h"
 #include "kit/data/ArrayCollection.h"
 #include "kit/lists/ListView.h"
+#include "kit/navigation/TabBar.h"
 #include "kit/navigation/TabNavigator.h"
 #include "kit/testing/Screenshot.h"
 #include "kit/time/Timeout.h"
@@ -21,10 +26,14 @@
 #include "platform/Storage.h"
 #include "scripts/data/CollectionWriter.h"
 #include "scripts/data/Constants.h"
+#include "scripts/data/DiscogsParser.h"
 #include "scripts/data/FormItems.h"
 #include "scripts/ui/StarRating.h"
+#include "scripts/services/DiscogsSearchManager.h"
 #include "scripts/utils/AlertManager.h"
+#include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/utils/UIDUtil.h"
+#include "scripts/vos/DiscogsResultsItem.h"
 #include "views/components/AdditionalDescriptions.h"
 #include "views/components/DateSelector.h"
 #include "views/components/acquisitionComponent/AcquisitionDetails.h"
@@ -66,6 +75,20 @@ QByteArray collectionFile()
 
 
 struct AddEditFormTest : FormFixture {
+    // A new form as large as it is in the program's smallest window (1300 by 900, less
+    // the status bar).
+    AddEditKestoItem* openAtTheSmallestWindow()
+    {
+        window->resize(1320, 890);
+        auto* form = new AddEditKestoItem;
+        form->setSize(1300, 870);
+        return place(form, 10, 10);
+    }
+    // The form item that holds control.
+    static kit::FormItem* formItemOf(kit::DisplayObject* control)
+    {
+        return qobject_cast<kit::FormItem*>(control->parentWidget());
+    }
     // Title, artist, publisher and country as typed.
     static void fill(AddEditKestoItem& form, const QString& title, const QString& artist, const QString& publisher,
                      const QString& country)
@@ -607,6 +630,38 @@ TEST_F(AddEditFormTest, OpeningAndSavingChangesNothing)
     EXPECT_EQ(std::any_cast<int>(open()->ddlYear()->selectedItem()), QDate::currentDate().year());
 }
 
+TEST_F(AddEditFormTest, AnImportFromDiscogsOpensAndSavesUnchanged)
+{
+    const auto server = discogs_testing::startStandIn();
+    ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
+    Constants::IS_END_CHECKD = true; // no remote switch fetch beside the search
+    DiscogsSearchManager search;
+    bool answered = false;
+    search.addEventListener(DiscogsSearchManager::EVENT_SEARCH_UPDATED, [&](kit::Event&) { answered = true; });
+    search.search(QStringLiteral("two"));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return answered; }, 10000));
+    ASSERT_GT(search.results()->length(), 0);
+
+    const auto item = DiscogsParser::getNewKestoItem(*search.results()->get(0));
+    ASSERT_TRUE(item->thumbImage().startsWith(QStringLiteral("https://localhost:")));
+    ASSERT_FALSE(item->notes()->isEmpty()) << "an import brings descriptions";
+    ASSERT_TRUE(store()->addItem(item));
+    const QByteArray entryBefore = entryBytes(item);
+    const QByteArray fileBefore = collectionFile();
+
+    AddEditKestoItem* form = open(item);
+    BorderedThumbnail* preview = form->coverBrowser()->alThumb();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return preview->loadState() == BorderedThumbnail::STATE_LOADED; }, 10000))
+        << "the remote thumbnail is shown";
+    EXPECT_EQ(form->txtTitle()->text(), item->title());
+    EXPECT_EQ(form->addtDescriptions()->descriptions().size(), item->notes()->size());
+    settle();
+    tap(form->btnSave());
+    EXPECT_TRUE(alerts().empty());
+    EXPECT_EQ(entryBytes(item), entryBefore);
+    EXPECT_EQ(collectionFile(), fileBefore);
+}
+
 TEST_F(AddEditFormTest, ReturnChangesNothing)
 {
     auto item = stored([](TesmoraItem& e) {
@@ -656,9 +711,33 @@ TEST_F(AddEditFormTest, TimersDoNotOutliveTheForm)
     settle(); // under the address checker, a step that still ran would touch freed memory
 }
 
+TEST_F(AddEditFormTest, AtTheSmallestWindowNoLabelOrTabIsCut)
+{
+    AddEditKestoItem* form = openAtTheSmallestWindow();
+    settle();
+    kit::FormItem* year = formItemOf(form->ddlYear());
+    ASSERT_NE(year, nullptr);
+    EXPECT_NEAR(year->textDisplay()->width(), year->textDisplay()->measure().width(), 0.5) << "Release year:";
+    ASSERT_NE(year->requiredSkin(), nullptr);
+    EXPECT_LE(year->requiredSkin()->x() + year->requiredSkin()->width(), year->width() + 0.5) << "its marker";
+    kit::FormItem* country = formItemOf(form->cmbCountry());
+    EXPECT_NEAR(country->x() + country->width(), country->parent()->width(), 0.5)
+        << "the country box reaches the end of the row";
+
+    kit::TabBar* bar = form->acquisitionDetails()->navigator()->tabBar();
+    ASSERT_EQ(bar->tabCount(), 6);
+    for (int i = 0; i < bar->tabCount(); ++i) {
+        auto* tab = qobject_cast<kit::Button*>(bar->tabAt(i));
+        ASSERT_NE(tab, nullptr);
+        EXPECT_LE(tab->x() + tab->width(), bar->width() + 0.5) << tab->text().toStdString() << " is on the bar";
+        EXPECT_NEAR(tab->textDisplay()->width(), tab->textDisplay()->measure().width(), 0.5)
+            << tab->text().toStdString() << " shows whole";
+    }
+}
+
 TEST_F(AddEditFormTest, Screenshots)
 {
-    AddEditKestoItem* form = open();
+    AddEditKestoItem* form = openAtTheSmallestWindow();
     settle();
     stage->validateNow();
     EXPECT_FALSE(kit::test::saveScreenshot(*form, "form_new").isEmpty());
