@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 
 using tesmora::DriveManager;
 
@@ -33,11 +35,17 @@ int requestCount()
     return int(platform::parseJson(post(QStringLiteral("/__requests"), {})).size());
 }
 
+// The processor time this process (the client; the stand-in runs in its own) spent in
+// the last seconds() call: it tells the client's own cost from the stand-in's.
+double lastClientCpu = 0;
+
 double seconds(const std::function<bool()>& run, bool* ok = nullptr)
 {
     QElapsedTimer clock;
     clock.start();
+    const std::clock_t cpu = std::clock();
     const bool good = run();
+    lastClientCpu = double(std::clock() - cpu) / CLOCKS_PER_SEC;
     if (ok)
         *ok = good;
     return clock.nsecsElapsed() / 1e9;
@@ -87,25 +95,31 @@ void largeFile()
             id = QString::fromStdString(platform::parseJson(answer->toUtf8()).value("id", std::string()));
         return !id.isEmpty();
     }, &ok);
+    const double upCpu = lastClientCpu;
     const double bareUp = seconds([&] {
         platform::HttpRequest request(server->url(QStringLiteral("/status/200"), QStringLiteral("https")));
         request.setBody(content);
         return request.send().ok();
     });
+    const double bareUpCpu = lastClientCpu;
     bool downOk = false;
     const double down = seconds([&] {
         const auto bytes = drive.downloadFileBytesSync(id);
         return bytes && bytes->size() == kBytes;
     }, &downOk);
+    const double downCpu = lastClientCpu;
     const double bareDown = seconds([&] {
         platform::HttpRequest request(server->url(QStringLiteral("/bytes/%1").arg(kBytes), QStringLiteral("https")));
         return request.send().body.size() == kBytes;
     });
+    const double bareDownCpu = lastClientCpu;
     const auto mbps = [&](double s) { return kBytes / 1e6 / s; };
     std::printf("50 MB upload:   %.1f MB/s, bare %.1f MB/s: %.2fx (target at least 0.9x)%s\n", mbps(up), mbps(bareUp),
                 bareUp / up, ok ? "" : " FAILED");
     std::printf("50 MB download: %.1f MB/s, bare %.1f MB/s: %.2fx (target at least 0.9x)%s\n", mbps(down),
                 mbps(bareDown), bareDown / down, downOk ? "" : " FAILED");
+    std::printf("  client processor time: upload %.2f s (bare %.2f s), download %.2f s (bare %.2f s)\n", upCpu,
+                bareUpCpu, downCpu, bareDownCpu);
 }
 
 } // namespace

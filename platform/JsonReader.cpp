@@ -3,10 +3,16 @@
 #include "platform/JsonText.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 namespace {
@@ -89,6 +95,46 @@ Number toDouble(std::string_view token)
     return {Number::Kind::Double, 0, 0, token.front() == '-' ? -0.0 : 0.0};
 }
 
+// The first byte from p on that is a quote, a backslash or not ASCII (end when none
+// is), looked for eight bytes at a time: most of a collection file is plain text.
+[[gnu::always_inline]] inline const char* plainRunEnd(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    // Sixteen at a time where the processor has the instructions (every x86-64 does).
+    const __m128i quotes = _mm_set1_epi8('"');
+    const __m128i backslashes = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quotes), _mm_cmpeq_epi8(bytes, backslashes)), bytes);
+        if (const int mask = _mm_movemask_epi8(hits))
+            return p + std::countr_zero(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101ULL;
+        constexpr std::uint64_t highs = 0x8080808080808080ULL;
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            const std::uint64_t quote = word ^ (ones * '"');
+            const std::uint64_t backslash = word ^ (ones * '\\');
+            // A zero byte of quote or backslash is a match; a byte's own high bit is a
+            // byte beyond ASCII. Only bytes above the first match can be flagged
+            // falsely, so the lowest flag is exact.
+            const std::uint64_t hits =
+                (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | word) & highs;
+            if (hits)
+                return p + (std::countr_zero(hits) >> 3);
+            p += 8;
+        }
+    }
+    while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) < 0x80)
+        ++p;
+    return p;
+}
+
 Number toNumber(std::string_view token, bool integer)
 {
     if (!integer)
@@ -123,33 +169,11 @@ JsonReader::JsonReader(const QByteArray& text)
     _keep = text;
 }
 
-void JsonReader::skipWhitespace()
-{
-    while (_p < _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t'))
-        ++_p;
-}
-
-char JsonReader::peekChar()
-{
-    skipWhitespace();
-    if (_p == _end)
-        syntaxError();
-    return *_p;
-}
-
-void JsonReader::expectValue()
+void JsonReader::misplacedValue() const
 {
     if (_done)
         misuse("a JSON text holds one top-level value");
-    if (!_valueDue)
-        misuse("a value is read only after nextElement() or nextMember() said one is due");
-}
-
-void JsonReader::valueRead()
-{
-    _valueDue = false;
-    if (_levels.empty())
-        _done = true;
+    misuse("a value is read only after nextElement() or nextMember() said one is due");
 }
 
 JsonReader::Type JsonReader::peek()
@@ -244,6 +268,15 @@ bool JsonReader::nextMember()
 
 void JsonReader::expectLiteral(std::string_view literal)
 {
+    if (static_cast<std::size_t>(_end - _p) >= literal.size()) {
+        std::size_t i = 0;
+        while (i < literal.size() && _p[i] == literal[i])
+            ++i;
+        if (i == literal.size()) {
+            _p += i;
+            return;
+        }
+    }
     for (const char c : literal) {
         if (_p == _end || *_p != c)
             syntaxError(); // at the first byte that leaves the literal
@@ -473,7 +506,10 @@ std::string_view JsonReader::scanString(std::string& scratch)
     const char* start = _p;
     // Most strings have no escape: they are returned as a view into the text. Raw
     // control characters are accepted as they stand, as older files hold them.
-    while (_p < _end) {
+    for (;;) {
+        _p = plainRunEnd(_p, _end);
+        if (_p == _end)
+            syntaxError();
         const auto c = static_cast<unsigned char>(*_p);
         if (c == '"') {
             const std::string_view s(start, static_cast<std::size_t>(_p - start));
@@ -482,17 +518,16 @@ std::string_view JsonReader::scanString(std::string& scratch)
         }
         if (c == '\\')
             break;
-        if (c >= 0x80) {
-            const std::size_t length = json_text::utf8SequenceLength({_p, static_cast<std::size_t>(_end - _p)}, 0);
-            if (length == 0)
-                syntaxError("invalid UTF-8");
-            _p += length;
-        } else {
-            ++_p;
+        // Two-byte sequences (accented letters) are the most common; checked here.
+        if (c >= 0xC2 && c <= 0xDF && _end - _p >= 2 && (static_cast<unsigned char>(_p[1]) & 0xC0) == 0x80) {
+            _p += 2;
+            continue;
         }
+        const std::size_t length = json_text::utf8SequenceLength({_p, static_cast<std::size_t>(_end - _p)}, 0);
+        if (length == 0)
+            syntaxError("invalid UTF-8");
+        _p += length;
     }
-    if (_p == _end)
-        syntaxError();
     scratch.assign(start, _p);
     const auto hex4 = [&]() -> char32_t {
         char32_t v = 0;
@@ -505,6 +540,11 @@ std::string_view JsonReader::scanString(std::string& scratch)
         return v;
     };
     while (_p < _end) {
+        const char* run = _p;
+        _p = plainRunEnd(_p, _end);
+        scratch.append(run, _p);
+        if (_p == _end)
+            break;
         const auto c = static_cast<unsigned char>(*_p);
         if (c == '"') {
             ++_p;

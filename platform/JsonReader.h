@@ -82,10 +82,31 @@ private:
         bool first;
     };
 
-    void expectValue();
-    void valueRead();
-    char peekChar();
-    void skipWhitespace();
+    // These four run several times for every value, so they are inline.
+    void expectValue()
+    {
+        if (_done || !_valueDue) [[unlikely]]
+            misplacedValue();
+    }
+    void valueRead()
+    {
+        _valueDue = false;
+        if (_levels.empty())
+            _done = true;
+    }
+    void skipWhitespace()
+    {
+        while (_p < _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t'))
+            ++_p;
+    }
+    char peekChar()
+    {
+        skipWhitespace();
+        if (_p == _end) [[unlikely]]
+            syntaxError();
+        return *_p;
+    }
+    [[noreturn]] void misplacedValue() const;
     std::string_view scanString(std::string& scratch);
     std::string_view scanNumber(bool& integer);
     void expectLiteral(std::string_view literal);

@@ -194,6 +194,48 @@ TEST(JsonReader, StringsWithoutEscapesAreNotCopied)
     EXPECT_EQ(r.readString(), "esc\"aped");
 }
 
+// Plain runs are scanned several bytes at a time: whatever ends a run (the closing
+// quote, an escape, a letter beyond ASCII, a bad byte) is found at every place in a
+// block, and the run goes on after it.
+TEST(JsonReader, FindsWhatEndsAPlainRunAtEveryPlace)
+{
+    struct Case {
+        const char* why;
+        std::string inText;   // as written between the quotes
+        std::string meant;    // what readString gives; empty for an error
+    };
+    const Case cases[] = {
+        {"closing quote", "", ""},
+        {"escape", "\\n", "\n"},
+        {"two-byte letter", "\xC3\xA9", "\xC3\xA9"},
+        {"three-byte letter", "\xE6\x9D\xB1", "\xE6\x9D\xB1"},
+        {"four-byte letter", "\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"},
+        {"raw control character", "\x01", "\x01"},
+        {"bad byte", "\xFF", ""},
+        {"cut two-byte letter", "\xC3", ""},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t before = 0; before <= 40; ++before) {
+            for (const std::size_t after : {std::size_t(0), std::size_t(1), std::size_t(23)}) {
+                const std::string head(before, 'a');
+                const std::string tail(after, 'z');
+                const std::string text = "[\"" + head + c.inText + tail + "\",\"" + tail + "\"]";
+                SCOPED_TRACE(std::string(c.why) + ", " + std::to_string(before) + " before, " + std::to_string(after) + " after");
+                JsonReader r(text);
+                r.beginArray();
+                r.nextElement();
+                if (c.meant.empty() && !c.inText.empty()) {
+                    EXPECT_NE(errorOf([&] { r.readString(); }).find("invalid UTF-8"), std::string::npos);
+                    continue;
+                }
+                EXPECT_EQ(r.readString(), head + c.meant + tail);
+                r.nextElement();
+                EXPECT_EQ(r.readString(), tail);
+            }
+        }
+    }
+}
+
 TEST(JsonReader, SkipsWholeValues)
 {
     JsonReader r(std::string_view(R"({"skip":{"a":[1,{"b":[[],"x\u00e9"]}],"c":null},"keep":2})"));

@@ -25,12 +25,37 @@ namespace tesmora {
 // What a load hands to the main thread.
 struct LoadOutcome {
     CollectionFile::Loaded loaded;
+    // What the entries' setters would have added to the name lists had they run: the
+    // non-blank names in file order, each once (see collectNames).
+    QList<QString> countries;
+    QList<QString> persons;
     bool clean = false; // no path rewrite ran or started while it was under way
 };
 
 namespace {
 
 DataManager* instance = nullptr;
+
+// Worked out on the worker, so that the main thread's share of a load does not grow
+// with the collection: the lists take only the few distinct names. The reader fills
+// only the chosen acquisition group, so an entry brings at most one person.
+void collectNames(LoadOutcome& outcome)
+{
+    QSet<QString> seenCountries;
+    QSet<QString> seenPersons;
+    const auto note = [](const QString& text, QSet<QString>& seen, QList<QString>& names) {
+        if (text.isNull() || conversions::isBlank(text) || seen.contains(text))
+            return;
+        seen.insert(text);
+        names.append(text);
+    };
+    for (const auto& item : outcome.loaded.entries) {
+        note(item->country(), seenCountries, outcome.countries);
+        for (const QString* person : {&item->purchaseFrom(), &item->giftedFrom(), &item->inheritatedFrom(),
+                                      &item->promotionFromName()})
+            note(*person, seenPersons, outcome.persons);
+    }
+}
 
 bool isWebAddress(const QString& path)
 {
@@ -109,13 +134,14 @@ void DataManager::loadCollection()
     keep(kit::runInBackground(
         _owner.get(),
         [file = _file, names](const platform::CancelToken&) {
-            CollectionFile::Loaded loaded = file->read();
-            for (const Item& item : loaded.entries)
+            LoadOutcome outcome{file->read(), {}, {}, false};
+            for (const Item& item : outcome.loaded.entries)
                 item->setNameSink(names);
-            return loaded;
+            collectNames(outcome);
+            return outcome;
         },
-        [this, noRewrite, rewritesStarted](CollectionFile::Loaded loaded) {
-            LoadOutcome outcome{std::move(loaded), noRewrite && rewritesStarted == _rewritesStarted};
+        [this, noRewrite, rewritesStarted](LoadOutcome outcome) {
+            outcome.clean = noRewrite && rewritesStarted == _rewritesStarted;
             handOver(outcome);
         }));
 }
@@ -145,7 +171,8 @@ void DataManager::handOver(LoadOutcome& load)
     if (!_writeBlocked.isEmpty())
         platform::trace(QStringLiteral("The collection file will not be overwritten: ") + _writeBlocked);
 
-    noteNames(outcome.entries);
+    _formRecords->addCountries(load.countries);
+    _formRecords->addPersons(load.persons);
     _data->set_array(mergeAddedDuringLoad(std::move(outcome.entries)));
     if (load.clean)
         _mirrorsFile = true;
@@ -190,25 +217,6 @@ std::vector<DataManager::Item> DataManager::mergeAddedDuringLoad(std::vector<Ite
     for (Item& item : loaded)
         merged.push_back(std::move(item));
     return merged;
-}
-
-void DataManager::noteNames(const std::vector<Item>& entries)
-{
-    // What the entries' setters would have added had they run here, in file order.
-    // The reader fills only the chosen acquisition group, so at most one name is set.
-    QList<QString> countries;
-    QList<QString> persons;
-    countries.reserve(static_cast<qsizetype>(entries.size()));
-    for (const Item& item : entries) {
-        countries.append(item->country());
-        for (const QString* person : {&item->purchaseFrom(), &item->giftedFrom(), &item->inheritatedFrom(),
-                                      &item->promotionFromName()}) {
-            if (!person->isNull())
-                persons.append(*person);
-        }
-    }
-    _formRecords->addCountries(countries);
-    _formRecords->addPersons(persons);
 }
 
 void DataManager::saveCollection(const Item& item)

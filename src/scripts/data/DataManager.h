@@ -125,7 +125,6 @@ private:
     void handOver(LoadOutcome& outcome);
     void finishPaths(const QString& error);
     std::vector<Item> mergeAddedDuringLoad(std::vector<Item> loaded);
-    void noteNames(const std::vector<Item>& entries);
     void writeCollection();
     void runPendingSaves();
     void announceSaved(const Item& item);

@@ -99,6 +99,46 @@ struct DriveManager::Lookup {
 struct DriveManager::Prefixes {
     QString http;
     QString exception;
+
+    // The trace texts of each operation, by the form that runs it.
+    static Prefixes folderSearch(Form form)
+    {
+        return form == Form::Sync
+                 ? Prefixes{QStringLiteral("Folder search error: "), QStringLiteral("Folder search exception: ")}
+                 : Prefixes{QStringLiteral("Search failed: "), QStringLiteral("Error parsing search result: ")};
+    }
+    static Prefixes folderCreation(Form form)
+    {
+        return {QStringLiteral("Create folder failed: "), form == Form::Sync
+                                                             ? QStringLiteral("Create folder exception: ")
+                                                             : QStringLiteral("Error parsing create folder result: ")};
+    }
+    static Prefixes fileSearch(Form form)
+    {
+        return form == Form::Sync
+                 ? Prefixes{QStringLiteral("File search error: "), QStringLiteral("File search exception: ")}
+                 : Prefixes{QStringLiteral("File search failed: "), QStringLiteral("Error parsing file search result: ")};
+    }
+    // An upload's exception can only come from building its body.
+    static Prefixes upload(Form form)
+    {
+        return {QStringLiteral("Upload failed: "), form == Form::Sync ? QStringLiteral("Upload exception: ")
+                                                                      : QStringLiteral("Error preparing upload: ")};
+    }
+    static Prefixes update(Form form)
+    {
+        return {QStringLiteral("Update failed: "), form == Form::Sync ? QStringLiteral("Update exception: ") : QString()};
+    }
+    // The text callback form downloads through makeRequest, whose failures it traces.
+    static Prefixes download(Form form)
+    {
+        switch (form) {
+        case Form::Sync: return {QStringLiteral("Download error: "), QStringLiteral("Download exception: ")};
+        case Form::Callback: return {QStringLiteral("HTTP Error: "), QString()};
+        case Form::BytesCallback: break;
+        }
+        return {QStringLiteral("Download failed: "), QString()};
+    }
 };
 
 // Marks one public operation: the outermost one starts with no failure recorded.
@@ -329,26 +369,25 @@ DriveManager::Lookup DriveManager::findFileCore(const QString& name, const Text&
 void DriveManager::findFolder(const QString& name, const Text& parentId, TextCallback callback)
 {
     Operation op(*this);
-    callback(findFolderCore(name, parentId, {QStringLiteral("Search failed: "), QStringLiteral("Error parsing search result: ")}).id);
+    callback(findFolderCore(name, parentId, Prefixes::folderSearch(Form::Callback)).id);
 }
 
 DriveManager::Text DriveManager::findFolderSync(const QString& name, const Text& parentId)
 {
     Operation op(*this);
-    return findFolderCore(name, parentId, {QStringLiteral("Folder search error: "), QStringLiteral("Folder search exception: ")}).id;
+    return findFolderCore(name, parentId, Prefixes::folderSearch(Form::Sync)).id;
 }
 
 void DriveManager::findFileInFolder(const QString& name, const Text& folderId, TextCallback callback)
 {
     Operation op(*this);
-    callback(findFileCore(name, folderId, {QStringLiteral("File search failed: "),
-                                           QStringLiteral("Error parsing file search result: ")}).id);
+    callback(findFileCore(name, folderId, Prefixes::fileSearch(Form::Callback)).id);
 }
 
 DriveManager::Text DriveManager::findFileInFolderSync(const QString& name, const Text& folderId)
 {
     Operation op(*this);
-    return findFileCore(name, folderId, {QStringLiteral("File search error: "), QStringLiteral("File search exception: ")}).id;
+    return findFileCore(name, folderId, Prefixes::fileSearch(Form::Sync)).id;
 }
 
 DriveManager::Text DriveManager::createFolderCore(const QString& name, const Text& parentId, const Prefixes& prefixes)
@@ -375,14 +414,13 @@ DriveManager::Text DriveManager::createFolderCore(const QString& name, const Tex
 void DriveManager::createFolder(const QString& name, const Text& parentId, TextCallback callback)
 {
     Operation op(*this);
-    callback(createFolderCore(name, parentId, {QStringLiteral("Create folder failed: "),
-                                               QStringLiteral("Error parsing create folder result: ")}));
+    callback(createFolderCore(name, parentId, Prefixes::folderCreation(Form::Callback)));
 }
 
 DriveManager::Text DriveManager::createFolderSync(const QString& name, const Text& parentId)
 {
     Operation op(*this);
-    return createFolderCore(name, parentId, {QStringLiteral("Create folder failed: "), QStringLiteral("Create folder exception: ")});
+    return createFolderCore(name, parentId, Prefixes::folderCreation(Form::Sync));
 }
 
 // ---- Transfers ----
@@ -427,14 +465,14 @@ void DriveManager::uploadFileBytes(const QString& name, const QString& mimeType,
                                    TextCallback callback, const std::optional<QStringList>& parents)
 {
     Operation op(*this);
-    callback(uploadCore(name, mimeType, content, parents, {QStringLiteral("Upload failed: "), QStringLiteral("Upload exception: ")}));
+    callback(uploadCore(name, mimeType, content, parents, Prefixes::upload(Form::Callback)));
 }
 
 DriveManager::Text DriveManager::uploadFileBytesSync(const QString& name, const QString& mimeType,
                                                      const QByteArray& content, const std::optional<QStringList>& parents)
 {
     Operation op(*this);
-    return uploadCore(name, mimeType, content, parents, {QStringLiteral("Upload failed: "), QStringLiteral("Upload exception: ")});
+    return uploadCore(name, mimeType, content, parents, Prefixes::upload(Form::Sync));
 }
 
 DriveManager::Text DriveManager::updateCore(const QString& fileId, const QString& mimeType, const QByteArray& content,
@@ -454,14 +492,14 @@ void DriveManager::updateFileContent(const QString& fileId, const QString& mimeT
                                      TextCallback callback)
 {
     Operation op(*this);
-    callback(updateCore(fileId, mimeType, content, {QStringLiteral("Update failed: "), QString()}));
+    callback(updateCore(fileId, mimeType, content, Prefixes::update(Form::Callback)));
 }
 
 DriveManager::Text DriveManager::updateFileContentSync(const QString& fileId, const QString& mimeType,
                                                        const QByteArray& content)
 {
     Operation op(*this);
-    return updateCore(fileId, mimeType, content, {QStringLiteral("Update failed: "), QStringLiteral("Update exception: ")});
+    return updateCore(fileId, mimeType, content, Prefixes::update(Form::Sync));
 }
 
 DriveManager::Bytes DriveManager::downloadCore(const QString& fileId, const Prefixes& prefixes)
@@ -484,28 +522,28 @@ void DriveManager::downloadFile(const QString& fileId, TextCallback callback)
 DriveManager::Text DriveManager::downloadFileSync(const QString& fileId)
 {
     Operation op(*this);
-    const Bytes bytes = downloadCore(fileId, {QStringLiteral("Download error: "), QStringLiteral("Download exception: ")});
+    const Bytes bytes = downloadCore(fileId, Prefixes::download(Form::Sync));
     return bytes ? Text(QString::fromUtf8(*bytes)) : std::nullopt;
 }
 
 void DriveManager::downloadFileBytes(const QString& fileId, BytesCallback callback)
 {
     Operation op(*this);
-    callback(downloadCore(fileId, {QStringLiteral("Download failed: "), QString()}));
+    callback(downloadCore(fileId, Prefixes::download(Form::BytesCallback)));
 }
 
 DriveManager::Bytes DriveManager::downloadFileBytesSync(const QString& fileId)
 {
     Operation op(*this);
-    return downloadCore(fileId, {QStringLiteral("Download error: "), QStringLiteral("Download exception: ")});
+    return downloadCore(fileId, Prefixes::download(Form::Sync));
 }
 
 // ---- Paths ----
 
-DriveManager::Text DriveManager::walk(QStringList& folders, Text parentId, bool create, bool traceMissing)
+DriveManager::Text DriveManager::walk(QStringList& folders, Text parentId, bool create, Form form)
 {
-    const Prefixes searchPrefixes{QStringLiteral("Folder search error: "), QStringLiteral("Folder search exception: ")};
-    const Prefixes createPrefixes{QStringLiteral("Create folder failed: "), QStringLiteral("Create folder exception: ")};
+    const Prefixes searchPrefixes = Prefixes::folderSearch(form);
+    const Prefixes createPrefixes = Prefixes::folderCreation(form);
     while (!folders.isEmpty()) {
         const QString name = folders.takeFirst();
         const Lookup found = findFolderCore(name, parentId, searchPrefixes);
@@ -516,7 +554,7 @@ DriveManager::Text DriveManager::walk(QStringList& folders, Text parentId, bool 
             continue;
         }
         if (!create) {
-            if (traceMissing)
+            if (form != Form::Sync)
                 platform::trace(QStringLiteral("Folder not found: ") + name);
             return std::nullopt;
         }
@@ -530,71 +568,56 @@ DriveManager::Text DriveManager::walk(QStringList& folders, Text parentId, bool 
 DriveManager::Text DriveManager::navigateToFolderSync(QStringList& folders, const Text& parentId)
 {
     Operation op(*this);
-    return walk(folders, parentId, false);
+    return walk(folders, parentId, false, Form::Sync);
 }
 
 void DriveManager::navigateToFolder(QStringList& folders, const Text& parentId, TextCallback callback)
 {
     Operation op(*this);
-    Text current = parentId;
-    while (!folders.isEmpty()) {
-        const QString name = folders.takeFirst();
-        const Lookup found = findFolderCore(name, current, {QStringLiteral("Search failed: "),
-                                                            QStringLiteral("Error parsing search result: ")});
-        if (!found.id) {
-            if (!found.failed)
-                platform::trace(QStringLiteral("Folder not found: ") + name);
-            callback(std::nullopt);
-            return;
-        }
-        current = found.id;
-    }
-    callback(current);
+    callback(walk(folders, parentId, false, Form::Callback));
 }
 
 DriveManager::Text DriveManager::ensureFolderPathSync(QStringList& folders, const Text& parentId)
 {
     Operation op(*this);
-    return walk(folders, parentId, true);
+    return walk(folders, parentId, true, Form::Sync);
 }
 
 void DriveManager::ensureFolderPath(QStringList& folders, const Text& parentId, TextCallback callback)
 {
     Operation op(*this);
-    callback(walk(folders, parentId, true));
+    callback(walk(folders, parentId, true, Form::Callback));
 }
 
 DriveManager::Text DriveManager::uploadOrUpdateCore(const QString& name, const Text& parentId, const QString& mimeType,
-                                                    const QByteArray& content, bool sync)
+                                                    const QByteArray& content, Form form)
 {
-    const Lookup found = findFileCore(name, parentId,
-                                      sync ? Prefixes{QStringLiteral("File search error: "), QStringLiteral("File search exception: ")}
-                                           : Prefixes{QStringLiteral("File search failed: "),
-                                                      QStringLiteral("Error parsing file search result: ")});
+    const bool sync = form == Form::Sync;
+    const Lookup found = findFileCore(name, parentId, Prefixes::fileSearch(form));
     if (found.failed)
         return std::nullopt; // a failed search is not "not found": no second copy is uploaded
     if (found.id) {
         platform::trace(QStringLiteral("File exists, updating: ") + name +
                         (sync ? QString() : QStringLiteral(" (ID: ") + *found.id + QLatin1Char(')')));
-        return updateCore(*found.id, mimeType, content, {QStringLiteral("Update failed: "), QStringLiteral("Update exception: ")});
+        return updateCore(*found.id, mimeType, content, Prefixes::update(form));
     }
     platform::trace(QStringLiteral("Creating new file: ") + name);
     return uploadCore(name, mimeType, content, parentId ? std::optional<QStringList>(QStringList{*parentId}) : std::nullopt,
-                      {QStringLiteral("Upload failed: "), QStringLiteral("Upload exception: ")});
+                      Prefixes::upload(form));
 }
 
 DriveManager::Text DriveManager::uploadOrUpdateFileSync(const QString& name, const Text& parentId,
                                                         const QString& mimeType, const QByteArray& content)
 {
     Operation op(*this);
-    return uploadOrUpdateCore(name, parentId, mimeType, content, true);
+    return uploadOrUpdateCore(name, parentId, mimeType, content, Form::Sync);
 }
 
 void DriveManager::uploadOrUpdateFile(const QString& name, const Text& parentId, const QString& mimeType,
                                       const QByteArray& content, TextCallback callback)
 {
     Operation op(*this);
-    callback(uploadOrUpdateCore(name, parentId, mimeType, content, false));
+    callback(uploadOrUpdateCore(name, parentId, mimeType, content, Form::Callback));
 }
 
 DriveManager::Text DriveManager::uploadFileToPathSafeSync(const QString& path, const QString& mimeType,
@@ -603,11 +626,11 @@ DriveManager::Text DriveManager::uploadFileToPathSafeSync(const QString& path, c
     Operation op(*this);
     auto [folders, name] = splitPath(path);
     if (folders.isEmpty())
-        return uploadOrUpdateCore(name, std::nullopt, mimeType, content, true);
-    const Text folder = walk(folders, std::nullopt, true);
+        return uploadOrUpdateCore(name, std::nullopt, mimeType, content, Form::Sync);
+    const Text folder = walk(folders, std::nullopt, true, Form::Sync);
     if (!folder)
         return std::nullopt;
-    return uploadOrUpdateCore(name, folder, mimeType, content, true);
+    return uploadOrUpdateCore(name, folder, mimeType, content, Form::Sync);
 }
 
 void DriveManager::uploadFileToPathSafe(const QString& path, const QString& mimeType, const QByteArray& content,
@@ -617,14 +640,14 @@ void DriveManager::uploadFileToPathSafe(const QString& path, const QString& mime
     auto [folders, name] = splitPath(path);
     Text folder;
     if (!folders.isEmpty()) {
-        folder = walk(folders, std::nullopt, true);
+        folder = walk(folders, std::nullopt, true, Form::Callback);
         if (!folder) {
             platform::trace(QStringLiteral("Failed to create folder path"));
             callback(std::nullopt);
             return;
         }
     }
-    callback(uploadOrUpdateCore(name, folder, mimeType, content, false));
+    callback(uploadOrUpdateCore(name, folder, mimeType, content, Form::Callback));
 }
 
 void DriveManager::uploadFileToPath(const QString& path, const QString& mimeType, const QByteArray& content,
@@ -654,54 +677,56 @@ void DriveManager::uploadFileToPath(const QString& path, const QString& mimeType
         ensureFolderPath(folders, std::nullopt, upload);
 }
 
-DriveManager::Bytes DriveManager::downloadByPathCore(const QString& path, bool traced)
+DriveManager::Bytes DriveManager::downloadByPathCore(const QString& path, Form form)
 {
+    // Only the text callback form traces what it did not find; the others say nothing of their own.
+    const bool traced = form == Form::Callback;
     auto [folders, name] = splitPath(path);
     const QString folderPart = folders.join(QLatin1Char('/'));
     const bool hasFolders = !folders.isEmpty();
     Text folder;
     if (hasFolders) {
-        folder = walk(folders, std::nullopt, false, traced);
+        folder = walk(folders, std::nullopt, false, form);
         if (!folder) {
             if (traced && !_lastFailure)
                 platform::trace(QStringLiteral("Folder path not found: ") + folderPart);
             return std::nullopt;
         }
     }
-    const Lookup file = findFileCore(name, folder, {QStringLiteral("File search error: "), QStringLiteral("File search exception: ")});
+    const Lookup file = findFileCore(name, folder, Prefixes::fileSearch(form));
     if (!file.id) {
         if (traced && !file.failed)
             platform::trace(hasFolders ? QStringLiteral("File not found in path: ") + path
                                        : QStringLiteral("File not found: ") + name);
         return std::nullopt;
     }
-    return downloadCore(*file.id, {QStringLiteral("Download error: "), QStringLiteral("Download exception: ")});
+    return downloadCore(*file.id, Prefixes::download(form));
 }
 
 DriveManager::Text DriveManager::downloadFileByPathSync(const QString& path)
 {
     Operation op(*this);
-    const Bytes bytes = downloadByPathCore(path, false);
+    const Bytes bytes = downloadByPathCore(path, Form::Sync);
     return bytes ? Text(QString::fromUtf8(*bytes)) : std::nullopt;
 }
 
 void DriveManager::downloadFileByPath(const QString& path, TextCallback callback)
 {
     Operation op(*this);
-    const Bytes bytes = downloadByPathCore(path, true);
+    const Bytes bytes = downloadByPathCore(path, Form::Callback);
     callback(bytes ? Text(QString::fromUtf8(*bytes)) : std::nullopt);
 }
 
 DriveManager::Bytes DriveManager::downloadFileBytesbyPathSync(const QString& path)
 {
     Operation op(*this);
-    return downloadByPathCore(path, false);
+    return downloadByPathCore(path, Form::Sync);
 }
 
 void DriveManager::downloadFileBytesbyPath(const QString& path, BytesCallback callback)
 {
     Operation op(*this);
-    callback(downloadByPathCore(path, false));
+    callback(downloadByPathCore(path, Form::BytesCallback));
 }
 
 void DriveManager::listFilesByPath(const Text& folderPath, ListingCallback callback)
@@ -892,8 +917,7 @@ void DriveManager::ensureFolderPathBatch(const QStringList& folders, const Text&
     Operation op(*this);
     Text current = parentId;
     for (qsizetype i = 0; i < folders.size(); ++i) {
-        const Lookup found = findFolderCore(folders[i], current, {QStringLiteral("Search failed: "),
-                                                                   QStringLiteral("Error parsing search result: ")});
+        const Lookup found = findFolderCore(folders[i], current, Prefixes::folderSearch(Form::Callback));
         if (found.failed) {
             callback(std::nullopt);
             return;
@@ -914,7 +938,7 @@ void DriveManager::createFolderHierarchyBatch(const QStringList& folders, const 
         callback(parentId);
         return;
     }
-    const Prefixes prefixes{QStringLiteral("Create folder failed: "), QStringLiteral("Error parsing create folder result: ")};
+    const Prefixes prefixes = Prefixes::folderCreation(Form::Callback);
     const Text first = createFolderCore(folders.first(), parentId, prefixes);
     if (folders.size() == 1 || !first) {
         callback(first);
@@ -928,7 +952,7 @@ void DriveManager::createLinearFoldersBatch(QStringList& folders, const Text& pa
 {
     Operation op(*this);
     Text current = parentId;
-    const Prefixes prefixes{QStringLiteral("Create folder failed: "), QStringLiteral("Error parsing create folder result: ")};
+    const Prefixes prefixes = Prefixes::folderCreation(Form::Callback);
     while (!folders.isEmpty()) {
         current = createFolderCore(folders.takeFirst(), current, prefixes);
         if (!current)

@@ -157,6 +157,9 @@ private:
     struct Prefixes;
     class Operation;
     struct MultipleRun;
+    // Which form of an operation runs: each traces its own texts, the callback forms
+    // those of the callback operations they are built on.
+    enum class Form { Sync, Callback, BytesCallback };
 
     Reply send(const Request& request);
     void fail(const QString& prefix, const QString& message, bool authorization = false);
@@ -170,10 +173,10 @@ private:
     Text updateCore(const QString& fileId, const QString& mimeType, const QByteArray& content,
                     const Prefixes& prefixes);
     Bytes downloadCore(const QString& fileId, const Prefixes& prefixes);
-    Text walk(QStringList& folders, Text parentId, bool create, bool traceMissing = false);
+    Text walk(QStringList& folders, Text parentId, bool create, Form form);
     Text uploadOrUpdateCore(const QString& name, const Text& parentId, const QString& mimeType,
-                            const QByteArray& content, bool sync);
-    Bytes downloadByPathCore(const QString& path, bool traced);
+                            const QByteArray& content, Form form);
+    Bytes downloadByPathCore(const QString& path, Form form);
     void batch(const QStringList& names, const Text& parentId, bool create, BatchCallback callback);
     void uploadStep(const std::shared_ptr<MultipleRun>& run, int index);
 

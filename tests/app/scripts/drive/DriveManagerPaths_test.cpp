@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <functional>
 
 using namespace drive_test;
 using Text = DriveManager::Text;
@@ -152,6 +153,71 @@ TEST_F(DrivePaths, FailedSearchesCreateAndUploadNothing)
     ASSERT_TRUE(drive.uploadFileToPathSafeSync("Tesmora/other.json", "application/json", "x"));
     EXPECT_FALSE(drive.lastFailure());
     EXPECT_EQ(childrenOf("T"), (QStringList{"index.json", "other.json"}));
+}
+
+// Each form traces the texts of the single-item operations it is built on: a callback
+// form never borrows its synchronous twin's.
+TEST_F(DrivePaths, EachFormTracesItsOwnTexts)
+{
+    seed({folder("A", "A"), file("F", "f.txt", "A", "ff"), file("R", "r.txt", "root", "rr")});
+    const auto noText = [](const Text&) {};
+    const auto noBytes = [](const DriveManager::Bytes&) {};
+    struct Case {
+        const char* what;
+        std::string failPath; // the request that fails with a 500
+        std::string failQuery;
+        std::function<void(DriveManager&)> run;
+        QString expected;
+        QString notExpected;
+    };
+    const std::string files = "/drive/v3/files";
+    const std::string folders = "application/vnd.google-apps.folder";
+    const std::vector<Case> cases = {
+        {"walk, sync", files, folders, [](DriveManager& d) { QStringList l{"A"}; d.ensureFolderPathSync(l, std::nullopt); },
+         "Folder search error: Http Error #500", "Search failed: "},
+        {"walk, callback", files, folders,
+         [&](DriveManager& d) { QStringList l{"A"}; d.ensureFolderPath(l, std::nullopt, noText); },
+         "Search failed: Http Error #500", "Folder search error: "},
+        {"store by path, callback", files, folders,
+         [&](DriveManager& d) { d.uploadFileToPathSafe("A/x.txt", "text/plain", "x", noText); },
+         "Search failed: Http Error #500", "Folder search error: "},
+        {"store as new, callback", files, folders,
+         [&](DriveManager& d) { d.uploadFileToPath("A/x.txt", "text/plain", "x", noText, false); },
+         "Search failed: Http Error #500", "Folder search error: "},
+        {"read by path, bytes callback", files, folders,
+         [&](DriveManager& d) { d.downloadFileBytesbyPath("A/f.txt", noBytes); },
+         "Search failed: Http Error #500", "Folder search error: "},
+        {"file search, sync", files, "name='r.txt'",
+         [](DriveManager& d) { d.uploadFileToPathSafeSync("r.txt", "text/plain", "x"); },
+         "File search error: Http Error #500", "File search failed: "},
+        {"file search, callback", files, "name='r.txt'",
+         [&](DriveManager& d) { d.uploadFileToPathSafe("r.txt", "text/plain", "x", noText); },
+         "File search failed: Http Error #500", "File search error: "},
+        {"file search, text callback", files, "name='f.txt'",
+         [&](DriveManager& d) { d.downloadFileByPath("A/f.txt", noText); },
+         "File search failed: Http Error #500", "File search error: "},
+        {"download, sync", files + "/F", "",
+         [](DriveManager& d) { d.downloadFileBytesbyPathSync("A/f.txt"); }, "Download error: Http Error #500",
+         "Download failed: "},
+        {"download, text callback", files + "/F", "", [&](DriveManager& d) { d.downloadFileByPath("A/f.txt", noText); },
+         "HTTP Error: Http Error #500", "Download error: "},
+        {"download, bytes callback", files + "/F", "",
+         [&](DriveManager& d) { d.downloadFileBytesbyPath("A/f.txt", noBytes); }, "Download failed: Http Error #500",
+         "Download error: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard lock(traceMutex);
+            tracedLines.clear();
+        }
+        DriveManager fresh(kToken);
+        control(JsonValue{{"fail", {{{"path", c.failPath}, {"method", "GET"}, {"query", c.failQuery}, {"status", 500},
+                                      {"body", "{}"}}}}});
+        c.run(fresh);
+        EXPECT_TRUE(traced(c.expected)) << allTraces().join('\n').toStdString();
+        EXPECT_FALSE(traced(c.notExpected)) << allTraces().join('\n').toStdString();
+    }
 }
 
 TEST_F(DrivePaths, CallbackFormsAndListings)
