@@ -357,10 +357,24 @@ DataManager::Item DataManager::getKestoItemsAgainstID(const QString& id) const
     return nullptr;
 }
 
+void DataManager::holdSaves()
+{
+    if (_savesHeld)
+        return;
+    _savesHeld = true;
+    ++_rewritesInFlight;
+    ++_rewritesStarted;
+    _mirrorsFile = false;
+}
+
 void DataManager::normalizeAssetPaths()
 {
-    // The file is about to change beneath the collection in memory.
-    ++_rewritesInFlight;
+    // The file is about to change beneath the collection in memory. A hold becomes
+    // this rewrite: it ends with it.
+    if (_savesHeld)
+        _savesHeld = false;
+    else
+        ++_rewritesInFlight;
     ++_rewritesStarted;
     _mirrorsFile = false;
     keep(kit::runInBackground(

@@ -90,6 +90,12 @@ public:
     // Starts a background rewrite of the picture paths stored in the file so that they
     // point into this machine's storage folder; ends with "event-paths-normalized".
     void normalizeAssetPaths();
+    // A restore is about to replace the collection file: from now on saves wait, as they
+    // do during a path rewrite, so that the collection in memory never overwrites the
+    // restored file. The next normalizeAssetPaths (which ends every restore) takes the
+    // hold over and releases it when done; saves then wait for a load of the new file.
+    void holdSaves();
+    bool savesHeld() const { return _savesHeld; }
     // The path with its part from "#assets" on moved under baseFolder. Web addresses,
     // paths without "#assets" and paths whose tail holds a ".." segment are returned
     // unchanged.
@@ -140,6 +146,8 @@ private:
 
     int _loadsInFlight = 0;
     int _rewritesInFlight = 0;
+    // Set by holdSaves until the next rewrite starts; counted in _rewritesInFlight.
+    bool _savesHeld = false;
     // Counts path rewrites started; a load that saw none start mirrors the file.
     int _rewritesStarted = 0;
     // True once a load has been handed over that reflects the file as it now is.

@@ -35,6 +35,8 @@ Control (tests only):
         "drop_upload": true                 the next upload is cut off half-way through its body
         "drop_download": true               the next download stops half-way through its body
         "slow_download": 0.5                downloads send their body in 4 pieces this far apart
+        "offline": true                     until set false again, every Drive request (not the
+                                            control ones) has its connection closed unanswered
         "batch": {"reverse": true, "error": [i], "nonjson": [i], "braceless": [i],
                   "content_id": {"i": "text, or null for none"}}
                                             the next batch answer so altered (i: answer part)
@@ -66,6 +68,7 @@ class Drive:
         self.rules = []
         self.once = {}
         self.slow = 0
+        self.offline = False
         self.counter = itertools.count(1)
 
     def new_id(self):
@@ -202,9 +205,18 @@ def parse_multipart(body, content_type):
     return result
 
 
+def hang_up(request):
+    """Closes the connection without an answer, as a network gone away would."""
+    request.handler.close_connection = True
+
+
 def register(app):
     def guarded(handler):
         def run(request):
+            with DRIVE.lock:
+                offline = DRIVE.offline
+            if offline:
+                return hang_up(request)
             if not authorised(request):
                 return error(401, "Request had invalid authentication credentials.")
             failure = forced(request.method, request.path, request.query)
@@ -252,8 +264,9 @@ def register(app):
     def upload(request):
         with DRIVE.lock:
             cut = DRIVE.once.pop("drop_upload", False)
-        read_body(app, request, cut)
-        if cut:
+            offline = DRIVE.offline
+        read_body(app, request, cut or offline)
+        if cut or offline:
             request.handler.close_connection = True
             return None
         return guarded(transfer)(request)
@@ -350,6 +363,8 @@ def register(app):
                     DRIVE.once[key] = settings[key]
             if "slow_download" in settings:
                 DRIVE.slow = float(settings["slow_download"])
+            if "offline" in settings:
+                DRIVE.offline = bool(settings["offline"])
         if expire:
             with ISSUED.lock:
                 for entry in ISSUED.access.values():

@@ -1,0 +1,109 @@
+#include "scripts/drive/ManifestGenerator.h"
+
+#include "platform/CryptoDigest.h"
+#include "platform/FileIO.h"
+#include "platform/JsonWriter.h"
+#include "platform/Storage.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace tesmora {
+
+namespace {
+
+QString storageRoot(const QString& storageFolder)
+{
+    QString folder = storageFolder.isEmpty() ? platform::storageDirectory() : storageFolder;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+} // namespace
+
+QByteArray BackupManifest::toJson() const
+{
+    platform::JsonWriter writer(platform::JsonIndent::Tab);
+    writer.reserve(256 + files.size() * 160);
+    writer.beginObject();
+    writer.key("app");
+    writer.value(QStringView(app));
+    writer.key("files");
+    writer.beginArray();
+    for (const ManifestEntry& entry : files) {
+        writer.beginObject();
+        writer.key("sha256");
+        writer.value(QStringView(entry.sha256));
+        writer.key("path");
+        writer.value(QStringView(entry.path));
+        writer.key("size");
+        writer.value(entry.size);
+        writer.endObject();
+    }
+    writer.endArray();
+    writer.key("schema");
+    writer.value(schema);
+    writer.key("generatedAt");
+    writer.value(generatedAt);
+    writer.endObject();
+    return writer.take();
+}
+
+QString ManifestGenerator::hashFile(const QString& path, qint64* bytesRead)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw platform::IoError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    platform::Sha256 hash;
+    // Hashed in pieces: memory stays flat whatever the file's size.
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 n = file.read(buffer.data(), buffer.size());
+        if (n < 0)
+            throw platform::IoError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        if (n == 0)
+            break;
+        hash.update(buffer.constData(), n);
+        total += n;
+    }
+    if (bytesRead)
+        *bytesRead = total;
+    return hash.finalHex();
+}
+
+BackupManifest ManifestGenerator::fromEntries(const std::vector<FileListUtil::Entry>& entries)
+{
+    BackupManifest manifest;
+    manifest.files.reserve(entries.size());
+    for (const FileListUtil::Entry& entry : entries) {
+        ManifestEntry item;
+        item.path = entry.path;
+        item.sha256 = hashFile(entry.path, &item.size);
+        manifest.files.push_back(std::move(item));
+    }
+    manifest.generatedAt = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    return manifest;
+}
+
+BackupManifest ManifestGenerator::generateSync(const QString& storageFolder)
+{
+    return fromEntries(FileListUtil::getFilesWithSizesSync(storageRoot(storageFolder)));
+}
+
+ManifestGenerator::ManifestGenerator(Callback callback, const QString& storageFolder) : _callback(std::move(callback))
+{
+    FileListUtil::getFilesWithSizes(storageRoot(storageFolder),
+                                    [this](const FileListUtil::Entries& entries) { onFilesListLoaded(entries); });
+}
+
+void ManifestGenerator::onFilesListLoaded(const std::vector<FileListUtil::Entry>& entries)
+{
+    const BackupManifest manifest = fromEntries(entries);
+    if (_callback)
+        _callback(manifest);
+    _callback = nullptr;
+}
+
+} // namespace tesmora

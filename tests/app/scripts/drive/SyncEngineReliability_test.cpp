@@ -1,0 +1,120 @@
+// Backups and restores when the connection fails them: a dropped upload, a network gone
+// for the rest of a run, a restore killed midway. Nothing is lost, nothing is doubled.
+#include "SyncEngineFixture.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+
+using namespace sync_engine_test;
+
+namespace {
+
+class Browser : public QObject {
+    Q_OBJECT
+public:
+    Browser() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~Browser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+class SyncEngineReliability : public SyncEngineTest {
+protected:
+    Browser browser;
+
+    void SetUp() override
+    {
+        SyncEngineTest::SetUp();
+        signIn(browser.opened);
+        write("#data/saves.json", "[]");
+        write("#data/alerts.json", "[]");
+        write("#assets/covers/a.jpg", QByteArray(20000, 'a'));
+        write("#assets/covers/b.jpg", QByteArray(20000, 'b'));
+    }
+    static QStringList pathsOn(const std::map<QString, QByteArray>& files)
+    {
+        QStringList paths;
+        for (const auto& [path, content] : files)
+            paths << path;
+        return paths;
+    }
+    const QStringList everything = {"Tesmora/#assets/covers/a.jpg", "Tesmora/#assets/covers/b.jpg",
+                                    "Tesmora/#data/alerts.json", "Tesmora/#data/saves.json", "Tesmora/index.json"};
+};
+
+} // namespace
+
+TEST_F(SyncEngineReliability, AnUploadDroppedMidBodyIsCountedAndSentAgainAlone)
+{
+    driveControl(JsonValue{{"drop_upload", true}});
+    EXPECT_EQ(finalText(runCore(false)), "FAILED Upload failed: 1 of 5 files were not uploaded");
+    const auto first = driveFiles();
+    EXPECT_EQ(first.count("Tesmora/#assets/covers/a.jpg"), 0u);
+
+    const size_t mark = server->requests().size();
+    EXPECT_EQ(finalText(runCore(false)), "COMPLETED Sync completes");
+    EXPECT_EQ(uploadsSince(mark), 2);
+    const auto files = driveFiles(); // also fails on any path held twice
+    EXPECT_EQ(pathsOn(files), everything);
+    EXPECT_EQ(files.at("Tesmora/#assets/covers/a.jpg"), QByteArray(20000, 'a'));
+}
+
+TEST_F(SyncEngineReliability, AfterTheNetworkWentAwayTheNextRunLeavesEveryPathOnce)
+{
+    // The connection goes after the second file.
+    const auto posted = runCore(false, {}, [](const SyncProgressMessage& m) {
+        if (m.current == 3)
+            driveControl(JsonValue{{"offline", true}});
+    });
+    driveControl(JsonValue{{"offline", false}});
+    EXPECT_EQ(finalText(posted), "FAILED Upload failed: 3 of 5 files were not uploaded");
+    EXPECT_EQ(driveFiles().size(), 2u);
+
+    EXPECT_EQ(finalText(runCore(false)), "COMPLETED Sync completes");
+    const auto files = driveFiles();
+    EXPECT_EQ(pathsOn(files), everything);
+    EXPECT_EQ(files.at("Tesmora/#data/saves.json"), "[]");
+    EXPECT_EQ(finalText(runCore(false)), "COMPLETED Nothing to upload");
+}
+
+TEST_F(SyncEngineReliability, ARestoreKilledMidwayLeavesEveryFileOldOrNew)
+{
+    ASSERT_EQ(finalText(runCore(false)), "COMPLETED Sync completes");
+    const auto onDrive = driveFiles();
+    // The machine's files have moved on since the backup; the restore brings the backup back.
+    std::map<QString, QByteArray> old;
+    for (const auto& [drivePath, content] : onDrive) {
+        const QString relative = drivePath.mid(QStringLiteral("Tesmora/").size());
+        old[relative] = "local " + relative.toUtf8();
+        write(relative, old[relative]);
+    }
+    driveControl(JsonValue{{"tokens", {"restore-once-token"}}, {"slow_download", 0.1}});
+
+    QProcess child;
+    child.start(QStringLiteral(TESMORA_BUILD_DIR "/restore_once"), {storage, QStringLiteral("restore-once-token")});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray out;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            out += child.readAllStandardOutput();
+            return out.contains("Download in progress: 3/");
+        },
+        30000))
+        << out.toStdString();
+    child.kill(); // SIGKILL: no chance to tidy up
+    ASSERT_TRUE(child.waitForFinished());
+    driveControl(JsonValue{{"slow_download", 0}});
+
+    int restored = 0;
+    for (const auto& [relative, before] : old) {
+        const QByteArray now = read(relative);
+        const QByteArray backedUp = onDrive.at("Tesmora/" + relative);
+        EXPECT_TRUE(now == before || now == backedUp) << relative.toStdString();
+        restored += now == backedUp && now != before ? 1 : 0;
+    }
+    EXPECT_GE(restored, 1);
+    EXPECT_LT(restored, int(old.size()));
+}
+
+#include "SyncEngineReliability_test.moc"

@@ -1,0 +1,251 @@
+// Restores against the Google and Drive stand-ins with a real sign-in: where each entry
+// of a Drive manifest may go, what is never asked for, the failures counted, and the
+// hand-over to the store (path rewrite, reloads, the reload offer, saves held).
+#include "SyncEngineFixture.h"
+
+#include "scripts/events/DataManagerEvent.h"
+#include "scripts/events/GlobalEventDispatcher.h"
+#include "views/core/notification/NotificationEvent.h"
+
+#include <QDesktopServices>
+#include <QDirIterator>
+
+using namespace sync_engine_test;
+using tesmora::DataManagerEvent;
+
+namespace {
+
+class Browser : public QObject {
+    Q_OBJECT
+public:
+    Browser() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~Browser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+const QString kRestoredId = QStringLiteral("0A1B2C3D-0000-4000-8000-00005F5E1000");
+
+QByteArray manifestText(const JsonValue& paths)
+{
+    JsonValue files = JsonValue::array();
+    for (const JsonValue& path : paths)
+        files.push_back({{"sha256", "00"}, {"path", path}, {"size", 1}});
+    return platform::writeJson(JsonValue{{"app", "Tesmora"}, {"files", files}, {"schema", 1}, {"generatedAt", 1.5}},
+                               platform::JsonIndent::Tab);
+}
+
+// Every file below folder with its content, relative paths as keys.
+std::map<QString, QByteArray> filesBelow(const QString& folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[path.mid(folder.size() + 1)] = platform::readFile(path);
+    }
+    return files;
+}
+
+class SyncEngineRestore : public SyncEngineTest {
+protected:
+    Browser browser;
+    int loads = 0;
+    int rewrites = 0;
+    std::vector<kit::ListenerId> busListeners;
+
+    void SetUp() override
+    {
+        SyncEngineTest::SetUp();
+        signIn(browser.opened);
+        auto* bus = tesmora::GlobalEventDispatcher::getInstance();
+        busListeners.push_back(bus->addEventListener(DataManagerEvent::COLLECTION_LOADED, [this](kit::Event&) { ++loads; }));
+        busListeners.push_back(bus->addEventListener(DataManagerEvent::PATHS_NORMALIZED, [this](kit::Event&) { ++rewrites; }));
+    }
+    void TearDown() override
+    {
+        for (kit::ListenerId id : busListeners)
+            tesmora::GlobalEventDispatcher::getInstance()->removeEventListener(id);
+        SyncEngineTest::TearDown();
+    }
+    // A restore through the engine, up to the reload offer.
+    SyncProgressMessage restore()
+    {
+        engine->restoreFromDrive();
+        EXPECT_TRUE(engine->isRunning());
+        const SyncProgressMessage last = finish();
+        EXPECT_EQ(recorded.reloads, 0) << "the reload is offered only after the path rewrite";
+        EXPECT_TRUE(waitUntil([&] { return recorded.reloads == 1; })) << "no reload offer";
+        return last;
+    }
+    QByteArray oneEntry() const { return platform::readFile(testing_support::testData("collections/one-entry.json")); }
+};
+
+} // namespace
+
+TEST_F(SyncEngineRestore, MapsEachEntryIntoTheStorageFolderAndCountsWhatItCannotRestore)
+{
+    const QString outside = QFileInfo(storage).absolutePath();
+    const QString planted = testing_support::makeTempDir(QStringLiteral("planted"));
+    ASSERT_TRUE(QFile::link(planted, local("escape")));
+    write("#data/saves.json", "[]");
+    write("logs-old.txt", "untouched");
+    const QByteArray tokens = read("#data/user_tokens.json");
+
+    const JsonValue paths = {
+        "C:\\Users\\Ann\\AppData\\Roaming\\Tesmora\\Tesmora\\#data\\saves.json",
+        "/home/bob/.local/share/Tesmora/Tesmora/#assets/covers/A.jpg",
+        "C:\\Tesmora\\logs\\new.txt",
+        "C:\\Tesmora\\#data\\user_tokens.json",
+        "C:\\Tesmora\\consent.json",
+        "C:\\Tesmora\\#assets\\search_thumb\\s.jpg",
+        "C:\\Tesmora\\sub\\index.json",
+        "C:\\Tesmora\\index.json",
+        "C:\\Tesmora\\..\\..\\outside.txt",
+        "C:\\Users\\Ann\\MyTesmora.png",
+        "D:\\elsewhere\\x.txt",
+        "/x/Tesmora/escape/planted.txt",
+        7,
+        "C:\\Tesmora\\#data\\missing.json",
+    };
+    const QByteArray manifest = manifestText(paths);
+    seedDrive({{"Tesmora/index.json", manifest},
+               {"Tesmora/#data/saves.json", oneEntry()},
+               {"Tesmora/#assets/covers/A.jpg", "cover"},
+               {"Tesmora/logs/new.txt", "log"},
+               {"Tesmora/#data/user_tokens.json", "someone else's tokens"},
+               {"Tesmora/consent.json", "{}"},
+               {"Tesmora/escape/planted.txt", "planted"},
+               {"outside.txt", "outside"}});
+    const auto outsideBefore = QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const size_t mark = server->requests().size();
+
+    const auto posted = runCore(true);
+    EXPECT_EQ(finalText(posted), "FAILED Download failed: 6 of 14 files were not restored");
+    int perFile = 0;
+    for (const auto& m : posted)
+        perFile += m.total ? 1 : 0;
+    EXPECT_EQ(perFile, 14) << "every entry is counted";
+    EXPECT_EQ(posted[2].currentFile, platform::toQString(paths[0]));
+
+    EXPECT_EQ(read("#data/saves.json"), oneEntry());
+    EXPECT_EQ(read("#assets/covers/A.jpg"), "cover");
+    EXPECT_EQ(read("logs/new.txt"), "log");
+    EXPECT_EQ(read("index.json"), manifest);
+    EXPECT_EQ(read("logs-old.txt"), "untouched");
+    EXPECT_EQ(read("#data/user_tokens.json"), tokens);
+    EXPECT_FALSE(QFile::exists(local("consent.json")));
+    EXPECT_TRUE(QDir(planted).isEmpty());
+    EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), outsideBefore);
+
+    // What a backup never sends is never asked for.
+    const auto all = server->requests();
+    for (size_t i = mark; i < all.size(); ++i) {
+        const QString query = QUrl::fromPercentEncoding(all[i].query.toUtf8());
+        for (const char* name : {"user_tokens.json", "consent.json", "search_thumb", "MyTesmora", "planted"})
+            EXPECT_FALSE(query.contains(QLatin1String(name))) << query.toStdString();
+    }
+}
+
+TEST_F(SyncEngineRestore, EveryEndIsFollowedByTheRewriteAndBothReloads)
+{
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> manifest; // none: no manifest on Drive
+        bool failFetch;
+        QString expected; // a prefix of the final phase
+    };
+    const std::vector<Case> cases = {
+        {"absent", std::nullopt, false, "Manifest not found"},
+        {"empty text", QByteArray(), false, "Manifest not found"},
+        {"no entries", QByteArray("{\"files\": []}"), false, "Manifest is empty"},
+        {"no files", QByteArray("{\"app\": \"Tesmora\"}"), false, "Manifest is empty"},
+        {"files not a list", QByteArray("{\"files\": 3}"), false, "Manifest is empty"},
+        {"not JSON", QByteArray("{\"files\": ["), false, "Download failed: "},
+        {"fetch failing", QByteArray("{}"), true, "Download failed: "},
+        {"complete", manifestText({"C:\\Tesmora\\#data\\saves.json"}), false, "Sync completes"},
+    };
+    makeEngine();
+    for (const Case& c : cases) {
+        driveControl(JsonValue{{"reset", true}});
+        if (c.manifest)
+            seedDrive({{"Tesmora/index.json", *c.manifest}, {"Tesmora/#data/saves.json", oneEntry()}});
+        if (c.failFetch)
+            driveControl(JsonValue{{"fail", {{{"path", "/drive/v3/files"}, {"method", "GET"}, {"status", 500}, {"body", "{}"}}}}});
+        recorded = {};
+        const int loadsBefore = loads;
+        const int rewritesBefore = rewrites;
+        const SyncProgressMessage last = restore();
+        EXPECT_TRUE(last.phase.startsWith(c.expected)) << c.name << ": " << last.phase.toStdString();
+        EXPECT_EQ(last.phaseType, c.expected == "Sync completes" ? SyncProgressType::COMPLETED : SyncProgressType::FAILED)
+            << c.name;
+        EXPECT_EQ(recorded.created, std::vector<bool>{true}) << c.name;
+        EXPECT_EQ(rewrites, rewritesBefore + 1) << c.name;
+        EXPECT_TRUE(waitUntil([&] { return loads == loadsBefore + 1; })) << c.name;
+        EXPECT_FALSE(store->savesHeld()) << c.name;
+    }
+    // The last restore brought the entry in, with its picture moved to this machine.
+    EXPECT_EQ(store->itemIDs(), QStringList{kRestoredId});
+    EXPECT_TRUE(read("#data/saves.json").contains(local("#assets/covers/A.jpg").toUtf8()));
+}
+
+TEST_F(SyncEngineRestore, ASaveDuringTheRestoreDoesNotOverwriteTheRestoredCollection)
+{
+    write("#data/saves.json", "[]");
+    store->loadCollection();
+    ASSERT_TRUE(waitUntil([&] { return loads == 1; }));
+    seedDrive({{"Tesmora/index.json", manifestText({"C:\\Tesmora\\#data\\saves.json", "C:\\Tesmora\\#assets\\big.bin"})},
+               {"Tesmora/#data/saves.json", oneEntry()},
+               {"Tesmora/#assets/big.bin", QByteArray(4000, 'b')}});
+    makeEngine();
+    driveControl(JsonValue{{"slow_download", 0.15}});
+    engine->restoreFromDrive();
+    // The collection file is restored while the run goes on; the user saves meanwhile.
+    ASSERT_TRUE(waitUntil([&] { return read("#data/saves.json") == oneEntry(); }, 20000));
+    ASSERT_TRUE(engine->isRunning());
+    store->saveCollection();
+    EXPECT_EQ(read("#data/saves.json"), oneEntry()) << "the save waits";
+    EXPECT_EQ(finish().phase, "Sync completes");
+    driveControl(JsonValue{{"slow_download", 0}});
+    ASSERT_TRUE(waitUntil([&] { return recorded.reloads == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return store->itemIDs() == QStringList{kRestoredId}; }));
+    waitUntil([] { return false; }, 200); // the waiting save runs after the load
+    EXPECT_TRUE(read("#data/saves.json").contains(kRestoredId.toUtf8()));
+}
+
+TEST_F(SyncEngineRestore, CancellingLeavesEveryFileOldOrNew)
+{
+    const std::vector<QString> names = {"#data/a.json", "#data/b.json", "#data/c.json", "#data/d.json"};
+    std::vector<std::pair<QString, QByteArray>> onDrive;
+    JsonValue paths = JsonValue::array();
+    for (const QString& name : names) {
+        write(name, "old " + name.toUtf8());
+        onDrive.push_back({"Tesmora/" + name, QByteArray(2000, 'n') + name.toUtf8()});
+        paths.push_back(("C:\\Tesmora\\" + QString(name).replace('/', '\\')).toStdString());
+    }
+    onDrive.push_back({"Tesmora/index.json", manifestText(paths)});
+    seedDrive(onDrive);
+    makeEngine();
+    driveControl(JsonValue{{"slow_download", 0.1}});
+    engine->restoreFromDrive();
+    ASSERT_TRUE(waitUntil([&] { return !recorded.messages.empty() && recorded.messages.back().total; }, 20000));
+    tesmora::NotificationEvent close(tesmora::NotificationEvent::EVENT_CLOSE_NOTIFICATION_ITEM,
+                                     tesmora::NotificationType::WORKING);
+    recorded.lastView->dispatchEvent(close);
+    const SyncProgressMessage last = finish();
+    driveControl(JsonValue{{"slow_download", 0}});
+    EXPECT_EQ(last.phase, "Process cancelled");
+    int replaced = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const QByteArray now = read(names[i]);
+        EXPECT_TRUE(now == "old " + names[i].toUtf8() || now == onDrive[i].second) << names[i].toStdString();
+        replaced += now == onDrive[i].second ? 1 : 0;
+    }
+    EXPECT_LT(replaced, int(names.size()));
+    EXPECT_TRUE(waitUntil([&] { return recorded.reloads == 1; }));
+    for (const auto& [relative, content] : filesBelow(storage))
+        EXPECT_FALSE(relative.contains(".tmp-")) << relative.toStdString();
+}
+
+#include "SyncEngineRestore_test.moc"
