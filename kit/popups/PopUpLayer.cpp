@@ -44,6 +44,26 @@ DisplayObject* PopUpLayer::overlayOf(const DisplayObject* popUp) const
     return e ? e->overlay.data() : nullptr;
 }
 
+DisplayObject* PopUpLayer::topPopUp() const
+{
+    for (auto it = _entries.rbegin(); it != _entries.rend(); ++it) {
+        if (it->popUp)
+            return it->popUp;
+    }
+    return nullptr;
+}
+
+DisplayObject* PopUpLayer::popUpOfChild(const DisplayObject* child) const
+{
+    if (!child)
+        return nullptr;
+    for (const Entry& e : _entries) {
+        if (e.popUp && (e.popUp == child || e.overlay == child))
+            return e.popUp;
+    }
+    return nullptr;
+}
+
 DisplayObject* PopUpLayer::add(DisplayObject* popUp, bool modal, bool centered)
 {
     if (!popUp)

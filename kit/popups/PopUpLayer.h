@@ -27,6 +27,10 @@ public:
     int popUpCount() const { return static_cast<int>(_entries.size()); }
     // The blocker behind a modal pop-up (null for others).
     DisplayObject* overlayOf(const DisplayObject* popUp) const;
+    // The pop-up shown last (above all others), or null.
+    DisplayObject* topPopUp() const;
+    // The pop-up that is child itself, or whose blocker child is; null for anything else.
+    DisplayObject* popUpOfChild(const DisplayObject* child) const;
 
     // Called by the stage.
     void setLayerSize(int width, int height);

@@ -5,6 +5,7 @@
 #include "kit/core/Stage.h"
 #include "kit/core/Window.h"
 #include "kit/display/Sprite.h"
+#include "kit/events/Event.h"
 #include "kit/popups/PopUpLayer.h"
 
 #include <QPointer>
@@ -62,6 +63,32 @@ bool PopUpManager::isPopUp(const DisplayObject* popUp)
 {
     PopUpLayer* layer = layerOf(popUp);
     return layer && layer->isPopUp(popUp);
+}
+
+bool PopUpManager::isTopMostPopUp(const DisplayObject* popUp)
+{
+    PopUpLayer* layer = layerOf(popUp);
+    return layer && layer->isPopUp(popUp) && layer->topPopUp() == popUp;
+}
+
+DisplayObject* PopUpManager::popUpContaining(const EventDispatcher* object)
+{
+    for (auto* o = dynamic_cast<const DisplayObject*>(object); o; o = o->parent()) {
+        if (PopUpLayer* layer = layerOf(o))
+            return layer->popUpOfChild(o);
+    }
+    return nullptr;
+}
+
+bool PopUpManager::isStageEventFor(const DisplayObject* popUp, const Event& event)
+{
+    if (!isTopMostPopUp(popUp))
+        return false;
+    const auto* target = dynamic_cast<const DisplayObject*>(event.target());
+    if (target && !target->stage())
+        return false;
+    const DisplayObject* holder = popUpContaining(target);
+    return !holder || holder == popUp;
 }
 
 void PopUpManager::centerPopUp(DisplayObject* popUp)

@@ -6,6 +6,8 @@ namespace kit {
 
 class Control;
 class DisplayObject;
+class Event;
+class EventDispatcher;
 
 // Shows display objects above everything else in the window: modal ones behind a
 // semi-transparent blocker that swallows the pointer events meant for what lies beneath
@@ -25,6 +27,18 @@ public:
     // Takes a shown pop-up off the screen; does nothing for one that is not shown.
     static DisplayObject* removePopUp(DisplayObject* popUp);
     static bool isPopUp(const DisplayObject* popUp);
+    // Whether popUp is shown and no other pop-up has been shown above it since.
+    static bool isTopMostPopUp(const DisplayObject* popUp);
+    // The shown pop-up that holds object (object itself, or one of its display
+    // ancestors), or whose modal blocker object is; null for anything outside every
+    // pop-up, such as the stage or the application's screens.
+    static DisplayObject* popUpContaining(const EventDispatcher* object);
+    // For a pop-up that closes itself on keys and clicks heard on the stage: whether
+    // such an event is its own to act on. It is while popUp is the topmost pop-up and
+    // the event's target lies in popUp, in its blocker or outside every pop-up. A target
+    // that left the stage while the event was delivered (an alert closed by that very
+    // key) counts as inside another pop-up: the event was that one's.
+    static bool isStageEventFor(const DisplayObject* popUp, const Event& event);
     static void centerPopUp(DisplayObject* popUp);
 
     // The application's root control: the one registered with set_topLevelApplication,

@@ -212,3 +212,91 @@ TEST_F(PopUpTest, TopLevelApplicationIsTheRegisteredRoot)
     EXPECT_EQ(dialog->stage(), stage);
     PopUpManager::set_topLevelApplication(nullptr);
 }
+
+TEST_F(PopUpTest, TheTopmostPopUpAndWhatEachPopUpHolds)
+{
+    auto* dialog = new Dialog(200, 100);
+    auto* inside = static_cast<Sprite*>(dialog->addChild(new Sprite));
+    auto* deeper = inside->addChild(new Sprite);
+    EXPECT_FALSE(PopUpManager::isTopMostPopUp(dialog)) << "not shown yet";
+    PopUpManager::addPopUp(dialog, content);
+    EXPECT_TRUE(PopUpManager::isTopMostPopUp(dialog));
+    DisplayObject* blocker = stage->popUpLayer()->overlayOf(dialog);
+
+    struct Case {
+        const char* what;
+        const EventDispatcher* object;
+        DisplayObject* holder;
+    };
+    const Case cases[] = {
+        {"the pop-up itself", dialog, dialog},
+        {"a child two levels down", deeper, dialog},
+        {"its blocker", blocker, dialog},
+        {"the screens beneath", content, nullptr},
+        {"the stage", stage, nullptr},
+        {"the layer", stage->popUpLayer(), nullptr},
+        {"nothing", nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PopUpManager::popUpContaining(c.object), c.holder) << c.what;
+
+    // Any pop-up shown later is above it, modal or not, until it goes.
+    auto* list = new Dialog(40, 40);
+    PopUpManager::addPopUp(list, content, false, false);
+    EXPECT_FALSE(PopUpManager::isTopMostPopUp(dialog));
+    EXPECT_TRUE(PopUpManager::isTopMostPopUp(list));
+    EXPECT_EQ(PopUpManager::popUpContaining(list), list);
+    PopUpManager::removePopUp(list);
+    EXPECT_TRUE(PopUpManager::isTopMostPopUp(dialog));
+    EXPECT_FALSE(PopUpManager::isTopMostPopUp(list));
+    EXPECT_EQ(PopUpManager::popUpContaining(list), nullptr) << "a removed pop-up holds nothing";
+    delete list;
+
+    PopUpManager::removePopUp(dialog);
+    EXPECT_FALSE(PopUpManager::isTopMostPopUp(dialog));
+    EXPECT_EQ(PopUpManager::popUpContaining(deeper), nullptr);
+    delete dialog;
+}
+
+TEST_F(PopUpTest, StageEventsBelongToTheTopmostPopUpUnlessAnotherOneTookThem)
+{
+    auto* dialog = new Dialog(200, 100);
+    dialog->set_name("dialog");
+    PopUpManager::addPopUp(dialog, content);
+    QStringList heard;
+    stage->addEventListener(MouseEvent::CLICK, [&](Event& e) {
+        heard << nameOf(e.target()) + (PopUpManager::isStageEventFor(dialog, e) ? ":own" : ":other");
+    });
+    stage->addEventListener(KeyboardEvent::KEY_DOWN, [&](Event& e) {
+        heard << nameOf(e.target()) + (PopUpManager::isStageEventFor(dialog, e) ? ":own" : ":other");
+    });
+    click({150, 150}); // on the dialog
+    click({10, 10});   // on its blocker
+    EXPECT_EQ(heard, QStringList({"dialog:own", ":own"}));
+
+    // A second modal pop-up (an alert) above it takes clicks and keys, also on its own
+    // blocker; Escape closes that alert while the key is still on its way to the stage.
+    heard.clear();
+    auto* alert = new Dialog(60, 40);
+    alert->set_name("alert");
+    PopUpManager::addPopUp(alert, content);
+    alert->addEventListener(KeyboardEvent::KEY_DOWN, [&](Event&) {
+        PopUpManager::removePopUp(alert);
+        alert->deleteLater();
+    });
+    click({200, 150}); // on the alert
+    click({150, 110}); // on the dialog, beneath the alert's blocker
+    KeyboardEvent escape(KeyboardEvent::KEY_DOWN, 27);
+    alert->dispatchEvent(escape);
+    EXPECT_EQ(heard, QStringList({"alert:other", ":other", "alert:other"}));
+    EXPECT_TRUE(PopUpManager::isTopMostPopUp(dialog)) << "the alert is gone";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    heard.clear();
+    click({150, 150});
+    EXPECT_EQ(heard, QStringList({"dialog:own"}));
+    PopUpManager::removePopUp(dialog);
+    click({150, 150});
+    EXPECT_EQ(heard, QStringList({"dialog:own", "content:other"})) << "a closed pop-up owns nothing";
+    delete dialog;
+}

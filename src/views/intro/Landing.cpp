@@ -5,6 +5,7 @@
 #include "scripts/services/ProductSite.h"
 #include "themes/AppTheme.h"
 #include "views/components/PopupLinks.h"
+#include "views/intro/AuthViewGoogle.h"
 #include "views/intro/AuthViewLocal.h"
 
 #include "kit/controls/Check.h"
@@ -85,8 +86,13 @@ void Landing::initialize()
     authNavigator = new kit::StackNavigator;
     authNavigator->set_layoutData(std::make_shared<kit::VerticalLayoutData>(80, 100));
     auto passOn = kit::StackAction::Listener([this](kit::Event& e) { this->passOn(e); });
-    authNavigator->addItem(kit::StackItem::withClass<AuthViewLocal>(AuthViewLocal::NAMESPACE,
-                                                                   {{ApplicationEvent::LOGGED_IN, passOn}}));
+    auto toDrive =
+        kit::StackAction::NewAction([](kit::Event&) { return kit::StackAction::Push(AuthViewGoogle::NAMESPACE); });
+    authNavigator->addItem(kit::StackItem::withClass<AuthViewLocal>(
+        AuthViewLocal::NAMESPACE, {{kit::Event::CHANGE, toDrive}, {ApplicationEvent::LOGGED_IN, passOn}}));
+    authNavigator->addItem(kit::StackItem::withClass<AuthViewGoogle>(
+        AuthViewGoogle::NAMESPACE,
+        {{kit::Event::COMPLETE, kit::StackAction::Pop()}, {ApplicationEvent::LOGGED_IN, passOn}}));
     body->addChild(authNavigator);
     authNavigator->set_rootItemID(AuthViewLocal::NAMESPACE);
 

@@ -18,6 +18,7 @@ Control (tests only):
                                  "delay": {"/token": 1.5}  answer that path so many seconds late
                                  "expire_access": true   every access token issued so far expires
                                  "revoke_refresh": true  every refresh token issued so far is revoked
+                                 "user_name": "..."      the user's display name from now on
     POST /__google/reset       forgets the control settings and every issued token
     GET  /__google/issued      {"codes": [...], "access": [...], "refresh": [...]}
 
@@ -205,7 +206,7 @@ def register(app):
             return failure
         if not ISSUED.bearer_ok(request):
             return error(401, "unauthorized", "Request had invalid authentication credentials.")
-        return json_response(USER)
+        return json_response(dict(USER, name=ISSUED.control.get("user_name", USER["name"])))
 
     @app.route("/__google/control", methods=["POST"])
     def control(request):

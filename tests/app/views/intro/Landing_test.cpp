@@ -2,6 +2,8 @@
 #include "app/views/core/PopupFixture.h"
 
 #include "scripts/events/ApplicationEvent.h"
+#include "scripts/services/GoogleAuth.h"
+#include "views/intro/AuthViewGoogle.h"
 #include "views/intro/AuthViewLocal.h"
 #include "views/intro/Landing.h"
 
@@ -140,6 +142,7 @@ TEST_F(LandingTest, TheChoiceBandHoldsBothOptionRowsInsideIt)
 
 TEST_F(LandingTest, TheDriveOptionIsPreselectedAndProceedsWithChange)
 {
+    GoogleAuth auth(GoogleAuth::Options{QStringLiteral("machine"), storage});
     Landing* landing = show();
     AuthViewLocal* choice = storageChoice(*landing);
     ASSERT_NE(choice, nullptr);
@@ -147,11 +150,13 @@ TEST_F(LandingTest, TheDriveOptionIsPreselectedAndProceedsWithChange)
     EXPECT_FALSE(choice->rbSelect2->selected());
     int changes = 0;
     int loggedIn = 0;
-    choice->addEventListener(kit::Event::CHANGE, [&](kit::Event&) { ++changes; });
+    // Heard before the navigator's own listener, which leaves the view.
+    choice->addEventListener(kit::Event::CHANGE, [&](kit::Event&) { ++changes; }, 1);
     landing->addEventListener(ApplicationEvent::LOGGED_IN, [&](kit::Event&) { ++loggedIn; });
     proceedButton(*choice)->dispatchEvent(kit::Button::TRIGGER);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(loggedIn, 0);
+    delete landing; // before the sign-in service its Drive view uses
 }
 
 TEST_F(LandingTest, TheLocalOptionIsPassedOnOnceFromTheLandingScreen)
@@ -171,6 +176,32 @@ TEST_F(LandingTest, TheLocalOptionIsPassedOnOnceFromTheLandingScreen)
     proceedButton(*choice)->dispatchEvent(kit::Button::TRIGGER);
     EXPECT_EQ(targets, QList<kit::EventDispatcher*>{landing});
     EXPECT_EQ(changes, 0);
+}
+
+TEST_F(LandingTest, TheDriveOptionLeadsToTheDriveViewWhichGoesBackOrIntoTheCollection)
+{
+    GoogleAuth auth(GoogleAuth::Options{QStringLiteral("machine"), storage});
+    Landing* landing = show();
+    int loggedIn = 0;
+    landing->addEventListener(ApplicationEvent::LOGGED_IN, [&](kit::Event& e) {
+        EXPECT_EQ(e.target(), landing);
+        ++loggedIn;
+    });
+    auto driveView = [&] { return dynamic_cast<AuthViewGoogle*>(landing->authNavigator->activeItemView()); };
+
+    proceedButton(*storageChoice(*landing))->dispatchEvent(kit::Button::TRIGGER);
+    AuthViewGoogle* google = driveView();
+    ASSERT_NE(google, nullptr);
+    EXPECT_FALSE(google->isOpenAsPopup);
+    google->btnBack->dispatchEvent(kit::Button::TRIGGER);
+    ASSERT_NE(storageChoice(*landing), nullptr) << "back to the storage choice";
+
+    proceedButton(*storageChoice(*landing))->dispatchEvent(kit::Button::TRIGGER);
+    ASSERT_NE(driveView(), nullptr);
+    driveView()->btnProceed->dispatchEvent(kit::Button::TRIGGER);
+    EXPECT_EQ(loggedIn, 1);
+    EXPECT_NE(driveView(), nullptr) << "the root navigator moves on, not this one";
+    delete landing; // before the sign-in service it uses
 }
 
 } // namespace

@@ -1,0 +1,433 @@
+#include "views/intro/AuthViewGoogle.h"
+
+#include "scripts/events/ApplicationEvent.h"
+#include "scripts/services/ProductSite.h"
+#include "themes/AppTheme.h"
+#include "views/components/DriveSyncOptions.h"
+
+#include "kit/controls/AssetLoader.h"
+#include "kit/controls/Button.h"
+#include "kit/controls/Label.h"
+#include "kit/core/Stage.h"
+#include "kit/events/Keyboard.h"
+#include "kit/events/KeyboardEvent.h"
+#include "kit/events/MouseEvent.h"
+#include "kit/layout/AnchorLayout.h"
+#include "kit/layout/AnchorLayoutData.h"
+#include "kit/layout/HorizontalLayout.h"
+#include "kit/layout/VerticalLayout.h"
+#include "kit/layout/VerticalLayoutData.h"
+#include "kit/popups/PopUpManager.h"
+#include "kit/skins/RectangleSkin.h"
+#include "platform/MainThread.h"
+
+#include <mutex>
+
+namespace tesmora {
+namespace {
+
+constexpr quint32 TITLE_COLOUR = 0x333333;
+constexpr quint32 HINT_COLOUR = 0xEDEDF5;
+constexpr quint32 BOX_BORDER = 0xCCCCCC;
+constexpr quint32 NOTE_BORDER = 0xFFCC33;
+constexpr quint32 NOTE_COLOUR = 0x663300;
+// Where the keys hint sits: this far left of the right edge, this far below the bottom.
+constexpr double HINT_FROM_RIGHT = 140;
+constexpr double HINT_BELOW = 6;
+
+const QString EXPLANATION_HTML = QStringLiteral(
+    "<b>When you click \u201CConnect to Google Drive\u201D:</b><br/><ul><li>You will be redirected to Google to "
+    "authorize access.</li><li>Tesmora will request permission to create and manage its own backup files.</li><li>The "
+    "application cannot browse or access files in your Google Drive other than those it creates or manages.</li><li>"
+    "Access can be revoked anytime from your Google Account settings.</li></ul><br/>Tesmora does not transmit your "
+    "Google data to the developer or any third party.");
+const QString ARTWORK_NOTE = QStringLiteral(
+    "Album artwork displayed in Discogs search results is retrieved via the Discogs API. Images may be temporarily "
+    "cached locally to improve browsing performance. Cached images are not included in Google Drive backups and are "
+    "not redistributed.");
+const QString REMOVE_AUTH_HTML = QStringLiteral("<font size='12'><a href='event:removeAuth'><font color='#1a73e8'><u>"
+                                                "Remove saved authentication</u></font></a></font>");
+
+QString introductionHtml()
+{
+    // The address is a setting: escaped, so it can add no markup.
+    const QString contact = ProductSite::contactAddress().toHtmlEscaped();
+    return QStringLiteral(
+               "Connect to Google Drive to enable secure cloud backups of your kesto data. This allows you to "
+               "restore your collection if you switch devices or reinstall the app. Currently available for "
+               "limited users. Request for access to <font color='#1a73e8'><u><a href='mailto:") +
+           contact + QStringLiteral("'>") + contact + QStringLiteral("</a></u></font>.");
+}
+
+void showInLayout(kit::Control* control, bool shown)
+{
+    if (!control)
+        return;
+    control->set_visible(shown);
+    control->set_includeInLayout(shown);
+}
+
+kit::TextFormat arial(double size, std::optional<quint32> colour = {}, std::optional<bool> bold = {},
+                      std::optional<bool> italic = {})
+{
+    return kit::TextFormat(AppTheme::DEFAULT_FONT, size, colour, bold, italic);
+}
+
+std::shared_ptr<kit::VerticalLayout> centredColumn(double gap)
+{
+    auto layout = std::make_shared<kit::VerticalLayout>();
+    layout->set_horizontalAlign(kit::HorizontalAlign::CENTER);
+    layout->set_verticalAlign(kit::VerticalAlign::MIDDLE);
+    layout->set_gap(gap);
+    return layout;
+}
+
+} // namespace
+
+// What a sign-in's completion holds of the view: the view while it lives. A completion on
+// another thread posts itself to the main thread under the mutex, so the view cannot end
+// between the test and the post; the post itself is dropped when the view ends first.
+struct AuthViewGoogle::Guard {
+    std::mutex mutex;
+    AuthViewGoogle* view = nullptr;
+};
+
+AuthViewGoogle::AuthViewGoogle() : oauthHandler(GoogleAuth::getInstance()), _guard(std::make_shared<Guard>())
+{
+    _guard->view = this;
+}
+
+AuthViewGoogle::~AuthViewGoogle()
+{
+    {
+        std::lock_guard lock(_guard->mutex);
+        _guard->view = nullptr;
+    }
+    stopTimers();
+}
+
+void AuthViewGoogle::initialize()
+{
+    set_layout(std::make_shared<kit::AnchorLayout>());
+    if (isOpenAsPopup)
+        buildKeysHint();
+
+    auto* column = new kit::LayoutGroup;
+    column->set_layoutData(kit::AnchorLayoutData::fill());
+    column->set_layout(centredColumn(10));
+    addChild(column);
+
+    auto* title = new kit::Label(QStringLiteral("Cloud Backup (Optioal)"));
+    title->set_textFormat(arial(14, TITLE_COLOUR, true));
+    column->addChild(title);
+
+    auto* introduction = new kit::Label;
+    introduction->set_wordWrap(true);
+    introduction->set_layoutData(std::make_shared<kit::VerticalLayoutData>(60));
+    kit::TextFormat introFormat = arial(AppTheme::FONT_SIZE);
+    introFormat.align = kit::TextFormatAlign::CENTER;
+    introduction->set_textFormat(introFormat);
+    introduction->set_htmlText(introductionHtml());
+    column->addChild(introduction);
+
+    buildBox(column);
+
+    if (!isOpenAsPopup) {
+        btnBack = new kit::Button(QStringLiteral("< Back"));
+        btnBack->addEventListener(kit::Button::TRIGGER, this, &AuthViewGoogle::onBackButton);
+        column->addChild(btnBack);
+    }
+
+    listen(oauthHandler, GoogleAuth::EVENT_AUTH_FAILED, [this](kit::Event& e) { onAuthFailed(e); });
+
+    kit::LayoutGroup::initialize();
+
+    if (isOpenAsPopup)
+        _armTimer = kit::setTimeout(
+            [this] {
+                _armTimer = {};
+                attachCloseListeners();
+            },
+            CLOSE_KEYS_DELAY_MS, this);
+    _checkTimer = kit::setTimeout(
+        [this] {
+            _checkTimer = {};
+            checkSavedAuth();
+        },
+        SAVED_CHECK_DELAY_MS, this);
+}
+
+void AuthViewGoogle::buildKeysHint()
+{
+    auto layout = std::make_shared<kit::HorizontalLayout>();
+    layout->set_verticalAlign(kit::VerticalAlign::MIDDLE);
+    layout->set_paddingRight(6);
+    layout->set_gap(2);
+    keysContainer = new kit::LayoutGroup;
+    keysContainer->set_autoSizeMode(kit::AutoSizeMode::CONTENT);
+    // Placed by update() below the bottom edge, outside the size the layout measures.
+    keysContainer->set_includeInLayout(false);
+    keysContainer->set_layout(layout);
+    keysContainer->addChild(new kit::AssetLoader(KEYS_HINT_IMAGE));
+    auto* word = new kit::Label(QStringLiteral("Disappear"));
+    word->set_textFormat(arial(14, HINT_COLOUR, true));
+    keysContainer->addChild(word);
+    addChild(keysContainer);
+}
+
+void AuthViewGoogle::buildBox(kit::LayoutGroup* column)
+{
+    auto* boxSkin = new kit::RectangleSkin(kit::FillStyle::None(), kit::LineStyle::SolidColor(1, BOX_BORDER));
+    boxSkin->set_cornerRadius(5);
+    auto boxLayout = centredColumn(10);
+    boxLayout->setPadding(16);
+    auto* box = new kit::LayoutGroup;
+    box->set_layoutData(std::make_shared<kit::VerticalLayoutData>(80));
+    box->set_autoSizeMode(kit::AutoSizeMode::CONTENT);
+    box->set_backgroundSkin(boxSkin);
+    box->set_layout(boxLayout);
+    column->addChild(box);
+
+    auto* explanation = new kit::Label;
+    explanation->set_wordWrap(true);
+    explanation->set_layoutData(std::make_shared<kit::VerticalLayoutData>(100));
+    explanation->set_htmlText(EXPLANATION_HTML);
+    box->addChild(explanation);
+
+    auto* note = new kit::LayoutGroup;
+    note->set_layoutData(std::make_shared<kit::VerticalLayoutData>(100));
+    note->set_autoSizeMode(kit::AutoSizeMode::CONTENT);
+    note->set_backgroundSkin(
+        new kit::RectangleSkin(kit::FillStyle::None(), kit::LineStyle::SolidColor(1, NOTE_BORDER)));
+    note->set_layout(std::make_shared<kit::AnchorLayout>());
+    auto* noteText = new kit::Label(ARTWORK_NOTE);
+    noteText->set_wordWrap(true);
+    noteText->set_textFormat(arial(12, NOTE_COLOUR));
+    noteText->set_layoutData(kit::AnchorLayoutData::fill(10));
+    note->addChild(noteText);
+    box->addChild(note);
+
+    btnAuth = new kit::Button(QStringLiteral("Connect to Google Drive"));
+    btnAuth->set_variant(AppTheme::THEME_BUTTON_LARGE_GREEN);
+    btnAuth->addEventListener(kit::Button::TRIGGER, this, &AuthViewGoogle::onAuthRequest);
+    box->addChild(btnAuth);
+
+    lblStatus = new kit::Label;
+    lblStatus->set_wordWrap(true);
+    kit::TextFormat statusFormat = arial(14, {}, {}, true);
+    statusFormat.align = kit::TextFormatAlign::CENTER;
+    lblStatus->set_textFormat(statusFormat);
+    showInLayout(lblStatus, false);
+    box->addChild(lblStatus);
+
+    if (isOpenAsPopup) {
+        driveSyncOptions = new DriveSyncOptions;
+        driveSyncOptions->addEventListener(DriveSyncOptions::EVENT_ACTION_TAKEN, this,
+                                           &AuthViewGoogle::onDriveSyncOptionTaken);
+        showInLayout(driveSyncOptions, false);
+        box->addChild(driveSyncOptions);
+    } else {
+        btnProceed = new kit::Button(QStringLiteral("Go into Kesto"));
+        btnProceed->addEventListener(kit::Button::TRIGGER, this, &AuthViewGoogle::onProceedToKesto);
+        showInLayout(btnProceed, false);
+        box->addChild(btnProceed);
+    }
+
+    lblRemoveAuth = new kit::Label;
+    lblRemoveAuth->set_textFormat(arial(11));
+    lblRemoveAuth->set_htmlText(REMOVE_AUTH_HTML);
+    lblRemoveAuth->addEventListener(kit::TextEvent::LINK, this, &AuthViewGoogle::onRemoveAuth);
+    showInLayout(lblRemoveAuth, false);
+    box->addChild(lblRemoveAuth);
+}
+
+void AuthViewGoogle::update()
+{
+    if (isOpenAsPopup && keysContainer && isInvalid(kit::InvalidationFlag::SIZE))
+        keysContainer->setPosition(width() - HINT_FROM_RIGHT, height() + HINT_BELOW);
+    kit::LayoutGroup::update();
+}
+
+void AuthViewGoogle::setStatus(const QString& text)
+{
+    lblStatus->set_text(text);
+    showInLayout(lblStatus, true);
+}
+
+void AuthViewGoogle::checkSavedAuth()
+{
+    if (oauthHandler->checkIfSavedAuthExists().isNull())
+        return;
+    setStatus(QStringLiteral("Found existing authentication. Connecting to Google Drive..."));
+    btnAuth->set_enabled(false);
+    _resumeTimer = kit::setTimeout(
+        [this] {
+            _resumeTimer = {};
+            resumeSavedAuth();
+        },
+        RESUME_DELAY_MS, this);
+}
+
+void AuthViewGoogle::resumeSavedAuth()
+{
+    _attempting = true;
+    oauthHandler->loadSaved(guardedCompletion());
+}
+
+void AuthViewGoogle::onAuthRequest(kit::Event&)
+{
+    setStatus(QStringLiteral("Opening browser for authentication..."));
+    btnAuth->set_enabled(false);
+    _attempting = true;
+    oauthHandler->startAuth(guardedCompletion());
+}
+
+GoogleAuth::Completion AuthViewGoogle::guardedCompletion()
+{
+    return [guard = _guard](const QString& accessToken) {
+        // The main thread alone sets and clears the view.
+        if (platform::isMainThread()) {
+            if (guard->view)
+                guard->view->applyAuthComplete(accessToken);
+            return;
+        }
+        std::lock_guard lock(guard->mutex);
+        if (guard->view)
+            guard->view->onAuthComplete(accessToken);
+    };
+}
+
+void AuthViewGoogle::onAuthComplete(const QString& accessToken)
+{
+    if (platform::isMainThread()) {
+        applyAuthComplete(accessToken);
+        return;
+    }
+    // Nothing of the view is touched here, off the main thread; the view is alive now
+    // (the caller knows) and the call is dropped if it ends before the loop turns.
+    platform::postToMain(this, [this, accessToken] { applyAuthComplete(accessToken); });
+}
+
+void AuthViewGoogle::applyAuthComplete(const QString& accessToken)
+{
+    _attempting = false;
+    if (accessToken.isNull())
+        return;
+    const std::optional<GoogleAuth::UserInfo> user = oauthHandler->userRedableInfo();
+    const QString name = user ? user->userName : QString();
+    // Plain text: the user's name is whatever the account calls itself.
+    setStatus(lblStatus->text() + QStringLiteral("\nAuthentication successful!\nWelcome ") + name +
+              QStringLiteral("! You're connected to Google Drive."));
+    showInLayout(lblRemoveAuth, true);
+    showInLayout(driveSyncOptions, true);
+    if (btnBack) {
+        btnBack->set_enabled(false);
+        showInLayout(btnProceed, true);
+    }
+}
+
+void AuthViewGoogle::onAuthFailed(kit::Event& event)
+{
+    if (!_attempting)
+        return;
+    _attempting = false;
+    const auto* failure = event.as<kit::TextEvent>();
+    setStatus(lblStatus->text() + QStringLiteral("\nAuthentication failed: ") +
+              (failure ? failure->text() : QString()));
+    btnAuth->set_enabled(true);
+}
+
+void AuthViewGoogle::onRemoveAuth(kit::Event&)
+{
+    oauthHandler->clearSavedAuth();
+    setStatus(
+        QStringLiteral("Saved authentication removed. You may need to authenticate again to access Google Drive."));
+    showInLayout(lblRemoveAuth, false);
+    showInLayout(driveSyncOptions, false);
+    btnAuth->set_enabled(true);
+}
+
+void AuthViewGoogle::onProceedToKesto(kit::Event&)
+{
+    stopTimers();
+    _attempting = false;
+    oauthHandler->cancelAuth();
+    ApplicationEvent loggedIn(ApplicationEvent::LOGGED_IN);
+    dispatchEvent(loggedIn);
+}
+
+void AuthViewGoogle::onBackButton(kit::Event&)
+{
+    stopTimers();
+    _attempting = false;
+    oauthHandler->cancelAuth();
+    dispatchEvent(kit::Event::COMPLETE);
+}
+
+void AuthViewGoogle::onDriveSyncOptionTaken(kit::Event&)
+{
+    if (isOpenAsPopup)
+        closePopup();
+}
+
+void AuthViewGoogle::attachCloseListeners()
+{
+    kit::Stage* onStage = stage();
+    if (!onStage || !_stageListeners.empty())
+        return;
+    _stageListeners.add(onStage, kit::MouseEvent::CLICK, [this](kit::Event& e) {
+        if (auto* click = e.as<kit::MouseEvent>())
+            onMouseClick(*click);
+    });
+    _stageListeners.add(onStage, kit::KeyboardEvent::KEY_DOWN, [this](kit::Event& e) {
+        if (auto* key = e.as<kit::KeyboardEvent>())
+            onKeyDown(*key);
+    });
+}
+
+void AuthViewGoogle::onKeyDown(kit::KeyboardEvent& event)
+{
+    if (event.keyCode() == kit::Keyboard::ESCAPE && kit::PopUpManager::isStageEventFor(this, event))
+        closePopup();
+}
+
+void AuthViewGoogle::onMouseClick(kit::MouseEvent& event)
+{
+    if (!stage() || !kit::PopUpManager::isStageEventFor(this, event))
+        return;
+    if (!getBounds(stage()).contains(event.stageX(), event.stageY()))
+        closePopup();
+}
+
+void AuthViewGoogle::closePopup()
+{
+    _stageListeners.clear();
+    stopTimers();
+    if (!kit::PopUpManager::isPopUp(this))
+        return;
+    kit::PopUpManager::removePopUp(this);
+    // Not disposed: a browser sign-in still running goes on and saves its tokens.
+    deleteLater();
+}
+
+void AuthViewGoogle::stopTimers()
+{
+    for (kit::TimeoutId* timer : {&_armTimer, &_checkTimer, &_resumeTimer}) {
+        if (*timer)
+            kit::clearTimeout(*timer);
+        *timer = {};
+    }
+}
+
+void AuthViewGoogle::dispose()
+{
+    if (disposed())
+        return;
+    stopTimers();
+    _stageListeners.clear();
+    _attempting = false;
+    oauthHandler->cancelAuth();
+    kit::LayoutGroup::dispose();
+}
+
+} // namespace tesmora
