@@ -8,8 +8,10 @@
 #include "scripts/ui/Spacer.h"
 #include "themes/AppTheme.h"
 #include "views/components/AboutPopup.h"
+#include "views/intro/AuthViewGoogle.h"
 
 #include "kit/controls/AssetLoader.h"
+#include "kit/core/System.h"
 #include "kit/controls/Button.h"
 #include "kit/controls/Label.h"
 #include "kit/controls/PopUpListView.h"
@@ -118,6 +120,7 @@ void UserAreaHeader::initialize()
     backup->set_buttonMode(true);
     backup->set_mouseChildren(false);
     backup->set_textFormat(kit::TextFormat(AppTheme::DEFAULT_FONT, AppTheme::FONT_SIZE, {}, {}, {}, true));
+    backup->addEventListener(kit::MouseEvent::CLICK, this, &UserAreaHeader::onSync);
     right->addChild(backup);
     _backupLink = backup;
     addChild(right);
@@ -181,6 +184,18 @@ void UserAreaHeader::onSearchKeyboardInput(kit::KeyboardEvent& event)
 void UserAreaHeader::onInfoClicked(kit::MouseEvent&)
 {
     kit::PopUpManager::addPopUp(new AboutPopup(), kit::PopUpManager::topLevelApplication(), true, true);
+}
+
+void UserAreaHeader::onSync(kit::MouseEvent&)
+{
+    // Sized from the screen, not the window, so the popup keeps its proportions in a small window.
+    const kit::Rectangle screen = kit::System::mainScreenBounds();
+    auto* view = new AuthViewGoogle();
+    view->isOpenAsPopup = true;
+    view->set_backgroundSkin(new kit::RectangleSkin(kit::FillStyle::SolidColor(0xF4F4F4)));
+    view->set_width(screen.width * DRIVE_POPUP_SCREEN_SHARE);
+    view->set_height(screen.height * DRIVE_POPUP_SCREEN_SHARE);
+    kit::PopUpManager::addPopUp(view, kit::PopUpManager::topLevelApplication(), true, true);
 }
 
 } // namespace tesmora

@@ -39,6 +39,7 @@ public:
     static constexpr double HEIGHT = 36;
     // The share of the header's width the search box takes.
     static constexpr double SEARCH_WIDTH_SHARE = 0.3;
+    static constexpr double DRIVE_POPUP_SCREEN_SHARE = 0.6;
 
     // discogsSearch: the search the scope "On Discogs" starts (default: the program's).
     explicit UserAreaHeader(DiscogsSearchManager* discogsSearch = nullptr);
@@ -51,6 +52,7 @@ public:
     void onSearchKeyboardInput(kit::KeyboardEvent& event);
     void onApplicationResized(kit::Event& event);
     void onInfoClicked(kit::MouseEvent& event);
+    void onSync(kit::MouseEvent& event);
 
     SearchTextInput* txtSearch() const { return _txtSearch; }
     kit::PopUpListView* ddlSearchType() const { return _ddlSearchType; }

@@ -12,6 +12,9 @@
 #include "scripts/services/DiscogsSearchManager.h"
 #include "scripts/ui/SearchTextInput.h"
 #include "views/components/AboutPopup.h"
+#include "views/intro/AuthViewGoogle.h"
+
+#include "kit/core/System.h"
 
 using namespace tesmora;
 using testing_support::waitUntil;
@@ -152,6 +155,24 @@ TEST_F(UserAreaHeaderTest, TheInformationIconOpensAbout)
     EXPECT_TRUE(kit::PopUpManager::isPopUp(popups.front()));
     kit::PopUpManager::removePopUp(popups.front());
     delete popups.front();
+}
+
+TEST_F(UserAreaHeaderTest, TheBackupLinkOpensTheDriveViewAtSixTenthsOfTheScreen)
+{
+    kit::MouseEvent click(kit::MouseEvent::CLICK, true, 0, 0, 0, 0);
+    header->backupLink()->dispatchEvent(click);
+    stage->validateNow();
+    const auto views = stage->findChildren<AuthViewGoogle*>();
+    ASSERT_EQ(views.size(), 1);
+    AuthViewGoogle* view = views.front();
+    EXPECT_TRUE(kit::PopUpManager::isPopUp(view));
+    EXPECT_TRUE(view->isOpenAsPopup);
+    const kit::Rectangle screen = kit::System::mainScreenBounds();
+    EXPECT_DOUBLE_EQ(view->width(), screen.width * 0.6);
+    EXPECT_DOUBLE_EQ(view->height(), screen.height * 0.6);
+    view->closePopup();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(stage->findChildren<AuthViewGoogle*>().empty());
 }
 
 } // namespace
