@@ -15,7 +15,9 @@
 #include "platform/Storage.h"
 #include "platform/Trace.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -54,6 +56,31 @@ TEST(ManifestResourcesTest, TheManifestLiesBelowTheRootPath)
     EXPECT_EQ(ManifestResources::preloadLibraries.front(), library);
     EXPECT_TRUE(ManifestResources::preloadLibraryNames.isEmpty());
     kit::Assets::unloadAll();
+}
+
+// A picture named in the code but missing from the manifest shows as an empty box, with no
+// error anywhere: every image id the sources name must be a manifest entry whose file exists.
+TEST(ManifestResourcesTest, EveryImageTheSourcesNameIsInTheManifest)
+{
+    auto library = kit::AssetLibrary::fromManifest(ASSETS + QStringLiteral("/manifest/default.json"));
+    ASSERT_TRUE(library);
+    static const QRegularExpression imageId(QStringLiteral(R"re("((?:theme/)?images/[A-Za-z0-9_]+\.png)")re"));
+    int named = 0;
+    QDirIterator sources(QStringLiteral(TESMORA_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                         QDir::Files, QDirIterator::Subdirectories);
+    while (sources.hasNext()) {
+        const QString path = sources.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto it = imageId.globalMatch(text); it.hasNext();) {
+            const QString id = it.next().captured(1);
+            ++named;
+            EXPECT_TRUE(library->exists(id)) << id.toStdString() << " named in " << path.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(ASSETS + QLatin1Char('/') + id)) << id.toStdString();
+        }
+    }
+    EXPECT_GT(named, 20) << "the scan found the sources";
 }
 
 TEST(WindowAttributesOfTheStart, ConfigAndArgumentsOverrideByName)
