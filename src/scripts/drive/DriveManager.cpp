@@ -235,6 +235,7 @@ DriveManager::Reply DriveManager::send(const Request& request)
     for (int attempt = 0;; ++attempt) {
         platform::HttpRequest http(request.url);
         http.method = request.method;
+        http.cancelToken = _cancelToken;
         for (qsizetype i = 0; i <= qsizetype(request.headers.size()); ++i) {
             if (i == request.authorizationAt)
                 http.addHeader("Authorization", "Bearer " + _accessToken.toUtf8());

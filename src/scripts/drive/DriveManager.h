@@ -12,6 +12,10 @@
 #include <random>
 #include <vector>
 
+namespace platform {
+class HttpCancelToken;
+}
+
 class QObject;
 
 namespace tesmora {
@@ -81,6 +85,9 @@ public:
 
     QString accessToken() const { return _accessToken; }
     void setTokenRenewer(TokenRenewer renewer) { _renewer = std::move(renewer); }
+    // Every request of this client watches the token: cancelling it (from any thread) ends the
+    // request in flight at once, as a failure, and every later one before it is sent.
+    void setCancelToken(std::shared_ptr<platform::HttpCancelToken> token) { _cancelToken = std::move(token); }
     // The boundaries' random source; seeded from the system unless a test seeds it.
     void seedRandom(quint64 seed) { _random.seed(seed); }
     // Why the last operation failed; nullopt when it succeeded or merely found nothing.
@@ -182,6 +189,7 @@ private:
 
     QString _accessToken;
     TokenRenewer _renewer;
+    std::shared_ptr<platform::HttpCancelToken> _cancelToken;
     // Folder ids by (parent id, nullopt for the root; name).
     std::map<std::pair<std::optional<QString>, QString>, QString> _existingFolderIDs;
     std::optional<Failure> _lastFailure;

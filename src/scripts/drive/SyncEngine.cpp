@@ -4,6 +4,7 @@
 #include "kit/popups/PopUpManager.h"
 #include "kit/time/Clock.h"
 #include "platform/FileIO.h"
+#include "platform/HttpCancelToken.h"
 #include "platform/Storage.h"
 #include "platform/Trace.h"
 #include "scripts/data/Constants.h"
@@ -225,6 +226,11 @@ bool SyncEngine::startRun(bool restore)
             // of an expired token renews it once through the sign-in.
             DriveManager drive(token);
             drive.setTokenRenewer([auth] { return auth->renewAccessToken(); });
+            // The program's exit (or the engine's end) must not wait for a transfer to finish:
+            // the job's cancellation also ends the request in flight.
+            auto request = std::make_shared<platform::HttpCancelToken>();
+            cancel.onCancel([request] { request->cancel(); });
+            drive.setCancelToken(request);
             run.drive = &drive;
             run.post = [slot](const SyncProgressMessage& m) { slot->post(m); };
             run.cancelled = [slot, cancel] { return cancel.isCancelled() || slot->terminateRequested(); };

@@ -3,12 +3,14 @@
 // hand-over to the store (path rewrite, reloads, the reload offer, saves held).
 #include "SyncEngineFixture.h"
 
+#include "platform/Background.h"
 #include "scripts/events/DataManagerEvent.h"
 #include "scripts/events/GlobalEventDispatcher.h"
 #include "views/core/notification/NotificationEvent.h"
 
 #include <QDesktopServices>
 #include <QDirIterator>
+#include <QElapsedTimer>
 
 using namespace sync_engine_test;
 using tesmora::DataManagerEvent;
@@ -244,6 +246,40 @@ TEST_F(SyncEngineRestore, CancellingLeavesEveryFileOldOrNew)
     }
     EXPECT_LT(replaced, int(names.size()));
     EXPECT_TRUE(waitUntil([&] { return recorded.reloads == 1; }));
+    for (const auto& [relative, content] : filesBelow(storage))
+        EXPECT_FALSE(relative.contains(".tmp-")) << relative.toStdString();
+}
+
+// The program's exit ends the engine while a file is coming down slowly: the transfer in
+// flight is cut off, not waited out, and every file is still whole (old or new).
+TEST_F(SyncEngineRestore, EndingTheEngineCutsOffTheTransferInFlight)
+{
+    write("#data/a.json", "old a");
+    const QByteArray fresh = QByteArray(2000, 'n');
+    seedDrive({{"Tesmora/#data/a.json", fresh}, {"Tesmora/index.json", manifestText({"/home/u/Tesmora/#data/a.json"})}});
+    makeEngine();
+    // Four pieces 20 s apart: a download that would take a minute.
+    driveControl(JsonValue{{"slow_download", 20}});
+    const size_t mark = server->requests().size();
+    engine->restoreFromDrive();
+    // The manifest's own download is the first to come down slowly.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto all = server->requests();
+            for (size_t i = mark; i < all.size(); ++i)
+                if (all[i].query.contains(QStringLiteral("alt=media")))
+                    return true;
+            return false;
+        },
+        20000));
+    QElapsedTimer ended;
+    ended.start();
+    engine.reset();
+    const qint64 tookMs = ended.elapsed();
+    driveControl(JsonValue{{"slow_download", 0}});
+    EXPECT_LT(tookMs, platform::kExitBound.count()) << "the engine gave up waiting for its worker";
+    const QByteArray now = read("#data/a.json");
+    EXPECT_TRUE(now == "old a" || now == fresh);
     for (const auto& [relative, content] : filesBelow(storage))
         EXPECT_FALSE(relative.contains(".tmp-")) << relative.toStdString();
 }
