@@ -1,0 +1,359 @@
+// The collection screens in a real X window, driven through the X server (xdotool) as a
+// person would: the program started on a storage folder of 40 entries (local thumbnails,
+// cassettes, imports whose pictures the stand-in serves), from the landing screen with
+// local storage into the collection grid, sorted by "Title", searched, one entry opened
+// in the form and "Return" back to the same grid. The screen is grabbed at every step.
+//
+// The test starts this same test program a second time as the program's host, on Qt's
+// xcb platform against a private Xvfb: ListingXvfbHost runs the program's own start-up
+// and, whenever what it shows changes, prints one "state" line saying which screen is up,
+// where the controls the next step needs are, and what the grid holds.
+#include "ApplicationMain.h"
+#include "Tesmora.h"
+#include "scripts/data/FormItems.h"
+#include "scripts/managers/ConsentManager.h"
+#include "scripts/services/CheckKill.h"
+#include "scripts/vos/TesmoraItem.h"
+#include "support/FakeServer.h"
+#include "support/TestSupport.h"
+#include "support/Xvfb.h"
+#include "views/addEdit/AddEditKestoItem.h"
+#include "views/intro/AuthViewLocal.h"
+#include "views/listing/ListingMain.h"
+#include "views/listing/ListingStock.h"
+#include "views/listing/UserAreaHeader.h"
+#include "views/renderers/CheckboxItemRenderer.h"
+#include "scripts/ui/SearchTextInput.h"
+
+#include "platform/FileIO.h"
+
+#include "kit/controls/Button.h"
+#include "kit/controls/PopUpListView.h"
+#include "kit/controls/Radio.h"
+#include "kit/controls/TextInput.h"
+#include "kit/lists/GridView.h"
+#include "kit/lists/ItemRenderer.h"
+#include "kit/lists/ListView.h"
+#include "kit/navigation/StackNavigator.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using testing_support::Xvfb;
+
+namespace {
+
+// Set for the host process only: the storage folder it runs on.
+constexpr char HOST_STORAGE[] = "TESMORA_LISTING_XVFB_STORAGE";
+
+// Where an object's centre lies in the window, as "x,y"; "-" when it is not on the stage.
+QString centreOf(const kit::DisplayObject* object)
+{
+    if (!object || !object->stage() || !object->visible())
+        return QStringLiteral("-");
+    const kit::Point p = object->localToGlobal({object->width() / 2, object->height() / 2});
+    return QStringLiteral("%1,%2").arg(qRound(p.x)).arg(qRound(p.y));
+}
+
+// What the host's window shows, in one line: the screen, then what the next step needs.
+QString describe(const tesmora::Tesmora& root)
+{
+    kit::DisplayObject* active = root.navigator ? root.navigator->activeItemView() : nullptr;
+    if (auto* form = dynamic_cast<tesmora::AddEditKestoItem*>(active)) {
+        const auto& entry = form->editingItem();
+        return QStringLiteral("state form entry=[%1] field=[%2] return=%3")
+            .arg(entry ? entry->title() : QStringLiteral("(new)"), form->txtTitle()->text(),
+                 centreOf(form->btnReturn()));
+    }
+    if (auto* listing = dynamic_cast<tesmora::ListingMain*>(active)) {
+        tesmora::ListingStock* stock = listing->listingLocal();
+        kit::PopUpListView* sort = stock->ddlSort();
+        const auto* option = std::any_cast<tesmora::FormItems::SortOption>(&sort->selectedItem());
+        QStringList titles;
+        const auto& rows = stock->dgListing()->dataProvider();
+        for (int i = 0; rows && i < rows->length(); ++i) {
+            const std::any row = rows->itemAt(i);
+            const auto* entry = std::any_cast<tesmora::ListingStock::Item>(&row);
+            titles << (entry && *entry ? (*entry)->title() : QStringLiteral("?"));
+        }
+        // The option "Title" of the open sort list.
+        QString titleOption = QStringLiteral("-");
+        if (sort->isOpen() && sort->listView()) {
+            for (auto* cell : sort->listView()->findChildren<kit::ItemRenderer*>()) {
+                const auto* o = std::any_cast<tesmora::FormItems::SortOption>(&cell->data());
+                if (o && o->label == QStringLiteral("Title") && cell->stage())
+                    titleOption = centreOf(cell);
+            }
+        }
+        // The edit button of the grid's first row.
+        QString edit = QStringLiteral("-");
+        std::shared_ptr<tesmora::TesmoraItem> first;
+        if (rows && rows->length() > 0) {
+            const std::any row = rows->itemAt(0);
+            if (const auto* entry = std::any_cast<tesmora::ListingStock::Item>(&row))
+                first = *entry;
+        }
+        for (auto* cell : stock->dgListing()->findChildren<tesmora::CheckboxItemRenderer*>()) {
+            const auto owned = tesmora::CheckboxItemRenderer::entryOf(cell->data());
+            if (first && owned.get() == first.get() && cell->stage() && cell->btnEdit())
+                edit = centreOf(cell->btnEdit());
+        }
+        return QStringLiteral("state listing sort=[%1] search=[%2] sortbox=%3 title=%4 searchbox=%5 edit=%6 rows=[%7]")
+            .arg(option ? option->label : QStringLiteral("?"), stock->currentSearch().value_or(QStringLiteral("(none)")),
+                 centreOf(sort), titleOption, centreOf(listing->header()->txtSearch()), edit, titles.join(u'|'));
+    }
+    for (auto* local : root.findChildren<tesmora::AuthViewLocal*>()) {
+        if (!local->stage() || !local->rbSelect2)
+            continue;
+        QString proceed = QStringLiteral("-");
+        for (auto* button : local->findChildren<kit::Button*>()) {
+            if (button->text() == QStringLiteral("Proceed?"))
+                proceed = centreOf(button);
+        }
+        return QStringLiteral("state landing local=%1 selected=%2 proceed=%3")
+            .arg(centreOf(local->rbSelect2))
+            .arg(local->rbSelect2->selected() ? 1 : 0)
+            .arg(proceed);
+    }
+    return QStringLiteral("state other");
+}
+
+void say(const QString& line)
+{
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+// The host's side: only when the test below starts this program for it.
+TEST(ListingXvfbHost, RunsTheProgramAndSaysWhatItShows)
+{
+    const QString storage = qEnvironmentVariable(HOST_STORAGE);
+    if (storage.isEmpty())
+        GTEST_SKIP() << "the window side of ListingXvfb.LandingToTheGridSortSearchEditAndBack, which starts it";
+    // The test program gives every process a private storage folder: this one runs on the fixture's.
+    qputenv("TESMORA_STORAGE_DIR", storage.toUtf8());
+    // Consent given before, and the remote switch answered offline: no popup, no network.
+    tesmora::ConsentManager(storage).recordConsent();
+    tesmora::CheckKill::setConnectivityCheck([] { return false; });
+
+    QString last;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&last] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            const auto roots = widget->findChildren<tesmora::Tesmora*>();
+            if (roots.isEmpty())
+                continue;
+            const QString now = describe(*roots.front());
+            if (now != last)
+                say(now);
+            last = now;
+        }
+    });
+    watch.start(150);
+    const int result = tesmora::ApplicationMain::create(
+        {{QStringLiteral("rootPath"), QStringLiteral(TESMORA_SOURCE_DIR "/assets/")}}, {});
+    tesmora::CheckKill::setConnectivityCheck(nullptr);
+    EXPECT_EQ(result, 0);
+}
+
+// The fixture copied to a fresh folder, its imports' pictures at base.
+QString copyFixture(const QString& base)
+{
+    const QString storage = testing_support::makeTempDir(QStringLiteral("listing-xvfb"));
+    const QString from = testing_support::testData(QStringLiteral("listing-storage"));
+    QDir().mkpath(storage + QStringLiteral("/#data"));
+    QDir().mkpath(storage + QStringLiteral("/#assets/thumb"));
+    QString saves = QString::fromUtf8(platform::readFile(from + QStringLiteral("/#data/saves.json")));
+    saves.replace(QStringLiteral("{base}"), base);
+    platform::writeTextAtomic(storage + QStringLiteral("/#data/saves.json"), saves);
+    for (const QString& name : QDir(from + QStringLiteral("/#assets/thumb")).entryList(QDir::Files))
+        QFile::copy(from + QStringLiteral("/#assets/thumb/") + name, storage + QStringLiteral("/#assets/thumb/") + name);
+    return storage;
+}
+
+// The host started on an X server; its state lines are read in order.
+struct ProgramHost {
+    ProgramHost(const Xvfb& xvfb, const QString& storage)
+    {
+        QProcessEnvironment environment = xvfb.environment();
+        environment.insert(QString::fromLatin1(HOST_STORAGE), storage);
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        // The maker's feeds at a closed local port: the run never reaches the real site.
+        environment.insert(QStringLiteral("TESMORA_UPDATE_FEED_URL"), QStringLiteral("https://127.0.0.1:9/updater.xml"));
+        environment.insert(QStringLiteral("TESMORA_REMOTE_SWITCH_URL"), QStringLiteral("https://127.0.0.1:9/checkk.json"));
+        process.setProcessEnvironment(environment);
+        process.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=ListingXvfbHost.RunsTheProgramAndSaysWhatItShows")});
+    }
+    ~ProgramHost()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    // The first state line after the ones already taken that matches pattern (or an empty
+    // match when the host ends or time runs out).
+    QRegularExpressionMatch waitFor(const QString& pattern, int timeoutMs = 30000)
+    {
+        const QRegularExpression line(QStringLiteral("^") + pattern + QStringLiteral("$"),
+                                      QRegularExpression::MultilineOption);
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            const QRegularExpressionMatch match = line.match(output, taken);
+            if (match.hasMatch()) {
+                taken = match.capturedEnd();
+                return match;
+            }
+            if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
+                return match;
+            process.waitForReadyRead(100);
+            output += QString::fromLocal8Bit(process.readAllStandardError());
+        }
+    }
+
+    QProcess process;
+    QString output;
+    qsizetype taken = 0;
+};
+
+TEST(ListingXvfb, LandingToTheGridSortSearchEditAndBack)
+{
+    testing_support::FakeServer server(QStringList{QStringLiteral("https")}, QStringList{QStringLiteral("pictures")});
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    server.trustTestCa();
+    const QString storage = copyFixture(server.url(QString(), QStringLiteral("https")));
+
+    Xvfb xvfb({1920, 1080});
+    ASSERT_TRUE(xvfb.running()) << xvfb.error().toStdString();
+    ProgramHost host(xvfb, storage);
+    const QString point = QStringLiteral("(\\d+),(\\d+)");
+
+    QRegularExpressionMatch landing = host.waitFor(QStringLiteral("state landing local=") + point +
+                                                       QStringLiteral(" selected=0 proceed=") + point,
+                                                   90000);
+    ASSERT_TRUE(landing.hasMatch()) << host.output.toStdString();
+    const quint32 window = xvfb.findWindow(QStringLiteral("Tesmora"));
+    ASSERT_NE(window, 0u);
+    const QRect expected(192, 76, 1536, 928);
+    std::optional<QRect> frame;
+    testing_support::waitUntil([&] {
+        frame = xvfb.windowGeometry(window);
+        return frame == expected;
+    }, 5000);
+    ASSERT_EQ(frame, expected) << "80 % by 86 % of the screen, centred";
+
+    int step = 0;
+    auto grab = [&](const QString& name) {
+        // The frame after the change has been painted.
+        testing_support::waitUntil([] { return false; }, 400);
+        const QImage screen = xvfb.grabScreen();
+        ASSERT_FALSE(screen.isNull());
+        screen.save(testing_support::artefactDir() + QStringLiteral("/xvfb-listing-%1-%2.png").arg(++step).arg(name));
+    };
+    auto run = [&](const QStringList& arguments) {
+        ASSERT_TRUE(xvfb.xdotool(arguments).has_value()) << arguments.join(u' ').toStdString();
+    };
+    auto click = [&](const QRegularExpressionMatch& state, int capture) {
+        const int x = frame->x() + state.captured(capture).toInt();
+        const int y = frame->y() + state.captured(capture + 1).toInt();
+        run({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y)});
+        run({QStringLiteral("click"), QStringLiteral("1")});
+    };
+    grab(QStringLiteral("landing"));
+
+    // Local storage, then "Proceed?".
+    click(landing, 1);
+    landing = host.waitFor(QStringLiteral("state landing local=") + point + QStringLiteral(" selected=1 proceed=") + point);
+    ASSERT_TRUE(landing.hasMatch()) << host.output.toStdString();
+    grab(QStringLiteral("local-storage"));
+    click(landing, 3);
+
+    // The grid shows the whole fixture, newest addition first as the file holds it.
+    const QString listing = QStringLiteral("state listing sort=\\[(.*)\\] search=\\[(.*)\\] sortbox=(?:") + point +
+                            QStringLiteral(") title=(?:-|") + point + QStringLiteral(") searchbox=(?:") + point +
+                            QStringLiteral(") edit=(?:-|") + point + QStringLiteral(") rows=\\[(.*)\\]");
+    QRegularExpressionMatch grid = host.waitFor(listing + QStringLiteral(""));
+    for (int tries = 0; grid.hasMatch() && grid.captured(11).count(u'|') != 39 && tries < 20; ++tries)
+        grid = host.waitFor(listing);
+    ASSERT_TRUE(grid.hasMatch()) << host.output.toStdString();
+    EXPECT_EQ(grid.captured(1), QStringLiteral("Date addition"));
+    EXPECT_EQ(grid.captured(2), QStringLiteral("(none)"));
+    const QStringList loaded = grid.captured(11).split(u'|');
+    ASSERT_EQ(loaded.size(), 40);
+    EXPECT_EQ(loaded.front(), QStringLiteral("Import Six"));
+    EXPECT_EQ(loaded.back(), QStringLiteral("Heartbeat Sessions"));
+    grab(QStringLiteral("grid"));
+
+    // Sort by "Title": open the list, pick the option.
+    click(grid, 3);
+    QRegularExpressionMatch open;
+    do
+        open = host.waitFor(listing);
+    while (open.hasMatch() && open.captured(5).isEmpty());
+    ASSERT_TRUE(open.hasMatch()) << host.output.toStdString();
+    grab(QStringLiteral("sort-list"));
+    click(open, 5);
+    QRegularExpressionMatch sorted;
+    do
+        sorted = host.waitFor(listing);
+    while (sorted.hasMatch() && sorted.captured(1) != QStringLiteral("Title"));
+    ASSERT_TRUE(sorted.hasMatch()) << host.output.toStdString();
+    const QStringList byTitle = sorted.captured(11).split(u'|');
+    ASSERT_EQ(byTitle.size(), 40);
+    // UTF-16 code units, case-sensitive: capitals before small letters, "É" after "Z".
+    EXPECT_EQ(byTitle.front(), QStringLiteral("BEAT BOX"));
+    EXPECT_EQ(byTitle.at(1), QStringLiteral("Bea"));
+    EXPECT_EQ(byTitle.at(byTitle.size() - 2), QStringLiteral("alpha Waves"));
+    EXPECT_EQ(byTitle.back(), QStringLiteral("\u00C9migr\u00E9"));
+    EXPECT_TRUE(std::is_sorted(byTitle.begin(), byTitle.end(),
+                               [](const QString& a, const QString& b) { return QString::compare(a, b) < 0; }));
+    grab(QStringLiteral("sorted"));
+
+    // Search a title: "beat" in the header's box, then Enter.
+    click(sorted, 7);
+    run({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("beat")});
+    run({QStringLiteral("key"), QStringLiteral("Return")});
+    QRegularExpressionMatch searched;
+    do
+        searched = host.waitFor(listing);
+    while (searched.hasMatch() && (searched.captured(2) != QStringLiteral("beat") || searched.captured(9).isEmpty()));
+    ASSERT_TRUE(searched.hasMatch()) << host.output.toStdString();
+    const QStringList found = {QStringLiteral("BEAT BOX"), QStringLiteral("Heartbeat Sessions"),
+                               QStringLiteral("Imported Heartbeat"), QStringLiteral("Offbeat")};
+    EXPECT_EQ(searched.captured(1), QStringLiteral("Title"));
+    EXPECT_EQ(searched.captured(11).split(u'|'), found) << "sorted by title, \"Bea\" left out";
+    grab(QStringLiteral("searched"));
+
+    // Edit the first row: the form shows that entry.
+    click(searched, 9);
+    const QRegularExpressionMatch form =
+        host.waitFor(QStringLiteral("state form entry=\\[(.*)\\] field=\\[BEAT BOX\\] return=") + point);
+    ASSERT_TRUE(form.hasMatch()) << host.output.toStdString();
+    EXPECT_EQ(form.captured(1), QStringLiteral("BEAT BOX"));
+    grab(QStringLiteral("form"));
+
+    // "Return": the same grid, with its sort and search in force.
+    click(form, 2);
+    const QRegularExpressionMatch back = host.waitFor(listing);
+    ASSERT_TRUE(back.hasMatch()) << host.output.toStdString();
+    EXPECT_EQ(back.captured(1), QStringLiteral("Title"));
+    EXPECT_EQ(back.captured(2), QStringLiteral("beat"));
+    EXPECT_EQ(back.captured(11).split(u'|'), found);
+    grab(QStringLiteral("returned"));
+
+    ASSERT_TRUE(xvfb.closeWindow(window));
+    EXPECT_TRUE(host.process.waitForFinished(20000));
+}
+
+} // namespace
