@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes the storage folder the listing's X-server test starts the program on: a
 collection of 40 entries (vinyls, CDs, cassettes, Discogs imports) in "#data/saves.json"
-and their local thumbnails under "#assets/thumb". Imports point at "{base}/picture/...",
-which the test replaces with its stand-in's address. Run it again after changing it and
-commit what it writes."""
+and their local thumbnails under "#assets/thumb". The program stores a local picture as
+the absolute path of its file in this machine's storage folder and reads it unchanged, so
+local pictures point at "{storage}/#assets/...", which the test replaces with the folder it
+copies the fixture to; imports point at "{base}/picture/...", which the test replaces with
+its stand-in's address. Run it again after changing it and commit what it writes."""
 
 import json
 import os
@@ -11,7 +13,7 @@ import struct
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OLD_HOME = "/home/someone/.local/share/Tesmora/Tesmora/"
+STORAGE = "{storage}/"
 
 TITLES = [
     ("Heartbeat Sessions", "Mira Solberg", "Vinyl"), ("Paper Suns", "The Quiet Harbours", "CD"),
@@ -62,7 +64,7 @@ def entry(i, title, artist, kind, imported):
         thumb = "{base}/picture/150x150.png?color=%02x%02x%02x" % COLOURS[i % len(COLOURS)]
         cover = thumb.replace("150x150", "600x600")
     else:
-        thumb = OLD_HOME + "#assets/thumb/%s.png" % ident
+        thumb = STORAGE + "#assets/thumb/%s.png" % ident
         cover = thumb
     way = [None, "Purchased", "Gifted", "Inherited", "Purchased", "Lost"][i % 6] if not imported else None
     price = [0, 7, 7.5, 12.5, 19.99][i % 5] if way == "Purchased" else 0

@@ -24,6 +24,7 @@
 #include "scripts/services/DiscogsSearchManager.h"
 #include "scripts/ui/SearchTextInput.h"
 #include "scripts/utils/AlertManager.h"
+#include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/utils/NotificationManager.h"
 #include "scripts/vos/TesmoraItem.h"
 #include "views/addEdit/AddEditKestoItem.h"
@@ -43,13 +44,15 @@ using testing_support::waitUntil;
 
 namespace {
 
-// The fixture collection of the X-server test, with its remote pictures pointing nowhere.
+// The fixture collection of the X-server test, its local pictures in the copy's storage
+// folder and its remote pictures pointing nowhere.
 void copyFixtureStorage(const QString& storage)
 {
     const QString from = testing_support::testData(QStringLiteral("listing-storage"));
     QDir().mkpath(storage + QStringLiteral("/#data"));
     QDir().mkpath(storage + QStringLiteral("/#assets/thumb"));
     QString saves = QString::fromUtf8(platform::readFile(from + QStringLiteral("/#data/saves.json")));
+    saves.replace(QStringLiteral("{storage}"), storage);
     saves.replace(QStringLiteral("{base}"), QStringLiteral("https://127.0.0.1:9"));
     platform::writeTextAtomic(storage + QStringLiteral("/#data/saves.json"), saves);
     for (const QString& name : QDir(from + QStringLiteral("/#assets/thumb")).entryList(QDir::Files))
@@ -228,6 +231,21 @@ TEST_F(UserAreaTest, ScreenshotsInLargeAndSmallRowsWithASearch)
     enter(QStringLiteral("a"), 0);
     ASSERT_LT(shownRows(), 40);
     stage->validateNow();
+    // The local pictures on show are the files in the storage folder, found and drawn.
+    const auto localThumbs = [&] {
+        QList<BorderedThumbnail*> local;
+        for (BorderedThumbnail* thumb : view->listingLocal()->dgListing()->findChildren<BorderedThumbnail*>()) {
+            if (thumb->currentUrl().startsWith(storage + QStringLiteral("/#assets/thumb/")))
+                local.push_back(thumb);
+        }
+        return local;
+    };
+    ASSERT_FALSE(localThumbs().isEmpty());
+    EXPECT_TRUE(waitUntil([&] {
+        const auto local = localThumbs();
+        return std::all_of(local.begin(), local.end(),
+                           [](BorderedThumbnail* t) { return t->loadState() == BorderedThumbnail::STATE_LOADED; });
+    }));
     waitUntil([] { return false; }, 300);
     stage->validateNow();
     kit::test::saveScreenshot(*view, QStringLiteral("listing-user-area-large-search"));
