@@ -711,10 +711,36 @@ TEST_F(AddEditFormTest, TimersDoNotOutliveTheForm)
     settle(); // under the address checker, a step that still ran would touch freed memory
 }
 
-TEST_F(AddEditFormTest, AtTheSmallestWindowNoTabIsCut)
+TEST_F(AddEditFormTest, AtTheSmallestWindowNoLabelOrTabIsCut)
 {
     AddEditKestoItem* form = openAtTheSmallestWindow();
     settle();
+    // Every label the user can see, in each acquisition tab: its text whole, on one line,
+    // and a required marker inside its item.
+    int seen = 0;
+    for (int way = 0; way < 6; ++way) {
+        form->ddlAcquiringTypes()->set_selectedIndex(way);
+        stage->validateNow();
+        for (kit::FormItem* item : form->findChildren<kit::FormItem*>()) {
+            if (!item->isVisibleTo(form) || item->text().isEmpty())
+                continue;
+            ++seen;
+            const std::string name = item->text().toStdString();
+            const QSizeF line = item->textDisplay()->measure();
+            EXPECT_NEAR(item->textDisplay()->displayWidth(), line.width(), 0.5) << name << " shows whole";
+            EXPECT_NEAR(item->textDisplay()->displayHeight(), line.height(), 0.5) << name << " on one line";
+            if (item->required()) {
+                ASSERT_NE(item->requiredSkin(), nullptr) << name;
+                EXPECT_LE(item->requiredSkin()->x() + item->requiredSkin()->width(), item->width() + 0.5)
+                    << name << ": its marker";
+            }
+        }
+    }
+    EXPECT_GE(seen, 6 * 20) << "the form's labels were looked at";
+    kit::FormItem* country = formItemOf(form->cmbCountry());
+    EXPECT_NEAR(country->x() + country->width(), country->parent()->width(), 0.5)
+        << "the country box reaches the end of the row";
+
     kit::TabBar* bar = form->acquisitionDetails()->navigator()->tabBar();
     ASSERT_EQ(bar->tabCount(), 6);
     for (int i = 0; i < bar->tabCount(); ++i) {
