@@ -164,8 +164,9 @@ TEST_F(FormItemTest, TheRightMarginGivesWayBeforeTheLabelWraps)
         const bool oneLine = item->textDisplay()->displayHeight() < lineHeight * 1.5;
         EXPECT_EQ(oneLine, c.oneLine) << c.why;
         EXPECT_LE(marker->x() + marker->width(), c.width + 0.5) << c.why << ": the marker inside";
-        if (c.oneLine)
+        if (c.oneLine) {
             EXPECT_NEAR(item->textDisplay()->displayWidth(), bare, 0.5) << c.why << ": the whole text";
+        }
     }
 }
 

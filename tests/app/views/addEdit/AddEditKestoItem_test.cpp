@@ -11,6 +11,7 @@
 #include "kit/controls/Check.h"
 #include "kit/controls/ComboBox.h"
 #include "kit/controls/FormItem.h"
+#include "kit/controls/Label.h"
 #include "kit/controls/TextDisplay.h"
 #include "kit/controls/NumericStepper.h"
 #include "kit/controls/PopUpListView.h"
@@ -45,6 +46,7 @@
 #include "views/components/acquisitionComponent/AcquisitionSplSource.h"
 
 #include <QDate>
+#include <QFontMetricsF>
 #include <QDir>
 #include <QFile>
 
@@ -750,6 +752,35 @@ TEST_F(AddEditFormTest, AtTheSmallestWindowNoLabelOrTabIsCut)
         EXPECT_NEAR(tab->textDisplay()->width(), tab->textDisplay()->measure().width(), 0.5)
             << tab->text().toStdString() << " shows whole";
     }
+}
+
+TEST_F(AddEditFormTest, ANewEntrysCoverAreaShowsItsTipAndNoEmptyBand)
+{
+    AddEditKestoItem* form = openAtTheSmallestWindow();
+    settle();
+    CoverBrowser* cover = form->coverBrowser();
+    kit::Label* tip = nullptr;
+    for (kit::Label* label : cover->findChildren<kit::Label*>()) {
+        if (label->text().startsWith(QStringLiteral("Tip:")))
+            tip = label;
+    }
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->isVisibleTo(form));
+    EXPECT_GE(tip->width(), 0.9 * cover->cropper()->width()) << "as wide as the picture area, near enough";
+    EXPECT_LT(tip->height(), 4 * QFontMetricsF(tip->textFormat().toQFont()).height()) << "a few lines, not a word each";
+    EXPECT_NEAR(cover->height(), tip->y() + tip->height(), 0.5) << "the chooser ends with its tip";
+    // The section's row: the cover column and the fields column, each ending with its last item.
+    auto* body = qobject_cast<kit::LayoutGroup*>(cover->parentWidget()->parentWidget());
+    ASSERT_NE(body, nullptr);
+    double tallest = 0;
+    for (int i = 0; i < body->numChildren(); ++i) {
+        auto* column = qobject_cast<kit::LayoutGroup*>(body->getChildAt(i));
+        ASSERT_TRUE(column && column->numChildren() > 0);
+        const kit::DisplayObject* last = column->getChildAt(column->numChildren() - 1);
+        tallest = std::max(tallest, last->y() + last->height());
+    }
+    EXPECT_NEAR(body->height(), tallest, 0.5)
+        << "the section is as tall as its taller column's content";
 }
 
 TEST_F(AddEditFormTest, Screenshots)
