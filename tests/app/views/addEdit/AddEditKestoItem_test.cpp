@@ -829,6 +829,10 @@ TEST_F(AddEditFormTest, Screenshots)
     form->scroller()->scrollToShow(form->addtDescriptions());
     stage->validateNow();
     kit::test::saveScreenshot(*form, "form_description_row");
+
+    form->scroller()->scrollToShow(form->taPersonalNotes());
+    stage->validateNow();
+    kit::test::saveScreenshot(*form, "form_end_thoughts");
 }
 
 TEST_F(AddEditFormTest, Reminder)
