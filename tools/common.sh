@@ -47,3 +47,16 @@ phase_end() {
     echo "-- $1 took ${took}s"
     if [[ -n "${TESMORA_PHASE_LOG:-}" ]]; then echo "$1 $took" >>"$TESMORA_PHASE_LOG"; fi
 }
+
+# The sanitized build that tools/test and tools/fuzz share: clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer, the libraries instrumented for the fuzzers too. One build of
+# everything, in place of a test build and a second fuzz build of the same libraries.
+configure_check_build() {
+    local build="$1"
+    # A folder configured with another compiler (an older checkout's gcc build) starts over.
+    if [[ -f "$build/CMakeCache.txt" ]] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$build/CMakeCache.txt"; then
+        rm -rf "$build"
+    fi
+    cmake -S "$ROOT_DIR" -B "$build" "${LAUNCHER_ARGS[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+          -DCMAKE_BUILD_TYPE=Debug -DTESMORA_SANITIZE=ON -DTESMORA_FUZZ=ON -DBUILD_SHARED_LIBS=ON >/dev/null
+}
