@@ -135,11 +135,10 @@ void DisplayEffect::draw(QPainter* painter)
         // From a picture of the source, not drawSource(): drawn straight into another
         // painter's device (QWidget::render into an image, as screenshots are taken), Qt
         // shifts the source's children a second time by the object's position.
-        const QPixmap pixmap = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
         if (pixmap.isNull())
             return;
         painter->save();
-        painter->setWorldTransform(QTransform());
         painter->setOpacity(painter->opacity() * _opacity);
         painter->drawPixmap(offset, pixmap);
         painter->restore();

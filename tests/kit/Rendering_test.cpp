@@ -235,4 +235,9 @@ TEST(Rendering, AHalfTransparentContainerDrawsItsChildren)
     EXPECT_NEAR(blue.red(), 128, 8) << "a child at half alpha";
     EXPECT_NEAR(blue.blue(), 255, 8);
     EXPECT_TRUE(near(colourAt(image, root, 95, 25), Qt::white)) << "nothing drawn beyond the children";
+
+    // Taken alone, on a transparent background: black and blue at half alpha.
+    const QImage alone = test::renderToImage(*dimmed).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_TRUE(near(colourAt(alone, *dimmed, 20, 20), QColor(0, 0, 0, 128)));
+    EXPECT_TRUE(near(colourAt(alone, *dimmed, 60, 20), QColor(0, 0, 255, 128)));
 }
