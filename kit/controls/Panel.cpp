@@ -1,8 +1,6 @@
 #include "kit/controls/Panel.h"
 
 #include "kit/controls/ScrollBar.h"
-#include "kit/events/FocusEvent.h"
-#include "kit/events/MouseEvent.h"
 #include "kit/layout/LayoutGroup.h"
 
 #include <QScopeGuard>
@@ -52,7 +50,9 @@ protected:
 
 } // namespace
 
-Panel::Panel() : _viewport(new PanelViewport), _content(new PanelContent), _bar(new ScrollBar)
+Panel::Panel()
+    : _viewport(new PanelViewport), _content(new PanelContent), _bar(new ScrollBar),
+      _scroller(*this, *_viewport, *_content, *_bar)
 {
     static_cast<PanelContent*>(_content)->laidOut = [this] {
         if (!_layingOut)
@@ -61,14 +61,11 @@ Panel::Panel() : _viewport(new PanelViewport), _content(new PanelContent), _bar(
     _viewport->addChild(_content);
     addRawChild(_viewport, RawLayer::Above);
     addRawChild(_bar, RawLayer::Above);
-    _bar->set_visible(false);
     _contentListener = _content->addEventListener(Event::RESIZE, [this](Event&) {
         if (!_layingOut)
             setInvalid(InvalidationFlag::LAYOUT);
     });
-    _bar->addEventListener(Event::CHANGE, [this](Event&) { set_scrollY(_bar->value()); });
-    addEventListener(MouseEvent::MOUSE_WHEEL, this, &Panel::onWheel);
-    addEventListener(FocusEvent::FOCUS_IN, this, &Panel::onFocusIn);
+    _scroller.stepSize = [this] { return scrollStep(); };
 }
 
 Panel::~Panel() = default;
@@ -131,56 +128,6 @@ QSizeF Panel::naturalSize(DisplayObject* part, bool fitWidth)
         control->validateNow();
     }
     return {part->width(), part->height()};
-}
-
-void Panel::set_scrollY(double value)
-{
-    value = std::clamp(value, 0.0, _maxScrollY);
-    if (value == _scrollY)
-        return;
-    _scrollY = value;
-    placeContent();
-}
-
-void Panel::placeContent()
-{
-    _content->setPosition(0, -std::round(_scrollY));
-    _bar->set_value(_scrollY);
-}
-
-void Panel::onWheel(Event& event)
-{
-    const auto* wheel = event.as<MouseEvent>();
-    if (!wheel || _maxScrollY <= 0)
-        return;
-    const double before = _scrollY;
-    set_scrollY(_scrollY - wheel->delta() * scrollStep());
-    // A scroller around the panel keeps still while the panel itself moved.
-    if (_scrollY != before)
-        event.stopPropagation();
-}
-
-void Panel::onFocusIn(Event& event)
-{
-    // The focus lands on a hosted editor; the whole control around it comes into view.
-    const auto* target = dynamic_cast<const DisplayObject*>(event.target());
-    while (target && target != this && !qobject_cast<const Control*>(target))
-        target = target->parent();
-    if (target && target != this)
-        scrollToShow(target);
-}
-
-void Panel::scrollToShow(const DisplayObject* descendant)
-{
-    if (!descendant || descendant == _content || !_content->contains(descendant) || _maxScrollY <= 0)
-        return;
-    const double top = _viewport->globalToLocal(descendant->localToGlobal({0, 0})).y;
-    const double bottom = top + descendant->height();
-    const double room = _viewport->height();
-    if (top < 0 || bottom - top > room)
-        set_scrollY(_scrollY + top);
-    else if (bottom > room)
-        set_scrollY(_scrollY + bottom - room);
 }
 
 bool Panel::layoutContent(double width, double room)
@@ -277,17 +224,7 @@ void Panel::update()
     if (shown(_footer))
         _footer->setPosition(0, height() - footer.height());
 
-    _maxScrollY = scrolls ? std::max(0.0, _content->height() - room) : 0;
-    _scrollY = std::clamp(_scrollY, 0.0, _maxScrollY);
-    _bar->set_visible(_maxScrollY > 0);
-    if (_maxScrollY > 0) {
-        _bar->setPosition(width() - barWidth, header.height());
-        _bar->set_height(room);
-        _bar->setRange(0, _maxScrollY);
-        _bar->set_page(room);
-        _bar->validateNow();
-    }
-    placeContent();
+    _scroller.setRange(scrolls ? _content->height() - room : 0, width() - barWidth, header.height(), room);
     Control::update();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/controls/VerticalScroller.h"
 #include "kit/core/Control.h"
 #include "kit/layout/ILayout.h"
 #include "kit/layout/LayoutGroup.h"
@@ -50,16 +51,16 @@ public:
     // The group that holds the content (tests, subclasses).
     LayoutGroup* contentGroup() const { return _content; }
 
-    double scrollY() const { return _scrollY; }
+    double scrollY() const { return _scroller.scrollY(); }
     // Kept within 0 and maxScrollY().
-    void set_scrollY(double value);
-    double maxScrollY() const { return _maxScrollY; }
+    void set_scrollY(double value) { _scroller.set_scrollY(value); }
+    double maxScrollY() const { return _scroller.maxScrollY(); }
     // Pixels scrolled per wheel step (three steps per notch).
     KIT_STYLE_PROPERTY(double, scrollStep)
     ScrollBar* scrollBar() const { return _bar; }
     // Scrolls so that descendant (in the content) is wholly in view, or its top when it is
     // taller than the room; the keyboard focus does this for whatever takes it.
-    void scrollToShow(const DisplayObject* descendant);
+    void scrollToShow(const DisplayObject* descendant) { _scroller.scrollToShow(descendant); }
 
 protected:
     void update() override;
@@ -72,13 +73,11 @@ private:
     QSizeF naturalSize(DisplayObject* part, bool fitWidth);
     // Lays the content out in a room of the given height; true when it scrolls there.
     bool layoutContent(double width, double room);
-    void placeContent();
-    void onWheel(Event& event);
-    void onFocusIn(Event& event);
 
     LayoutGroup* _viewport;
     LayoutGroup* _content;
     ScrollBar* _bar;
+    VerticalScroller _scroller;
     DisplayObject* _header = nullptr;
     DisplayObject* _footer = nullptr;
     ListenerId _headerListener;
@@ -86,8 +85,6 @@ private:
     ListenerId _contentListener;
     StyleValue<std::shared_ptr<ILayout>> _layout{nullptr};
     StyleValue<double> _scrollStep{12.0};
-    double _scrollY = 0;
-    double _maxScrollY = 0;
     bool _layingOut = false;
 };
 

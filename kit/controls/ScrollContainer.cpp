@@ -1,29 +1,24 @@
 #include "kit/controls/ScrollContainer.h"
 
 #include "kit/controls/ScrollBar.h"
-#include "kit/events/FocusEvent.h"
-#include "kit/events/MouseEvent.h"
 #include "kit/layout/LayoutGroup.h"
 
 #include <QScopeGuard>
 #include <algorithm>
-#include <cmath>
 
 namespace kit {
 
 ScrollContainer::ScrollContainer()
-    : _content(new LayoutGroup), _bar(new ScrollBar)
+    : _content(new LayoutGroup), _bar(new ScrollBar), _scroller(*this, *this, *_content, *_bar)
 {
     addRawChild(_content, RawLayer::Below);
     addRawChild(_bar, RawLayer::Above);
-    _bar->set_visible(false);
     _content->addEventListener(Event::RESIZE, [this](Event&) {
         if (!_layingOut)
             setInvalid(InvalidationFlag::LAYOUT);
     });
-    addEventListener(MouseEvent::MOUSE_WHEEL, this, &ScrollContainer::onWheel);
-    addEventListener(FocusEvent::FOCUS_IN, this, &ScrollContainer::onFocusIn);
-    _bar->addEventListener(Event::CHANGE, [this](Event&) { set_scrollY(_bar->value()); });
+    _scroller.stepSize = [this] { return scrollStep(); };
+    _scroller.scrolled = [this] { dispatchEvent(SCROLL); };
 }
 
 ScrollContainer::~ScrollContainer() = default;
@@ -37,57 +32,6 @@ ILayout* ScrollContainer::clearStyle_layout()
 {
     clearStyle(_layout);
     return layout();
-}
-
-void ScrollContainer::set_scrollY(double value)
-{
-    value = std::clamp(value, 0.0, _maxScrollY);
-    if (value == _scrollY)
-        return;
-    _scrollY = value;
-    placeContent();
-    dispatchEvent(SCROLL);
-}
-
-void ScrollContainer::placeContent()
-{
-    _content->setPosition(0, -std::round(_scrollY));
-    _bar->set_value(_scrollY);
-}
-
-void ScrollContainer::onWheel(Event& event)
-{
-    const auto* wheel = event.as<MouseEvent>();
-    if (!wheel || _maxScrollY <= 0)
-        return;
-    const double before = _scrollY;
-    set_scrollY(_scrollY - wheel->delta() * scrollStep());
-    // A nested scroller that moved keeps the wheel to itself.
-    if (_scrollY != before)
-        event.stopPropagation();
-}
-
-void ScrollContainer::onFocusIn(Event& event)
-{
-    // The focus lands on a hosted editor; the whole control around it comes into view.
-    const auto* target = dynamic_cast<const DisplayObject*>(event.target());
-    while (target && target != this && !qobject_cast<const Control*>(target))
-        target = target->parent();
-    if (target && target != this)
-        scrollToShow(target);
-}
-
-void ScrollContainer::scrollToShow(const DisplayObject* descendant)
-{
-    if (!descendant || !_content->contains(descendant))
-        return;
-    // Its own box, without what it paints outside it (a focus glow).
-    const double top = globalToLocal(descendant->localToGlobal({0, 0})).y;
-    const double bottom = top + descendant->height();
-    if (top < 0 || bottom - top > height())
-        set_scrollY(_scrollY + top);
-    else if (bottom > height())
-        set_scrollY(_scrollY + bottom - height());
 }
 
 void ScrollContainer::update()
@@ -117,17 +61,7 @@ void ScrollContainer::update()
     if (needsBar && fixedScrollBars() && explicitWidth())
         layoutContent(std::max(0.0, width() - barWidth));
 
-    _maxScrollY = std::max(0.0, _content->height() - height());
-    needsBar = _maxScrollY > 0;
-    _bar->set_visible(needsBar);
-    _scrollY = std::clamp(_scrollY, 0.0, _maxScrollY);
-    if (needsBar) {
-        _bar->setPosition(width() - barWidth, 0);
-        _bar->set_height(height());
-        _bar->setRange(0, _maxScrollY);
-        _bar->set_page(height());
-    }
-    placeContent();
+    _scroller.setRange(_content->height() - height(), width() - barWidth, 0, height());
     Control::update();
 }
 

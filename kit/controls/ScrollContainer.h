@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/controls/VerticalScroller.h"
 #include "kit/core/Control.h"
 #include "kit/layout/ILayout.h"
 #include "kit/layout/LayoutGroup.h"
@@ -36,10 +37,10 @@ public:
     // Pixels scrolled per wheel step (three steps per notch).
     KIT_STYLE_PROPERTY(double, scrollStep)
 
-    double scrollY() const { return _scrollY; }
+    double scrollY() const { return _scroller.scrollY(); }
     // Kept within 0 and maxScrollY().
-    void set_scrollY(double value);
-    double maxScrollY() const { return _maxScrollY; }
+    void set_scrollY(double value) { _scroller.set_scrollY(value); }
+    double maxScrollY() const { return _scroller.maxScrollY(); }
 
     // Children go into the scrolled content.
     KIT_CHILDREN_IN(_content)
@@ -49,7 +50,7 @@ public:
     LayoutGroup* contentGroup() const { return _content; }
     // Scrolls so that descendant is wholly in view (its top, when it is taller than the
     // view). The keyboard focus does this for whatever takes it (Tab included).
-    void scrollToShow(const DisplayObject* descendant);
+    void scrollToShow(const DisplayObject* descendant) { _scroller.scrollToShow(descendant); }
     // Styled by the theme as (ScrollBar, no variant).
     ScrollBar* scrollBar() const { return _bar; }
 
@@ -58,17 +59,12 @@ protected:
     void update() override;
 
 private:
-    void onWheel(Event& event);
-    void onFocusIn(Event& event);
-    void placeContent();
-
     LayoutGroup* _content;
     ScrollBar* _bar;
+    VerticalScroller _scroller;
     StyleValue<std::shared_ptr<ILayout>> _layout{nullptr};
     StyleValue<bool> _fixedScrollBars{false};
     StyleValue<double> _scrollStep{12.0};
-    double _scrollY = 0;
-    double _maxScrollY = 0;
     bool _layingOut = false;
 };
 

@@ -130,14 +130,20 @@ void DisplayEffect::draw(QPainter* painter)
 {
     if (_opacity <= 0)
         return;
+    QPoint offset;
     if (_filters.empty()) {
+        // From a picture of the source, not drawSource(): drawn straight into another
+        // painter's device (QWidget::render into an image, as screenshots are taken), Qt
+        // shifts the source's children a second time by the object's position.
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (pixmap.isNull())
+            return;
         painter->save();
         painter->setOpacity(painter->opacity() * _opacity);
-        drawSource(painter);
+        painter->drawPixmap(offset, pixmap);
         painter->restore();
         return;
     }
-    QPoint offset;
     const QPixmap pixmap = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
     if (pixmap.isNull())
         return;

@@ -100,15 +100,32 @@ DisplayObject* PopUpLayer::remove(DisplayObject* popUp)
     auto it = std::find_if(_entries.begin(), _entries.end(), [&](const Entry& e) { return e.popUp == popUp; });
     if (it == _entries.end())
         return popUp;
+    popUp->removeEventListener(it->resizeListener);
+    forget(it);
+    removeChild(popUp);
+    return popUp;
+}
+
+void PopUpLayer::childDeleted()
+{
+    // A pop-up deleted while shown is still a display object here, but no longer one of
+    // the layer's children. Its entry goes now: later, while the widget underneath is
+    // torn down (and hands its focus on), no entry may still point at it.
+    auto gone = [this](const Entry& e) { return e.popUp && getChildIndex(e.popUp) < 0; };
+    for (auto it = std::find_if(_entries.begin(), _entries.end(), gone); it != _entries.end();
+         it = std::find_if(_entries.begin(), _entries.end(), gone))
+        forget(it);
+}
+
+void PopUpLayer::forget(std::vector<Entry>::iterator it)
+{
     const Entry entry = *it;
     const bool wasTopModal = entry.overlay && topModal() == &*it;
     _entries.erase(it);
-    popUp->removeEventListener(entry.resizeListener);
     if (entry.overlay) {
         removeChild(entry.overlay);
         entry.overlay->deleteLater(); // it may be delivering the click that closes the pop-up
     }
-    removeChild(popUp);
     if (wasTopModal) {
         const Entry* next = topModal();
         if (next && next->popUp)
@@ -116,7 +133,6 @@ DisplayObject* PopUpLayer::remove(DisplayObject* popUp)
         else if (entry.previousFocus && _stage->isAncestorOf(entry.previousFocus))
             entry.previousFocus->setFocus(Qt::PopupFocusReason);
     }
-    return popUp;
 }
 
 void PopUpLayer::center(DisplayObject* popUp)

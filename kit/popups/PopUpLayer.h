@@ -39,6 +39,7 @@ public:
 protected:
     bool clipsChildren() const override { return true; }
     QRectF ownPaintBounds() const override;
+    void childDeleted() override;
 
 private:
     struct Entry {
@@ -54,6 +55,8 @@ private:
     DisplayObject* makeOverlay();
     void fitOverlay(DisplayObject* overlay);
     const Entry* topModal() const;
+    // Drops the entry at it: its blocker goes, and the focus it held moves on.
+    void forget(std::vector<Entry>::iterator it);
 
     Stage* _stage;
     int _width = 0;

@@ -6,6 +6,9 @@
 #include "kit/core/Window.h"
 #include "kit/display/Sprite.h"
 #include "kit/events/Event.h"
+#include "kit/events/Keyboard.h"
+#include "kit/events/KeyboardEvent.h"
+#include "kit/events/MouseEvent.h"
 #include "kit/popups/PopUpLayer.h"
 
 #include <QPointer>
@@ -89,6 +92,18 @@ bool PopUpManager::isStageEventFor(const DisplayObject* popUp, const Event& even
         return false;
     const DisplayObject* holder = popUpContaining(target);
     return !holder || holder == popUp;
+}
+
+bool PopUpManager::isCloseKeyFor(const DisplayObject* popUp, const KeyboardEvent& event)
+{
+    return event.keyCode() == Keyboard::ESCAPE && isStageEventFor(popUp, event);
+}
+
+bool PopUpManager::isClickOutside(const DisplayObject* popUp, const MouseEvent& event)
+{
+    if (!popUp || !popUp->stage() || !isStageEventFor(popUp, event))
+        return false;
+    return !popUp->getBounds(popUp->stage()).contains(event.stageX(), event.stageY());
 }
 
 void PopUpManager::centerPopUp(DisplayObject* popUp)

@@ -8,6 +8,8 @@ class Control;
 class DisplayObject;
 class Event;
 class EventDispatcher;
+class KeyboardEvent;
+class MouseEvent;
 
 // Shows display objects above everything else in the window: modal ones behind a
 // semi-transparent blocker that swallows the pointer events meant for what lies beneath
@@ -39,6 +41,11 @@ public:
     // that left the stage while the event was delivered (an alert closed by that very
     // key) counts as inside another pop-up: the event was that one's.
     static bool isStageEventFor(const DisplayObject* popUp, const Event& event);
+    // For such a pop-up: whether a key heard on the stage closes it (Escape, its own).
+    static bool isCloseKeyFor(const DisplayObject* popUp, const KeyboardEvent& event);
+    // For such a pop-up: whether a click heard on the stage lies outside it (its bounds
+    // on the stage) and is its own to act on. StageCloseListeners hears both.
+    static bool isClickOutside(const DisplayObject* popUp, const MouseEvent& event);
     static void centerPopUp(DisplayObject* popUp);
 
     // The application's root control: the one registered with set_topLevelApplication,

@@ -7,6 +7,7 @@
 #include "kit/events/MouseEvent.h"
 #include "kit/popups/PopUpLayer.h"
 #include "kit/popups/PopUpManager.h"
+#include "kit/popups/StageCloseListeners.h"
 #include "kit/testing/Screenshot.h"
 
 #include <QColor>
@@ -298,5 +299,72 @@ TEST_F(PopUpTest, StageEventsBelongToTheTopmostPopUpUnlessAnotherOneTookThem)
     PopUpManager::removePopUp(dialog);
     click({150, 150});
     EXPECT_EQ(heard, QStringList({"dialog:own", "content:other"})) << "a closed pop-up owns nothing";
+    delete dialog;
+}
+
+TEST_F(PopUpTest, DeletingAShownPopUpTakesItAndItsBlockerOffTheLayer)
+{
+    auto* field = content->addChild(new Sprite);
+    field->setFocusPolicy(Qt::StrongFocus);
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->focus() == field; }, 10000));
+    auto* under = new Dialog(200, 100);
+    PopUpManager::addPopUp(under, content);
+    auto* dialog = new Dialog(100, 50);
+    PopUpManager::addPopUp(dialog, content);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->focus() == dialog; }, 10000));
+
+    delete dialog; // shown, modal and focused
+    PopUpLayer* layer = stage->popUpLayer();
+    EXPECT_EQ(layer->popUpCount(), 1);
+    EXPECT_TRUE(PopUpManager::isTopMostPopUp(under));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(layer->numChildren(), 2) << "its blocker went with it";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stage->focus() == under; }, 10000));
+
+    delete under;
+    EXPECT_EQ(layer->popUpCount(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stage->focus() == field; }, 10000)) << "focus given back";
+    click({10, 10});
+    EXPECT_EQ(stage->input().targetAt({10, 10}), content) << "no blocker left";
+}
+
+TEST_F(PopUpTest, StageCloseListenersHandAPopUpTheKeysAndClicksThatCloseIt)
+{
+    auto* dialog = new Dialog(200, 100); // at 100,100 in the 400 x 300 window
+    dialog->set_name("dialog");
+    StageCloseListeners listeners;
+    QStringList closes;
+    auto onKey = [&](KeyboardEvent& e) {
+        closes << QStringLiteral("key %1:%2").arg(e.keyCode()).arg(PopUpManager::isCloseKeyFor(dialog, e));
+    };
+    auto onClick = [&](MouseEvent& e) {
+        closes << QStringLiteral("click:%1").arg(PopUpManager::isClickOutside(dialog, e));
+    };
+    EXPECT_FALSE(listeners.attach(dialog, onKey, onClick)) << "not on a stage";
+    PopUpManager::addPopUp(dialog, content);
+    EXPECT_TRUE(listeners.attach(dialog, onKey, onClick));
+    EXPECT_FALSE(listeners.attach(dialog, onKey, onClick)) << "already listening";
+
+    click({150, 150}); // inside
+    click({10, 10});   // outside, on its blocker
+    QTest::keyClick(window->windowHandle(), Qt::Key_A);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(closes, QStringList({"click:0", "click:1", "key 65:0", "key 27:1"}));
+
+    // Beneath an alert, neither the alert's clicks nor its Escape are the dialog's.
+    closes.clear();
+    auto* alert = new Dialog(60, 40);
+    PopUpManager::addPopUp(alert, content);
+    click({10, 10});
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(closes, QStringList({"click:0", "key 27:0"}));
+    delete alert;
+
+    closes.clear();
+    listeners.clear();
+    EXPECT_FALSE(listeners.attached());
+    click({10, 10});
+    EXPECT_TRUE(closes.isEmpty());
     delete dialog;
 }

@@ -216,3 +216,28 @@ TEST(Rendering, BitmapsScaleWithOrWithoutSmoothing)
     EXPECT_GT(blend.red(), 40);
     EXPECT_LT(blend.red(), 215);
 }
+
+TEST(Rendering, AHalfTransparentContainerDrawsItsChildren)
+{
+    // A disabled control is dimmed as a whole: what it holds must show at its alpha.
+    Sprite root;
+    root.addChild(rect(0, 0, 100, 50, 0xFFFFFF));
+    auto* dimmed = static_cast<Sprite*>(root.addChild(new Sprite));
+    dimmed->setPosition(10, 5);
+    auto* inner = static_cast<Sprite*>(dimmed->addChild(new Sprite));
+    inner->addChild(rect(0, 0, 40, 40, 0x000000));
+    dimmed->addChild(rect(50, 0, 30, 40, 0x0000FF));
+    dimmed->set_alpha(0.5);
+    const QImage image = test::renderToImage(root);
+    test::saveScreenshot(root, "rendering-half-transparent-container");
+    EXPECT_NEAR(colourAt(image, root, 30, 25).red(), 128, 8) << "a grandchild at half alpha";
+    const QColor blue = colourAt(image, root, 75, 25);
+    EXPECT_NEAR(blue.red(), 128, 8) << "a child at half alpha";
+    EXPECT_NEAR(blue.blue(), 255, 8);
+    EXPECT_TRUE(near(colourAt(image, root, 95, 25), Qt::white)) << "nothing drawn beyond the children";
+
+    // Taken alone, on a transparent background: black and blue at half alpha.
+    const QImage alone = test::renderToImage(*dimmed).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_TRUE(near(colourAt(alone, *dimmed, 20, 20), QColor(0, 0, 0, 128)));
+    EXPECT_TRUE(near(colourAt(alone, *dimmed, 60, 20), QColor(0, 0, 255, 128)));
+}

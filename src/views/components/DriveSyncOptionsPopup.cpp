@@ -5,10 +5,6 @@
 
 #include "kit/controls/AssetLoader.h"
 #include "kit/controls/Label.h"
-#include "kit/core/Stage.h"
-#include "kit/events/Keyboard.h"
-#include "kit/events/KeyboardEvent.h"
-#include "kit/events/MouseEvent.h"
 #include "kit/layout/AnchorLayout.h"
 #include "kit/layout/AnchorLayoutData.h"
 #include "kit/layout/HorizontalLayout.h"
@@ -67,18 +63,10 @@ void DriveSyncOptionsPopup::initialize()
 
 void DriveSyncOptionsPopup::attachCloseListeners()
 {
-    kit::Stage* onStage = stage();
-    if (!onStage || !_stageListeners.empty())
-        return;
-    _stageListeners.add(onStage, kit::MouseEvent::CLICK, [this](kit::Event& e) {
-        if (auto* click = e.as<kit::MouseEvent>())
-            onMouseClick(*click);
-    });
-    _stageListeners.add(onStage, kit::KeyboardEvent::KEY_DOWN, [this](kit::Event& e) {
-        if (auto* key = e.as<kit::KeyboardEvent>())
-            onKeyDown(*key);
-    });
-    setInvalid(kit::InvalidationFlag::SIZE);
+    if (_closeListeners.attach(
+            this, [this](kit::KeyboardEvent& key) { onKeyDown(key); },
+            [this](kit::MouseEvent& click) { onMouseClick(click); }))
+        setInvalid(kit::InvalidationFlag::SIZE);
 }
 
 void DriveSyncOptionsPopup::update()
@@ -90,15 +78,13 @@ void DriveSyncOptionsPopup::update()
 
 void DriveSyncOptionsPopup::onKeyDown(kit::KeyboardEvent& event)
 {
-    if (event.keyCode() == kit::Keyboard::ESCAPE && kit::PopUpManager::isStageEventFor(this, event))
+    if (kit::PopUpManager::isCloseKeyFor(this, event))
         closePopup();
 }
 
 void DriveSyncOptionsPopup::onMouseClick(kit::MouseEvent& event)
 {
-    if (!stage() || !kit::PopUpManager::isStageEventFor(this, event))
-        return;
-    if (!getBounds(stage()).contains(event.stageX(), event.stageY()))
+    if (kit::PopUpManager::isClickOutside(this, event))
         closePopup();
 }
 
@@ -111,7 +97,7 @@ void DriveSyncOptionsPopup::onSyncOptionTaken(kit::Event&)
 
 void DriveSyncOptionsPopup::closePopup()
 {
-    _stageListeners.clear();
+    _closeListeners.clear();
     if (_armTimer)
         kit::clearTimeout(_armTimer);
     _armTimer = {};

@@ -2,6 +2,7 @@
 
 #include "kit/events/EventDispatcher.h"
 #include "kit/layout/LayoutGroup.h"
+#include "kit/popups/StageCloseListeners.h"
 #include "kit/time/Timeout.h"
 
 namespace kit {
@@ -29,7 +30,7 @@ public:
 
     kit::LayoutGroup* keysContainer = nullptr;
     DriveSyncOptions* options() const { return _options; }
-    bool closeListenersAttached() const { return !_stageListeners.empty(); }
+    bool closeListenersAttached() const { return _closeListeners.attached(); }
 
     void attachCloseListeners();
     void onKeyDown(kit::KeyboardEvent& event);
@@ -44,7 +45,7 @@ protected:
 private:
     DriveSyncOptions* _options = nullptr;
     kit::TimeoutId _armTimer;
-    kit::ScopedListeners _stageListeners;
+    kit::StageCloseListeners _closeListeners;
 };
 
 } // namespace tesmora

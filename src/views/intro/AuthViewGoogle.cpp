@@ -372,36 +372,26 @@ void AuthViewGoogle::onDriveSyncOptionTaken(kit::Event&)
 
 void AuthViewGoogle::attachCloseListeners()
 {
-    kit::Stage* onStage = stage();
-    if (!onStage || !_stageListeners.empty())
-        return;
-    _stageListeners.add(onStage, kit::MouseEvent::CLICK, [this](kit::Event& e) {
-        if (auto* click = e.as<kit::MouseEvent>())
-            onMouseClick(*click);
-    });
-    _stageListeners.add(onStage, kit::KeyboardEvent::KEY_DOWN, [this](kit::Event& e) {
-        if (auto* key = e.as<kit::KeyboardEvent>())
-            onKeyDown(*key);
-    });
+    _closeListeners.attach(
+        this, [this](kit::KeyboardEvent& key) { onKeyDown(key); },
+        [this](kit::MouseEvent& click) { onMouseClick(click); });
 }
 
 void AuthViewGoogle::onKeyDown(kit::KeyboardEvent& event)
 {
-    if (event.keyCode() == kit::Keyboard::ESCAPE && kit::PopUpManager::isStageEventFor(this, event))
+    if (kit::PopUpManager::isCloseKeyFor(this, event))
         closePopup();
 }
 
 void AuthViewGoogle::onMouseClick(kit::MouseEvent& event)
 {
-    if (!stage() || !kit::PopUpManager::isStageEventFor(this, event))
-        return;
-    if (!getBounds(stage()).contains(event.stageX(), event.stageY()))
+    if (kit::PopUpManager::isClickOutside(this, event))
         closePopup();
 }
 
 void AuthViewGoogle::closePopup()
 {
-    _stageListeners.clear();
+    _closeListeners.clear();
     stopTimers();
     if (!kit::PopUpManager::isPopUp(this))
         return;
@@ -424,7 +414,7 @@ void AuthViewGoogle::dispose()
     if (disposed())
         return;
     stopTimers();
-    _stageListeners.clear();
+    _closeListeners.clear();
     _attempting = false;
     oauthHandler->cancelAuth();
     kit::LayoutGroup::dispose();

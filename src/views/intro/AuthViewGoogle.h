@@ -2,6 +2,7 @@
 
 #include "kit/events/EventDispatcher.h"
 #include "kit/layout/LayoutGroup.h"
+#include "kit/popups/StageCloseListeners.h"
 #include "kit/time/Timeout.h"
 #include "scripts/services/GoogleAuth.h"
 
@@ -71,7 +72,7 @@ public:
     void closePopup();
 
     // Whether the stage listeners of popup mode are on, and whether a timer is pending.
-    bool closeListenersAttached() const { return !_stageListeners.empty(); }
+    bool closeListenersAttached() const { return _closeListeners.attached(); }
     bool timersPending() const { return _armTimer || _checkTimer || _resumeTimer; }
 
     void dispose() override;
@@ -96,7 +97,7 @@ private:
     kit::TimeoutId _armTimer;
     kit::TimeoutId _checkTimer;
     kit::TimeoutId _resumeTimer;
-    kit::ScopedListeners _stageListeners;
+    kit::StageCloseListeners _closeListeners;
     // A sign-in of this view is under way: its failure is this view's to show.
     bool _attempting = false;
 };

@@ -38,7 +38,11 @@ namespace {
 class SheetPicture {
 public:
     void row(const QString& title) { _rows.push_back({title, {}}); }
-    void add(const QString& state, const QImage& image) { _rows.back().samples.push_back({state, image}); }
+    // origin: where the object's own box starts in its picture (beyond it: glows, shadows).
+    void add(const QString& state, const QImage& image, QPoint origin = {})
+    {
+        _rows.back().samples.push_back({state, image, origin});
+    }
 
     QImage compose() const
     {
@@ -71,7 +75,10 @@ public:
             for (const Sample& s : row.samples) {
                 p.setPen(QColor(0x3060A0));
                 p.drawText(x, y + 18, s.state);
-                p.drawImage(QRect(x, y + captionHeight, s.image.width() * scale, s.image.height() * scale), s.image);
+                // The object's own box lines up with its caption; a glow reaches into the gaps.
+                p.drawImage(QRect(x - s.origin.x() * scale, y + captionHeight - s.origin.y() * scale,
+                                  s.image.width() * scale, s.image.height() * scale),
+                            s.image);
                 x += std::max(s.image.width() * scale, 80) + gap;
                 h = std::max(h, s.image.height() * scale);
             }
@@ -84,6 +91,7 @@ private:
     struct Sample {
         QString state;
         QImage image;
+        QPoint origin;
     };
     struct Row {
         QString title;
@@ -116,7 +124,7 @@ struct ThemeSheet : StageFixture {
             ++blank;
             ADD_FAILURE() << "nothing drawn for " << state.toStdString();
         }
-        picture.add(state, image);
+        picture.add(state, image, object.origin());
     }
 
     // The pointer states of a button-like control, then back to up.

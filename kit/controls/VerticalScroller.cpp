@@ -1,0 +1,92 @@
+#include "kit/controls/VerticalScroller.h"
+
+#include "kit/controls/ScrollBar.h"
+#include "kit/core/Control.h"
+#include "kit/events/FocusEvent.h"
+#include "kit/events/MouseEvent.h"
+#include "kit/layout/LayoutGroup.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kit {
+
+VerticalScroller::VerticalScroller(Control& owner, DisplayObject& view, LayoutGroup& content, ScrollBar& bar)
+    : _owner(owner), _view(view), _content(content), _bar(bar)
+{
+    _bar.set_visible(false);
+    _bar.addEventListener(Event::CHANGE, [this](Event&) { set_scrollY(_bar.value()); });
+    _owner.addEventListener(MouseEvent::MOUSE_WHEEL, [this](Event& e) { onWheel(e); });
+    _owner.addEventListener(FocusEvent::FOCUS_IN, [this](Event& e) { onFocusIn(e); });
+}
+
+void VerticalScroller::set_scrollY(double value)
+{
+    value = std::clamp(value, 0.0, _maxScrollY);
+    if (value == _scrollY)
+        return;
+    _scrollY = value;
+    place();
+    if (scrolled)
+        scrolled();
+}
+
+void VerticalScroller::setRange(double maxScrollY, double barX, double barY, double barHeight)
+{
+    _maxScrollY = std::max(0.0, maxScrollY);
+    _scrollY = std::clamp(_scrollY, 0.0, _maxScrollY);
+    const bool needed = _maxScrollY > 0;
+    _bar.set_visible(needed);
+    if (needed) {
+        _bar.setPosition(barX, barY);
+        _bar.set_height(barHeight);
+        _bar.setRange(0, _maxScrollY);
+        _bar.set_page(barHeight);
+        _bar.validateNow();
+    }
+    place();
+}
+
+void VerticalScroller::place()
+{
+    _content.setPosition(0, -std::round(_scrollY));
+    _bar.set_value(_scrollY);
+}
+
+void VerticalScroller::onWheel(Event& event)
+{
+    const auto* wheel = event.as<MouseEvent>();
+    if (!wheel || _maxScrollY <= 0)
+        return;
+    const double before = _scrollY;
+    set_scrollY(_scrollY - wheel->delta() * (stepSize ? stepSize() : 12.0));
+    // A scroller around this one keeps still while this one moved.
+    if (_scrollY != before)
+        event.stopPropagation();
+}
+
+void VerticalScroller::onFocusIn(Event& event)
+{
+    // The focus lands on a hosted editor; the whole control around it comes into view.
+    const auto* target = dynamic_cast<const DisplayObject*>(event.target());
+    while (target && target != &_owner && !qobject_cast<const Control*>(target))
+        target = target->parent();
+    if (target && target != &_owner)
+        scrollToShow(target);
+}
+
+void VerticalScroller::scrollToShow(const DisplayObject* descendant)
+{
+    if (!descendant || descendant == &_content || !_content.contains(descendant) || _maxScrollY <= 0)
+        return;
+    // Its own box, without what it paints outside it (a focus glow).
+    const double top = _view.globalToLocal(descendant->localToGlobal({0, 0})).y;
+    const double bottom = top + descendant->height();
+    const double room = _view.height();
+    if (top < 0 || bottom - top > room)
+        set_scrollY(_scrollY + top);
+    else if (bottom > room)
+        set_scrollY(_scrollY + bottom - room);
+}
+
+} // namespace kit

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+
+namespace kit {
+
+class Control;
+class DisplayObject;
+class Event;
+class LayoutGroup;
+class ScrollBar;
+
+// The vertical scrolling that ScrollContainer and Panel share: a content group moved
+// within a view, a scroll bar kept in step with it, the owner's mouse wheel, and the
+// keyboard focus bringing the control that takes it into view. The owner lays the
+// content out and tells the scroller how far it scrolls and where the bar goes.
+class VerticalScroller {
+public:
+    // Listens to owner (wheel, focus) and bar; content is a child of view, or of owner
+    // when owner is the view. All four outlive the scroller's use (the owner holds them).
+    VerticalScroller(Control& owner, DisplayObject& view, LayoutGroup& content, ScrollBar& bar);
+    VerticalScroller(const VerticalScroller&) = delete;
+    VerticalScroller& operator=(const VerticalScroller&) = delete;
+
+    // Pixels scrolled per wheel step (three steps per notch); asked at each step.
+    std::function<double()> stepSize;
+    // Called after scrollY changed.
+    std::function<void()> scrolled;
+
+    double scrollY() const { return _scrollY; }
+    // Kept within 0 and maxScrollY().
+    void set_scrollY(double value);
+    double maxScrollY() const { return _maxScrollY; }
+    // After a layout: how far the content scrolls (0: not at all, the bar hides), and the
+    // bar's place and length in the owner. Keeps scrollY within the new range.
+    void setRange(double maxScrollY, double barX, double barY, double barHeight);
+    // Scrolls so that descendant (in the content) is wholly in view, or its top when it
+    // is taller than the view.
+    void scrollToShow(const DisplayObject* descendant);
+
+private:
+    void place();
+    void onWheel(Event& event);
+    void onFocusIn(Event& event);
+
+    Control& _owner;
+    DisplayObject& _view;
+    LayoutGroup& _content;
+    ScrollBar& _bar;
+    double _scrollY = 0;
+    double _maxScrollY = 0;
+};
+
+} // namespace kit
