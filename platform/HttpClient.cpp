@@ -100,8 +100,18 @@ Connection open(const HttpUrl& url, const HttpRequest& request)
     auto socket = TcpSocket::connectTo(url.host(), url.port(), request.connectTimeoutMs, request.cancelToken.get());
     if (!url.isHttps())
         return Connection(std::move(socket));
-    auto tls = std::make_unique<HttpTlsStream>(std::move(socket), url.host(), HttpTrustStore::bundlePath());
-    tls->handshake(msUntil(deadline));
+    auto tls = std::make_unique<HttpTlsStream>(std::move(socket), url.host(), url.port(), HttpTrustStore::bundlePath());
+    try {
+        tls->handshake(msUntil(deadline));
+    } catch (const HttpTlsStream::Error& e) {
+        // A resumption the peer could not complete: once more, with a full handshake.
+        if (e.verification() || !tls->offeredSession())
+            throw;
+        tls.reset();
+        socket = TcpSocket::connectTo(url.host(), url.port(), msUntil(deadline), request.cancelToken.get());
+        tls = std::make_unique<HttpTlsStream>(std::move(socket), url.host(), url.port(), HttpTrustStore::bundlePath());
+        tls->handshake(msUntil(deadline));
+    }
     return Connection(std::move(tls));
 }
 
