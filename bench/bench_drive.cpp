@@ -4,6 +4,8 @@
 //   once the folders are cached (target 2: the file search and the transfer) and time per
 //   file (target at most 2.2x a bare request's time);
 //   a 50 MB upload and download (target at least 0.9x the bare throughput).
+//
+//     bench_drive [small|large]      (default: both)
 #include "platform/HttpRequest.h"
 #include "platform/Json.h"
 #include "scripts/drive/DriveManager.h"
@@ -136,7 +138,10 @@ int main(int argc, char** argv)
     server = &stand_in;
     qputenv("TESMORA_GOOGLE_API_HOST", stand_in.url(QString(), QStringLiteral("https")).toUtf8());
     post(QStringLiteral("/__drive/control"), "{\"tokens\": [\"bench-drive-token\"]}");
-    smallFiles();
-    largeFile();
+    const QByteArray only = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    if (only.isEmpty() || only == "small")
+        smallFiles();
+    if (only.isEmpty() || only == "large")
+        largeFile();
     return 0;
 }

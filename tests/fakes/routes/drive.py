@@ -189,20 +189,31 @@ def read_body(app, request, cut=False):
 
 
 def parse_multipart(body, content_type):
+    """[(head text, content)] of a multipart body, or None when it is malformed.
+
+    Each content is a memoryview into body: an upload's content is neither copied nor
+    scanned beyond the search for the next delimiter, so a large upload costs this route
+    no more than reading it did."""
     match = re.search(r'boundary="?([^";]+)"?', content_type or "")
     if not match:
         return None
     delimiter = b"--" + match.group(1).encode()
     if not body.startswith(delimiter + b"\r\n") or not body.endswith(b"\r\n" + delimiter + b"--"):
         return None
-    parts = body[len(delimiter) + 2:-(len(delimiter) + 4)].split(b"\r\n" + delimiter + b"\r\n")
+    separator = b"\r\n" + delimiter + b"\r\n"
+    view = memoryview(body)
+    start, stop = len(delimiter) + 2, len(body) - (len(delimiter) + 4)
     result = []
-    for part in parts:
-        head, sep, content = part.partition(b"\r\n\r\n")
-        if not sep:
+    while True:
+        end = body.find(separator, start, stop)
+        part_end = stop if end < 0 else end
+        blank = body.find(b"\r\n\r\n", start, part_end)
+        if blank < 0:
             return None
-        result.append((head.decode("utf-8", "replace"), content))
-    return result
+        result.append((body[start:blank].decode("utf-8", "replace"), view[blank + 4:part_end]))
+        if end < 0:
+            return result
+        start = end + len(separator)
 
 
 def hang_up(request):
@@ -280,12 +291,12 @@ def register(app):
             if not parts or len(parts) != 2 or not parts[0][0].startswith("Content-Type: application/json"):
                 return error(400, "Malformed multipart body")
             try:
-                metadata = json.loads(parts[0][1])
+                metadata = json.loads(bytes(parts[0][1]))
             except ValueError:
                 return error(400, "Invalid metadata")
             mime = parts[1][0].partition("Content-Type: ")[2].strip()
             with DRIVE.lock:
-                item = DRIVE.add(metadata.get("name"), mime, metadata.get("parents"), parts[1][1])
+                item = DRIVE.add(metadata.get("name"), mime, metadata.get("parents"), parts[1][1])  # a view, kept
             return json_response(dict(resource(item), modifiedTime=item["modifiedTime"]))
         item_id = urllib.parse.unquote(rest.lstrip("/"))
         if request.param("uploadType") != "media" or request.header("X-HTTP-Method-Override") != "PATCH":
@@ -309,7 +320,7 @@ def register(app):
         answers = []
         for index, (head, inner) in enumerate(parts):
             match = re.search(r"Content-ID: <item(\d+)>", head)
-            line, _, rest = inner.partition(b"\r\n")
+            line, _, rest = bytes(inner).partition(b"\r\n")
             method, _, target = line.decode("utf-8", "replace").partition(" ")
             path, _, query = target.partition("?")
             if method == "GET" and path == "/drive/v3/files":
