@@ -64,6 +64,7 @@ class Drive:
 
     def reset(self):
         self.items = []
+        self.by_name = {}       # name -> its items, in creation order: a search by name scans only those
         self.tokens = {}        # registered token -> expired
         self.rules = []
         self.once = {}
@@ -85,6 +86,7 @@ class Drive:
                 "parents": list(parents) if parents else ["root"], "content": content,
                 "trashed": trashed, "modifiedTime": time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime())}
         self.items.append(item)
+        self.by_name.setdefault(name, []).append(item)
         return item
 
 
@@ -122,9 +124,10 @@ def forced(method, path, query):
 
 
 LITERAL = r"'((?:[^'\\]|\\.)*)'"
+NAME_CLAUSE = re.compile(r"name=" + LITERAL)
 CLAUSES = [
     (re.compile(r"mimeType=" + LITERAL), lambda v: lambda item: item["mimeType"] == v),
-    (re.compile(r"name=" + LITERAL), lambda v: lambda item: item["name"] == v),
+    (NAME_CLAUSE, lambda v: lambda item: item["name"] == v),
     (re.compile(r"trashed=false"), None),
     (re.compile(LITERAL + r" in parents"), lambda v: lambda item: v in item["parents"]),
 ]
@@ -135,22 +138,26 @@ def unescape(text):
 
 
 def parse_query(q):
-    """The list of tests of a query, or None when it holds a clause this stand-in does not know."""
-    tests, position = [lambda item: not item["trashed"]], 0
+    """The list of tests of a query and the name its name clause asks for (None without one),
+    or (None, None) when it holds a clause this stand-in does not know."""
+    tests, name, position = [lambda item: not item["trashed"]], None, 0
     while True:
         for pattern, make in CLAUSES:
             match = pattern.match(q, position)
             if match:
                 if make:
-                    tests.append(make(unescape(match.group(1))))
+                    value = unescape(match.group(1))
+                    tests.append(make(value))
+                    if pattern is NAME_CLAUSE and name is None:
+                        name = value
                 position = match.end()
                 break
         else:
-            return None
+            return None, None
         if position == len(q):
-            return tests
+            return tests, name
         if not q.startswith(" and ", position):
-            return None
+            return None, None
         position += len(" and ")
 
 
@@ -161,11 +168,12 @@ def resource(item):
 def run_search(query_text):
     params = urllib.parse.parse_qs(query_text, keep_blank_values=True)
     q = params.get("q", [None])[0]
-    tests = [lambda item: not item["trashed"]] if q is None else parse_query(q)
+    tests, name = ([lambda item: not item["trashed"]], None) if q is None else parse_query(q)
     if tests is None:
         return error(400, "Invalid Value")
     with DRIVE.lock:
-        found = [resource(item) for item in DRIVE.items if all(test(item) for test in tests)]
+        pool = DRIVE.items if name is None else DRIVE.by_name.get(name, [])
+        found = [resource(item) for item in pool if all(test(item) for test in tests)]
     return json_response({"files": found} if q is not None else {"kind": "drive#fileList", "files": found})
 
 
