@@ -68,6 +68,7 @@ void smallFiles()
                 return false;
         return true;
     }, &ok);
+    const double oursCpu = lastClientCpu;
     const double perRequestsFile = double(requestCount() - before - 1) / kFiles;
     const double bare = seconds([&] {
         for (int i = 0; i < kFiles; ++i) {
@@ -78,11 +79,14 @@ void smallFiles()
         }
         return true;
     });
+    const double bareCpu = lastClientCpu;
     std::printf("store by path, %d files of %lld bytes: %s\n", kFiles, qlonglong(content.size()), ok ? "ok" : "FAILED");
     std::printf("  requests per file:        %.2f   (target 2)\n", perRequestsFile);
     std::printf("  time per file:            %.2f ms\n", ours * 1000 / kFiles);
     std::printf("  bare request of that size: %.2f ms\n", bare * 1000 / kFiles);
     std::printf("  ratio:                    %.2fx  (target at most 2.2x)\n", ours / bare);
+    std::printf("  client processor time per file: %.2f ms (bare request %.2f ms)\n", oursCpu * 1000 / kFiles,
+                bareCpu * 1000 / kFiles);
 }
 
 // The shortest of a few rounds, each run in the same order: on a shared machine one slow
