@@ -5,6 +5,10 @@
 // Target: at most 1.01 x the floor. Then the same search again: no thumbnail request may
 // reach the stand-in, and all 25 must show within L + 33 ms (two frames).
 //
+// Wall time on a busy machine is mostly waiting for a processor (every picture wakes a
+// dozen threads in two processes), so the processor time of this process and of the
+// stand-in during the first search is printed too: it is the cost that is ours.
+//
 //     bench_discogs [L]      (default 50)
 #include "kit/core/Stage.h"
 #include "kit/core/Window.h"
@@ -23,7 +27,10 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QFile>
 #include <cstdio>
+#include <ctime>
+#include <unistd.h>
 #include <vector>
 
 using namespace tesmora;
@@ -59,6 +66,28 @@ int pictureRequests(const testing_support::FakeServer& server)
     for (const auto& r : server.requests())
         n += r.path.startsWith(QLatin1String("/discogs/picture/")) ? 1 : 0;
     return n;
+}
+
+// Processor seconds of this process's direct children (the stand-in), from /proc.
+double childrenCpu()
+{
+    QFile list(QStringLiteral("/proc/self/task/%1/children").arg(::getpid()));
+    if (!list.open(QIODevice::ReadOnly))
+        return 0;
+    double total = 0;
+    for (const QByteArray& pid : list.readAll().split(' ')) {
+        if (pid.trimmed().isEmpty())
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid.trimmed())));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // Fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            total += (fields[11].toDouble() + fields[12].toDouble()) / double(::sysconf(_SC_CLK_TCK));
+    }
+    return total;
 }
 
 // One search, timed from the call to the last thumbnail shown; -1 when it did not finish.
@@ -143,7 +172,11 @@ int main(int argc, char** argv)
     });
 
     const double floor = 26 + 24 * 1000.0 / latency;
+    const std::clock_t ownBefore = std::clock();
+    const double standInBefore = childrenCpu();
     const double first = runSearch(manager, grid);
+    const double ownCpu = double(std::clock() - ownBefore) / CLOCKS_PER_SEC;
+    const double standInCpu = childrenCpu() - standInBefore;
     const int firstRequests = pictureRequests(server);
     const double cycle = cycleOverheadMs(server, latency);
     const double second = runSearch(manager, grid);
@@ -159,6 +192,8 @@ int main(int argc, char** argv)
                 first, first / latency, floor, first / latency / floor, (first - floor * latency) / kCells,
                 firstRequests);
     std::printf("between two downloads, beyond L and the pause: %.2f ms\n", cycle);
+    std::printf("processor time per picture in the first search: ours %.2f ms, the stand-in's %.2f ms\n",
+                ownCpu * 1000 / kCells, standInCpu * 1000 / kCells);
     std::printf("second search: %.1f ms (target <= %d ms); %d picture requests (target 0)\n", second,
                 latency + 33, secondRequests);
     return 0;

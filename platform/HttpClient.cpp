@@ -100,8 +100,18 @@ Connection open(const HttpUrl& url, const HttpRequest& request)
     auto socket = TcpSocket::connectTo(url.host(), url.port(), request.connectTimeoutMs, request.cancelToken.get());
     if (!url.isHttps())
         return Connection(std::move(socket));
-    auto tls = std::make_unique<HttpTlsStream>(std::move(socket), url.host(), HttpTrustStore::bundlePath());
-    tls->handshake(msUntil(deadline));
+    auto tls = std::make_unique<HttpTlsStream>(std::move(socket), url.host(), url.port(), HttpTrustStore::bundlePath());
+    try {
+        tls->handshake(msUntil(deadline));
+    } catch (const HttpTlsStream::Error& e) {
+        // A resumption the peer could not complete: once more, with a full handshake.
+        if (e.verification() || !tls->offeredSession())
+            throw;
+        tls.reset();
+        socket = TcpSocket::connectTo(url.host(), url.port(), msUntil(deadline), request.cancelToken.get());
+        tls = std::make_unique<HttpTlsStream>(std::move(socket), url.host(), url.port(), HttpTrustStore::bundlePath());
+        tls->handshake(msUntil(deadline));
+    }
     return Connection(std::move(tls));
 }
 
@@ -169,6 +179,28 @@ HttpResponse receive(Connection& connection, const HttpRequest& request, const H
     return response;
 }
 
+// The head and the body's pieces: small ones are gathered into one write with what comes
+// before them, large ones go out from where they are.
+void sendBody(Connection& connection, QByteArray& pending, const HttpRequest& request, int timeoutMs)
+{
+    const auto add = [&](const QByteArray& piece) {
+        if (piece.size() < kJoinBodyBelow) {
+            pending.append(piece);
+            return;
+        }
+        connection.writeAll(pending.constData(), pending.size(), timeoutMs);
+        pending.clear();
+        connection.writeAll(piece.constData(), piece.size(), timeoutMs);
+    };
+    if (request.body) {
+        add(*request.body);
+        for (const QByteArray& piece : request.bodyContinued)
+            add(piece);
+    }
+    if (!pending.isEmpty())
+        connection.writeAll(pending.constData(), pending.size(), timeoutMs);
+}
+
 HttpResponse socketFailure(const TcpSocket::Error& e, Phase phase, const HttpUrl& url)
 {
     const QString where = url.authority();
@@ -202,7 +234,7 @@ std::optional<QByteArray> HttpClient::requestHead(const HttpRequest& request, co
     }
     const bool mayCarryBody = method == "POST" || method == "PUT" || method == "PATCH";
     if (request.body || mayCarryBody)
-        head += "Content-Length: " + QByteArray::number(request.body ? request.body->size() : 0) + "\r\n";
+        head += "Content-Length: " + QByteArray::number(request.bodySize()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     return head;
 }
@@ -221,14 +253,7 @@ HttpResponse HttpClient::execute(const HttpRequest& request)
     try {
         Connection connection = open(*url, request);
         phase = Phase::Exchanging;
-        const QByteArray& body = request.body ? *request.body : QByteArray();
-        if (body.size() < kJoinBodyBelow) {
-            head->append(body);
-            connection.writeAll(head->constData(), head->size(), limits.readTimeoutMs);
-        } else {
-            connection.writeAll(head->constData(), head->size(), limits.readTimeoutMs);
-            connection.writeAll(body.constData(), body.size(), limits.readTimeoutMs);
-        }
+        sendBody(connection, *head, request, limits.readTimeoutMs);
         return receive(connection, request, *url, limits);
     } catch (const TcpSocket::Error& e) {
         return socketFailure(e, phase, *url);

@@ -6,6 +6,24 @@ namespace platform {
 
 HttpRequest::HttpRequest(QString url) : url(std::move(url)) {}
 
+void HttpRequest::setBody(std::vector<QByteArray> pieces)
+{
+    body = pieces.empty() ? QByteArray() : std::move(pieces.front());
+    if (!pieces.empty())
+        pieces.erase(pieces.begin());
+    bodyContinued = std::move(pieces);
+}
+
+qint64 HttpRequest::bodySize() const
+{
+    if (!body)
+        return 0;
+    qint64 size = body->size();
+    for (const QByteArray& piece : bodyContinued)
+        size += piece.size();
+    return size;
+}
+
 QByteArray HttpRequest::effectiveMethod() const
 {
     if (method.isEmpty() || method == "GET")

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -38,6 +39,9 @@ public:
     // Sent in this order; a header never replaces an earlier one of the same name.
     HttpHeaders headers;
     std::optional<QByteArray> body;
+    // The rest of the body, sent after body piece by piece as it is: a large upload goes out
+    // without being copied into one array with what surrounds it. Not sent without a body.
+    std::vector<QByteArray> bodyContinued;
 
     // Time to resolve, connect and (for https) finish the TLS handshake.
     int connectTimeoutMs = 10000;
@@ -68,6 +72,10 @@ public:
     void addHeader(const QByteArray& name, const QByteArray& value) { headers.push_back({name, value}); }
     void setBody(const QByteArray& bytes) { body = bytes; }
     void setBody(const QString& text) { body = text.toUtf8(); }
+    // The body as consecutive pieces (body and bodyContinued).
+    void setBody(std::vector<QByteArray> pieces);
+    // The length of the whole body; 0 without one.
+    qint64 bodySize() const;
     // The method that goes out (see method).
     QByteArray effectiveMethod() const;
 

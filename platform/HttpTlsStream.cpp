@@ -4,10 +4,14 @@
 
 #include <chrono>
 #include <cstring>
+#include <list>
+#include <mutex>
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/entropy.h>
 #include <mbedtls/error.h>
 #include <mbedtls/net_sockets.h>
+#include <mbedtls/platform.h>
+#include <mbedtls/platform_util.h>
 #include <mbedtls/ssl.h>
 #include <mbedtls/x509_crt.h>
 #include <optional>
@@ -31,6 +35,89 @@ int msUntil(Clock::time_point deadline)
     return left <= 0 ? 0 : static_cast<int>(left);
 }
 
+// The session of the last good handshake per peer (host name, port, trusted roots), newest
+// first. Mbed TLS copies a session in and out, so none is shared with a live connection.
+class SessionCache {
+public:
+    struct Offered {
+        unsigned char master[48];
+        std::vector<unsigned char> ticket;
+    };
+
+    static SessionCache& instance()
+    {
+        static SessionCache cache;
+        return cache;
+    }
+
+    // Offers ssl the session kept for peer, if any; returns what keep() needs to know of it.
+    std::optional<Offered> offer(const std::string& peer, mbedtls_ssl_context* ssl)
+    {
+        const std::lock_guard lock(_mutex);
+        for (const auto& [key, session] : _entries)
+            if (key == peer) {
+                if (mbedtls_ssl_set_session(ssl, session.get()) != 0)
+                    return std::nullopt; // a full handshake then
+                Offered offered;
+                std::memcpy(offered.master, session->master, sizeof offered.master);
+                if (session->ticket)
+                    offered.ticket.assign(session->ticket, session->ticket + session->ticket_len);
+                return offered;
+            }
+        return std::nullopt;
+    }
+
+    void keep(const std::string& peer, const mbedtls_ssl_context* ssl, const std::optional<Offered>& offered)
+    {
+        Held session(new mbedtls_ssl_session);
+        mbedtls_ssl_session_init(session.get());
+        if (mbedtls_ssl_get_session(ssl, session.get()) != 0)
+            return;
+        // A peer that declined the offered ticket and issued none did a full handshake, yet the
+        // old ticket stays in the session beside the new secret: offered again, the peer would
+        // accept it with its own (old) secret and the handshake would fail.
+        if (offered && std::memcmp(offered->master, session->master, sizeof offered->master) != 0 &&
+            session->ticket && offered->ticket.size() == session->ticket_len &&
+            std::memcmp(offered->ticket.data(), session->ticket, session->ticket_len) == 0) {
+            mbedtls_platform_zeroize(session->ticket, session->ticket_len);
+            mbedtls_free(session->ticket);
+            session->ticket = nullptr;
+            session->ticket_len = 0;
+        }
+        const std::lock_guard lock(_mutex);
+        _entries.remove_if([&](const auto& entry) { return entry.first == peer; });
+        _entries.emplace_front(peer, std::move(session));
+        if (_entries.size() > kMaxPeers)
+            _entries.pop_back();
+    }
+
+    void forget(const std::string& peer)
+    {
+        const std::lock_guard lock(_mutex);
+        _entries.remove_if([&](const auto& entry) { return entry.first == peer; });
+    }
+
+    void clear()
+    {
+        const std::lock_guard lock(_mutex);
+        _entries.clear();
+    }
+
+private:
+    static constexpr size_t kMaxPeers = 32;
+    struct Free {
+        void operator()(mbedtls_ssl_session* session) const
+        {
+            mbedtls_ssl_session_free(session);
+            delete session;
+        }
+    };
+    using Held = std::unique_ptr<mbedtls_ssl_session, Free>;
+
+    std::mutex _mutex;
+    std::list<std::pair<std::string, Held>> _entries;
+};
+
 } // namespace
 
 struct HttpTlsStream::Session {
@@ -45,6 +132,7 @@ struct HttpTlsStream::Session {
     size_t inputStart = 0;
     size_t inputEnd = 0;
     bool closed = false;
+    std::optional<SessionCache::Offered> offered; // what this handshake offered to resume
     // A socket failure inside the callbacks, re-thrown once Mbed TLS has returned.
     std::optional<TcpSocket::Error> socketError;
 
@@ -100,8 +188,11 @@ struct HttpTlsStream::Session {
     }
 };
 
-HttpTlsStream::HttpTlsStream(std::unique_ptr<TcpSocket> socket, const QByteArray& host, const QString& caBundle)
-    : _socket(std::move(socket)), _session(std::make_unique<Session>())
+HttpTlsStream::HttpTlsStream(std::unique_ptr<TcpSocket> socket, const QByteArray& host, quint16 port,
+                             const QString& caBundle)
+    : _socket(std::move(socket)), _session(std::make_unique<Session>()),
+      // The roots belong to the key: a session verified against one set is no proof for another.
+      _peer(host.toStdString() + '\0' + std::to_string(port) + '\0' + caBundle.toStdString())
 {
     Session& s = *_session;
     s.socket = _socket.get();
@@ -129,6 +220,17 @@ HttpTlsStream::HttpTlsStream(std::unique_ptr<TcpSocket> socket, const QByteArray
     if (status != 0)
         throw Error(QStringLiteral("TLS set-up failed: ") + mbedError(status), false);
     mbedtls_ssl_set_bio(&s.ssl, &s, &Session::send, &Session::receive, nullptr);
+    s.offered = SessionCache::instance().offer(_peer, &s.ssl);
+}
+
+bool HttpTlsStream::offeredSession() const
+{
+    return _session->offered.has_value();
+}
+
+void HttpTlsStream::forgetSessions()
+{
+    SessionCache::instance().clear();
 }
 
 HttpTlsStream::~HttpTlsStream() = default;
@@ -144,6 +246,17 @@ void HttpTlsStream::waitFor(int status, int timeoutMs)
 }
 
 void HttpTlsStream::handshake(int timeoutMs)
+{
+    try {
+        handshakeOnce(timeoutMs);
+    } catch (...) {
+        SessionCache::instance().forget(_peer);
+        throw;
+    }
+    SessionCache::instance().keep(_peer, &_session->ssl, _session->offered);
+}
+
+void HttpTlsStream::handshakeOnce(int timeoutMs)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {

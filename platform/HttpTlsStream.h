@@ -5,12 +5,19 @@
 #include <QByteArray>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace platform {
 
 // A TLS client session over a connected TcpSocket (Mbed TLS): SNI, certificate chain
 // and host-name verification against the trusted roots, always. A certificate that
 // does not verify ends the handshake with an error that says so; there is no fallback.
+//
+// The session of the last good handshake with each host name, port and set of roots is
+// kept process-wide and offered by the next stream to exactly that peer, which then
+// skips the key exchange and the certificate checks (their result is part of the kept
+// session). A peer that declines gets a full, verified handshake; a failed handshake
+// drops what was kept for it.
 class HttpTlsStream {
 public:
     // A failed handshake or record; verification says whether the peer's certificate was refused.
@@ -25,8 +32,8 @@ public:
         bool _verification;
     };
 
-    // Throws Error when the roots cannot be read.
-    HttpTlsStream(std::unique_ptr<TcpSocket> socket, const QByteArray& host, const QString& caBundle);
+    // Throws Error when the roots cannot be read. port only tells peers apart for resumption.
+    HttpTlsStream(std::unique_ptr<TcpSocket> socket, const QByteArray& host, quint16 port, const QString& caBundle);
     ~HttpTlsStream();
     HttpTlsStream(const HttpTlsStream&) = delete;
     HttpTlsStream& operator=(const HttpTlsStream&) = delete;
@@ -38,12 +45,21 @@ public:
     qsizetype readSome(char* buffer, qsizetype size, int timeoutMs);
     void writeAll(const char* data, qsizetype size, int timeoutMs);
 
+    // Whether this stream offered a kept session: when its handshake fails, a new connection
+    // without one is worth a try (the failure is forgotten with the session).
+    bool offeredSession() const;
+
+    // Forgets every kept session, so the next handshake with any peer is a full one.
+    static void forgetSessions();
+
 private:
     struct Session;
+    void handshakeOnce(int timeoutMs);
     void waitFor(int status, int timeoutMs);
 
     std::unique_ptr<TcpSocket> _socket;
     std::unique_ptr<Session> _session;
+    std::string _peer; // the key of this peer's kept session
 };
 
 } // namespace platform

@@ -99,6 +99,9 @@ class App:
 def make_handler(app):
     class Handler(BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
+        # A reply's head and body go out as two writes (two TLS records): without this the
+        # body would wait for the client's acknowledgement of the head.
+        disable_nagle_algorithm = True
 
         def log_message(self, fmt, *args):  # quiet: the tests read the record instead
             pass

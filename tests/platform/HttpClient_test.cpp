@@ -194,6 +194,7 @@ TEST_F(HttpClientTest, BodiesGoOutWithExactlyOneContentLength)
         QByteArray method;
         std::optional<QByteArray> body;
         QByteArray sentMethod;
+        std::vector<QByteArray> continued = {};
     };
     const Case cases[] = {
         {"text", {}, QString("Grüße & more").toUtf8(), "POST"},
@@ -204,12 +205,19 @@ TEST_F(HttpClientTest, BodiesGoOutWithExactlyOneContentLength)
         {"PATCH by name", "PATCH", QByteArray("{}"), "PATCH"},
         {"PUT by name", "PUT", QByteArray("x"), "PUT"},
         {"DELETE by name", "DELETE", std::nullopt, "DELETE"},
+        {"in pieces, small and large, two large in a row", {}, QByteArray("--head\r\n"), "POST",
+         {binary, QByteArray("\r\n--mid\r\n"), binary, binary.left(70000), QByteArray(), QByteArray("--end")}},
+        {"pieces without a body are not sent", "POST", std::nullopt, "POST", {QByteArray("stray")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HttpRequest request(url(QStringLiteral("/echo")));
         request.method = c.method;
         request.body = c.body;
+        request.bodyContinued = c.continued;
+        QByteArray whole = c.body.value_or(QByteArray());
+        for (const QByteArray& piece : c.continued)
+            whole += c.body ? piece : QByteArray();
         request.addHeader("Content-Length", "999");
         request.addHeader("content-length", "5");
         request.addHeader("Transfer-Encoding", "chunked");
@@ -217,10 +225,10 @@ TEST_F(HttpClientTest, BodiesGoOutWithExactlyOneContentLength)
         const auto seen = server->lastRequest("/echo");
         ASSERT_TRUE(seen);
         EXPECT_EQ(seen->method.toUtf8(), c.sentMethod);
-        EXPECT_EQ(seen->body, c.body.value_or(QByteArray()));
+        EXPECT_EQ(seen->body, whole);
         const QList<QByteArray> lengths = seen->headerValues("Content-Length");
         if (c.body || c.sentMethod != "DELETE") {
-            EXPECT_EQ(lengths, QList<QByteArray>{QByteArray::number(c.body.value_or(QByteArray()).size())});
+            EXPECT_EQ(lengths, QList<QByteArray>{QByteArray::number(whole.size())});
         } else {
             EXPECT_TRUE(lengths.isEmpty());
         }

@@ -89,6 +89,7 @@ struct DriveManager::Request {
     std::vector<std::pair<QByteArray, QByteArray>> headers; // besides "Authorization"
     qsizetype authorizationAt = 0;                  // where "Authorization" goes among them
     std::optional<QByteArray> body;
+    std::vector<QByteArray> bodyContinued = {};     // sent after body as they are (no copy)
 };
 
 struct DriveManager::Lookup {
@@ -242,8 +243,10 @@ DriveManager::Reply DriveManager::send(const Request& request)
             if (i < qsizetype(request.headers.size()))
                 http.addHeader(request.headers[size_t(i)].first, request.headers[size_t(i)].second);
         }
-        if (request.body)
+        if (request.body) {
             http.setBody(*request.body);
+            http.bodyContinued = request.bodyContinued;
+        }
         const platform::HttpResponse& response = http.send();
         if (response.ok()) {
             reply.ok = true;
@@ -439,18 +442,18 @@ DriveManager::Text DriveManager::uploadCore(const QString& name, const QString& 
                 ids.push_back(platform::toJson(id));
             metadata["parents"] = ids;
         }
-        QByteArray body;
-        body.reserve(content.size() + 512);
-        body += "--" + boundary + CRLF;
-        body += "Content-Type: application/json; charset=UTF-8" + CRLF + CRLF;
-        body += platform::writeJson(metadata);
-        body += CRLF + "--" + boundary + CRLF;
-        body += "Content-Type: " + mimeType.toUtf8() + CRLF + CRLF;
-        body += content;
-        body += CRLF + "--" + boundary + "--";
-        const Reply reply = send({UPLOAD_URL(), "POST",
-                                  {{"Content-Type", "multipart/related; boundary=\"" + boundary + "\""}}, 0,
-                                  std::move(body)});
+        // The content goes out from the caller's array: the parts around it are sent beside
+        // it rather than joined to a copy of it.
+        QByteArray head;
+        head += "--" + boundary + CRLF;
+        head += "Content-Type: application/json; charset=UTF-8" + CRLF + CRLF;
+        head += platform::writeJson(metadata);
+        head += CRLF + "--" + boundary + CRLF;
+        head += "Content-Type: " + mimeType.toUtf8() + CRLF + CRLF;
+        Request upload{UPLOAD_URL(), "POST",
+                       {{"Content-Type", "multipart/related; boundary=\"" + boundary + "\""}}, 0, std::move(head)};
+        upload.bodyContinued = {content, CRLF + "--" + boundary + "--"};
+        const Reply reply = send(upload);
         if (!reply.ok) {
             fail(prefixes.http, reply.message, reply.authorization);
             return std::nullopt;

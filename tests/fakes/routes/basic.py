@@ -11,8 +11,13 @@
     /hang                 reads the request and never answers
     /hang-body/<n>        headers announcing n bytes, then nothing
     /stream/<n>           n bytes as fast as possible (for the benchmark)
+    /tls/resumed          JSON {"resumed": true|false}: whether this connection's TLS
+                          handshake resumed an earlier session (false over plain HTTP)
+    /tls/tickets?on=0|1   stops (0) or restarts (1) this listener's acceptance of session
+                          tickets: a client resuming by ticket then gets a full handshake
 """
 
+import ssl
 import time
 
 from app import Response, json_response
@@ -43,6 +48,21 @@ def register(app):
             "headers": [[k, v] for k, v in request.headers],
             "body": request.body.decode("utf-8", "replace"),
         })
+
+    @app.route("/tls/resumed")
+    def tls_resumed(request):
+        return json_response({"resumed": bool(getattr(request.handler.connection, "session_reused", False))})
+
+    @app.route("/tls/tickets")
+    def tls_tickets(request):
+        context = getattr(request.handler.server, "tls_context", None)
+        if context is None:
+            return Response(400, "not a TLS listener\n", content_type="text/plain")
+        if request.param("on") == "0":
+            context.options |= ssl.OP_NO_TICKET
+        else:
+            context.options &= ~ssl.OP_NO_TICKET
+        return json_response({"tickets": request.param("on") != "0"})
 
     @app.route("/status/", prefix=True)
     def status(request):

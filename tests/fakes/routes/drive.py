@@ -64,6 +64,7 @@ class Drive:
 
     def reset(self):
         self.items = []
+        self.by_name = {}       # name -> its items, in creation order: a search by name scans only those
         self.tokens = {}        # registered token -> expired
         self.rules = []
         self.once = {}
@@ -85,6 +86,7 @@ class Drive:
                 "parents": list(parents) if parents else ["root"], "content": content,
                 "trashed": trashed, "modifiedTime": time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime())}
         self.items.append(item)
+        self.by_name.setdefault(name, []).append(item)
         return item
 
 
@@ -122,9 +124,10 @@ def forced(method, path, query):
 
 
 LITERAL = r"'((?:[^'\\]|\\.)*)'"
+NAME_CLAUSE = re.compile(r"name=" + LITERAL)
 CLAUSES = [
     (re.compile(r"mimeType=" + LITERAL), lambda v: lambda item: item["mimeType"] == v),
-    (re.compile(r"name=" + LITERAL), lambda v: lambda item: item["name"] == v),
+    (NAME_CLAUSE, lambda v: lambda item: item["name"] == v),
     (re.compile(r"trashed=false"), None),
     (re.compile(LITERAL + r" in parents"), lambda v: lambda item: v in item["parents"]),
 ]
@@ -135,22 +138,26 @@ def unescape(text):
 
 
 def parse_query(q):
-    """The list of tests of a query, or None when it holds a clause this stand-in does not know."""
-    tests, position = [lambda item: not item["trashed"]], 0
+    """The list of tests of a query and the name its name clause asks for (None without one),
+    or (None, None) when it holds a clause this stand-in does not know."""
+    tests, name, position = [lambda item: not item["trashed"]], None, 0
     while True:
         for pattern, make in CLAUSES:
             match = pattern.match(q, position)
             if match:
                 if make:
-                    tests.append(make(unescape(match.group(1))))
+                    value = unescape(match.group(1))
+                    tests.append(make(value))
+                    if pattern is NAME_CLAUSE and name is None:
+                        name = value
                 position = match.end()
                 break
         else:
-            return None
+            return None, None
         if position == len(q):
-            return tests
+            return tests, name
         if not q.startswith(" and ", position):
-            return None
+            return None, None
         position += len(" and ")
 
 
@@ -161,11 +168,12 @@ def resource(item):
 def run_search(query_text):
     params = urllib.parse.parse_qs(query_text, keep_blank_values=True)
     q = params.get("q", [None])[0]
-    tests = [lambda item: not item["trashed"]] if q is None else parse_query(q)
+    tests, name = ([lambda item: not item["trashed"]], None) if q is None else parse_query(q)
     if tests is None:
         return error(400, "Invalid Value")
     with DRIVE.lock:
-        found = [resource(item) for item in DRIVE.items if all(test(item) for test in tests)]
+        pool = DRIVE.items if name is None else DRIVE.by_name.get(name, [])
+        found = [resource(item) for item in pool if all(test(item) for test in tests)]
     return json_response({"files": found} if q is not None else {"kind": "drive#fileList", "files": found})
 
 
@@ -189,20 +197,31 @@ def read_body(app, request, cut=False):
 
 
 def parse_multipart(body, content_type):
+    """[(head text, content)] of a multipart body, or None when it is malformed.
+
+    Each content is a memoryview into body: an upload's content is neither copied nor
+    scanned beyond the search for the next delimiter, so a large upload costs this route
+    no more than reading it did."""
     match = re.search(r'boundary="?([^";]+)"?', content_type or "")
     if not match:
         return None
     delimiter = b"--" + match.group(1).encode()
     if not body.startswith(delimiter + b"\r\n") or not body.endswith(b"\r\n" + delimiter + b"--"):
         return None
-    parts = body[len(delimiter) + 2:-(len(delimiter) + 4)].split(b"\r\n" + delimiter + b"\r\n")
+    separator = b"\r\n" + delimiter + b"\r\n"
+    view = memoryview(body)
+    start, stop = len(delimiter) + 2, len(body) - (len(delimiter) + 4)
     result = []
-    for part in parts:
-        head, sep, content = part.partition(b"\r\n\r\n")
-        if not sep:
+    while True:
+        end = body.find(separator, start, stop)
+        part_end = stop if end < 0 else end
+        blank = body.find(b"\r\n\r\n", start, part_end)
+        if blank < 0:
             return None
-        result.append((head.decode("utf-8", "replace"), content))
-    return result
+        result.append((body[start:blank].decode("utf-8", "replace"), view[blank + 4:part_end]))
+        if end < 0:
+            return result
+        start = end + len(separator)
 
 
 def hang_up(request):
@@ -280,12 +299,12 @@ def register(app):
             if not parts or len(parts) != 2 or not parts[0][0].startswith("Content-Type: application/json"):
                 return error(400, "Malformed multipart body")
             try:
-                metadata = json.loads(parts[0][1])
+                metadata = json.loads(bytes(parts[0][1]))
             except ValueError:
                 return error(400, "Invalid metadata")
             mime = parts[1][0].partition("Content-Type: ")[2].strip()
             with DRIVE.lock:
-                item = DRIVE.add(metadata.get("name"), mime, metadata.get("parents"), parts[1][1])
+                item = DRIVE.add(metadata.get("name"), mime, metadata.get("parents"), parts[1][1])  # a view, kept
             return json_response(dict(resource(item), modifiedTime=item["modifiedTime"]))
         item_id = urllib.parse.unquote(rest.lstrip("/"))
         if request.param("uploadType") != "media" or request.header("X-HTTP-Method-Override") != "PATCH":
@@ -309,7 +328,7 @@ def register(app):
         answers = []
         for index, (head, inner) in enumerate(parts):
             match = re.search(r"Content-ID: <item(\d+)>", head)
-            line, _, rest = inner.partition(b"\r\n")
+            line, _, rest = bytes(inner).partition(b"\r\n")
             method, _, target = line.decode("utf-8", "replace").partition(" ")
             path, _, query = target.partition("?")
             if method == "GET" and path == "/drive/v3/files":
