@@ -1,6 +1,8 @@
 #include "Tesmora.h"
 
 #include "scripts/data/Constants.h"
+#include "scripts/events/AddEditItemEvent.h"
+#include "scripts/events/ApplicationEvent.h"
 #include "scripts/managers/AppManager.h"
 #include "scripts/managers/ConsentManager.h"
 #include "scripts/services/CheckKill.h"
@@ -9,12 +11,10 @@
 #include "scripts/utils/AppUtils.h"
 #include "scripts/utils/NotificationManager.h"
 #include "scripts/vos/AppTemplateConfiguration.h"
-#include "themes/AppTheme.h"
-#include "views/components/UserConsentPopup.h"
-#include "scripts/events/AddEditItemEvent.h"
-#include "scripts/events/ApplicationEvent.h"
 #include "scripts/vos/TesmoraItem.h"
+#include "themes/AppTheme.h"
 #include "views/addEdit/AddEditKestoItem.h"
+#include "views/components/UserConsentPopup.h"
 #include "views/intro/Landing.h"
 #include "views/listing/ListingMain.h"
 

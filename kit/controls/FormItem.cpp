@@ -121,8 +121,13 @@ QSizeF FormItem::markerSize() const
 void FormItem::update()
 {
     const TextFormat& format = !enabled() && disabledTextFormat() ? *disabledTextFormat() : textFormat();
-    if (!(format == _display->textFormat()))
-        _display->setTextFormat(format);
+    // The format's right margin is room after the text, and the marker sits in it: the item
+    // keeps that room itself, so a narrow item gives up the margin before the text wraps.
+    TextFormat shown = format;
+    if (shown.rightMargin)
+        shown.rightMargin = 0;
+    if (!(shown == _display->textFormat()))
+        _display->setTextFormat(shown);
     if (DisplayObject* marker = _requiredSkin.get())
         marker->set_visible(_required);
 
@@ -132,15 +137,15 @@ void FormItem::update()
     const double padY = paddingTop() + paddingBottom();
     const QSizeF marker = markerSize();
     const double markerRoom = marker.isEmpty() ? 0 : MARKER_GAP + marker.width();
-    // The format's right margin keeps room after the text; the marker sits before it.
-    const double textMargin = format.rightMargin.value_or(0);
+    const double trailing = std::max(format.rightMargin.value_or(0), markerRoom);
 
+    // A label above its content wraps only where the text and its marker do not fit.
     std::optional<double> wrap;
     if (_wordWrap && explicitWidth() && !left)
         wrap = *explicitWidth() - padX - markerRoom;
-    const QSizeF text = _text.isEmpty() && !_required ? QSizeF(0, 0) : _display->measure(wrap);
-    const double textRoom = text.width() + markerRoom;
-
+    const bool hasText = !_text.isEmpty() || _required;
+    const QSizeF text = hasText ? _display->measure(wrap) : QSizeF(0, 0);
+    const double textRoom = hasText ? text.width() + trailing : 0;
     // A stretched content measures its natural width only when the item has no width.
     Control* control = asControl(_content);
     if (justify && control && !explicitWidth())
@@ -161,7 +166,7 @@ void FormItem::update()
     }
 
     const double innerW = std::max(0.0, width() - padX);
-    const double textW = std::min(text.width(), std::max(0.0, (left ? innerW : innerW) - markerRoom));
+    const double textW = std::min(text.width(), std::max(0.0, innerW - markerRoom));
     double contentX = paddingLeft();
     double contentY = paddingTop();
     double contentRoom = innerW;
@@ -178,7 +183,7 @@ void FormItem::update()
     _display->setSize(textW, text.height());
     if (DisplayObject* markerObject = _requiredSkin.get()) {
         const QRectF drawn = markerObject->getBounds(markerObject).toQRectF();
-        markerObject->setPosition(std::round(_display->x() + textW - textMargin + MARKER_GAP - drawn.left()),
+        markerObject->setPosition(std::round(_display->x() + textW + MARKER_GAP - drawn.left()),
                                   std::round(_display->y() + 2 - drawn.top()));
     }
     if (_content) {

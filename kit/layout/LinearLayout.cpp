@@ -181,10 +181,19 @@ ILayout::Result LinearLayout::layout(const std::vector<DisplayObject*>& items, c
     if (availCross) {
         viewPortCross = *availCross;
     } else {
+        // A percent item may be squeezed to its minimum, so it counts only that; but when
+        // every item is a percentage and none has a minimum, the percentages would be of
+        // nothing: then the items' own sizes give the container its size.
         double largest = 0;
+        bool sized = false;
         for (const Pass::Entry& e : pass.entries) {
             const bool byPercent = e.percentCross && e.item.resizable();
             largest = std::max(largest, byPercent ? pass.minCrossOf(e.item) : pass.crossOf(e.item));
+            sized = sized || !byPercent;
+        }
+        if (!sized && largest <= 0) {
+            for (const Pass::Entry& e : pass.entries)
+                largest = std::max(largest, pass.crossOf(e.item));
         }
         const double content = largest + padsCross;
         viewPortCross = pass.horizontal ? within(content, m.minHeight, m.maxHeight)

@@ -187,7 +187,16 @@ TEST(FormXvfb, TypedTextsReachTheCollectionFile)
     key(QStringLiteral("Tab")); // to "Release year:"
     key(QStringLiteral("Tab")); // past it, to "Country:"
     type(QStringLiteral("Iceland"));
-    xvfb.grabScreen().save(testing_support::artefactDir() + QStringLiteral("/xvfb-form-typed.png"));
+    // The last keys may still be on their way to the form: grab once the screen stops changing.
+    QImage shot = xvfb.grabScreen();
+    for (int i = 0; i < 20; ++i) {
+        QTest::qWait(100);
+        const QImage next = xvfb.grabScreen();
+        if (next == shot)
+            break;
+        shot = next;
+    }
+    shot.save(testing_support::artefactDir() + QStringLiteral("/xvfb-form-typed.png"));
     click(3);
 
     ASSERT_TRUE(host.waitFor(QRegularExpression(QStringLiteral("^saved$"), QRegularExpression::MultilineOption), 30000)

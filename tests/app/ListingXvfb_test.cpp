@@ -222,6 +222,16 @@ struct ProgramHost {
         }
     }
 
+    // The last of the lines matching pattern once none has followed for a while: a screen
+    // may lay itself out again after its first state line, moving what a click aims at.
+    QRegularExpressionMatch waitForSettled(const QString& pattern, int timeoutMs = 30000)
+    {
+        QRegularExpressionMatch match = waitFor(pattern, timeoutMs);
+        for (QRegularExpressionMatch later = match; later.hasMatch(); later = waitFor(pattern, 700))
+            match = later;
+        return match;
+    }
+
     QProcess process;
     QString output;
     qsizetype taken = 0;
@@ -239,9 +249,9 @@ TEST(ListingXvfb, LandingToTheGridSortSearchEditAndBack)
     ProgramHost host(xvfb, storage);
     const QString point = QStringLiteral("(\\d+),(\\d+)");
 
-    QRegularExpressionMatch landing = host.waitFor(QStringLiteral("state landing local=") + point +
-                                                       QStringLiteral(" selected=0 proceed=") + point,
-                                                   90000);
+    QRegularExpressionMatch landing = host.waitForSettled(QStringLiteral("state landing local=") + point +
+                                                              QStringLiteral(" selected=0 proceed=") + point,
+                                                          90000);
     ASSERT_TRUE(landing.hasMatch()) << host.output.toStdString();
     const quint32 window = xvfb.findWindow(QStringLiteral("Tesmora"));
     ASSERT_NE(window, 0u);
@@ -274,7 +284,8 @@ TEST(ListingXvfb, LandingToTheGridSortSearchEditAndBack)
 
     // Local storage, then "Proceed?".
     click(landing, 1);
-    landing = host.waitFor(QStringLiteral("state landing local=") + point + QStringLiteral(" selected=1 proceed=") + point);
+    landing = host.waitForSettled(QStringLiteral("state landing local=") + point + QStringLiteral(" selected=1 proceed=") +
+                                  point);
     ASSERT_TRUE(landing.hasMatch()) << host.output.toStdString();
     grab(QStringLiteral("local-storage"));
     click(landing, 3);

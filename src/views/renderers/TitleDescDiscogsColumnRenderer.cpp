@@ -19,7 +19,6 @@
 #include "scripts/vos/DiscogsResultsItem.h"
 #include "themes/AppTheme.h"
 
-#include <QPointer>
 
 namespace tesmora {
 namespace {
@@ -196,43 +195,12 @@ void TitleDescDiscogsColumnRenderer::update()
 
 void TitleDescDiscogsColumnRenderer::requestDiscogsThumb(QString url)
 {
-    cancelDiscogsRequest();
-    if (!_alThumb)
-        return;
-    _alThumb->cancelLoad();
-    if (url.isEmpty())
-        return;
-    _alThumb->set_currentUrl(url);
-    _alThumb->showLoading();
-    QPointer<TitleDescDiscogsColumnRenderer> self(this);
-    const auto retry = [self, url] {
-        if (self)
-            self->requestDiscogsThumb(url);
-    };
-    _alThumb->set_onRetryRequest(retry);
-    _currentRequest = DiscogsThumbnailLoader::requestThumbnail(
-        url,
-        [self, retry](const QString& path) {
-            if (!self)
-                return;
-            self->_currentRequest = nullptr;
-            self->_alThumb->loadThumbnail(path);
-            self->_alThumb->set_onRetryRequest(retry);
-        },
-        [self] {
-            if (!self)
-                return;
-            self->_currentRequest = nullptr;
-            self->_alThumb->showError();
-        });
+    DiscogsThumbnailLoader::showIn(this, _alThumb, _currentRequest, url);
 }
 
 void TitleDescDiscogsColumnRenderer::cancelDiscogsRequest()
 {
-    if (_currentRequest) {
-        DiscogsThumbnailLoader::cancelRequest(_currentRequest);
-        _currentRequest = nullptr;
-    }
+    DiscogsThumbnailLoader::cancelAndClear(_currentRequest);
 }
 
 void TitleDescDiscogsColumnRenderer::resetFields()

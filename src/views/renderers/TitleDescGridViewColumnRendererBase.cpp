@@ -17,7 +17,6 @@
 #include "scripts/vos/TesmoraItem.h"
 #include "themes/AppTheme.h"
 
-#include <QPointer>
 
 namespace tesmora {
 
@@ -127,43 +126,12 @@ void TitleDescGridViewColumnRendererBase::update()
 
 void TitleDescGridViewColumnRendererBase::requestDiscogsThumb(const QString& url)
 {
-    cancelDiscogsRequest();
-    _alThumb->cancelLoad();
-    if (url.isEmpty())
-        return;
-    _alThumb->set_currentUrl(url);
-    _alThumb->showLoading();
-    QPointer<TitleDescGridViewColumnRendererBase> self(this);
-    auto retry = [self, url] {
-        if (self)
-            self->requestDiscogsThumb(url);
-    };
-    _alThumb->set_onRetryRequest(retry);
-    // The callbacks check the cell as well: cancelling on reset and destruction is the
-    // contract, the guard only keeps a mistake there from becoming a crash.
-    _currentRequest = DiscogsThumbnailLoader::requestThumbnail(
-        url,
-        [self, retry](const QString& path) {
-            if (!self)
-                return;
-            self->_currentRequest = nullptr;
-            self->_alThumb->loadThumbnail(path);
-            self->_alThumb->set_onRetryRequest(retry);
-        },
-        [self] {
-            if (!self)
-                return;
-            self->_currentRequest = nullptr;
-            self->_alThumb->showError();
-        });
+    DiscogsThumbnailLoader::showIn(this, _alThumb, _currentRequest, url);
 }
 
 void TitleDescGridViewColumnRendererBase::cancelDiscogsRequest()
 {
-    if (_currentRequest) {
-        DiscogsThumbnailLoader::cancelRequest(_currentRequest);
-        _currentRequest = nullptr;
-    }
+    DiscogsThumbnailLoader::cancelAndClear(_currentRequest);
 }
 
 void TitleDescGridViewColumnRendererBase::resetFields()

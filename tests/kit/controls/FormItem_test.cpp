@@ -130,6 +130,46 @@ TEST_F(FormItemTest, APercentOfARowNeverCutsTheLabel)
     EXPECT_NEAR(country->width(), 0.8 * 990, 0.5);
 }
 
+TEST_F(FormItemTest, TheRightMarginGivesWayBeforeTheLabelWraps)
+{
+    // A wrapping required label whose format keeps 20 pixels after the text: the marker
+    // sits in that room, and a narrower item gives up the room before the text wraps.
+    auto* item = new FormItem(QStringLiteral("Release year:"), nullptr, true);
+    item->set_wordWrap(true);
+    TextFormat format(QStringLiteral("Arial"), 14, 0x999999, true);
+    format.rightMargin = 20;
+    item->set_textFormat(format);
+    place(item);
+    stage->validateNow();
+    const double bare = item->textDisplay()->measure().width();
+    const double lineHeight = item->textDisplay()->measure().height();
+    DisplayObject* marker = item->requiredSkin();
+    ASSERT_NE(marker, nullptr);
+    const double markerEnd = marker->x() + marker->width() - item->textDisplay()->x() - bare;
+    EXPECT_NEAR(item->width(), bare + 20, 0.5) << "on its own the item keeps the margin, the marker in it";
+    EXPECT_LE(markerEnd, 20.0);
+
+    struct Case {
+        double width;
+        bool oneLine;
+        const char* why;
+    } cases[] = {
+        {bare + 20, true, "text and margin"},
+        {bare + markerEnd + 1, true, "the margin shrunk to the marker"},
+        {bare - 10, false, "narrower than the text: it wraps"},
+    };
+    for (const Case& c : cases) {
+        item->set_width(c.width);
+        stage->validateNow();
+        const bool oneLine = item->textDisplay()->displayHeight() < lineHeight * 1.5;
+        EXPECT_EQ(oneLine, c.oneLine) << c.why;
+        EXPECT_LE(marker->x() + marker->width(), c.width + 0.5) << c.why << ": the marker inside";
+        if (c.oneLine) {
+            EXPECT_NEAR(item->textDisplay()->displayWidth(), bare, 0.5) << c.why << ": the whole text";
+        }
+    }
+}
+
 TEST_F(FormItemTest, DisablingTheItemDisablesItsContent)
 {
     auto* input = new TextInput;

@@ -176,6 +176,25 @@ TEST_F(Items, PercentAcrossIsOfTheInnerSize)
     EXPECT_EQ(a->height(), 50);
 }
 
+TEST_F(Items, PercentAcrossWhileTheContainerMeasures)
+{
+    // Percent items may be squeezed to their minimum, so a fixed item sizes the container.
+    Box* fixedBox = box(50, 10);
+    Box* wide = box(120, 10);
+    wide->set_layoutData(std::make_shared<VerticalLayoutData>(100));
+    VerticalLayout layout;
+    EXPECT_EQ(layout.layout(all(), {}).viewPortWidth, 50);
+    EXPECT_EQ(wide->width(), 50);
+
+    // With only percentages, and no minimum among them, their own sizes count.
+    fixedBox->set_includeInLayout(false);
+    Box* tip = box(100, 10);
+    tip->set_layoutData(std::make_shared<VerticalLayoutData>(90));
+    EXPECT_EQ(layout.layout(all(), {}).viewPortWidth, 120) << "not a percentage of nothing";
+    EXPECT_EQ(wide->width(), 120);
+    EXPECT_EQ(tip->width(), 108);
+}
+
 TEST_F(Items, LeftOutAndPlainItems)
 {
     Box* a = box(10, 10);

@@ -11,6 +11,7 @@
 #include "kit/controls/Check.h"
 #include "kit/controls/ComboBox.h"
 #include "kit/controls/FormItem.h"
+#include "kit/controls/Label.h"
 #include "kit/controls/TextDisplay.h"
 #include "kit/controls/NumericStepper.h"
 #include "kit/controls/PopUpListView.h"
@@ -45,6 +46,7 @@
 #include "views/components/acquisitionComponent/AcquisitionSplSource.h"
 
 #include <QDate>
+#include <QFontMetricsF>
 #include <QDir>
 #include <QFile>
 
@@ -711,10 +713,36 @@ TEST_F(AddEditFormTest, TimersDoNotOutliveTheForm)
     settle(); // under the address checker, a step that still ran would touch freed memory
 }
 
-TEST_F(AddEditFormTest, AtTheSmallestWindowNoTabIsCut)
+TEST_F(AddEditFormTest, AtTheSmallestWindowNoLabelOrTabIsCut)
 {
     AddEditKestoItem* form = openAtTheSmallestWindow();
     settle();
+    // Every label the user can see, in each acquisition tab: its text whole, on one line,
+    // and a required marker inside its item.
+    int seen = 0;
+    for (int way = 0; way < 6; ++way) {
+        form->ddlAcquiringTypes()->set_selectedIndex(way);
+        stage->validateNow();
+        for (kit::FormItem* item : form->findChildren<kit::FormItem*>()) {
+            if (!item->isVisibleTo(form) || item->text().isEmpty())
+                continue;
+            ++seen;
+            const std::string name = item->text().toStdString();
+            const QSizeF line = item->textDisplay()->measure();
+            EXPECT_NEAR(item->textDisplay()->displayWidth(), line.width(), 0.5) << name << " shows whole";
+            EXPECT_NEAR(item->textDisplay()->displayHeight(), line.height(), 0.5) << name << " on one line";
+            if (item->required()) {
+                ASSERT_NE(item->requiredSkin(), nullptr) << name;
+                EXPECT_LE(item->requiredSkin()->x() + item->requiredSkin()->width(), item->width() + 0.5)
+                    << name << ": its marker";
+            }
+        }
+    }
+    EXPECT_GE(seen, 6 * 20) << "the form's labels were looked at";
+    kit::FormItem* country = formItemOf(form->cmbCountry());
+    EXPECT_NEAR(country->x() + country->width(), country->parent()->width(), 0.5)
+        << "the country box reaches the end of the row";
+
     kit::TabBar* bar = form->acquisitionDetails()->navigator()->tabBar();
     ASSERT_EQ(bar->tabCount(), 6);
     for (int i = 0; i < bar->tabCount(); ++i) {
@@ -724,6 +752,35 @@ TEST_F(AddEditFormTest, AtTheSmallestWindowNoTabIsCut)
         EXPECT_NEAR(tab->textDisplay()->width(), tab->textDisplay()->measure().width(), 0.5)
             << tab->text().toStdString() << " shows whole";
     }
+}
+
+TEST_F(AddEditFormTest, ANewEntrysCoverAreaShowsItsTipAndNoEmptyBand)
+{
+    AddEditKestoItem* form = openAtTheSmallestWindow();
+    settle();
+    CoverBrowser* cover = form->coverBrowser();
+    kit::Label* tip = nullptr;
+    for (kit::Label* label : cover->findChildren<kit::Label*>()) {
+        if (label->text().startsWith(QStringLiteral("Tip:")))
+            tip = label;
+    }
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->isVisibleTo(form));
+    EXPECT_GE(tip->width(), 0.9 * cover->cropper()->width()) << "as wide as the picture area, near enough";
+    EXPECT_LT(tip->height(), 4 * QFontMetricsF(tip->textFormat().toQFont()).height()) << "a few lines, not a word each";
+    EXPECT_NEAR(cover->height(), tip->y() + tip->height(), 0.5) << "the chooser ends with its tip";
+    // The section's row: the cover column and the fields column, each ending with its last item.
+    auto* body = qobject_cast<kit::LayoutGroup*>(cover->parentWidget()->parentWidget());
+    ASSERT_NE(body, nullptr);
+    double tallest = 0;
+    for (int i = 0; i < body->numChildren(); ++i) {
+        auto* column = qobject_cast<kit::LayoutGroup*>(body->getChildAt(i));
+        ASSERT_TRUE(column && column->numChildren() > 0);
+        const kit::DisplayObject* last = column->getChildAt(column->numChildren() - 1);
+        tallest = std::max(tallest, last->y() + last->height());
+    }
+    EXPECT_NEAR(body->height(), tallest, 0.5)
+        << "the section is as tall as its taller column's content";
 }
 
 TEST_F(AddEditFormTest, Screenshots)
@@ -772,6 +829,10 @@ TEST_F(AddEditFormTest, Screenshots)
     form->scroller()->scrollToShow(form->addtDescriptions());
     stage->validateNow();
     kit::test::saveScreenshot(*form, "form_description_row");
+
+    form->scroller()->scrollToShow(form->taPersonalNotes());
+    stage->validateNow();
+    kit::test::saveScreenshot(*form, "form_end_thoughts");
 }
 
 TEST_F(AddEditFormTest, Reminder)

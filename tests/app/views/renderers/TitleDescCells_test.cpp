@@ -238,6 +238,12 @@ TEST_F(TitleDescCellsTest, APendingDownloadAnswersNoCellThatWasResetOrDestroyed)
     EXPECT_TRUE(waitUntil([&] { return failed->alThumb()->loadState() == BorderedThumbnail::STATE_ERROR; }, 15000));
     EXPECT_EQ(resetCell->alThumb()->loadState(), BorderedThumbnail::STATE_IDLE) << "no late callback";
     kit::test::saveScreenshot(*failed, QStringLiteral("title-cell-failed"));
+
+    // A click on the failed picture asks again, from inside the callback it replaces.
+    ASSERT_TRUE(failed->alThumb()->onRetryRequest());
+    failed->alThumb()->onRetryRequest()();
+    EXPECT_EQ(failed->alThumb()->loadState(), BorderedThumbnail::STATE_LOADING);
+    EXPECT_NE(failed->currentRequest(), nullptr);
 }
 
 TEST_F(TitleDescCellsTest, ScreenshotWhileLoading)
