@@ -1,13 +1,15 @@
 #include "platform/DateText.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -21,35 +23,72 @@ qint64 floorDiv(qint64 a, qint64 b)
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
 
-// The local zone's offsets from UTC, cached per UTC day for the life of the process.
-// The C library's conversions look the zone up on every call (its file, stat calls),
-// which dominates reading and writing a collection of many dates. A day whose offset
-// is the same at its start and at its end is taken to hold that offset throughout; a
-// day of a change is asked of the C library moment by moment. The cache starts over
-// when TZ changes.
-class LocalOffsets {
-public:
-    static LocalOffsets& instance()
+// The C library's offset of the zone in force at the UTC moment utc.
+int askLibrary(qint64 utc)
+{
+    const time_t moment = static_cast<time_t>(utc);
+    struct tm parts {};
+    if (!localtime_r(&moment, &parts))
+        return 0;
+    return static_cast<int>(parts.tm_gmtoff);
+}
+
+// The offset of a whole UTC day as the C library gives it, or none when it changes
+// during the day. A day whose offset is the same at its start, middle and end is taken
+// to hold that offset throughout.
+std::optional<int> askDay(qint64 day)
+{
+    const int start = askLibrary(day * kDay);
+    if (start == askLibrary((day + 1) * kDay) && start == askLibrary(day * kDay + kDay / 2))
+        return start;
+    return std::nullopt;
+}
+
+} // namespace
+
+// One zone's offsets per UTC day, cached for the life of the process. The C library's
+// conversions look the zone up on every call (its file, stat calls), which dominates
+// reading and writing a collection of many dates. Days from 1900 to 2100 are kept in
+// a flat table filled as they are asked for; a slot is written once with what the C
+// library says, so threads filling the same day at once write the same value and no
+// lock is needed. Days outside that span are asked each time.
+struct LocalZone::Offsets {
+    static constexpr qint64 kFirstDay = -25567; // 1900-01-01
+    static constexpr qint64 kDays = 73049;      // to 2100-01-01
+    // A slot holds 0 while unknown, kChanging for a day the offset changes during, and
+    // otherwise the offset plus kBias (so that a known offset is never 0).
+    static constexpr std::int32_t kChanging = -1;
+    static constexpr std::int32_t kBias = 1 << 20;
+
+    explicit Offsets(std::optional<std::string> name) : zone(std::move(name)), days(kDays) {}
+
+    // The offset of a whole UTC day, or none when it changes during the day.
+    std::optional<int> ofDay(qint64 day)
     {
-        static LocalOffsets offsets;
-        return offsets;
+        const qint64 slot = day - kFirstDay;
+        if (slot < 0 || slot >= kDays)
+            return askDay(day);
+        std::atomic<std::int32_t>& cell = days[static_cast<std::size_t>(slot)];
+        std::int32_t known = cell.load(std::memory_order_relaxed);
+        if (known == 0) {
+            const std::optional<int> asked = askDay(day);
+            known = asked ? *asked + kBias : kChanging;
+            cell.store(known, std::memory_order_relaxed);
+        }
+        return known == kChanging ? std::nullopt : std::optional<int>(known - kBias);
     }
 
-    // The offset in seconds of the local zone at the UTC moment utc.
+    // The offset at the UTC moment utc.
     int at(qint64 utc)
     {
-        std::lock_guard lock(_mutex);
-        followZone();
         const std::optional<int> offset = ofDay(floorDiv(utc, kDay));
-        return offset ? *offset : ask(utc);
+        return offset ? *offset : askLibrary(utc);
     }
 
     // The offset that holds, unchanged, from a day before the UTC moment utc to a day
     // after it, if one does: then a wall time near utc has exactly one moment.
     std::optional<int> steadyAround(qint64 utc)
     {
-        std::lock_guard lock(_mutex);
-        followZone();
         const qint64 day = floorDiv(utc, kDay);
         const std::optional<int> offset = ofDay(day);
         if (offset && ofDay(day - 1) == offset && ofDay(day + 1) == offset)
@@ -57,46 +96,11 @@ public:
         return std::nullopt;
     }
 
-private:
-    // The offset of a whole UTC day, or none when it changes during the day.
-    std::optional<int> ofDay(qint64 day)
-    {
-        auto it = _days.find(day);
-        if (it == _days.end()) {
-            const int start = ask(day * kDay);
-            const bool constant = start == ask((day + 1) * kDay) && start == ask(day * kDay + kDay / 2);
-            it = _days.emplace(day, constant ? std::optional(start) : std::nullopt).first;
-        }
-        return it->second;
-    }
-
-    // The C library's answer; the cache follows what it says.
-    static int ask(qint64 utc)
-    {
-        const time_t moment = static_cast<time_t>(utc);
-        struct tm parts {};
-        if (!localtime_r(&moment, &parts))
-            return 0;
-        return static_cast<int>(parts.tm_gmtoff);
-    }
-
-    void followZone()
-    {
-        const char* tz = std::getenv("TZ");
-        const std::optional<std::string> zone = tz ? std::optional<std::string>(tz) : std::nullopt;
-        if (_filled && zone == _zone)
-            return;
-        tzset();
-        _days.clear();
-        _zone = zone;
-        _filled = true;
-    }
-
-    std::mutex _mutex;
-    bool _filled = false;
-    std::optional<std::string> _zone;
-    std::unordered_map<qint64, std::optional<int>> _days;
+    const std::optional<std::string> zone; // TZ when the table was started
+    std::vector<std::atomic<std::int32_t>> days;
 };
+
+namespace {
 
 struct Civil {
     int year, month, day, hour, minute, second;
@@ -116,9 +120,8 @@ Civil civilOf(qint64 seconds)
 // moments; a skipped one (the clock went forward) is read with the offset that held
 // before the change, landing as far past the change as the text is past its start,
 // as the C library's mktime does.
-qint64 utcOfLocal(qint64 wall, int& offset)
+qint64 utcOfLocal(LocalZone::Offsets& zone, qint64 wall, int& offset)
 {
-    LocalOffsets& zone = LocalOffsets::instance();
     // Far from any change of the clock, which is where nearly every date lies.
     if (const std::optional<int> steady = zone.steadyAround(wall)) {
         offset = *steady;
@@ -141,11 +144,11 @@ qint64 utcOfLocal(qint64 wall, int& offset)
     return utc;
 }
 
-QDateTime localMoment(const QDate& date, const QTime& time)
+QDateTime localMoment(LocalZone::Offsets& zone, const QDate& date, const QTime& time)
 {
     const qint64 wall = (date.toJulianDay() - 2440588) * kDay + time.msecsSinceStartOfDay() / 1000;
     int offset = 0;
-    const qint64 utc = utcOfLocal(wall, offset);
+    const qint64 utc = utcOfLocal(zone, wall, offset);
     return QDateTime::fromSecsSinceEpoch(utc, Qt::OffsetFromUTC, offset);
 }
 
@@ -223,17 +226,17 @@ QTime readTime(Text text, qsizetype at)
 }
 
 template <typename Text>
-QDateTime parse(Text text)
+QDateTime parse(LocalZone::Offsets& zone, Text text)
 {
     switch (static_cast<qsizetype>(text.size())) {
     case 19:
         if (charAt(text, 10) != u' ')
             fail(text, "expected a space between date and time");
-        return localMoment(readDate(text), readTime(text, 11));
+        return localMoment(zone, readDate(text), readTime(text, 11));
     case 10:
-        return localMoment(readDate(text), QTime(0, 0));
+        return localMoment(zone, readDate(text), QTime(0, 0));
     case 8:
-        return localMoment(QDate(1970, 1, 1), readTime(text, 0));
+        return localMoment(zone, QDate(1970, 1, 1), readTime(text, 0));
     default:
         fail(text, "expected 19, 10 or 8 characters");
     }
@@ -248,17 +251,41 @@ void putDigits(char16_t*& out, int value, int width)
 
 } // namespace
 
-int localOffsetAt(qint64 utcSeconds)
+LocalZone LocalZone::current()
 {
-    return LocalOffsets::instance().at(utcSeconds);
+    static std::mutex mutex;
+    static std::shared_ptr<Offsets> latest;
+    const std::lock_guard lock(mutex);
+    const char* tz = std::getenv("TZ");
+    const std::optional<std::string> zone = tz ? std::optional<std::string>(tz) : std::nullopt;
+    if (!latest || latest->zone != zone) {
+        tzset(); // the C library follows TZ only when told to
+        latest = std::make_shared<Offsets>(zone);
+    }
+    return LocalZone(latest);
 }
 
-QString formatDateText(const QDateTime& moment)
+int LocalZone::offsetAt(qint64 utcSeconds) const
+{
+    return _offsets->at(utcSeconds);
+}
+
+QDateTime LocalZone::parse(QStringView text) const
+{
+    return platform::parse(*_offsets, text);
+}
+
+QDateTime LocalZone::parse(std::string_view text) const
+{
+    return platform::parse(*_offsets, text);
+}
+
+QString LocalZone::format(const QDateTime& moment) const
 {
     if (!moment.isValid())
         return {};
     const qint64 utc = floorDiv(moment.toMSecsSinceEpoch(), 1000);
-    const Civil c = civilOf(utc + localOffsetAt(utc));
+    const Civil c = civilOf(utc + offsetAt(utc));
     if (c.year < 1 || c.year > 9999) // beyond four digits: Qt's own form
         return moment.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     QString text(19, Qt::Uninitialized);
@@ -277,14 +304,24 @@ QString formatDateText(const QDateTime& moment)
     return text;
 }
 
+int localOffsetAt(qint64 utcSeconds)
+{
+    return LocalZone::current().offsetAt(utcSeconds);
+}
+
+QString formatDateText(const QDateTime& moment)
+{
+    return LocalZone::current().format(moment);
+}
+
 QDateTime parseDateText(QStringView text)
 {
-    return parse(text);
+    return LocalZone::current().parse(text);
 }
 
 QDateTime parseDateText(std::string_view text)
 {
-    return parse(text);
+    return LocalZone::current().parse(text);
 }
 
 QString displayDate(const QDateTime& moment)

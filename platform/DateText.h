@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 
@@ -35,6 +36,30 @@ QDateTime parseDateText(std::string_view text);
 // Both conversions above go through it: a per-process cache of the zone's offsets that
 // follows changes of TZ.
 int localOffsetAt(qint64 utcSeconds);
+
+// The local zone as TZ names it when taken, for converting many dates at once: the free
+// functions above look the zone up on every call, a reader or writer of a whole file
+// takes one of these at its start instead. Its conversions are those of the functions
+// above. Snapshots of one zone share that zone's per-process table of offsets; TZ set
+// to another zone starts a new table for the snapshots taken after it. Meant for the
+// length of one read or write: should TZ change while a snapshot is in use, the days it
+// has not looked at yet are answered in the new zone. Cheap to copy; any thread.
+class LocalZone {
+public:
+    // The zone in force now (TZ, else the system's).
+    static LocalZone current();
+
+    int offsetAt(qint64 utcSeconds) const;
+    QDateTime parse(QStringView text) const;
+    QDateTime parse(std::string_view text) const;
+    QString format(const QDateTime& moment) const;
+
+    struct Offsets; // the table, shared
+
+private:
+    explicit LocalZone(std::shared_ptr<Offsets> offsets) : _offsets(std::move(offsets)) {}
+    std::shared_ptr<Offsets> _offsets;
+};
 
 // "%d/%m/%Y" of the moment in local time, for showing; empty for an invalid date.
 QString displayDate(const QDateTime& moment);

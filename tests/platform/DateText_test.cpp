@@ -218,3 +218,27 @@ TEST(DateTextZones, ARepeatedLocalTimeIsTheFirstOfItsMoments)
             << c.zone << " " << c.text << ": nothing earlier reads the same";
     }
 }
+
+// A reader takes the zone once for a whole file; a snapshot taken after TZ changes must
+// convert in the new zone, also for days an earlier snapshot already looked at, and a
+// zone set again after another one must not keep that other zone's offsets.
+TEST(DateTextZones, ASnapshotFollowsTheZoneInForceWhenTaken)
+{
+    const char* text = "2021-07-15 13:45:10";
+    const QDateTime berlin(QDate(2021, 7, 15), QTime(11, 45, 10), Qt::UTC);
+    const QDateTime newYork(QDate(2021, 7, 15), QTime(17, 45, 10), Qt::UTC);
+    const struct {
+        const char* zone;
+        QDateTime expected;
+    } steps[] = {{"Europe/Berlin", berlin}, {"America/New_York", newYork}, {"Europe/Berlin", berlin}};
+    for (const auto& step : steps) {
+        const ZoneScope scope(step.zone);
+        const LocalZone zone = LocalZone::current();
+        EXPECT_EQ(zone.parse(std::string_view(text)).toUTC(), step.expected) << step.zone;
+        EXPECT_EQ(zone.parse(QString::fromLatin1(text)).toUTC(), step.expected) << step.zone;
+        EXPECT_EQ(zone.format(step.expected), QString::fromLatin1(text)) << step.zone;
+        EXPECT_EQ(zone.offsetAt(step.expected.toSecsSinceEpoch()), step.expected.secsTo(
+                      QDateTime(QDate(2021, 7, 15), QTime(13, 45, 10), Qt::UTC))) << step.zone;
+        EXPECT_EQ(parseDateText(text).toUTC(), step.expected) << step.zone << ": the free function";
+    }
+}

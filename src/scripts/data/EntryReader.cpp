@@ -10,7 +10,8 @@
 #include <iterator>
 #include <ctime>
 #include <limits>
-#include <unordered_map>
+#include <cstring>
+#include <vector>
 
 namespace tesmora {
 namespace {
@@ -83,14 +84,14 @@ double priceForm(const StoredValue& v)
     }
 }
 
-QDateTime dateForm(const StoredValue& v, F f)
+QDateTime dateForm(const platform::LocalZone& zone, const StoredValue& v, F f)
 {
     if (v.isNullish())
         return {};
     if (v.kind != Kind::String)
         reject(f, "expected a date text");
     try {
-        return platform::parseDateText(v.text);
+        return zone.parse(v.text);
     } catch (const platform::DateTextError& e) {
         throw EntryReadError(std::string(fieldKey(f)) + ": " + e.what());
     }
@@ -110,16 +111,111 @@ std::optional<LabelValue> currencyForm(const StoredEntry& stored)
     return std::nullopt;
 }
 
+// Texts that repeat across entries (names, kinds, places), one QString per distinct
+// text, found by the text's bytes. Open addressing over a power-of-two table whose
+// probe words hold a part of each text's hash, so that a look-up reads a few words of
+// a small array and compares bytes only on a likely match; the keys' bytes are copied
+// into blocks owned here, because the bytes read may not outlive their entry.
+class SharedTexts {
+public:
+    static constexpr std::size_t kLongest = 64; // longer texts are rarely repeated
+
+    // The one QString of bytes (at most kLongest of them).
+    QString get(std::string_view bytes)
+    {
+        const std::uint64_t h = hashOf(bytes);
+        const auto tag = static_cast<std::uint32_t>(h >> 32) | 1u; // 0 marks a free slot
+        for (std::size_t i = static_cast<std::size_t>(h) & _mask;; i = (i + 1) & _mask) {
+            if (_tags[i] == 0)
+                return insert(i, tag, bytes);
+            if (_tags[i] == tag && _slots[i].key == bytes)
+                return _slots[i].text;
+        }
+    }
+
+private:
+    struct Slot {
+        std::string_view key;
+        QString text;
+    };
+
+    static std::uint64_t hashOf(std::string_view bytes)
+    {
+        constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
+        std::uint64_t h = bytes.size() * k;
+        const char* p = bytes.data();
+        std::size_t n = bytes.size();
+        for (; n >= 8; p += 8, n -= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            h = (h ^ word) * k;
+            h ^= h >> 29;
+        }
+        std::uint64_t tail = 0;
+        if (n > 0)
+            std::memcpy(&tail, p, n);
+        h = (h ^ tail) * k;
+        return h ^ (h >> 32);
+    }
+
+    QString insert(std::size_t at, std::uint32_t tag, std::string_view bytes)
+    {
+        if ((_used + 1) * 4 > _tags.size() * 3) { // beyond three quarters full: twice the room
+            grow();
+            return get(bytes);
+        }
+        _tags[at] = tag;
+        _slots[at] = {keep(bytes), QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))};
+        ++_used;
+        return _slots[at].text;
+    }
+
+    void grow()
+    {
+        std::vector<std::uint32_t> tags(_tags.size() * 2, 0);
+        std::vector<Slot> moved(tags.size());
+        const std::size_t mask = tags.size() - 1;
+        for (std::size_t i = 0; i < _tags.size(); ++i) {
+            if (_tags[i] == 0)
+                continue;
+            std::size_t j = static_cast<std::size_t>(hashOf(_slots[i].key)) & mask;
+            while (tags[j] != 0)
+                j = (j + 1) & mask;
+            tags[j] = _tags[i];
+            moved[j] = std::move(_slots[i]);
+        }
+        _tags = std::move(tags);
+        _slots = std::move(moved);
+        _mask = mask;
+    }
+
+    // A lasting copy of bytes.
+    std::string_view keep(std::string_view bytes)
+    {
+        constexpr std::size_t kBlock = 16 * 1024;
+        if (_blocks.empty() || _blockUsed + bytes.size() > kBlock) {
+            _blocks.push_back(std::make_unique<char[]>(kBlock));
+            _blockUsed = 0;
+        }
+        char* at = _blocks.back().get() + _blockUsed;
+        if (!bytes.empty())
+            std::memcpy(at, bytes.data(), bytes.size());
+        _blockUsed += bytes.size();
+        return {at, bytes.size()};
+    }
+
+    std::vector<std::uint32_t> _tags = std::vector<std::uint32_t>(1024, 0);
+    std::vector<Slot> _slots = std::vector<Slot>(1024);
+    std::size_t _mask = 1023;
+    std::size_t _used = 0;
+    std::vector<std::unique_ptr<char[]>> _blocks;
+    std::size_t _blockUsed = 0;
+};
+
 } // namespace
 
 struct EntryReader::Impl {
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    // Shared texts by their stored bytes (keys owned: the bytes read may not outlive
-    // the entry they belong to).
-    std::unordered_map<std::string, QString, TextHash, std::equal_to<>> shared;
+    SharedTexts shared;
 
     QString text(const StoredEntry& stored, F f)
     {
@@ -131,11 +227,7 @@ struct EntryReader::Impl {
 
     QString sharedText(std::string_view bytes)
     {
-        if (bytes.size() > 64)
-            return utf8(bytes);
-        if (const auto it = shared.find(bytes); it != shared.end())
-            return it->second;
-        return shared.emplace(std::string(bytes), utf8(bytes)).first->second;
+        return bytes.size() > SharedTexts::kLongest ? utf8(bytes) : shared.get(bytes);
     }
 
     QString label(const StoredValue& v)
@@ -158,7 +250,10 @@ struct EntryReader::Impl {
         return notes;
     }
 
-    QDateTime date(const StoredValue& v, F f) { return dateForm(v, f); }
+    QDateTime date(const StoredValue& v, F f) { return dateForm(zone, v, f); }
+
+    // Taken once for the reader's life: looking the zone up is dearer than a date.
+    platform::LocalZone zone = platform::LocalZone::current();
 };
 
 EntryReader::EntryReader() : _impl(std::make_unique<Impl>()) {}
@@ -173,6 +268,18 @@ struct Choices {
     QString acquiredInWay;
     bool cleaning = false;
     QString type;
+
+    // The text of field f: one of the above when it is one of theirs, else read().
+    template <typename Read>
+    QString textOf(F f, Read read) const
+    {
+        switch (f) {
+        case F::addedOnType: return addedOnType;
+        case F::acquiredInWay: return acquiredInWay;
+        case F::type: return type;
+        default: return read();
+        }
+    }
 
     bool reads(const EntryFieldInfo& info) const
     {
@@ -216,7 +323,7 @@ std::shared_ptr<TesmoraItem> EntryReader::build(const StoredEntry& s)
             if (info.effect == FieldEffect::PersonalNotes)
                 e.set_personalNotes(r.text(s, f)); // the preview is derived, never read
             else
-                fieldRef<QString>(e, f) = r.text(s, f);
+                fieldRef<QString>(e, f) = choices.textOf(f, [&] { return r.text(s, f); });
             break;
         case FieldKind::Integer:
         case FieldKind::Grade: fieldRef<int>(e, f) = integerForm(v, f); break;

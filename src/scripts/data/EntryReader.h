@@ -26,8 +26,9 @@ public:
 //
 // Pure: it touches no shared state, so it runs on the loading worker. The store
 // applies the names an entry brings (country, acquisition person, identifier) when it
-// takes the entries over on the main thread. One reader per thread: it keeps the last
-// text of each field so that repeated texts ("Vinyl", "Stereo") share one copy.
+// takes the entries over on the main thread. One reader per thread and per read: it
+// keeps the last text of each field so that repeated texts ("Vinyl", "Stereo") share
+// one copy, and reads dates in the local zone in force when it was made.
 class EntryReader {
 public:
     EntryReader();

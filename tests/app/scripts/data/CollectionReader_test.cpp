@@ -426,6 +426,36 @@ TEST(CollectionReader, EscapedTextsStayTheirOwnFromEntryToEntry)
     }
 }
 
+TEST(CollectionReader, RepeatedTextsShareOneCopyAcrossManyDistinctOnes)
+{
+    // Thousands of distinct names, each in two entries: the texts read must be the ones
+    // written, and the two of a name one copy, however full the reader's table grows.
+    QStringList names{QString(), QString(64, QLatin1Char('x')), QString(65, QLatin1Char('y')),
+                      QStringLiteral("Bj\u00f6rk"), QString::fromUtf8("Björk")};
+    for (int i = 0; i < 3000; ++i)
+        names << QStringLiteral("Artist %1").arg(i);
+    std::vector<std::shared_ptr<TesmoraItem>> written;
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& name : names) {
+            auto e = std::make_shared<TesmoraItem>();
+            e->set_artist(name);
+            written.push_back(e);
+        }
+    }
+    const CollectionReadResult result = readText(CollectionWriter::write(written));
+    ASSERT_EQ(result.entries.size(), written.size());
+    const auto n = static_cast<std::size_t>(names.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const QString& first = result.entries[i]->artist();
+        const QString& second = result.entries[i + n]->artist();
+        ASSERT_EQ(first, names[static_cast<qsizetype>(i)]) << i;
+        ASSERT_EQ(second, names[static_cast<qsizetype>(i)]) << i;
+        if (first.size() > 0 && first.toUtf8().size() <= 64) {
+            EXPECT_TRUE(first.isSharedWith(second)) << first.toStdString();
+        }
+    }
+}
+
 TEST(CollectionReader, ALargeFileReadsAsItsText)
 {
     // Several megabytes: the mapped file's pages are handed back while it is read.
