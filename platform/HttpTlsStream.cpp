@@ -39,9 +39,14 @@ int msUntil(Clock::time_point deadline)
 // first. Mbed TLS copies a session in and out, so none is shared with a live connection.
 class SessionCache {
 public:
+    // A copy of the offered session's secret, wiped when done with.
     struct Offered {
         unsigned char master[48];
         std::vector<unsigned char> ticket;
+        Offered() = default;
+        Offered(const Offered&) = default;
+        Offered& operator=(const Offered&) = default;
+        ~Offered() { mbedtls_platform_zeroize(master, sizeof master); }
     };
 
     static SessionCache& instance()
