@@ -1,15 +1,12 @@
 #include "views/renderers/TitleDescAlertColumnRenderer.h"
 
 #include "kit/controls/Label.h"
-#include "kit/layout/HorizontalLayout.h"
-#include "kit/layout/HorizontalLayoutData.h"
-#include "kit/layout/VerticalLayout.h"
-#include "kit/layout/VerticalLayoutData.h"
 #include "platform/DateText.h"
 #include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/vos/AlertItem.h"
 #include "scripts/vos/TesmoraItem.h"
 #include "themes/AppTheme.h"
+#include "views/renderers/TitleDescCellParts.h"
 
 namespace tesmora {
 
@@ -33,30 +30,13 @@ void TitleDescAlertColumnRenderer::set_data(const std::any& value)
 void TitleDescAlertColumnRenderer::initialize()
 {
     set_variant(AppTheme::THEME_VARIANT_GRIDVIEW_ROW);
-    auto layout = std::make_shared<kit::HorizontalLayout>();
-    layout->set_paddingLeft(12);
-    layout->set_paddingRight(12);
-    layout->set_paddingTop(10);
-    layout->set_paddingBottom(10);
-    layout->set_gap(10);
-    set_layout(layout);
+    set_layout(titleDescRowLayout(10));
 
     _alThumb = new BorderedThumbnail();
     _alThumb->setSize(_imageSize, _imageSize);
     addChild(_alThumb);
 
-    auto* texts = new kit::LayoutGroup();
-    auto column = std::make_shared<kit::VerticalLayout>();
-    column->set_gap(0);
-    texts->set_layout(column);
-    texts->set_layoutData(std::make_shared<kit::HorizontalLayoutData>(100.0));
-    _lblTitle = new kit::Label();
-    _lblDescription = new kit::Label();
-    for (kit::Label* label : {_lblTitle, _lblDescription}) {
-        label->set_wordWrap(true);
-        label->set_layoutData(std::make_shared<kit::VerticalLayoutData>(100.0));
-        texts->addChild(label);
-    }
+    auto* texts = titleDescTextColumn(0, {&_lblTitle, &_lblDescription});
     addChild(texts);
     LayoutGroupItemRenderer::initialize();
 }

@@ -5,12 +5,7 @@
 #include "kit/controls/Label.h"
 #include "kit/core/System.h"
 #include "kit/events/MouseEvent.h"
-#include "kit/layout/AnchorLayout.h"
-#include "kit/layout/AnchorLayoutData.h"
 #include "kit/layout/HorizontalLayout.h"
-#include "kit/layout/HorizontalLayoutData.h"
-#include "kit/layout/VerticalLayout.h"
-#include "kit/layout/VerticalLayoutData.h"
 #include "platform/Storage.h"
 #include "platform/Trace.h"
 #include "platform/Yaml.h"
@@ -18,6 +13,7 @@
 #include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/vos/DiscogsResultsItem.h"
 #include "themes/AppTheme.h"
+#include "views/renderers/TitleDescCellParts.h"
 
 
 namespace tesmora {
@@ -114,29 +110,11 @@ void TitleDescDiscogsColumnRenderer::set_data(const std::any& value)
 void TitleDescDiscogsColumnRenderer::initialize()
 {
     set_variant(AppTheme::THEME_VARIANT_GRIDVIEW_ROW);
-    auto layout = std::make_shared<kit::HorizontalLayout>();
-    layout->set_paddingLeft(12);
-    layout->set_paddingRight(12);
-    layout->set_paddingTop(10);
-    layout->set_paddingBottom(10);
-    layout->set_gap(20);
-    set_layout(layout);
+    set_layout(titleDescRowLayout(20));
 
     addChild(getThumbnailContainer());
 
-    auto* texts = new kit::LayoutGroup();
-    auto column = std::make_shared<kit::VerticalLayout>();
-    column->set_gap(5);
-    texts->set_layout(column);
-    texts->set_layoutData(std::make_shared<kit::HorizontalLayoutData>(100.0));
-    _lblArtist = new kit::Label();
-    _lblTitle = new kit::Label();
-    _lblDescription = new kit::Label();
-    for (kit::Label* label : {_lblArtist, _lblTitle, _lblDescription}) {
-        label->set_wordWrap(true);
-        label->set_layoutData(std::make_shared<kit::VerticalLayoutData>(100.0));
-        texts->addChild(label);
-    }
+    auto* texts = titleDescTextColumn(5, {&_lblArtist, &_lblTitle, &_lblDescription});
 
     auto* buttons = new kit::LayoutGroup();
     auto row = std::make_shared<kit::HorizontalLayout>();
@@ -159,22 +137,9 @@ void TitleDescDiscogsColumnRenderer::initialize()
 
 kit::LayoutGroup* TitleDescDiscogsColumnRenderer::getThumbnailContainer()
 {
-    auto* container = new kit::LayoutGroup();
-    container->set_layout(std::make_shared<kit::AnchorLayout>());
-    container->set_height(_imageSize);
-    container->set_width(_imageSize);
-
-    _alThumb = new BorderedThumbnail();
-    _alThumb->setSize(_imageSize, _imageSize);
-    container->addChild(_alThumb);
-
-    _zoom->set_useHandCursor(true);
-    _zoom->set_buttonMode(true);
-    _zoom->set_toolTip(QStringLiteral("Cover image"));
-    _zoom->set_layoutData(std::make_shared<kit::AnchorLayoutData>(std::nullopt, 6, 6, std::nullopt));
+    auto* container = titleDescThumbnailWithZoom(_imageSize, _alThumb, _unplacedZoom.release());
     // Attached once for the cell's life: a reused cell zooms its new row's cover.
     _zoom->addEventListener(kit::MouseEvent::CLICK, this, &TitleDescDiscogsColumnRenderer::onZoomClicked);
-    container->addChild(_unplacedZoom.release());
     return container;
 }
 

@@ -5,17 +5,12 @@
 #include "kit/controls/Label.h"
 #include "kit/core/System.h"
 #include "kit/events/MouseEvent.h"
-#include "kit/layout/AnchorLayout.h"
-#include "kit/layout/AnchorLayoutData.h"
-#include "kit/layout/HorizontalLayout.h"
-#include "kit/layout/HorizontalLayoutData.h"
-#include "kit/layout/VerticalLayout.h"
-#include "kit/layout/VerticalLayoutData.h"
 #include "platform/Yaml.h"
 #include "scripts/utils/AppUtils.h"
 #include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/vos/TesmoraItem.h"
 #include "themes/AppTheme.h"
+#include "views/renderers/TitleDescCellParts.h"
 
 
 namespace tesmora {
@@ -48,29 +43,11 @@ void TitleDescGridViewColumnRendererBase::set_data(const std::any& value)
 void TitleDescGridViewColumnRendererBase::initialize()
 {
     set_variant(AppTheme::THEME_VARIANT_GRIDVIEW_ROW);
-    auto layout = std::make_shared<kit::HorizontalLayout>();
-    layout->set_paddingLeft(12);
-    layout->set_paddingRight(12);
-    layout->set_paddingTop(10);
-    layout->set_paddingBottom(10);
-    layout->set_gap(20);
-    set_layout(layout);
+    set_layout(titleDescRowLayout(20));
 
     addChild(getThumbnailContainer());
 
-    auto* texts = new kit::LayoutGroup();
-    auto column = std::make_shared<kit::VerticalLayout>();
-    column->set_gap(5);
-    texts->set_layout(column);
-    texts->set_layoutData(std::make_shared<kit::HorizontalLayoutData>(100.0));
-    _lblArtist = new kit::Label();
-    _lblTitle = new kit::Label();
-    _lblDescription = new kit::Label();
-    for (kit::Label* label : {_lblArtist, _lblTitle, _lblDescription}) {
-        label->set_wordWrap(true);
-        label->set_layoutData(std::make_shared<kit::VerticalLayoutData>(100.0));
-        texts->addChild(label);
-    }
+    auto* texts = titleDescTextColumn(5, {&_lblArtist, &_lblTitle, &_lblDescription});
     _btnCopy = new kit::Button(COPY_TEXT);
     _btnCopy->addEventListener(kit::Button::TRIGGER, this, &TitleDescGridViewColumnRendererBase::onCopyClipboard);
     texts->addChild(_btnCopy);
@@ -81,24 +58,9 @@ void TitleDescGridViewColumnRendererBase::initialize()
 
 kit::LayoutGroup* TitleDescGridViewColumnRendererBase::getThumbnailContainer()
 {
-    auto* holder = new kit::LayoutGroup();
-    holder->set_layout(std::make_shared<kit::AnchorLayout>());
-    holder->setSize(_imageSize, _imageSize);
-
-    _alThumb = new BorderedThumbnail();
-    _alThumb->setSize(_imageSize, _imageSize);
-    holder->addChild(_alThumb);
-
-    _zoom->set_mouseChildren(false);
-    _zoom->set_buttonMode(true);
-    _zoom->set_toolTip(QStringLiteral("Cover image"));
-    auto corner = std::make_shared<kit::AnchorLayoutData>();
-    corner->set_right(6);
-    corner->set_bottom(6);
-    _zoom->set_layoutData(corner);
+    auto* holder = titleDescThumbnailWithZoom(_imageSize, _alThumb, _zoom);
     // Attached once per cell object and kept through resets: a reused cell still zooms.
     _zoom->addEventListener(kit::MouseEvent::CLICK, this, &TitleDescGridViewColumnRendererBase::onZoomClicked);
-    holder->addChild(_zoom);
     return holder;
 }
 
