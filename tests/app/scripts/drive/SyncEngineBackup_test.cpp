@@ -4,26 +4,17 @@
 #include "SyncEngineFixture.h"
 
 #include "platform/Crypto.h"
+#include "support/Browser.h"
 #include "views/core/notification/NotificationEvent.h"
 
-#include <QDesktopServices>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace sync_engine_test;
+using testing_support::Browser;
 
 namespace {
-
-class Browser : public QObject {
-    Q_OBJECT
-public:
-    Browser() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
-    ~Browser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 class SyncEngineBackup : public SyncEngineTest {
 protected:
@@ -275,4 +266,3 @@ TEST_F(SyncEngineBackup, ClosingTheToastCancelsTheRun)
     EXPECT_FALSE(engine.isRunning());
 }
 
-#include "SyncEngineBackup_test.moc"

@@ -1,23 +1,14 @@
 // Backups and restores when the connection fails them: a dropped upload, a network gone
 // for the rest of a run, a restore killed midway. Nothing is lost, nothing is doubled.
 #include "SyncEngineFixture.h"
+#include "support/Browser.h"
 
-#include <QDesktopServices>
 #include <QProcess>
 
 using namespace sync_engine_test;
+using testing_support::Browser;
 
 namespace {
-
-class Browser : public QObject {
-    Q_OBJECT
-public:
-    Browser() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
-    ~Browser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 class SyncEngineReliability : public SyncEngineTest {
 protected:
@@ -117,4 +108,3 @@ TEST_F(SyncEngineReliability, ARestoreKilledMidwayLeavesEveryFileOldOrNew)
     EXPECT_LT(restored, int(old.size()));
 }
 
-#include "SyncEngineReliability_test.moc"

@@ -6,26 +6,17 @@
 #include "platform/Background.h"
 #include "scripts/events/DataManagerEvent.h"
 #include "scripts/events/GlobalEventDispatcher.h"
+#include "support/Browser.h"
 #include "views/core/notification/NotificationEvent.h"
 
-#include <QDesktopServices>
 #include <QDirIterator>
 #include <QElapsedTimer>
 
 using namespace sync_engine_test;
 using tesmora::DataManagerEvent;
+using testing_support::Browser;
 
 namespace {
-
-class Browser : public QObject {
-    Q_OBJECT
-public:
-    Browser() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
-    ~Browser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 const QString kRestoredId = QStringLiteral("0A1B2C3D-0000-4000-8000-00005F5E1000");
 
@@ -284,4 +275,3 @@ TEST_F(SyncEngineRestore, EndingTheEngineCutsOffTheTransferInFlight)
         EXPECT_FALSE(relative.contains(".tmp-")) << relative.toStdString();
 }
 
-#include "SyncEngineRestore_test.moc"

@@ -1,27 +1,17 @@
 // A saved sign-in against the Google stand-in: the token file read back, the silent
 // refresh, its failures, signing out and renewing the access token.
 #include "GoogleAuthFixture.h"
+#include "support/Browser.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <atomic>
 #include <thread>
 
 using namespace google_auth_test;
 using testing_support::waitUntil;
+using testing_support::Browser;
 
 namespace {
-
-// Stands in for the system's browser: records the addresses it is asked to open.
-class Browser : public QObject {
-    Q_OBJECT
-public:
-    Browser() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
-    ~Browser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 class SavedSignIn : public GoogleAuthTest {
 protected:
@@ -219,4 +209,3 @@ TEST_F(SavedSignIn, TheFirstInstanceIsTheProcesssOwn)
     EXPECT_EQ(GoogleAuth::getInstance(), first.get());
 }
 
-#include "GoogleAuthSaved_test.moc"

@@ -18,10 +18,10 @@
 #include "platform/Json.h"
 #include "platform/MainThread.h"
 #include "platform/TcpSocket.h"
+#include "support/Browser.h"
 #include "support/FakeServer.h"
 #include "support/TestSupport.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QTest>
 #include <QUrl>
@@ -30,6 +30,7 @@
 
 using namespace tesmora;
 using testing_support::waitUntil;
+using testing_support::Browser;
 
 namespace {
 
@@ -44,17 +45,6 @@ QString connected(const QString& first, const QString& name)
     return first + QStringLiteral("\nAuthentication successful!\nWelcome ") + name +
            QStringLiteral("! You're connected to Google Drive.");
 }
-
-// Stands in for the system's browser: records the addresses it is asked to open.
-class Browser : public QObject {
-    Q_OBJECT
-public:
-    Browser() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
-    ~Browser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 struct AuthViewGoogleTest : test::PopupFixture {
     static inline testing_support::FakeServer* server = nullptr;
@@ -451,4 +441,3 @@ TEST_F(AuthViewGoogleTest, ADriveChoiceClosesThePopup)
     EXPECT_FALSE(kit::PopUpManager::isPopUp(view));
 }
 
-#include "AuthViewGoogle_test.moc"
