@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
@@ -53,6 +54,20 @@ QString artefactDir()
     const QString dir = QStringLiteral(TESMORA_BUILD_DIR) + QStringLiteral("/artefacts");
     QDir().mkpath(dir);
     return dir;
+}
+
+platform::JsonValue parsedByPyYaml(const QString& yaml)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, json, yaml; print(json.dumps(yaml.safe_load(sys.stdin.read())))")});
+    if (!python.waitForStarted())
+        return nullptr;
+    python.write(yaml.toUtf8());
+    python.closeWriteChannel();
+    python.waitForFinished();
+    return platform::parseJson(python.readAllStandardOutput());
 }
 
 } // namespace testing_support

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Json.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -23,6 +25,10 @@ QString testData(const QString& relative);
 
 // The folder under the build tree where tests leave pictures for people to look at.
 QString artefactDir();
+
+// Block YAML read back by an independent parser (PyYAML), as JSON; null when Python does
+// not start.
+platform::JsonValue parsedByPyYaml(const QString& yaml);
 
 } // namespace testing_support
 

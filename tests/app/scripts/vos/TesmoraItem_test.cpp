@@ -9,10 +9,10 @@
 #include "platform/Json.h"
 #include "platform/Yaml.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace tesmora;
+using testing_support::parsedByPyYaml;
 
 namespace {
 
@@ -211,24 +211,6 @@ TEST(TesmoraItem, SummaryLine)
     EXPECT_TRUE(example->longDetails().endsWith(QStringLiteral("Stereo"))) << "kept until built again";
 }
 
-namespace {
-
-// Block YAML read back by an independent parser (PyYAML), printed as JSON.
-platform::JsonValue parsedByPyYaml(const QString& yaml)
-{
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sys, json, yaml; print(json.dumps(yaml.safe_load(sys.stdin.read())))")});
-    if (!python.waitForStarted())
-        return nullptr;
-    python.write(yaml.toUtf8());
-    python.closeWriteChannel();
-    python.waitForFinished();
-    return platform::parseJson(python.readAllStandardOutput());
-}
-
-} // namespace
 
 TEST(TesmoraItemCopy, DigestOfTwentyOneValues)
 {

@@ -24,10 +24,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 using namespace tesmora;
 using Loader = DiscogsThumbnailLoader;
+using testing_support::parsedByPyYaml;
 using testing_support::waitUntil;
 
 namespace {
@@ -46,21 +46,6 @@ Entry withThumb(const QString& thumb, const QString& cover = {})
 QString localPicture()
 {
     return testing_support::testData(QStringLiteral("kit/photo-120x90.jpg"));
-}
-
-// Block YAML read back by an independent parser (PyYAML), as JSON.
-platform::JsonValue parsedByPyYaml(const QString& yaml)
-{
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sys, json, yaml; print(json.dumps(yaml.safe_load(sys.stdin.read())))")});
-    if (!python.waitForStarted())
-        return {};
-    python.write(yaml.toUtf8());
-    python.closeWriteChannel();
-    python.waitForFinished();
-    return platform::parseJson(python.readAllStandardOutput());
 }
 
 struct TitleDescCellsTest : test::StageFixture {

@@ -22,11 +22,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QPointer>
-#include <QProcess>
 #include <QUrl>
 
 using namespace tesmora;
 using Loader = DiscogsThumbnailLoader;
+using testing_support::parsedByPyYaml;
 using testing_support::waitUntil;
 
 namespace {
@@ -57,20 +57,6 @@ const char* const FULL = R"({
   "format_quantity": 1,
   "formats": [{"name": "Vinyl", "qty": "1", "descriptions": ["LP", "Album"], "text": "Gatefold"}]
 })";
-
-platform::JsonValue parsedByPyYaml(const QString& yaml)
-{
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sys, json, yaml; print(json.dumps(yaml.safe_load(sys.stdin.read())))")});
-    if (!python.waitForStarted())
-        return {};
-    python.write(yaml.toUtf8());
-    python.closeWriteChannel();
-    python.waitForFinished();
-    return platform::parseJson(python.readAllStandardOutput().toStdString());
-}
 
 struct DiscogsCellTest : test::PopupFixture {
     static void SetUpTestSuite()
