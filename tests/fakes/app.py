@@ -6,6 +6,7 @@ request.handler (for streaming, slow or hanging replies) and returns None.
 """
 
 import base64
+import http.client
 import json
 import threading
 import time
@@ -96,9 +97,23 @@ class App:
                 self._log.flush()
 
 
+class HeaderBlock(http.client.HTTPMessage):
+    """A request's header block, read as the headers it is.
+
+    http.server hands the block to the email parser, which, for a multipart Content-Type,
+    compiles a pattern for the boundary to find the parts of a body it is never given: a
+    quarter of a millisecond for every multipart request with a new boundary, spent by the
+    stand-in alone (a client's time measured against it would carry it). Seen as a single
+    part, the block is parsed as plain headers; routes read the body themselves."""
+
+    def get_content_maintype(self):
+        return "text"
+
+
 def make_handler(app):
     class Handler(BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
+        MessageClass = HeaderBlock
         # A reply's head and body go out as two writes (two TLS records): without this the
         # body would wait for the client's acknowledgement of the head.
         disable_nagle_algorithm = True
