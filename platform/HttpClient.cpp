@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -129,7 +130,9 @@ HttpResponse receive(Connection& connection, const HttpRequest& request, const H
     HttpReplyParser parser(limits.maxBody, !head);
     if (request.bodySink)
         parser.setBodySink(request.bodySink);
-    std::vector<char> buffer(kReadBuffer);
+    // Not zeroed: only what a read wrote is looked at, and a short request has no use for
+    // 256 KiB of cleared memory.
+    const std::unique_ptr<char[]> buffer(new char[kReadBuffer]);
     bool statusReported = false;
     while (!parser.done()) {
         qsizetype space = 0;
@@ -141,8 +144,8 @@ HttpResponse receive(Connection& connection, const HttpRequest& request, const H
             if (n > 0)
                 parser.bodyWritten(n);
         } else {
-            n = connection.readSome(buffer.data(), kReadBuffer, limits.readTimeoutMs);
-            if (n > 0 && !parser.feed(buffer.data(), n))
+            n = connection.readSome(buffer.get(), kReadBuffer, limits.readTimeoutMs);
+            if (n > 0 && !parser.feed(buffer.get(), n))
                 break;
         }
         if (n == 0 && !parser.finish())

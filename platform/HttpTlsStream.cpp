@@ -123,17 +123,75 @@ private:
     std::list<std::pair<std::string, Held>> _entries;
 };
 
+// The random generator of every stream. Seeding one gathers entropy (with this build of
+// Mbed TLS a HAVEGE pass of thousands of timer reads besides the system's source): done
+// for each connection, that was a tenth of a short request's processor time. Mbed TLS
+// locks the generator and its entropy source for each use (threading is on), so streams
+// on several threads share it; it reseeds itself from the source as it goes.
+class SharedRandom {
+public:
+    static SharedRandom& instance()
+    {
+        static SharedRandom random;
+        return random;
+    }
+
+    // The generator, seeded; 0 when ready, else the Mbed TLS error of seeding it (tried
+    // again by the next stream).
+    int ready()
+    {
+        const std::lock_guard lock(_mutex);
+        if (_seeded)
+            return 0;
+        if (_tried) {
+            // A failed seeding may leave the context half set up: start it afresh.
+            mbedtls_ctr_drbg_free(&_random);
+            mbedtls_ctr_drbg_init(&_random);
+        }
+        _tried = true;
+        static const char personal[] = "tesmora-http";
+        const int status = mbedtls_ctr_drbg_seed(&_random, mbedtls_entropy_func, &_entropy,
+                                                 reinterpret_cast<const unsigned char*>(personal), sizeof personal - 1);
+        _seeded = status == 0;
+        return status;
+    }
+
+    mbedtls_ctr_drbg_context* generator() { return &_random; }
+
+private:
+    SharedRandom()
+    {
+        mbedtls_entropy_init(&_entropy);
+        mbedtls_ctr_drbg_init(&_random);
+    }
+    ~SharedRandom()
+    {
+        mbedtls_ctr_drbg_free(&_random);
+        mbedtls_entropy_free(&_entropy);
+    }
+
+    std::mutex _mutex;
+    bool _tried = false;
+    bool _seeded = false;
+    mbedtls_entropy_context _entropy;
+    mbedtls_ctr_drbg_context _random;
+};
+
+#if !defined(MBEDTLS_THREADING_C)
+#error "The shared random generator relies on Mbed TLS locking it"
+#endif
+
 } // namespace
 
 struct HttpTlsStream::Session {
-    mbedtls_entropy_context entropy;
-    mbedtls_ctr_drbg_context random;
     mbedtls_ssl_config config;
     mbedtls_ssl_context ssl;
     std::shared_ptr<const mbedtls_x509_crt> roots;
     TcpSocket* socket = nullptr;
-    // Records arrive in pieces; reading the socket in large blocks saves a system call per piece.
-    std::vector<unsigned char> input = std::vector<unsigned char>(64 * 1024);
+    // Records arrive in pieces; reading the socket in large blocks saves a system call per
+    // piece. Not zeroed: only what a read wrote is handed on.
+    static constexpr size_t kInputSize = 64 * 1024;
+    std::unique_ptr<unsigned char[]> input{new unsigned char[kInputSize]};
     size_t inputStart = 0;
     size_t inputEnd = 0;
     bool closed = false;
@@ -143,8 +201,6 @@ struct HttpTlsStream::Session {
 
     Session()
     {
-        mbedtls_entropy_init(&entropy);
-        mbedtls_ctr_drbg_init(&random);
         mbedtls_ssl_config_init(&config);
         mbedtls_ssl_init(&ssl);
     }
@@ -152,8 +208,6 @@ struct HttpTlsStream::Session {
     {
         mbedtls_ssl_free(&ssl);
         mbedtls_ssl_config_free(&config);
-        mbedtls_ctr_drbg_free(&random);
-        mbedtls_entropy_free(&entropy);
     }
 
     static int send(void* context, const unsigned char* data, size_t size)
@@ -173,8 +227,8 @@ struct HttpTlsStream::Session {
         auto* self = static_cast<Session*>(context);
         if (self->inputStart == self->inputEnd) {
             try {
-                const qsizetype n = self->socket->tryRead(reinterpret_cast<char*>(self->input.data()),
-                                                          static_cast<qsizetype>(self->input.size()));
+                const qsizetype n = self->socket->tryRead(reinterpret_cast<char*>(self->input.get()),
+                                                          static_cast<qsizetype>(kInputSize));
                 if (n < 0)
                     return MBEDTLS_ERR_SSL_WANT_READ;
                 if (n == 0)
@@ -187,7 +241,7 @@ struct HttpTlsStream::Session {
             }
         }
         const size_t n = std::min(size, self->inputEnd - self->inputStart);
-        std::memcpy(data, self->input.data() + self->inputStart, n);
+        std::memcpy(data, self->input.get() + self->inputStart, n);
         self->inputStart += n;
         return static_cast<int>(n);
     }
@@ -206,9 +260,8 @@ HttpTlsStream::HttpTlsStream(std::unique_ptr<TcpSocket> socket, const QByteArray
     } catch (const std::exception& e) {
         throw Error(QString::fromUtf8(e.what()), false);
     }
-    static const char personal[] = "tesmora-http";
-    int status = mbedtls_ctr_drbg_seed(&s.random, mbedtls_entropy_func, &s.entropy,
-                                       reinterpret_cast<const unsigned char*>(personal), sizeof personal - 1);
+    SharedRandom& random = SharedRandom::instance();
+    int status = random.ready();
     if (status == 0)
         status = mbedtls_ssl_config_defaults(&s.config, MBEDTLS_SSL_IS_CLIENT, MBEDTLS_SSL_TRANSPORT_STREAM,
                                              MBEDTLS_SSL_PRESET_DEFAULT);
@@ -217,7 +270,7 @@ HttpTlsStream::HttpTlsStream(std::unique_ptr<TcpSocket> socket, const QByteArray
     mbedtls_ssl_conf_authmode(&s.config, MBEDTLS_SSL_VERIFY_REQUIRED);
     // The chain is only read while verifying, so one parsed bundle serves every session.
     mbedtls_ssl_conf_ca_chain(&s.config, const_cast<mbedtls_x509_crt*>(s.roots.get()), nullptr);
-    mbedtls_ssl_conf_rng(&s.config, mbedtls_ctr_drbg_random, &s.random);
+    mbedtls_ssl_conf_rng(&s.config, mbedtls_ctr_drbg_random, random.generator());
     mbedtls_ssl_conf_min_version(&s.config, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
     status = mbedtls_ssl_setup(&s.ssl, &s.config);
     if (status == 0)

@@ -1,11 +1,15 @@
 // TLS session resumption, seen from the Python/OpenSSL stand-in: which connections resume,
 // and that a kept session never stands in for a certificate check it was not made with.
+#include "platform/Background.h"
 #include "platform/HttpRequest.h"
 #include "platform/HttpTlsStream.h"
 #include "platform/Json.h"
 #include "support/FakeServer.h"
 
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace platform;
 using testing_support::FakeServer;
@@ -86,6 +90,29 @@ TEST_F(HttpTlsStreamTest, ARefusedResumptionFallsBackToAFullHandshake)
     ASSERT_EQ(HttpRequest(localhost() + "/tls/tickets?on=1").send().status, 200);
     EXPECT_TRUE(resumed(localhost()).has_value());
     EXPECT_EQ(resumed(localhost()), true);
+}
+
+TEST_F(HttpTlsStreamTest, StreamsOnSeveralThreadsAtOnceAllGetThrough)
+{
+    // Every stream draws from one random generator; full handshakes (no session kept yet)
+    // and resumed ones from four threads at once must neither fail nor break each other.
+    constexpr int kThreads = 4;
+    constexpr int kRequests = 8;
+    std::atomic<int> good{0}, resumedOnes{0};
+    std::vector<BackgroundJob> jobs;
+    for (int t = 0; t < kThreads; ++t)
+        jobs.push_back(startInBackground([&](const CancelToken&) {
+            for (int i = 0; i < kRequests; ++i) {
+                const std::optional<bool> wasResumed = resumed(localhost());
+                good += wasResumed.has_value();
+                resumedOnes += wasResumed.value_or(false);
+            }
+        }));
+    for (const BackgroundJob& job : jobs)
+        ASSERT_TRUE(job.waitFinished(std::chrono::seconds(60)));
+    EXPECT_EQ(good, kThreads * kRequests);
+    EXPECT_GT(resumedOnes, 0);
+    EXPECT_LT(resumedOnes, kThreads * kRequests) << "the first connections had no session to resume";
 }
 
 } // namespace
