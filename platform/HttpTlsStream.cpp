@@ -35,6 +35,12 @@ int msUntil(Clock::time_point deadline)
     return left <= 0 ? 0 : static_cast<int>(left);
 }
 
+} // namespace
+
+// Not file-local: a stream's state holds what it offered, and a member whose type only this
+// file can name draws a warning once the file is compiled within a batch of others.
+namespace tls_sessions {
+
 // The session of the last good handshake per peer (host name, port, trusted roots), newest
 // first. Mbed TLS copies a session in and out, so none is shared with a live connection.
 class SessionCache {
@@ -123,9 +129,15 @@ private:
     std::list<std::pair<std::string, Held>> _entries;
 };
 
+} // namespace tls_sessions
+
+using tls_sessions::SessionCache;
+
+namespace {
+
 // The random generator of every stream. Seeding one gathers entropy (with this build of
 // Mbed TLS a HAVEGE pass of thousands of timer reads besides the system's source): done
-// for each connection, that was a tenth of a short request's processor time. Mbed TLS
+// for each connection, that was about a third of a short request's processor time. Mbed TLS
 // locks the generator and its entropy source for each use (threading is on), so streams
 // on several threads share it; it reseeds itself from the source as it goes.
 class SharedRandom {
