@@ -237,7 +237,7 @@ bool JsonReader::nextElement()
     return true;
 }
 
-bool JsonReader::nextMember()
+bool JsonReader::memberDue()
 {
     if (_levels.empty() || !_levels.back().object)
         misuse("nextMember() belongs in an object");
@@ -258,11 +258,50 @@ bool JsonReader::nextMember()
     top.first = false;
     if (c != '"')
         syntaxError();
-    _key = scanString(_keyScratch);
+    return true;
+}
+
+void JsonReader::afterName()
+{
     if (peekChar() != ':')
         syntaxError();
     ++_p;
     _valueDue = true;
+}
+
+bool JsonReader::nextMember()
+{
+    if (!memberDue())
+        return false;
+    _key = scanString(_keyScratch);
+    afterName();
+    return true;
+}
+
+JsonReader::Name::Name(std::string_view name) : _text(name)
+{
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '"' || byte == '\\' || byte < 0x20 || byte > 0x7E)
+            throw std::invalid_argument("JsonReader::Name: not a name of printable ASCII without quote or backslash");
+    }
+}
+
+bool JsonReader::nextMember(const Name& likely)
+{
+    if (!memberDue())
+        return false;
+    // The name is plain ASCII without quote or backslash, so text that repeats its bytes
+    // between two quotes is that very name, written without escapes.
+    const std::string_view name = likely.text();
+    const auto room = static_cast<std::size_t>(_end - _p);
+    if (room >= name.size() + 2 && _p[name.size() + 1] == '"' && std::memcmp(_p + 1, name.data(), name.size()) == 0) {
+        _key = name;
+        _p += name.size() + 2;
+    } else {
+        _key = scanString(_keyScratch);
+    }
+    afterName();
     return true;
 }
 

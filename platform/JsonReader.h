@@ -53,6 +53,22 @@ public:
     // True when the object has another member: key() is its name and its value is
     // to be read next; false at the end of the object.
     bool nextMember();
+    // A member name given ahead, for nextMember(likely): checked once when made.
+    class Name {
+    public:
+        // Printable ASCII without quote or backslash, which a file writes as it stands;
+        // other names throw std::invalid_argument. Keeps a view: name must outlive it.
+        explicit Name(std::string_view name);
+        std::string_view text() const { return _text; }
+
+    private:
+        std::string_view _text;
+    };
+    // nextMember() for a member whose name is most likely `likely`, as in a file whose
+    // objects keep their members in one order: a name written exactly as `likely` is
+    // taken by one comparison instead of being scanned, and key() is then likely.text()
+    // itself (the same view). Any other name is read as nextMember() reads it.
+    bool nextMember(const Name& likely);
     // The current member's name; valid until the next call on the reader.
     std::string_view key() const { return _key; }
 
@@ -107,6 +123,9 @@ private:
         return *_p;
     }
     [[noreturn]] void misplacedValue() const;
+    // nextMember up to the name's opening quote; false at the end of the object.
+    bool memberDue();
+    void afterName();
     std::string_view scanString(std::string& scratch);
     std::string_view scanNumber(bool& integer);
     void expectLiteral(std::string_view literal);

@@ -286,3 +286,43 @@ TEST(JsonReader, CapsNesting)
         },
         JsonError);
 }
+
+TEST(JsonReader, ANameGivenAheadReadsAsAnyName)
+{
+    // Every member read with the likely name "_id" gives what nextMember() gives: the
+    // same names, values and errors, whether the text writes that name or another.
+    const auto walk = [](std::string_view text, const JsonReader::Name* likely) {
+        std::string out;
+        try {
+            JsonReader r(text);
+            r.beginObject();
+            while (likely ? r.nextMember(*likely) : r.nextMember()) {
+                out += std::string(r.key()) + "=" + std::to_string(r.readInt64()) + ";";
+                if (likely && r.key() == likely->text())
+                    out += "fast:" + std::to_string(r.key().data() == likely->text().data()) + ";";
+            }
+            r.finish();
+        } catch (const JsonError& e) {
+            out += e.what();
+        }
+        return out;
+    };
+    const JsonReader::Name id("_id");
+    for (const std::string_view text :
+         {R"({"_id":1})", R"({"_idx":1,"_id":2})", R"({"_i":1})", R"({"\u005fid":1})", R"({"_id" : 1 , "_id":2})",
+          R"({})", R"({"_id")", R"({"_id)", R"({"_i)", R"({"_id":1,})", R"({"_id"1})", R"({"_\id":1})"}) {
+        SCOPED_TRACE(std::string(text));
+        std::string expected = walk(text, nullptr);
+        std::string got = walk(text, &id);
+        for (const std::string mark : {"fast:0;", "fast:1;"}) {
+            for (std::size_t at; (at = got.find(mark)) != std::string::npos;)
+                got.erase(at, mark.size());
+        }
+        EXPECT_EQ(got, expected);
+    }
+    // Only a name written exactly as given is taken without a scan.
+    EXPECT_EQ(walk(R"({"\u005fid":1,"_id":2})", &id), "_id=1;fast:0;_id=2;fast:1;");
+
+    for (const char* bad : {"a\"b", "a\\b", "tab\there", "caf\xC3\xA9"})
+        EXPECT_THROW(JsonReader::Name{bad}, std::invalid_argument) << bad;
+}
