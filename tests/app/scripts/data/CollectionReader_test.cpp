@@ -509,3 +509,30 @@ TEST(CollectionReader, DescriptionsComeBackAsTheyWereStored)
     EXPECT_EQ(notes->at(0).label, "C") << "the texts are read as always";
     EXPECT_TRUE(notes->at(1).label.isNull());
 }
+
+TEST(CollectionReader, ADescriptionNamingATextTwiceKeepsItsLastValueInItsFirstPlace)
+{
+    // Only the streaming reader sees a repeated name: a tree keeps one of each.
+    const struct {
+        const char* notes;
+        const char* label;
+        const char* value;
+        const char* written;
+    } cases[] = {
+        {R"([{"label":"A","value":"1","label":"B"}])", "B", "1", R"([{"label":"B","value":"1"}])"},
+        {R"([{"value":"1","label":"A","value":"2"}])", "A", "2", R"([{"value":"2","label":"A"}])"},
+        {R"([{"value":"1","value":"2","label":"A"}])", "A", "2", R"([{"value":"2","label":"A"}])"},
+    };
+    for (const auto& c : cases) {
+        platform::JsonValue stored = storedWithEveryGroup();
+        stored["_notes"] = "@notes@";
+        QByteArray file = platform::writeJson(platform::JsonValue::array({stored}));
+        file.replace("\"@notes@\"", c.notes);
+        const auto entry = readText(file).entries.at(0);
+        ASSERT_TRUE(entry->notes() && entry->notes()->size() == 1) << c.notes;
+        EXPECT_EQ(entry->notes()->at(0).label, c.label) << c.notes;
+        EXPECT_EQ(entry->notes()->at(0).value, c.value) << c.notes;
+        const platform::JsonValue again = platform::parseJson(writeOne(entry)).at(0);
+        EXPECT_EQ(platform::writeJson(again.at("_notes")).toStdString(), std::string(c.written)) << c.notes;
+    }
+}
