@@ -155,6 +155,29 @@ Number toNumber(std::string_view token, bool integer)
     return {Number::Kind::Signed, value == kMinMagnitude ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(value)};
 }
 
+// a[0, n) == b[0, n), inline: a member name is compared for nearly every member, and
+// names are short. Reads eight bytes at a time, the last eight overlapping.
+[[gnu::always_inline]] inline bool sameBytes(const char* a, const char* b, std::size_t n)
+{
+    const auto word = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            if (word(a + i) != word(b + i))
+                return false;
+        }
+        return word(a + n - 8) == word(b + n - 8);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 JsonReader::JsonReader(std::string_view text)
@@ -295,7 +318,7 @@ bool JsonReader::nextMember(const Name& likely)
     // between two quotes is that very name, written without escapes.
     const std::string_view name = likely.text();
     const auto room = static_cast<std::size_t>(_end - _p);
-    if (room >= name.size() + 2 && _p[name.size() + 1] == '"' && std::memcmp(_p + 1, name.data(), name.size()) == 0) {
+    if (room >= name.size() + 2 && _p[name.size() + 1] == '"' && sameBytes(_p + 1, name.data(), name.size())) {
         _key = name;
         _p += name.size() + 2;
     } else {

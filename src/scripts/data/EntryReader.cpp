@@ -13,6 +13,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tesmora {
 namespace {
 
@@ -29,9 +33,44 @@ std::string_view fieldKey(F f)
     throw EntryReadError(std::string(fieldKey(f)) + ": " + why);
 }
 
+bool isAscii(std::string_view text)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16) {
+        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) != 0)
+            return false;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// The text of UTF-8 bytes. Most texts of a collection are ASCII, which is widened here
+// directly: it gives what QString::fromUtf8 gives, in a fraction of its time.
 QString utf8(std::string_view text)
 {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (text.empty() || !isAscii(text))
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QString out(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+    auto* to = reinterpret_cast<char16_t*>(out.data());
+    const char* from = text.data();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; i < text.size(); ++i)
+        to[i] = static_cast<unsigned char>(from[i]);
+    return out;
 }
 
 // The text form of a stored value: strings unchanged, numbers in decimal, flags as
@@ -165,7 +204,7 @@ private:
             return get(bytes);
         }
         _tags[at] = tag;
-        _slots[at] = {keep(bytes), QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))};
+        _slots[at] = {keep(bytes), utf8(bytes)};
         ++_used;
         return _slots[at].text;
     }
