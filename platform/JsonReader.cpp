@@ -312,11 +312,23 @@ JsonReader::Name::Name(std::string_view name) : _text(name)
 
 bool JsonReader::nextMember(const Name& likely)
 {
+    const std::string_view name = likely.text();
+    // Most often the text goes on, as a compact writer writes it, with `,"name":` right
+    // after the member before: taken at once.
+    if (!_valueDue && !_levels.empty() && _levels.back().object && !_levels.back().first) {
+        const std::size_t n = name.size();
+        if (static_cast<std::size_t>(_end - _p) >= n + 4 && _p[0] == ',' && _p[1] == '"' && _p[n + 2] == '"' &&
+            _p[n + 3] == ':' && sameBytes(_p + 2, name.data(), n)) {
+            _key = name;
+            _p += n + 4;
+            _valueDue = true;
+            return true;
+        }
+    }
     if (!memberDue())
         return false;
     // The name is plain ASCII without quote or backslash, so text that repeats its bytes
     // between two quotes is that very name, written without escapes.
-    const std::string_view name = likely.text();
     const auto room = static_cast<std::size_t>(_end - _p);
     if (room >= name.size() + 2 && _p[name.size() + 1] == '"' && sameBytes(_p + 1, name.data(), name.size())) {
         _key = name;
@@ -326,6 +338,25 @@ bool JsonReader::nextMember(const Name& likely)
     }
     afterName();
     return true;
+}
+
+template <std::size_t N>
+void JsonReader::literal(const char (&word)[N])
+{
+    // The first four bytes in one comparison, then the rest (the e of false).
+    constexpr std::size_t length = N - 1;
+    static_assert(length >= 4);
+    std::uint32_t head;
+    std::uint32_t expected;
+    if (static_cast<std::size_t>(_end - _p) >= length) {
+        std::memcpy(&head, _p, 4);
+        std::memcpy(&expected, word, 4);
+        if (head == expected && sameBytes(_p + 4, word + 4, length - 4)) {
+            _p += length;
+            return;
+        }
+    }
+    expectLiteral(std::string_view(word, length)); // names the byte that differs
 }
 
 void JsonReader::expectLiteral(std::string_view literal)
@@ -450,6 +481,44 @@ QString JsonReader::readQString()
     const std::string_view s = scanString(_valueScratch);
     valueRead();
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+JsonReader::Type JsonReader::readScalar(Scalar& out)
+{
+    expectValue();
+    switch (peekChar()) {
+    case '"':
+        out.text = scanString(_valueScratch);
+        valueRead();
+        return Type::String;
+    case 'n':
+        literal("null");
+        valueRead();
+        return Type::Null;
+    case 't':
+        literal("true");
+        out.flag = true;
+        valueRead();
+        return Type::Bool;
+    case 'f':
+        literal("false");
+        out.flag = false;
+        valueRead();
+        return Type::Bool;
+    case '[': return Type::Array;
+    case '{': return Type::Object;
+    default: {
+        if (*_p != '-' && !isDigit(*_p))
+            syntaxError();
+        bool integer = false;
+        const std::string_view token = scanNumber(integer);
+        if (toNumber(token, integer).kind == Number::Kind::Overflow)
+            outOfRange(token);
+        out.text = token;
+        valueRead();
+        return Type::Number;
+    }
+    }
 }
 
 JsonValue JsonReader::numberValue(std::string_view token, bool integer)

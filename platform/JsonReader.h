@@ -85,6 +85,15 @@ public:
     std::string_view readString();
     // A string as text; null gives a null QString.
     QString readQString();
+    // The value due next when it is no container, in one call: for a string its UTF-8
+    // bytes (escapes resolved; valid until the next call on the reader), for a number
+    // the token as written, for a boolean whether it is true. Returns its type. An
+    // array or object is not read: its type is returned and it is still due.
+    struct Scalar {
+        std::string_view text;
+        bool flag = false;
+    };
+    Type readScalar(Scalar& out);
     // Any value, as a tree (what parseJson would give for it).
     JsonValue readValue();
     void skipValue();
@@ -129,6 +138,9 @@ private:
     std::string_view scanString(std::string& scratch);
     std::string_view scanNumber(bool& integer);
     void expectLiteral(std::string_view literal);
+    // expectLiteral for a word of four or five letters, faster.
+    template <std::size_t N>
+    void literal(const char (&word)[N]);
     void open(char bracket, bool object);
     void close();
     JsonValue numberValue(std::string_view token, bool integer);

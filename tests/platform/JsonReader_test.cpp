@@ -326,3 +326,47 @@ TEST(JsonReader, ANameGivenAheadReadsAsAnyName)
     for (const char* bad : {"a\"b", "a\\b", "tab\there", "caf\xC3\xA9"})
         EXPECT_THROW(JsonReader::Name{bad}, std::invalid_argument) << bad;
 }
+
+TEST(JsonReader, AScalarInOneCallReadsAsPeekAndRead)
+{
+    // readScalar gives what peek() and the read of that type give, errors included.
+    const auto described = [](std::string_view text, bool oneCall) {
+        std::string out;
+        try {
+            JsonReader r(text);
+            r.beginArray();
+            while (r.nextElement()) {
+                JsonReader::Type type;
+                std::string value;
+                if (oneCall) {
+                    JsonReader::Scalar s;
+                    type = r.readScalar(s);
+                    value = type == JsonReader::Type::Bool ? (s.flag ? "true" : "false") : std::string(s.text);
+                } else {
+                    type = r.peek();
+                    switch (type) {
+                    case JsonReader::Type::Null: r.readNull(); break;
+                    case JsonReader::Type::Bool: value = r.readBool() ? "true" : "false"; break;
+                    case JsonReader::Type::Number: value = r.readNumberText(); break;
+                    case JsonReader::Type::String: value = r.readString(); break;
+                    default: break;
+                    }
+                }
+                if (type == JsonReader::Type::Array || type == JsonReader::Type::Object)
+                    r.skipValue(); // still due after readScalar
+                out += std::to_string(static_cast<int>(type)) + ":" + value + ";";
+            }
+            r.finish();
+        } catch (const JsonError& e) {
+            out += e.what();
+        }
+        return out;
+    };
+    for (const std::string_view text :
+         {R"([null,true,false,0,-12.5e3,"a\"b\u00e9",[1,[2]],{"k":null}, "x" ])", R"([nul])", R"([nulL])", R"([tru])",
+          R"([falsy])", R"([fals)", R"([1e999])", R"([-])", R"([01])", R"([x])", R"(["open)", R"([true)"}) {
+        SCOPED_TRACE(std::string(text));
+        EXPECT_EQ(described(text, true), described(text, false));
+    }
+    EXPECT_EQ(described(R"([null,true,-1.5,"s",[]])", true), "0:;1:true;2:-1.5;3:s;4:;");
+}

@@ -143,24 +143,22 @@ private:
 
     // The value due next, into out (written in place, member by member: this runs for
     // every member). A container is passed over unless keepOpen asks to read into it.
-    void describe(StoredValue& out, bool keepOpen = false)
+    [[gnu::always_inline]] void describe(StoredValue& out, bool keepOpen = false)
     {
         using T = platform::JsonReader::Type;
         out.flag = false;
         out.integer = 0;
         out.number = 0;
         out.text = {};
-        switch (_reader.peek()) {
-        case T::Null:
-            _reader.readNull();
-            out.kind = Kind::Null;
-            break;
+        platform::JsonReader::Scalar scalar;
+        switch (_reader.readScalar(scalar)) {
+        case T::Null: out.kind = Kind::Null; break;
         case T::Bool:
             out.kind = Kind::Bool;
-            out.flag = _reader.readBool();
+            out.flag = scalar.flag;
             break;
         case T::Number: {
-            const std::string_view token = _reader.readNumberText();
+            const std::string_view token = scalar.text;
             if (token.find_first_of(".eE") == std::string_view::npos &&
                 std::from_chars(token.data(), token.data() + token.size(), out.integer).ec == std::errc()) {
                 out.kind = Kind::Integer;
@@ -177,7 +175,7 @@ private:
         }
         case T::String:
             out.kind = Kind::String;
-            out.text = lasting(_reader.readString());
+            out.text = lasting(scalar.text);
             break;
         case T::Object:
         case T::Array:

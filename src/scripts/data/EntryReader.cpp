@@ -320,20 +320,40 @@ struct Choices {
         }
     }
 
-    bool reads(const EntryFieldInfo& info) const
+    // Worked out once per entry from the texts above, not once per field.
+    void decide()
+    {
+        dated = addedOnType != QLatin1String("Undated");
+        vinyl = type == MusicEntryType::Vinyl;
+        cd = type == MusicEntryType::CD;
+    }
+
+    bool reads(const EntryFieldInfo& info)
     {
         switch (info.read) {
         case FieldRead::Always: return true;
         case FieldRead::Never: return false;
-        case FieldRead::Dated: return addedOnType != QLatin1String("Undated");
+        case FieldRead::Dated: return dated;
         case FieldRead::Acquisition:
-            return acquiredInWay == QLatin1String(info.way.data(), static_cast<qsizetype>(info.way.size()));
+            // A group's fields are neighbours: its way is compared once.
+            if (info.way.data() != wayAsked.data() || info.way.size() != wayAsked.size()) {
+                wayAsked = info.way;
+                wayChosen = acquiredInWay == QLatin1String(info.way.data(), static_cast<qsizetype>(info.way.size()));
+            }
+            return wayChosen;
         case FieldRead::Cleaning: return cleaning;
-        case FieldRead::Vinyl: return type == MusicEntryType::Vinyl;
-        case FieldRead::CD: return type == MusicEntryType::CD;
+        case FieldRead::Vinyl: return vinyl;
+        case FieldRead::CD: return cd;
         }
         return false;
     }
+
+private:
+    bool dated = false;
+    bool vinyl = false;
+    bool cd = false;
+    std::string_view wayAsked;
+    bool wayChosen = false;
 };
 
 } // namespace
@@ -349,6 +369,7 @@ std::shared_ptr<TesmoraItem> EntryReader::build(const StoredEntry& s)
     choices.acquiredInWay = r.text(s, F::acquiredInWay);
     choices.cleaning = flagForm(s[F::isCleanupAvailable], F::isCleanupAvailable);
     choices.type = r.text(s, F::type);
+    choices.decide();
 
     const auto& fields = entryFields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
