@@ -132,7 +132,7 @@ public:
 
 private:
     // A string's bytes that stay valid until the entry is built.
-    std::string_view lasting(std::string_view s)
+    [[gnu::always_inline]] std::string_view lasting(std::string_view s)
     {
         const bool inText = s.data() >= _text.data() && s.data() + s.size() <= _text.data() + _text.size();
         if (!inText)

@@ -536,3 +536,48 @@ TEST(CollectionReader, ADescriptionNamingATextTwiceKeepsItsLastValueInItsFirstPl
         EXPECT_EQ(platform::writeJson(again.at("_notes")).toStdString(), std::string(c.written)) << c.notes;
     }
 }
+
+TEST(CollectionReader, ShortAndNonAsciiRepeatedTextsAreFoundAgain)
+{
+    // Texts of every short length, and texts beyond ASCII as long in bytes as others
+    // are in characters: each is read back as written, its two copies one.
+    const QStringList names{QString(""),
+                            QStringLiteral("a"),
+                            QStringLiteral("ab"),
+                            QString::fromUtf8("é"),
+                            QStringLiteral("abc"),
+                            QStringLiteral("abcd"),
+                            QString::fromUtf8("éé"),
+                            QStringLiteral("abcde"),
+                            QStringLiteral("abcdefg"),
+                            QStringLiteral("abcdefgh"),
+                            QStringLiteral("abcdefghi"),
+                            QString::fromUtf8("abcdefgé"),
+                            QString::fromUtf8("東京"),
+                            QString::fromUtf8("🎵 x"),
+                            QStringLiteral("abcdefghabcdefgh"),
+                            QStringLiteral("abcdefghabcdefgi")};
+    std::vector<std::shared_ptr<TesmoraItem>> written;
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& name : names) {
+            auto e = std::make_shared<TesmoraItem>();
+            e->set_artist(name);
+            e->setProperty(u"_country", name);
+            written.push_back(e);
+        }
+    }
+    const CollectionReadResult result = readText(CollectionWriter::write(written));
+    ASSERT_EQ(result.entries.size(), written.size());
+    const auto n = static_cast<std::size_t>(names.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const QString& name = names[static_cast<qsizetype>(i)];
+        for (const auto& entry : {result.entries[i], result.entries[i + n]}) {
+            EXPECT_EQ(entry->artist(), name);
+            EXPECT_EQ(entry->country(), name);
+        }
+        if (!name.isEmpty()) {
+            EXPECT_TRUE(result.entries[i]->artist().isSharedWith(result.entries[i + n]->artist())) << i;
+            EXPECT_TRUE(result.entries[i]->artist().isSharedWith(result.entries[i + n]->country())) << i;
+        }
+    }
+}
