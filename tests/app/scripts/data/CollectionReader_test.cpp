@@ -581,3 +581,33 @@ TEST(CollectionReader, ShortAndNonAsciiRepeatedTextsAreFoundAgain)
         }
     }
 }
+
+TEST(CollectionReader, TextsBeyondAsciiReadAsQtDecodesThem)
+{
+    // Code points at the edges of each UTF-8 length, between ASCII runs around sixteen
+    // bytes long, and a byte-order mark inside a text and at its start (where Qt drops it).
+    const QString ascii15(15, QLatin1Char('a'));
+    const QString ascii17(17, QLatin1Char('b'));
+    const QStringList texts{QString::fromUcs4(U"\u0080\u07FF\u0800\uFFFF"),
+                            QString::fromUcs4(U"\U00010000\U0010FFFF\uE000\uD7FF"),
+                            ascii15 + QString::fromUcs4(U"\u00E9") + ascii17 + QString::fromUcs4(U"\U0001F3B5"),
+                            ascii17 + QString::fromUcs4(U"\u6771\u4EAC") + ascii15,
+                            QStringLiteral("x") + QChar(0xFEFF) + QStringLiteral("y"),
+                            QChar(0xFEFF) + QStringLiteral("after a mark"),
+                            QString::fromUcs4(U"\U0001F3B8\U0001F3A4") + QString(40, QLatin1Char('c'))};
+    std::vector<std::shared_ptr<TesmoraItem>> written;
+    for (const QString& text : texts) {
+        auto e = std::make_shared<TesmoraItem>();
+        e->set_title(text);
+        e->set_artist(text);
+        written.push_back(e);
+    }
+    const CollectionReadResult result = readText(CollectionWriter::write(written));
+    ASSERT_EQ(result.entries.size(), written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        const QString expected = QString::fromUtf8(texts[static_cast<qsizetype>(i)].toUtf8());
+        EXPECT_EQ(result.entries[i]->title(), expected) << i;
+        EXPECT_EQ(result.entries[i]->artist(), expected) << i;
+    }
+    EXPECT_EQ(result.entries[5]->title(), QStringLiteral("after a mark"));
+}
