@@ -649,9 +649,15 @@ std::string_view JsonReader::scanString(std::string& scratch)
         }
         if (c == '\\')
             break;
-        // Two-byte sequences (accented letters) are the most common; checked here.
-        if (c >= 0xC2 && c <= 0xDF && _end - _p >= 2 && (static_cast<unsigned char>(_p[1]) & 0xC0) == 0x80) {
+        // Two-byte sequences (accented letters) are the most common, then three-byte ones
+        // without a special second byte (most other scripts); checked here.
+        const auto continues = [this](int k) { return (static_cast<unsigned char>(_p[k]) & 0xC0) == 0x80; };
+        if (c >= 0xC2 && c <= 0xDF && _end - _p >= 2 && continues(1)) {
             _p += 2;
+            continue;
+        }
+        if (((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) && _end - _p >= 3 && continues(1) && continues(2)) {
+            _p += 3;
             continue;
         }
         const std::size_t length = json_text::utf8SequenceLength({_p, static_cast<std::size_t>(_end - _p)}, 0);
