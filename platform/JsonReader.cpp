@@ -631,39 +631,49 @@ std::string_view JsonReader::scanNumber(bool& integer)
     return {start, static_cast<std::size_t>(_p - start)};
 }
 
+const char* JsonReader::textRunEnd()
+{
+    const char* p = _p;
+    for (;;) {
+        p = plainRunEnd(p, _end);
+        if (p == _end)
+            return p;
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\')
+            return p;
+        // Two-byte sequences (accented letters) are the most common, then three-byte ones
+        // without a special second byte (most other scripts); checked here.
+        const auto continues = [p](int k) { return (static_cast<unsigned char>(p[k]) & 0xC0) == 0x80; };
+        if (c >= 0xC2 && c <= 0xDF && _end - p >= 2 && continues(1)) {
+            p += 2;
+            continue;
+        }
+        if (((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) && _end - p >= 3 && continues(1) && continues(2)) {
+            p += 3;
+            continue;
+        }
+        const std::size_t length = json_text::utf8SequenceLength({p, static_cast<std::size_t>(_end - p)}, 0);
+        if (length == 0) {
+            _p = p;
+            syntaxError("invalid UTF-8");
+        }
+        p += length;
+    }
+}
+
 std::string_view JsonReader::scanString(std::string& scratch)
 {
     ++_p; // the opening quote
     const char* start = _p;
     // Most strings have no escape: they are returned as a view into the text. Raw
     // control characters are accepted as they stand, as older files hold them.
-    for (;;) {
-        _p = plainRunEnd(_p, _end);
-        if (_p == _end)
-            syntaxError();
-        const auto c = static_cast<unsigned char>(*_p);
-        if (c == '"') {
-            const std::string_view s(start, static_cast<std::size_t>(_p - start));
-            ++_p;
-            return s;
-        }
-        if (c == '\\')
-            break;
-        // Two-byte sequences (accented letters) are the most common, then three-byte ones
-        // without a special second byte (most other scripts); checked here.
-        const auto continues = [this](int k) { return (static_cast<unsigned char>(_p[k]) & 0xC0) == 0x80; };
-        if (c >= 0xC2 && c <= 0xDF && _end - _p >= 2 && continues(1)) {
-            _p += 2;
-            continue;
-        }
-        if (((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) && _end - _p >= 3 && continues(1) && continues(2)) {
-            _p += 3;
-            continue;
-        }
-        const std::size_t length = json_text::utf8SequenceLength({_p, static_cast<std::size_t>(_end - _p)}, 0);
-        if (length == 0)
-            syntaxError("invalid UTF-8");
-        _p += length;
+    _p = textRunEnd();
+    if (_p == _end)
+        syntaxError();
+    if (*_p == '"') {
+        const std::string_view s(start, static_cast<std::size_t>(_p - start));
+        ++_p;
+        return s;
     }
     scratch.assign(start, _p);
     const auto hex4 = [&]() -> char32_t {
@@ -677,29 +687,17 @@ std::string_view JsonReader::scanString(std::string& scratch)
         return v;
     };
     while (_p < _end) {
+        // Letters up to the next quote or backslash, in one piece.
         const char* run = _p;
-        _p = plainRunEnd(_p, _end);
+        _p = textRunEnd();
         scratch.append(run, _p);
         if (_p == _end)
             break;
-        const auto c = static_cast<unsigned char>(*_p);
-        if (c == '"') {
+        if (*_p == '"') {
             ++_p;
             return scratch;
         }
-        if (c >= 0x80) {
-            const std::size_t length = json_text::utf8SequenceLength({_p, static_cast<std::size_t>(_end - _p)}, 0);
-            if (length == 0)
-                syntaxError("invalid UTF-8");
-            scratch.append(_p, length);
-            _p += length;
-            continue;
-        }
-        ++_p;
-        if (c != '\\') {
-            scratch.push_back(static_cast<char>(c));
-            continue;
-        }
+        ++_p; // the backslash
         if (_p == _end)
             syntaxError();
         const char* escape = _p - 1;

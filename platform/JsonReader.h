@@ -121,7 +121,9 @@ private:
     }
     void skipWhitespace()
     {
-        while (_p < _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t'))
+        // Nearly always none: anything above the space is known at once.
+        while (_p < _end && static_cast<unsigned char>(*_p) <= ' ' &&
+               (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t'))
             ++_p;
     }
     char peekChar()
@@ -136,6 +138,9 @@ private:
     bool memberDue();
     void afterName();
     std::string_view scanString(std::string& scratch);
+    // From the reading position: the first quote or backslash (or the end), past
+    // letters of well-formed UTF-8; throws at any other byte sequence. Leaves _p.
+    const char* textRunEnd();
     std::string_view scanNumber(bool& integer);
     void expectLiteral(std::string_view literal);
     // expectLiteral for a word of four or five letters, faster.
