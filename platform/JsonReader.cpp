@@ -512,9 +512,13 @@ JsonReader::Type JsonReader::readScalar(Scalar& out)
             syntaxError();
         bool integer = false;
         const std::string_view token = scanNumber(integer);
-        if (toNumber(token, integer).kind == Number::Kind::Overflow)
+        const Number n = toNumber(token, integer);
+        if (n.kind == Number::Kind::Overflow)
             outOfRange(token);
         out.text = token;
+        out.isInt64 = n.kind == Number::Kind::Signed ||
+                      (n.kind == Number::Kind::Unsigned && n.u <= static_cast<std::uint64_t>(INT64_MAX));
+        out.int64 = n.kind == Number::Kind::Signed ? n.i : static_cast<std::int64_t>(n.u);
         valueRead();
         return Type::Number;
     }

@@ -87,11 +87,15 @@ public:
     QString readQString();
     // The value due next when it is no container, in one call: for a string its UTF-8
     // bytes (escapes resolved; valid until the next call on the reader), for a number
-    // the token as written, for a boolean whether it is true. Returns its type. An
+    // the token as written (and an integer's value), for a boolean whether it is true.
+    // Returns its type. An
     // array or object is not read: its type is returned and it is still due.
     struct Scalar {
         std::string_view text;
         bool flag = false;
+        // For a number written as an integer that fits in 64 signed bits: its value.
+        bool isInt64 = false;
+        std::int64_t int64 = 0;
     };
     Type readScalar(Scalar& out);
     // Any value, as a tree (what parseJson would give for it).

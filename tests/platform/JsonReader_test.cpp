@@ -369,4 +369,22 @@ TEST(JsonReader, AScalarInOneCallReadsAsPeekAndRead)
         EXPECT_EQ(described(text, true), described(text, false));
     }
     EXPECT_EQ(described(R"([null,true,-1.5,"s",[]])", true), "0:;1:true;2:-1.5;3:s;4:;");
+
+    // An integer's value comes along when it fits in 64 signed bits.
+    const struct {
+        const char* number;
+        bool isInt64;
+        std::int64_t value;
+    } numbers[] = {{"9223372036854775807", true, INT64_MAX},  {"9223372036854775808", false, 0},
+                   {"-9223372036854775808", true, INT64_MIN}, {"-9223372036854775809", false, 0},
+                   {"-0", true, 0},                           {"1.0", false, 0},
+                   {"1e2", false, 0},                         {"42", true, 42}};
+    for (const auto& n : numbers) {
+        JsonReader r{std::string_view(n.number)};
+        JsonReader::Scalar s;
+        ASSERT_EQ(r.readScalar(s), JsonReader::Type::Number) << n.number;
+        EXPECT_EQ(s.isInt64, n.isInt64) << n.number;
+        if (n.isInt64)
+            EXPECT_EQ(s.int64, n.value) << n.number;
+    }
 }

@@ -159,9 +159,9 @@ private:
             break;
         case T::Number: {
             const std::string_view token = scalar.text;
-            if (token.find_first_of(".eE") == std::string_view::npos &&
-                std::from_chars(token.data(), token.data() + token.size(), out.integer).ec == std::errc()) {
+            if (scalar.isInt64) {
                 out.kind = Kind::Integer;
+                out.integer = scalar.int64;
             } else {
                 out.kind = Kind::Double;
                 if (std::from_chars(token.data(), token.data() + token.size(), out.number).ec != std::errc()) {
