@@ -14,7 +14,7 @@
 namespace kit {
 namespace {
 
-bool isEmptyRect(const QRectF& r)
+bool hasNoArea(const QRectF& r)
 {
     return r.width() <= 0 || r.height() <= 0;
 }
@@ -195,12 +195,12 @@ QRectF DisplayObject::localBounds() const
             if (child->_maskOwner)
                 continue;
             const QRectF r = child->localBounds().translated(child->_x, child->_y);
-            if (isEmptyRect(r))
+            if (hasNoArea(r))
                 continue;
-            bounds = isEmptyRect(bounds) ? r : bounds.united(r);
+            bounds = hasNoArea(bounds) ? r : bounds.united(r);
         }
     }
-    return isEmptyRect(bounds) ? QRectF(0, 0, 0, 0) : bounds;
+    return hasNoArea(bounds) ? QRectF(0, 0, 0, 0) : bounds;
 }
 
 Rectangle DisplayObject::getBounds(const DisplayObject* targetCoordinateSpace) const
@@ -276,7 +276,7 @@ void DisplayObject::placeWidget(QWidget* widget, const QRectF& local)
 
 QRectF DisplayObject::rectInParent() const
 {
-    if (isEmptyRect(_extent))
+    if (hasNoArea(_extent))
         return {};
     QRectF r = _extent.translated(_x, _y);
     if (_effect) {
@@ -301,7 +301,7 @@ QPainterPath DisplayObject::maskOutline() const
 {
     QPainterPath path;
     const QRectF r = ownBounds();
-    if (!isEmptyRect(r))
+    if (!hasNoArea(r))
         path.addRect(r);
     return path;
 }
@@ -359,7 +359,7 @@ void DisplayObject::applyExtent(const QRectF& extent)
 {
     _extent = extent;
     int left = 0, top = 0, right = 0, bottom = 0;
-    if (!isEmptyRect(extent)) {
+    if (!hasNoArea(extent)) {
         left = static_cast<int>(std::floor(extent.left()));
         top = static_cast<int>(std::floor(extent.top()));
         right = static_cast<int>(std::ceil(extent.right()));

@@ -13,7 +13,7 @@ bool isEmptyRect(const QRectF& r)
     return r.width() <= 0 || r.height() <= 0;
 }
 
-void unite(QRectF& acc, const QRectF& r)
+void uniteNonEmpty(QRectF& acc, const QRectF& r)
 {
     if (isEmptyRect(r))
         return;
@@ -254,7 +254,7 @@ QRectF DisplayObjectContainer::computeExtent() const
     if (clipsChildren())
         return extent;
     for (const DisplayObject* child : paintOrder())
-        unite(extent, child->paintedRectInParent());
+        uniteNonEmpty(extent, child->paintedRectInParent());
     return extent;
 }
 
@@ -266,7 +266,7 @@ void DisplayObjectContainer::childGeometryChanged(const QRectF& before, const QR
     if (!isEmptyRect(after) && (isEmptyRect(extent) || !extent.contains(after))) {
         const QRectF mine = rectInParent();
         QRectF grown = extent;
-        unite(grown, after);
+        uniteNonEmpty(grown, after);
         applyExtent(grown);
         geometryChangedInParent(mine);
         return;

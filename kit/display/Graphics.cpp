@@ -16,7 +16,7 @@ QColor colourOf(quint32 rgb, double alpha)
     return c;
 }
 
-void unite(QRectF& acc, const QRectF& r)
+void uniteDrawn(QRectF& acc, const QRectF& r)
 {
     if (r.isNull() && r.topLeft().isNull())
         return;
@@ -85,7 +85,7 @@ void Graphics::endFill()
     flushStroke();
     _filling = false;
     if (!_fillPath.isEmpty()) {
-        unite(_fillBounds, _fillPath.boundingRect());
+        uniteDrawn(_fillBounds, _fillPath.boundingRect());
         _items.push_back({_fillPath, _fillBrush, std::nullopt});
     }
     for (Item& stroke : _pendingStrokes)
@@ -122,7 +122,7 @@ void Graphics::lineStyle()
 void Graphics::flushStroke()
 {
     if (_pen && !_strokePath.isEmpty()) {
-        unite(_strokeBounds, strokeBounds(_strokePath, *_pen));
+        uniteDrawn(_strokeBounds, strokeBounds(_strokePath, *_pen));
         Item item{_strokePath, QBrush(), _pen};
         if (_filling)
             _pendingStrokes.push_back(std::move(item));
@@ -217,25 +217,25 @@ QRectF Graphics::measuredBounds() const
 {
     QRectF fills = _fillBounds;
     if (_filling && !_fillPath.isEmpty())
-        unite(fills, _fillPath.boundingRect());
+        uniteDrawn(fills, _fillPath.boundingRect());
     if (!fills.isNull() || !fills.topLeft().isNull())
         return fills;
     QRectF lines = _strokeBounds;
     if (_pen && !_strokePath.isEmpty())
-        unite(lines, strokeBounds(_strokePath, *_pen));
+        uniteDrawn(lines, strokeBounds(_strokePath, *_pen));
     return lines;
 }
 
 QRectF Graphics::paintBounds() const
 {
     QRectF all = _fillBounds;
-    unite(all, _strokeBounds);
+    uniteDrawn(all, _strokeBounds);
     if (_filling && !_fillPath.isEmpty())
-        unite(all, _fillPath.boundingRect());
+        uniteDrawn(all, _fillPath.boundingRect());
     if (_pen && !_strokePath.isEmpty())
-        unite(all, strokeBounds(_strokePath, *_pen));
+        uniteDrawn(all, strokeBounds(_strokePath, *_pen));
     for (const Item& s : _pendingStrokes)
-        unite(all, strokeBounds(s.path, *s.pen));
+        uniteDrawn(all, strokeBounds(s.path, *s.pen));
     if (all.isNull() && all.topLeft().isNull())
         return {};
     return all.adjusted(-1, -1, 1, 1); // antialiased edges

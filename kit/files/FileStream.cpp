@@ -24,7 +24,7 @@ namespace {
 
 constexpr qint64 kChunk = 64 * 1024;
 
-[[noreturn]] void fail(const QString& what, const QString& detail = {})
+[[noreturn]] void failStream(const QString& what, const QString& detail = {})
 {
     throw platform::IoError(detail.isEmpty() ? what : what + QStringLiteral(": ") + detail);
 }
@@ -58,13 +58,13 @@ std::unique_ptr<QFileDevice> FileStream::openDevice(const File& file, FileMode m
 {
     const QString path = file.nativePath();
     if (path.isEmpty())
-        fail(QStringLiteral("A file without a path"));
+        failStream(QStringLiteral("A file without a path"));
     if (QFileInfo(path).isDir())
-        fail(QStringLiteral("Is a folder"), path);
+        failStream(QStringLiteral("Is a folder"), path);
     if (mode != FileMode::Read) {
         const QString folder = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(folder))
-            fail(QStringLiteral("Cannot create folder"), folder);
+            failStream(QStringLiteral("Cannot create folder"), folder);
     }
     std::unique_ptr<QFileDevice> device;
     QIODevice::OpenMode flags;
@@ -87,7 +87,7 @@ std::unique_ptr<QFileDevice> FileStream::openDevice(const File& file, FileMode m
         break;
     }
     if (!device->open(flags))
-        fail(QStringLiteral("Cannot open %1 for %2").arg(path, fileModeName(mode)), device->errorString());
+        failStream(QStringLiteral("Cannot open %1 for %2").arg(path, fileModeName(mode)), device->errorString());
     return device;
 }
 
@@ -191,7 +191,7 @@ void FileStream::close()
 void FileStream::requireOpen() const
 {
     if (!_open)
-        fail(QStringLiteral("The file stream is not open"));
+        failStream(QStringLiteral("The file stream is not open"));
 }
 
 bool FileStream::canRead() const
@@ -225,7 +225,7 @@ void FileStream::set_position(qint64 position)
     requireOpen();
     if (_device) {
         if (!_device->seek(position))
-            fail(QStringLiteral("Cannot move to position %1").arg(position));
+            failStream(QStringLiteral("Cannot move to position %1").arg(position));
         return;
     }
     _readPos = std::clamp<qint64>(position, 0, _received.size());
@@ -240,14 +240,14 @@ QByteArray FileStream::readExactly(qint64 length)
 {
     requireOpen();
     if (!canRead())
-        fail(QStringLiteral("The file stream is not open for reading"));
+        failStream(QStringLiteral("The file stream is not open for reading"));
     const qint64 available = bytesAvailable();
     if (length < 0 || length > available)
-        fail(QStringLiteral("End of file: %1 bytes asked, %2 available").arg(length).arg(available));
+        failStream(QStringLiteral("End of file: %1 bytes asked, %2 available").arg(length).arg(available));
     if (_device) {
         QByteArray bytes = _device->read(length);
         if (bytes.size() != length)
-            fail(QStringLiteral("Cannot read"), _device->errorString());
+            failStream(QStringLiteral("Cannot read"), _device->errorString());
         return bytes;
     }
     QByteArray bytes = _received.mid(_readPos, length);
@@ -269,14 +269,14 @@ void FileStream::writeBytes(const QByteArray& bytes, qint64 offset, qint64 lengt
 {
     requireOpen();
     if (!canWrite())
-        fail(QStringLiteral("The file stream is not open for writing"));
+        failStream(QStringLiteral("The file stream is not open for writing"));
     offset = std::clamp<qint64>(offset, 0, bytes.size());
     if (length <= 0 || offset + length > bytes.size())
         length = bytes.size() - offset;
     const QByteArray part = bytes.mid(offset, length);
     if (_device) {
         if (_device->write(part) != part.size())
-            fail(QStringLiteral("Cannot write"), _device->errorString());
+            failStream(QStringLiteral("Cannot write"), _device->errorString());
         return;
     }
     _bytesPending += part.size();

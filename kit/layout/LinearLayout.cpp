@@ -17,7 +17,7 @@ double factorOf(VerticalAlign align)
     return align == VerticalAlign::MIDDLE ? 0.5 : align == VerticalAlign::BOTTOM ? 1.0 : 0.0;
 }
 
-double within(double value, double low, double high)
+double clampedTo(double value, double low, double high)
 {
     return std::max(low, std::min(value, std::max(low, high)));
 }
@@ -125,7 +125,7 @@ void LinearLayout::Pass::shareMain(double inner)
                 continue;
             const LayoutItem& item = flexible[i]->item;
             const double share = free * std::max(0.0, *flexible[i]->percentMain) / divisor;
-            const double kept = within(share, minMainOf(item), maxMainOf(item));
+            const double kept = clampedTo(share, minMainOf(item), maxMainOf(item));
             sizes[i] = kept;
             if (kept != share) {
                 held[i] = true;
@@ -196,8 +196,8 @@ ILayout::Result LinearLayout::layout(const std::vector<DisplayObject*>& items, c
                 largest = std::max(largest, pass.crossOf(e.item));
         }
         const double content = largest + padsCross;
-        viewPortCross = pass.horizontal ? within(content, m.minHeight, m.maxHeight)
-                                        : within(content, m.minWidth, m.maxWidth);
+        viewPortCross = pass.horizontal ? clampedTo(content, m.minHeight, m.maxHeight)
+                                        : clampedTo(content, m.minWidth, m.maxWidth);
         for (const Pass::Entry& e : pass.entries) {
             if (!pass.stretchedAcross(e))
                 continue;
@@ -219,8 +219,8 @@ ILayout::Result LinearLayout::layout(const std::vector<DisplayObject*>& items, c
     const double contentMain = (pass.entries.empty() ? position : position - _gap) + pass.padMainEnd();
     const double viewPortMain =
         availMain ? *availMain
-                  : (pass.horizontal ? within(contentMain, m.minWidth, m.maxWidth)
-                                     : within(contentMain, m.minHeight, m.maxHeight));
+                  : (pass.horizontal ? clampedTo(contentMain, m.minWidth, m.maxWidth)
+                                     : clampedTo(contentMain, m.minHeight, m.maxHeight));
     const double offset = std::max(0.0, viewPortMain - contentMain) * pass.mainFactor();
     const double crossFactor = pass.justify() ? 0.0 : pass.crossFactor();
 

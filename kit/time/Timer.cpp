@@ -19,7 +19,7 @@ double checkedDelay(double delay)
     return delay;
 }
 
-std::chrono::milliseconds interval(double delay)
+std::chrono::milliseconds timerInterval(double delay)
 {
     constexpr double limit = std::numeric_limits<int>::max();
     return std::chrono::milliseconds(static_cast<int>(std::min(delay, limit)));
@@ -49,7 +49,7 @@ void Timer::start()
 {
     if (running() || ownerGone())
         return;
-    _timer->start(interval(_delay));
+    _timer->start(timerInterval(_delay));
 }
 
 void Timer::stop()

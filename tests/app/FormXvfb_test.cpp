@@ -22,6 +22,7 @@
 #include "scripts/vos/TesmoraItem.h"
 #include "support/TestSupport.h"
 #include "support/Xvfb.h"
+#include "support/XvfbHost.h"
 #include "themes/AppTheme.h"
 #include "views/addEdit/AddEditKestoItem.h"
 
@@ -39,6 +40,8 @@
 #include <cstdio>
 
 using testing_support::Xvfb;
+using testing_support::centreOf;
+using testing_support::say;
 
 namespace {
 
@@ -59,19 +62,6 @@ QByteArray coverPng()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-// Where a control's centre lies in the window, as "x,y".
-QString centreOf(const kit::DisplayObject* object)
-{
-    const kit::Point p = object->localToGlobal({object->width() / 2, object->height() / 2});
-    return QStringLiteral("%1,%2").arg(qRound(p.x)).arg(qRound(p.y));
-}
-
-void say(const QString& line)
-{
-    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
-    std::fflush(stderr);
 }
 
 // The host's side: only when the test below starts this program for it.

@@ -17,6 +17,7 @@
 #include "support/FakeServer.h"
 #include "support/TestSupport.h"
 #include "support/Xvfb.h"
+#include "support/XvfbHost.h"
 #include "views/addEdit/AddEditKestoItem.h"
 #include "views/intro/AuthViewLocal.h"
 #include "views/listing/ListingMain.h"
@@ -50,20 +51,13 @@
 #include <cstdio>
 
 using testing_support::Xvfb;
+using testing_support::centreOf;
+using testing_support::say;
 
 namespace {
 
 // Set for the host process only: the storage folder it runs on.
 constexpr char HOST_STORAGE[] = "TESMORA_LISTING_XVFB_STORAGE";
-
-// Where an object's centre lies in the window, as "x,y"; "-" when it is not on the stage.
-QString centreOf(const kit::DisplayObject* object)
-{
-    if (!object || !object->stage() || !object->visible())
-        return QStringLiteral("-");
-    const kit::Point p = object->localToGlobal({object->width() / 2, object->height() / 2});
-    return QStringLiteral("%1,%2").arg(qRound(p.x)).arg(qRound(p.y));
-}
 
 // What the host's window shows, in one line: the screen, then what the next step needs.
 QString describe(const tesmora::Tesmora& root)
@@ -126,12 +120,6 @@ QString describe(const tesmora::Tesmora& root)
             .arg(proceed);
     }
     return QStringLiteral("state other");
-}
-
-void say(const QString& line)
-{
-    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
-    std::fflush(stderr);
 }
 
 // The host's side: only when the test below starts this program for it.

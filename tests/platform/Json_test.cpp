@@ -26,7 +26,7 @@ JsonValue sampleTree()
     v["list"] = JsonValue::array({1, -2, 3.5, true, nullptr});
     v["empty"] = JsonValue::object();
     v["none"] = JsonValue::array();
-    v["nested"]["k"] = "v";
+    v["nestedArrays"]["k"] = "v";
     return v;
 }
 
@@ -51,7 +51,7 @@ std::string sampleStreamed(JsonIndent indent)
     w.key("none");
     w.beginArray();
     w.endArray();
-    w.key("nested");
+    w.key("nestedArrays");
     w.beginObject();
     w.key("k");
     w.value(QStringLiteral("v"));
@@ -60,7 +60,7 @@ std::string sampleStreamed(JsonIndent indent)
     return str(w.take());
 }
 
-std::string nested(int depth)
+std::string nestedArrays(int depth)
 {
     return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
 }
@@ -73,13 +73,13 @@ TEST(JsonWriter, GoldenBytesForEachLayout)
         JsonIndent indent;
         const char* expected;
     } cases[] = {
-        {JsonIndent::Compact, R"({"name":"Tesmora","list":[1,-2,3.5,true,null],"empty":{},"none":[],"nested":{"k":"v"}})"},
+        {JsonIndent::Compact, R"({"name":"Tesmora","list":[1,-2,3.5,true,null],"empty":{},"none":[],"nestedArrays":{"k":"v"}})"},
         {JsonIndent::TwoSpaces,
          "{\n  \"name\": \"Tesmora\",\n  \"list\": [\n    1,\n    -2,\n    3.5,\n    true,\n    null\n  ],\n"
-         "  \"empty\": {},\n  \"none\": [],\n  \"nested\": {\n    \"k\": \"v\"\n  }\n}"},
+         "  \"empty\": {},\n  \"none\": [],\n  \"nestedArrays\": {\n    \"k\": \"v\"\n  }\n}"},
         {JsonIndent::Tab,
          "{\n\t\"name\": \"Tesmora\",\n\t\"list\": [\n\t\t1,\n\t\t-2,\n\t\t3.5,\n\t\ttrue,\n\t\tnull\n\t],\n"
-         "\t\"empty\": {},\n\t\"none\": [],\n\t\"nested\": {\n\t\t\"k\": \"v\"\n\t}\n}"},
+         "\t\"empty\": {},\n\t\"none\": [],\n\t\"nestedArrays\": {\n\t\t\"k\": \"v\"\n\t}\n}"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(str(writeJson(sampleTree(), c.indent)), c.expected) << "tree, layout " << int(c.indent);
@@ -360,11 +360,11 @@ TEST(JsonReader, BadTextIsAnErrorWithItsPosition)
 
 TEST(JsonTree, CapsNesting)
 {
-    EXPECT_NO_THROW(parseJson(nested(kJsonMaxDepth)));
-    EXPECT_NO_THROW(parseJson(R"({"a":)" + nested(kJsonMaxDepth - 1) + "}"));
+    EXPECT_NO_THROW(parseJson(nestedArrays(kJsonMaxDepth)));
+    EXPECT_NO_THROW(parseJson(R"({"a":)" + nestedArrays(kJsonMaxDepth - 1) + "}"));
     for (int depth : {kJsonMaxDepth + 1, 100'000, 2'000'000}) {
         try {
-            parseJson(nested(depth));
+            parseJson(nestedArrays(depth));
             ADD_FAILURE() << "accepted depth " << depth;
         } catch (const JsonError& e) {
             EXPECT_NE(std::string(e.what()).find("nesting deeper than 512"), std::string::npos) << e.what();

@@ -31,7 +31,7 @@ bool hasParentSegment(QStringView path)
 }
 
 // Blank as QByteArray::trimmed sees it: such a file holds no collection to rewrite.
-bool isBlank(std::string_view text)
+bool isBlankAsTrimmed(std::string_view text)
 {
     for (const char c : text) {
         if (c != ' ' && (c < '\t' || c > '\r'))
@@ -139,7 +139,7 @@ CollectionFile::Rewritten CollectionFile::rewritePaths(const QString& baseFolder
         if (!QFileInfo::exists(_path))
             return out;
         platform::MappedFile file(_path);
-        if (isBlank(file.bytes()))
+        if (isBlankAsTrimmed(file.bytes()))
             return out;
         platform::JsonReader reader(file.bytes());
         if (reader.peek() != platform::JsonReader::Type::Array) {

@@ -21,7 +21,7 @@ namespace {
 
 using Kind = StoredValue::Kind;
 
-bool isBlank(std::string_view text)
+bool isJsonBlank(std::string_view text)
 {
     for (const char c : text) {
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
@@ -291,7 +291,7 @@ private:
 CollectionReadResult readText(std::string_view text, StreamingReader::Progress progress = {})
 {
     const std::string_view body = withoutByteOrderMark(text);
-    if (isBlank(body))
+    if (isJsonBlank(body))
         return {};
     return StreamingReader(body, std::move(progress)).read();
 }

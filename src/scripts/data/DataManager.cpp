@@ -34,7 +34,7 @@ struct LoadOutcome {
 
 namespace {
 
-DataManager* instance = nullptr;
+DataManager* theDataManager = nullptr;
 
 // Worked out on the worker, so that the main thread's share of a load does not grow
 // with the collection: the lists take only the few distinct names. The reader fills
@@ -80,11 +80,11 @@ bool isWebAddress(const QString& path)
 DataManager* DataManager::getInstance()
 {
     static std::unique_ptr<DataManager> owned;
-    if (!instance) {
+    if (!theDataManager) {
         owned = std::make_unique<DataManager>();
         owned->getFormRecords();
     }
-    return instance;
+    return theDataManager;
 }
 
 DataManager::DataManager(const QString& storageFolder)
@@ -97,8 +97,8 @@ DataManager::DataManager(const QString& storageFolder)
     if (!_storageFolder.endsWith(QLatin1Char('/')))
         _storageFolder += QLatin1Char('/');
     _file = std::make_shared<CollectionFile>(_storageFolder + DATA_PATH);
-    if (!instance) {
-        instance = this;
+    if (!theDataManager) {
+        theDataManager = this;
         EntryNameSink::setDefaultSink(_formRecords);
     }
 }
@@ -110,8 +110,8 @@ DataManager::~DataManager()
     _owner.reset();
     for (platform::BackgroundJob& job : _jobs)
         job.waitFinished(platform::kExitBound);
-    if (instance == this) {
-        instance = nullptr;
+    if (theDataManager == this) {
+        theDataManager = nullptr;
         EntryNameSink::setDefaultSink({});
     }
 }

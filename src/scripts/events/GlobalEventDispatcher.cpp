@@ -3,27 +3,27 @@
 namespace tesmora {
 namespace {
 
-GlobalEventDispatcher* instance = nullptr;
+GlobalEventDispatcher* theGlobalEventDispatcher = nullptr;
 
 } // namespace
 
 GlobalEventDispatcher* GlobalEventDispatcher::getInstance()
 {
-    if (!instance)
+    if (!theGlobalEventDispatcher)
         new GlobalEventDispatcher(); // records itself; lives until the process ends
-    return instance;
+    return theGlobalEventDispatcher;
 }
 
 GlobalEventDispatcher::GlobalEventDispatcher()
 {
-    if (!instance)
-        instance = this;
+    if (!theGlobalEventDispatcher)
+        theGlobalEventDispatcher = this;
 }
 
 GlobalEventDispatcher::~GlobalEventDispatcher()
 {
-    if (instance == this)
-        instance = nullptr;
+    if (theGlobalEventDispatcher == this)
+        theGlobalEventDispatcher = nullptr;
 }
 
 } // namespace tesmora

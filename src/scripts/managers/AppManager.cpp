@@ -10,7 +10,7 @@
 namespace tesmora {
 namespace {
 
-AppManager* instance = nullptr;
+AppManager* theAppManager = nullptr;
 const QString STORE_NAME = QStringLiteral("Config");
 const std::string KEY_ALPHA_MESSAGE = "dnsAlphaMessage";
 
@@ -19,24 +19,24 @@ const std::string KEY_ALPHA_MESSAGE = "dnsAlphaMessage";
 AppManager* AppManager::getInstance()
 {
     static std::unique_ptr<AppManager> owned;
-    if (!instance) {
+    if (!theAppManager) {
         owned = std::make_unique<AppManager>();
         owned->getLocalConfiguration();
     }
-    return instance;
+    return theAppManager;
 }
 
 AppManager::AppManager()
 {
-    if (instance)
+    if (theAppManager)
         throw std::logic_error("New Instances Not Possible.");
-    instance = this;
+    theAppManager = this;
 }
 
 AppManager::~AppManager()
 {
-    if (instance == this)
-        instance = nullptr;
+    if (theAppManager == this)
+        theAppManager = nullptr;
 }
 
 void AppManager::getLocalConfiguration()

@@ -15,22 +15,22 @@
 namespace tesmora {
 
 namespace {
-DiscogsSearchManager* instance = nullptr;
+DiscogsSearchManager* theDiscogsSearchManager = nullptr;
 } // namespace
 
 DiscogsSearchManager* DiscogsSearchManager::getInstance()
 {
     static std::unique_ptr<DiscogsSearchManager> owned;
-    if (!instance)
+    if (!theDiscogsSearchManager)
         owned = std::make_unique<DiscogsSearchManager>();
-    return instance;
+    return theDiscogsSearchManager;
 }
 
 DiscogsSearchManager::DiscogsSearchManager()
     : _endPoint(DEFAULT_END_POINT)
 {
-    if (!instance)
-        instance = this;
+    if (!theDiscogsSearchManager)
+        theDiscogsSearchManager = this;
     if (QCoreApplication* app = QCoreApplication::instance()) {
         QObject::connect(app, &QObject::destroyed, &_applicationLife, [this] { _agent.reset(); });
     }
@@ -38,8 +38,8 @@ DiscogsSearchManager::DiscogsSearchManager()
 
 DiscogsSearchManager::~DiscogsSearchManager()
 {
-    if (instance == this)
-        instance = nullptr;
+    if (theDiscogsSearchManager == this)
+        theDiscogsSearchManager = nullptr;
 }
 
 const std::shared_ptr<DiscogsSearchManager::Results>&

@@ -18,7 +18,7 @@
 namespace tesmora {
 namespace {
 
-GoogleAuth* instance = nullptr;
+GoogleAuth* theGoogleAuth = nullptr;
 
 // The browser opens a moment after the listener, as the connect view expects.
 constexpr double kBrowserDelayMs = 500;
@@ -70,13 +70,13 @@ QString GoogleAuth::apiHost(QString* error)
 
 GoogleAuth* GoogleAuth::getInstance()
 {
-    if (!instance) {
+    if (!theGoogleAuth) {
         new GoogleAuth(); // records itself
         // Ends with the application object, while the timers and workers it owns can
         // still be stopped; a static would end after the kit's own statics.
-        qAddPostRoutine([] { delete instance; });
+        qAddPostRoutine([] { delete theGoogleAuth; });
     }
-    return instance;
+    return theGoogleAuth;
 }
 
 GoogleAuth::GoogleAuth(Options options)
@@ -86,8 +86,8 @@ GoogleAuth::GoogleAuth(Options options)
                                              TOKEN_FILE)),
       _owner(std::make_unique<QObject>())
 {
-    if (!instance)
-        instance = this;
+    if (!theGoogleAuth)
+        theGoogleAuth = this;
 }
 
 GoogleAuth::~GoogleAuth()
@@ -100,8 +100,8 @@ GoogleAuth::~GoogleAuth()
         if (!job.waitFinished(kWorkerWait))
             platform::trace(QStringLiteral("A sign-in worker did not stop"));
     _owner.reset();
-    if (instance == this)
-        instance = nullptr;
+    if (theGoogleAuth == this)
+        theGoogleAuth = nullptr;
 }
 
 QString GoogleAuth::accessToken() const

@@ -8,7 +8,7 @@
 namespace tesmora {
 
 namespace {
-constexpr double GAP = 2;
+constexpr double ICON_LABEL_GAP = 2;
 constexpr double DISABLED_ALPHA = 0.5;
 } // namespace
 
@@ -53,7 +53,7 @@ void IconButtonAndLabel::initialize()
 {
     auto row = std::make_shared<kit::HorizontalLayout>();
     row->set_verticalAlign(kit::VerticalAlign::MIDDLE);
-    row->set_gap(GAP);
+    row->set_gap(ICON_LABEL_GAP);
     set_layout(row);
     _btnIcon = new kit::Button;
     addChild(_btnIcon);

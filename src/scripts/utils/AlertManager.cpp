@@ -23,7 +23,7 @@ namespace tesmora {
 
 namespace {
 
-AlertManager* instance = nullptr;
+AlertManager* theAlertManager = nullptr;
 
 // The record's "id" when it is text.
 const std::string* idText(const platform::JsonValue& record)
@@ -80,9 +80,9 @@ std::optional<qint64> AlertManager::dueAt(const platform::JsonValue& record) con
 AlertManager* AlertManager::getInstance()
 {
     static std::unique_ptr<AlertManager> owned;
-    if (!instance)
+    if (!theAlertManager)
         owned = std::make_unique<AlertManager>();
-    return instance;
+    return theAlertManager;
 }
 
 AlertManager::AlertManager(DataManager* dataManager, const QString& storageFolder)
@@ -92,8 +92,8 @@ AlertManager::AlertManager(DataManager* dataManager, const QString& storageFolde
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     _storagePath = QDir::toNativeSeparators(folder + ALERTS_PATH);
-    if (!instance)
-        instance = this;
+    if (!theAlertManager)
+        theAlertManager = this;
 }
 
 const platform::JsonValue& AlertManager::loadAlerts()

@@ -11,22 +11,22 @@
 namespace tesmora {
 
 namespace {
-NotificationManager* instance = nullptr;
+NotificationManager* theNotificationManager = nullptr;
 }
 
 NotificationManager* NotificationManager::getInstance()
 {
     static std::unique_ptr<NotificationManager> owned;
-    if (!instance)
+    if (!theNotificationManager)
         owned = std::make_unique<NotificationManager>();
-    return instance;
+    return theNotificationManager;
 }
 
 NotificationManager::NotificationManager()
 {
-    if (instance)
+    if (theNotificationManager)
         throw std::runtime_error("New Instances Not Possible.");
-    instance = this;
+    theNotificationManager = this;
 }
 
 kit::LayoutGroup* NotificationManager::set_rootContainer(kit::LayoutGroup* container)

@@ -17,7 +17,7 @@ namespace {
 constexpr double SIZE_SHARE = 0.6;
 constexpr quint32 BACKGROUND = 0xF8F8F8;
 
-struct Line {
+struct AlertLine {
     QString text;
     double size;
     quint32 colour;
@@ -47,7 +47,7 @@ void OpeningAlert::initialize()
     set_layout(layout);
     set_backgroundSkin(new kit::RectangleSkin(kit::FillStyle::SolidColor(BACKGROUND)));
 
-    const Line lines[] = {
+    const AlertLine lines[] = {
         {QStringLiteral("Note!!"), 33, 0x292929, false},
         {QStringLiteral("This is an Alpha release of Tesmora."), 26, 0x50BE06, false},
         {QStringLiteral("This means that although it is functional, it is still very raw - like a working skeleton "
@@ -61,7 +61,7 @@ void OpeningAlert::initialize()
              ProductSite::contactAddress(),
          26, 0xCF321D, true},
     };
-    for (const Line& line : lines) {
+    for (const AlertLine& line : lines) {
         auto* label = new kit::Label(line.text);
         kit::TextFormat format(AppTheme::DEFAULT_FONT, line.size, line.colour, true);
         if (line.wrapped) {

@@ -4,6 +4,7 @@
 // the focus: QTest input at local points of display objects.
 #include "ThemeFixture.h"
 
+#include "kit/controls/Button.h"
 #include "kit/core/Stage.h"
 #include "kit/core/Window.h"
 
@@ -11,6 +12,12 @@
 #include <QWindow>
 
 namespace tesmora::test {
+
+// A button's "trigger", as a click or the space key gives it.
+inline void tap(kit::Button* button)
+{
+    button->dispatchEvent(kit::Button::TRIGGER);
+}
 
 struct StageFixture : ThemeFixture {
     StageFixture()

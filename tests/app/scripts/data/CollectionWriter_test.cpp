@@ -14,7 +14,7 @@ using namespace tesmora;
 
 namespace {
 
-QByteArray writeOne(const std::shared_ptr<TesmoraItem>& item)
+QByteArray writtenAlone(const std::shared_ptr<TesmoraItem>& item)
 {
     const std::vector<std::shared_ptr<TesmoraItem>> entries{item};
     return CollectionWriter::write(entries);
@@ -31,12 +31,12 @@ TEST(CollectionWriter, EmptyCollectionIsAnEmptyFile)
 TEST(CollectionWriter, OneEntryIsWrittenByteForByte)
 {
     const QByteArray golden = platform::readFile(testing_support::testData(QStringLiteral("collections/one-entry.json")));
-    EXPECT_EQ(writeOne(sample::fullEntry()), golden);
+    EXPECT_EQ(writtenAlone(sample::fullEntry()), golden);
 }
 
 TEST(CollectionWriter, MembersFollowTheFieldOrder)
 {
-    const QByteArray bytes = writeOne(std::make_shared<TesmoraItem>());
+    const QByteArray bytes = writtenAlone(std::make_shared<TesmoraItem>());
     const auto parsed = nlohmann::ordered_json::parse(bytes.toStdString());
     QStringList keys;
     for (auto it = parsed.at(0).begin(); it != parsed.at(0).end(); ++it)
@@ -62,7 +62,7 @@ TEST(CollectionWriter, PricesAsPercentFifteenG)
     for (const auto& c : cases) {
         auto item = std::make_shared<TesmoraItem>();
         item->set_purchasePrice(c.price);
-        const QByteArray bytes = writeOne(item);
+        const QByteArray bytes = writtenAlone(item);
         EXPECT_TRUE(bytes.contains(QByteArray("\"_purchasePrice\":") + c.written + ",")) << c.written;
     }
 }
@@ -74,7 +74,7 @@ TEST(CollectionWriter, EveryControlCharacterIsEscapedSoStrictReadersAccept)
         all += QChar(c);
     auto item = std::make_shared<TesmoraItem>();
     item->set_title(all);
-    const QByteArray bytes = writeOne(item);
+    const QByteArray bytes = writtenAlone(item);
     for (char c = 0; c < 0x20; ++c)
         EXPECT_FALSE(bytes.contains(c)) << int(c);
     const auto strict = nlohmann::json::parse(bytes.toStdString()); // throws on raw control characters

@@ -15,7 +15,7 @@ using testing_support::waitUntil;
 
 namespace {
 
-QStringList textsOf(const FormRecords::List& list)
+QStringList recordTexts(const FormRecords::List& list)
 {
     return QStringList(list.array().begin(), list.array().end());
 }
@@ -78,7 +78,7 @@ TEST_F(FormRecordsTest, AStoreWithOnlyCountriesFillsOnlyThem)
     platform::writeFileAtomic(storeFile(), R"({"countries":["UK","Japan"]})");
     FormRecords records;
     records.load();
-    EXPECT_EQ(textsOf(records.countries()), (QStringList{"UK", "Japan"}));
+    EXPECT_EQ(recordTexts(records.countries()), (QStringList{"UK", "Japan"}));
     EXPECT_EQ(records.artists().length(), 0);
     EXPECT_EQ(records.publishers().length(), 0);
     EXPECT_EQ(records.fromPerson().length(), 0);
@@ -93,10 +93,10 @@ TEST_F(FormRecordsTest, ListsSurviveARestart)
     });
     FormRecords next; // the next run
     next.load();
-    EXPECT_EQ(textsOf(next.artists()), QStringList{"Nina"});
-    EXPECT_EQ(textsOf(next.publishers()), QStringList{"Label"});
-    EXPECT_EQ(textsOf(next.countries()), (QStringList{"UK ", "UK"})) << "a trailing space makes another item";
-    EXPECT_EQ(textsOf(next.fromPerson()), QStringList{"Ann"});
+    EXPECT_EQ(recordTexts(next.artists()), QStringList{"Nina"});
+    EXPECT_EQ(recordTexts(next.publishers()), QStringList{"Label"});
+    EXPECT_EQ(recordTexts(next.countries()), (QStringList{"UK ", "UK"})) << "a trailing space makes another item";
+    EXPECT_EQ(recordTexts(next.fromPerson()), QStringList{"Ann"});
 }
 
 TEST_F(FormRecordsTest, SavingAppendsArtistAndPublisherOnce)
@@ -108,8 +108,8 @@ TEST_F(FormRecordsTest, SavingAppendsArtistAndPublisherOnce)
     store.saveCollection(withArtist(QStringLiteral("Nina")));
     store.saveCollection(withArtist(QStringLiteral("")));
     store.saveCollection(withArtist(QStringLiteral("")));
-    EXPECT_EQ(textsOf(store.artists()), (QStringList{"Nina", ""})) << "the empty text too, once";
-    EXPECT_EQ(textsOf(store.publishers()), QStringList{"Label"});
+    EXPECT_EQ(recordTexts(store.artists()), (QStringList{"Nina", ""})) << "the empty text too, once";
+    EXPECT_EQ(recordTexts(store.publishers()), QStringList{"Label"});
 }
 
 TEST_F(FormRecordsTest, ABatchOfNamesKeepsOrderAndSkipsBlanks)
@@ -117,8 +117,8 @@ TEST_F(FormRecordsTest, ABatchOfNamesKeepsOrderAndSkipsBlanks)
     FormRecords records;
     records.addCountries({QStringLiteral("B"), QStringLiteral(" "), QString(), QStringLiteral("A"), QStringLiteral("B")});
     records.addPersons({QStringLiteral("\t"), QStringLiteral("Zed")});
-    EXPECT_EQ(textsOf(records.countries()), (QStringList{"B", "A"}));
-    EXPECT_EQ(textsOf(records.fromPerson()), QStringList{"Zed"});
+    EXPECT_EQ(recordTexts(records.countries()), (QStringList{"B", "A"}));
+    EXPECT_EQ(recordTexts(records.fromPerson()), QStringList{"Zed"});
 }
 
 TEST_F(FormRecordsTest, NullAndEmptyAreTwoValuesOfTheLists)

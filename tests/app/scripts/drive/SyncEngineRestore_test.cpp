@@ -46,6 +46,7 @@ protected:
     Browser browser;
     int loads = 0;
     int rewrites = 0;
+    int saves = 0;
     std::vector<kit::ListenerId> busListeners;
 
     void SetUp() override
@@ -55,6 +56,7 @@ protected:
         auto* bus = tesmora::GlobalEventDispatcher::getInstance();
         busListeners.push_back(bus->addEventListener(DataManagerEvent::COLLECTION_LOADED, [this](kit::Event&) { ++loads; }));
         busListeners.push_back(bus->addEventListener(DataManagerEvent::PATHS_NORMALIZED, [this](kit::Event&) { ++rewrites; }));
+        busListeners.push_back(bus->addEventListener(DataManagerEvent::ITEM_SAVED, [this](kit::Event&) { ++saves; }));
     }
     void TearDown() override
     {
@@ -198,12 +200,14 @@ TEST_F(SyncEngineRestore, ASaveDuringTheRestoreDoesNotOverwriteTheRestoredCollec
     ASSERT_TRUE(waitUntil([&] { return read("#data/saves.json") == oneEntry(); }, 20000));
     ASSERT_TRUE(engine->isRunning());
     store->saveCollection();
+    EXPECT_EQ(saves, 0) << "the save waits";
     EXPECT_EQ(read("#data/saves.json"), oneEntry()) << "the save waits";
     EXPECT_EQ(finish().phase, "Sync completes");
     driveControl(JsonValue{{"slow_download", 0}});
     ASSERT_TRUE(waitUntil([&] { return recorded.reloads == 1; }));
     ASSERT_TRUE(waitUntil([&] { return store->itemIDs() == QStringList{kRestoredId}; }));
-    waitUntil([] { return false; }, 200); // the waiting save runs after the load
+    // The waiting save runs once the restored file is loaded, and writes what it holds.
+    ASSERT_TRUE(waitUntil([&] { return saves >= 1; }));
     EXPECT_TRUE(read("#data/saves.json").contains(kRestoredId.toUtf8()));
 }
 

@@ -20,10 +20,10 @@ namespace {
 const QByteArray kState = "Zq3xT0k6Jd9mS2rWv8yB1nC4hF7gL5pA0eU3iO6tR9w";
 const QByteArray kCode = "4%2F0AfJohXsecretCode";
 
-QStringList traced;
-void collect(const QString& line)
+QStringList listenerTraces;
+void collectListenerTrace(const QString& line)
 {
-    traced << line;
+    listenerTraces << line;
 }
 
 struct Reply {
@@ -82,8 +82,8 @@ TEST(GoogleAuthListener, OnlyTheAttemptsCallbackEndsListening)
     platform::TcpListener listener;
     ASSERT_TRUE(listener.listen(0));
     const quint16 port = listener.port();
-    traced.clear();
-    platform::setTraceSink(collect);
+    listenerTraces.clear();
+    platform::setTraceSink(collectListenerTrace);
 
     std::vector<Reply> replies;
     Reply good;
@@ -112,11 +112,11 @@ TEST(GoogleAuthListener, OnlyTheAttemptsCallbackEndsListening)
     EXPECT_FALSE(listener.isListening());
     EXPECT_TRUE(ask(port, callback("state=" + kState + "&code=again")).reset) << "nobody listens after success";
 
-    for (const QString& line : std::as_const(traced)) {
+    for (const QString& line : std::as_const(listenerTraces)) {
         EXPECT_FALSE(line.contains(QString::fromLatin1(kState))) << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("secretCode"))) << line.toStdString();
     }
-    EXPECT_TRUE(std::any_of(traced.begin(), traced.end(), [](const QString& line) {
+    EXPECT_TRUE(std::any_of(listenerTraces.begin(), listenerTraces.end(), [](const QString& line) {
         return line.endsWith(QStringLiteral("Received: GET /callback HTTP/1.1"));
     }));
 }

@@ -4,27 +4,17 @@
 
 #include "platform/TcpListener.h"
 #include "scripts/services/GoogleAuthProtocol.h"
+#include "support/Browser.h"
 
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <thread>
 
 using namespace google_auth_test;
 using tesmora::GoogleAuthProtocol;
+using testing_support::Browser;
 using testing_support::waitUntil;
 
 namespace {
-
-// Stands in for the system's browser: records the addresses it is asked to open.
-class Browser : public QObject {
-    Q_OBJECT
-public:
-    Browser() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
-    ~Browser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 // Spins the event loop for ms, so that a timer that should not fire has had its chance.
 void settle(int ms)
@@ -358,4 +348,3 @@ TEST_F(FreshSignIn, WithoutAMachineIdNothingIsSavedOrLoaded)
     EXPECT_TRUE(makeAuth(QString())->loadRefreshToken().isNull());
 }
 
-#include "GoogleAuth_test.moc"

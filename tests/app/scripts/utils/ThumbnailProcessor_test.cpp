@@ -17,9 +17,9 @@ using tesmora::ThumbnailProcessor;
 
 namespace {
 
-constexpr quint32 RED = 0xFFFF0000;
-constexpr quint32 GREEN = 0xFF00FF00;
-constexpr quint32 BLUE = 0xFF0000FF;
+constexpr quint32 SOURCE_RED = 0xFFFF0000;
+constexpr quint32 SOURCE_GREEN = 0xFF00FF00;
+constexpr quint32 SOURCE_BLUE = 0xFF0000FF;
 
 // Each pixel tells where it came from: red = x, green = y (pictures up to 256 pixels).
 BitmapData coordinates(int w, int h)
@@ -37,11 +37,11 @@ int sourceY(const BitmapData& b, int x, int y) { return int(b.getPixel32(x, y) >
 QImage bands(int w, int h, int side)
 {
     QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(QColor::fromRgba(GREEN));
+    image.fill(QColor::fromRgba(SOURCE_GREEN));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < side; ++x) {
-            image.setPixel(x, y, RED);
-            image.setPixel(w - 1 - x, y, BLUE);
+            image.setPixel(x, y, SOURCE_RED);
+            image.setPixel(w - 1 - x, y, SOURCE_BLUE);
         }
     return image;
 }
@@ -54,10 +54,10 @@ QString savePicture(const QImage& image, const QString& name)
     return path;
 }
 
-QStringList traces;
+QStringList thumbnailTraces;
 void collect(const QString& line)
 {
-    traces << line;
+    thumbnailTraces << line;
 }
 
 const BitmapData* shown(const ThumbnailProcessor& p)
@@ -69,12 +69,12 @@ const BitmapData* shown(const ThumbnailProcessor& p)
 struct ProcessorTest : ::testing::Test {
     void SetUp() override
     {
-        traces.clear();
+        thumbnailTraces.clear();
         platform::setTraceSink(collect);
     }
     void TearDown() override { platform::setTraceSink(nullptr); }
     // Waits for a failure to be traced: loads finish in the order they were started.
-    static bool waitForTrace() { return testing_support::waitUntil([] { return !traces.isEmpty(); }); }
+    static bool waitForTrace() { return testing_support::waitUntil([] { return !thumbnailTraces.isEmpty(); }); }
 };
 
 } // namespace
@@ -120,11 +120,11 @@ TEST(ThumbnailSteps, ResizeScalesInProportionAndTruncates)
         {300, 300, 0, 1, 1, "never below one pixel (and nothing drawn at a scale of 0)"},
     };
     for (const Case& c : cases) {
-        const BitmapData out = ThumbnailProcessor::resize(BitmapData(c.w, c.h, true, GREEN), c.max, c.max);
+        const BitmapData out = ThumbnailProcessor::resize(BitmapData(c.w, c.h, true, SOURCE_GREEN), c.max, c.max);
         EXPECT_EQ(out.width(), c.outW) << c.why;
         EXPECT_EQ(out.height(), c.outH) << c.why;
         if (c.max > 0) {
-            EXPECT_EQ(out.getPixel32(out.width() / 2, out.height() / 2), GREEN) << c.why;
+            EXPECT_EQ(out.getPixel32(out.width() / 2, out.height() / 2), SOURCE_GREEN) << c.why;
         }
     }
 }
@@ -185,14 +185,14 @@ TEST_F(ProcessorTest, LoadsTheCentreOfAFileAsTheThumbnail)
     EXPECT_EQ(thumb->width(), 100);
     EXPECT_EQ(thumb->height(), 100);
     for (int x : {0, 50, 99})
-        EXPECT_EQ(thumb->getPixel32(x, 50), GREEN) << "only the middle band remains, column " << x;
+        EXPECT_EQ(thumb->getPixel32(x, 50), SOURCE_GREEN) << "only the middle band remains, column " << x;
 
     const QString tall = savePicture(bands(300, 200, 50).transformed(QTransform().rotate(90)), "tall.png");
     p.remove();
     p.load(tall, 100, ThumbnailProcessor::QUALITY_LOW);
     ASSERT_TRUE(testing_support::waitUntil([&] { return shown(p) != nullptr; }));
-    EXPECT_EQ(shown(p)->getPixel32(50, 0), GREEN) << "rows 50 to 249 remain";
-    EXPECT_EQ(shown(p)->getPixel32(50, 99), GREEN);
+    EXPECT_EQ(shown(p)->getPixel32(50, 0), SOURCE_GREEN) << "rows 50 to 249 remain";
+    EXPECT_EQ(shown(p)->getPixel32(50, 99), SOURCE_GREEN);
     EXPECT_EQ(p.quality(), ThumbnailProcessor::QUALITY_LOW);
 }
 
@@ -211,7 +211,7 @@ TEST_F(ProcessorTest, FailedLoadLeavesTheViewAsItWas)
     ASSERT_TRUE(testing_support::waitUntil([&] { return p.isImageLoaded(); }));
     const BitmapData* before = shown(p);
     for (const QString& bad : {dir + QStringLiteral("/missing.png"), notAPicture.fileName()}) {
-        traces.clear();
+        thumbnailTraces.clear();
         p.load(bad, 60);
         ASSERT_TRUE(waitForTrace()) << "the failure is traced";
         EXPECT_EQ(shown(p), before) << bad.toStdString();
@@ -234,7 +234,7 @@ TEST_F(ProcessorTest, SupersededAndRemovedLoadsAreDropped)
     EXPECT_EQ(shown(p), nullptr) << "the first load was superseded";
     EXPECT_FALSE(p.isImageLoaded());
 
-    traces.clear();
+    thumbnailTraces.clear();
     p.load(first, 40);
     p.remove();
     p.load(missing, 40);
@@ -270,7 +270,7 @@ TEST_F(ProcessorTest, RemoveEmptiesAndFrameStays)
     p.validateNow();
     QImage image = kit::test::renderToImage(p);
     auto at = [&](int x, int y) { return image.pixel(QPoint(x, y) + p.origin()); };
-    EXPECT_EQ(at(50, 50), GREEN);
+    EXPECT_EQ(at(50, 50), SOURCE_GREEN);
     kit::test::saveScreenshot(p, QStringLiteral("thumbnail-processor"));
 
     p.remove();

@@ -16,7 +16,7 @@ using testing_support::parsedByPyYaml;
 
 namespace {
 
-int countOf(FormRecords::List& list, const QString& text)
+int countIn(FormRecords::List& list, const QString& text)
 {
     int n = 0;
     for (const QString& item : list.array())
@@ -124,7 +124,7 @@ TEST(TesmoraItem, PersonSettersFeedThePersonListExactly)
             TesmoraItem item;
             (item.*s.set)(step.value);
             EXPECT_EQ((item.*s.get)(), step.value) << s.name << ": " << step.why;
-            EXPECT_EQ(countOf(people, step.listed), step.count) << s.name << ": " << step.why;
+            EXPECT_EQ(countIn(people, step.listed), step.count) << s.name << ": " << step.why;
         }
     }
     const qsizetype before = people.length();

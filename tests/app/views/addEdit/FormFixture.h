@@ -40,12 +40,6 @@ inline QByteArray picturePng(int w = 300, int h = 300)
     return bytes;
 }
 
-// A button's "trigger", as a click or the space key gives it.
-inline void tap(kit::Button* button)
-{
-    button->dispatchEvent(kit::Button::TRIGGER);
-}
-
 struct FormFixture : StageFixture {
     static void SetUpTestSuite()
     {

@@ -14,12 +14,9 @@
 using tesmora::AdditionalDescriptions;
 using tesmora::DescriptionEntry;
 
-namespace {
+using tesmora::test::tap;
 
-void tap(kit::Button* button)
-{
-    button->dispatchEvent(kit::Button::TRIGGER);
-}
+namespace {
 
 struct DescriptionsTest : tesmora::test::StageFixture {
     AdditionalDescriptions* make()

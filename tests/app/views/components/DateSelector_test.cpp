@@ -12,12 +12,9 @@
 
 using tesmora::DateSelector;
 
-namespace {
+using tesmora::test::tap;
 
-void tap(kit::Button* button)
-{
-    button->dispatchEvent(kit::Button::TRIGGER);
-}
+namespace {
 
 struct DateSelectorTest : tesmora::test::StageFixture {
     static void SetUpTestSuite() { kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/")); }

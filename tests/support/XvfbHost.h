@@ -1,0 +1,28 @@
+#pragma once
+
+#include "kit/display/DisplayObject.h"
+
+#include <QString>
+#include <cstdio>
+
+// The host side of a test under Xvfb: the program a test starts on the private X server
+// reports, one line at a time on its standard error, where the test must click next.
+namespace testing_support {
+
+// Where an object's centre lies in the window, as "x,y"; "-" when it is not on the stage.
+inline QString centreOf(const kit::DisplayObject* object)
+{
+    if (!object || !object->stage() || !object->visible())
+        return QStringLiteral("-");
+    const kit::Point p = object->localToGlobal({object->width() / 2, object->height() / 2});
+    return QStringLiteral("%1,%2").arg(qRound(p.x)).arg(qRound(p.y));
+}
+
+// One line to the test that reads this host's output; flushed at once, since the test waits on it.
+inline void say(const QString& line)
+{
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+} // namespace testing_support
