@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace platform {
@@ -144,6 +145,13 @@ qint64 utcOfLocal(LocalZone::Offsets& zone, qint64 wall, int& offset)
     return utc;
 }
 
+QDateTime localMomentAt(LocalZone::Offsets& zone, qint64 wall)
+{
+    int offset = 0;
+    const qint64 utc = utcOfLocal(zone, wall, offset);
+    return QDateTime::fromSecsSinceEpoch(utc, Qt::OffsetFromUTC, offset);
+}
+
 QDateTime localMoment(LocalZone::Offsets& zone, const QDate& date, const QTime& time)
 {
     const qint64 wall = (date.toJulianDay() - 2440588) * kDay + time.msecsSinceStartOfDay() / 1000;
@@ -225,9 +233,54 @@ QTime readTime(Text text, qsizetype at)
     return time;
 }
 
+// Days from 1970-01-01 to a day of the (proleptic) Gregorian calendar.
+qint64 daysFromCivil(int year, int month, int day)
+{
+    year -= month <= 2;
+    const qint64 era = floorDiv(year, 400);
+    const qint64 yearOfEra = year - era * 400;
+    const qint64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// The wall time of a well-formed "YYYY-MM-DD HH:MM:SS" or "YYYY-MM-DD" in file bytes, as
+// seconds since 1970-01-01 00:00:00 of the wall clock, read in one pass; none for any
+// other text, which the full reading below then reads or names the fault of.
+std::optional<qint64> quickWall(std::string_view text)
+{
+    if (text.size() != 19 && text.size() != 10)
+        return std::nullopt;
+    const auto digit = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(text[i]) - '0'); };
+    const auto two = [&](std::size_t i) -> int {
+        const unsigned a = digit(i), b = digit(i + 1);
+        return a <= 9 && b <= 9 ? static_cast<int>(a * 10 + b) : -1;
+    };
+    const int century = two(0), yy = two(2), month = two(5), day = two(8);
+    if (century < 0 || yy < 0 || month < 1 || month > 12 || day < 1 || text[4] != '-' || text[7] != '-')
+        return std::nullopt;
+    const int year = century * 100 + yy;
+    static constexpr int kDaysIn[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (year < 1 || day > kDaysIn[month - 1] + (month == 2 && leap))
+        return std::nullopt;
+    qint64 wall = daysFromCivil(year, month, day) * kDay;
+    if (text.size() == 10)
+        return wall;
+    const int hour = two(11), minute = two(14), second = two(17);
+    if (text[10] != ' ' || text[13] != ':' || text[16] != ':' || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 59)
+        return std::nullopt;
+    return wall + hour * 3600 + minute * 60 + second;
+}
+
 template <typename Text>
 QDateTime parse(LocalZone::Offsets& zone, Text text)
 {
+    if constexpr (std::is_same_v<Text, std::string_view>) {
+        if (const std::optional<qint64> wall = quickWall(text))
+            return localMomentAt(zone, *wall);
+    }
     switch (static_cast<qsizetype>(text.size())) {
     case 19:
         if (charAt(text, 10) != u' ')

@@ -155,6 +155,29 @@ Number toNumber(std::string_view token, bool integer)
     return {Number::Kind::Signed, value == kMinMagnitude ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(value)};
 }
 
+// a[0, n) == b[0, n), inline: a member name is compared for nearly every member, and
+// names are short. Reads eight bytes at a time, the last eight overlapping.
+[[gnu::always_inline]] inline bool sameBytes(const char* a, const char* b, std::size_t n)
+{
+    const auto word = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            if (word(a + i) != word(b + i))
+                return false;
+        }
+        return word(a + n - 8) == word(b + n - 8);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 JsonReader::JsonReader(std::string_view text)
@@ -237,7 +260,7 @@ bool JsonReader::nextElement()
     return true;
 }
 
-bool JsonReader::nextMember()
+bool JsonReader::memberDue()
 {
     if (_levels.empty() || !_levels.back().object)
         misuse("nextMember() belongs in an object");
@@ -258,12 +281,82 @@ bool JsonReader::nextMember()
     top.first = false;
     if (c != '"')
         syntaxError();
-    _key = scanString(_keyScratch);
+    return true;
+}
+
+void JsonReader::afterName()
+{
     if (peekChar() != ':')
         syntaxError();
     ++_p;
     _valueDue = true;
+}
+
+bool JsonReader::nextMember()
+{
+    if (!memberDue())
+        return false;
+    _key = scanString(_keyScratch);
+    afterName();
     return true;
+}
+
+JsonReader::Name::Name(std::string_view name) : _text(name)
+{
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '"' || byte == '\\' || byte < 0x20 || byte > 0x7E)
+            throw std::invalid_argument("JsonReader::Name: not a name of printable ASCII without quote or backslash");
+    }
+}
+
+bool JsonReader::nextMember(const Name& likely)
+{
+    const std::string_view name = likely.text();
+    // Most often the text goes on, as a compact writer writes it, with `,"name":` right
+    // after the member before: taken at once.
+    if (!_valueDue && !_levels.empty() && _levels.back().object && !_levels.back().first) {
+        const std::size_t n = name.size();
+        if (static_cast<std::size_t>(_end - _p) >= n + 4 && _p[0] == ',' && _p[1] == '"' && _p[n + 2] == '"' &&
+            _p[n + 3] == ':' && sameBytes(_p + 2, name.data(), n)) {
+            _key = name;
+            _p += n + 4;
+            _valueDue = true;
+            return true;
+        }
+    }
+    if (!memberDue())
+        return false;
+    // The name is plain ASCII without quote or backslash, so text that repeats its bytes
+    // between two quotes is that very name, written without escapes.
+    const auto room = static_cast<std::size_t>(_end - _p);
+    if (room >= name.size() + 2 && _p[name.size() + 1] == '"' && sameBytes(_p + 1, name.data(), name.size())) {
+        _key = name;
+        _p += name.size() + 2;
+    } else {
+        _key = scanString(_keyScratch);
+    }
+    afterName();
+    return true;
+}
+
+template <std::size_t N>
+void JsonReader::literal(const char (&word)[N])
+{
+    // The first four bytes in one comparison, then the rest (the e of false).
+    constexpr std::size_t length = N - 1;
+    static_assert(length >= 4);
+    std::uint32_t head;
+    std::uint32_t expected;
+    if (static_cast<std::size_t>(_end - _p) >= length) {
+        std::memcpy(&head, _p, 4);
+        std::memcpy(&expected, word, 4);
+        if (head == expected && sameBytes(_p + 4, word + 4, length - 4)) {
+            _p += length;
+            return;
+        }
+    }
+    expectLiteral(std::string_view(word, length)); // names the byte that differs
 }
 
 void JsonReader::expectLiteral(std::string_view literal)
@@ -390,6 +483,48 @@ QString JsonReader::readQString()
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+JsonReader::Type JsonReader::readScalar(Scalar& out)
+{
+    expectValue();
+    switch (peekChar()) {
+    case '"':
+        out.text = scanString(_valueScratch);
+        valueRead();
+        return Type::String;
+    case 'n':
+        literal("null");
+        valueRead();
+        return Type::Null;
+    case 't':
+        literal("true");
+        out.flag = true;
+        valueRead();
+        return Type::Bool;
+    case 'f':
+        literal("false");
+        out.flag = false;
+        valueRead();
+        return Type::Bool;
+    case '[': return Type::Array;
+    case '{': return Type::Object;
+    default: {
+        if (*_p != '-' && !isDigit(*_p))
+            syntaxError();
+        bool integer = false;
+        const std::string_view token = scanNumber(integer);
+        const Number n = toNumber(token, integer);
+        if (n.kind == Number::Kind::Overflow)
+            outOfRange(token);
+        out.text = token;
+        out.isInt64 = n.kind == Number::Kind::Signed ||
+                      (n.kind == Number::Kind::Unsigned && n.u <= static_cast<std::uint64_t>(INT64_MAX));
+        out.int64 = n.kind == Number::Kind::Signed ? n.i : static_cast<std::int64_t>(n.u);
+        valueRead();
+        return Type::Number;
+    }
+    }
+}
+
 JsonValue JsonReader::numberValue(std::string_view token, bool integer)
 {
     const Number n = toNumber(token, integer);
@@ -500,33 +635,49 @@ std::string_view JsonReader::scanNumber(bool& integer)
     return {start, static_cast<std::size_t>(_p - start)};
 }
 
+const char* JsonReader::textRunEnd()
+{
+    const char* p = _p;
+    for (;;) {
+        p = plainRunEnd(p, _end);
+        if (p == _end)
+            return p;
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\')
+            return p;
+        // Two-byte sequences (accented letters) are the most common, then three-byte ones
+        // without a special second byte (most other scripts); checked here.
+        const auto continues = [p](int k) { return (static_cast<unsigned char>(p[k]) & 0xC0) == 0x80; };
+        if (c >= 0xC2 && c <= 0xDF && _end - p >= 2 && continues(1)) {
+            p += 2;
+            continue;
+        }
+        if (((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) && _end - p >= 3 && continues(1) && continues(2)) {
+            p += 3;
+            continue;
+        }
+        const std::size_t length = json_text::utf8SequenceLength({p, static_cast<std::size_t>(_end - p)}, 0);
+        if (length == 0) {
+            _p = p;
+            syntaxError("invalid UTF-8");
+        }
+        p += length;
+    }
+}
+
 std::string_view JsonReader::scanString(std::string& scratch)
 {
     ++_p; // the opening quote
     const char* start = _p;
     // Most strings have no escape: they are returned as a view into the text. Raw
     // control characters are accepted as they stand, as older files hold them.
-    for (;;) {
-        _p = plainRunEnd(_p, _end);
-        if (_p == _end)
-            syntaxError();
-        const auto c = static_cast<unsigned char>(*_p);
-        if (c == '"') {
-            const std::string_view s(start, static_cast<std::size_t>(_p - start));
-            ++_p;
-            return s;
-        }
-        if (c == '\\')
-            break;
-        // Two-byte sequences (accented letters) are the most common; checked here.
-        if (c >= 0xC2 && c <= 0xDF && _end - _p >= 2 && (static_cast<unsigned char>(_p[1]) & 0xC0) == 0x80) {
-            _p += 2;
-            continue;
-        }
-        const std::size_t length = json_text::utf8SequenceLength({_p, static_cast<std::size_t>(_end - _p)}, 0);
-        if (length == 0)
-            syntaxError("invalid UTF-8");
-        _p += length;
+    _p = textRunEnd();
+    if (_p == _end)
+        syntaxError();
+    if (*_p == '"') {
+        const std::string_view s(start, static_cast<std::size_t>(_p - start));
+        ++_p;
+        return s;
     }
     scratch.assign(start, _p);
     const auto hex4 = [&]() -> char32_t {
@@ -540,29 +691,17 @@ std::string_view JsonReader::scanString(std::string& scratch)
         return v;
     };
     while (_p < _end) {
+        // Letters up to the next quote or backslash, in one piece.
         const char* run = _p;
-        _p = plainRunEnd(_p, _end);
+        _p = textRunEnd();
         scratch.append(run, _p);
         if (_p == _end)
             break;
-        const auto c = static_cast<unsigned char>(*_p);
-        if (c == '"') {
+        if (*_p == '"') {
             ++_p;
             return scratch;
         }
-        if (c >= 0x80) {
-            const std::size_t length = json_text::utf8SequenceLength({_p, static_cast<std::size_t>(_end - _p)}, 0);
-            if (length == 0)
-                syntaxError("invalid UTF-8");
-            scratch.append(_p, length);
-            _p += length;
-            continue;
-        }
-        ++_p;
-        if (c != '\\') {
-            scratch.push_back(static_cast<char>(c));
-            continue;
-        }
+        ++_p; // the backslash
         if (_p == _end)
             syntaxError();
         const char* escape = _p - 1;

@@ -53,6 +53,22 @@ public:
     // True when the object has another member: key() is its name and its value is
     // to be read next; false at the end of the object.
     bool nextMember();
+    // A member name given ahead, for nextMember(likely): checked once when made.
+    class Name {
+    public:
+        // Printable ASCII without quote or backslash, which a file writes as it stands;
+        // other names throw std::invalid_argument. Keeps a view: name must outlive it.
+        explicit Name(std::string_view name);
+        std::string_view text() const { return _text; }
+
+    private:
+        std::string_view _text;
+    };
+    // nextMember() for a member whose name is most likely `likely`, as in a file whose
+    // objects keep their members in one order: a name written exactly as `likely` is
+    // taken by one comparison instead of being scanned, and key() is then likely.text()
+    // itself (the same view). Any other name is read as nextMember() reads it.
+    bool nextMember(const Name& likely);
     // The current member's name; valid until the next call on the reader.
     std::string_view key() const { return _key; }
 
@@ -69,6 +85,19 @@ public:
     std::string_view readString();
     // A string as text; null gives a null QString.
     QString readQString();
+    // The value due next when it is no container, in one call: for a string its UTF-8
+    // bytes (escapes resolved; valid until the next call on the reader), for a number
+    // the token as written (and an integer's value), for a boolean whether it is true.
+    // Returns its type. An
+    // array or object is not read: its type is returned and it is still due.
+    struct Scalar {
+        std::string_view text;
+        bool flag = false;
+        // For a number written as an integer that fits in 64 signed bits: its value.
+        bool isInt64 = false;
+        std::int64_t int64 = 0;
+    };
+    Type readScalar(Scalar& out);
     // Any value, as a tree (what parseJson would give for it).
     JsonValue readValue();
     void skipValue();
@@ -96,7 +125,9 @@ private:
     }
     void skipWhitespace()
     {
-        while (_p < _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t'))
+        // Nearly always none: anything above the space is known at once.
+        while (_p < _end && static_cast<unsigned char>(*_p) <= ' ' &&
+               (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t'))
             ++_p;
     }
     char peekChar()
@@ -107,9 +138,18 @@ private:
         return *_p;
     }
     [[noreturn]] void misplacedValue() const;
+    // nextMember up to the name's opening quote; false at the end of the object.
+    bool memberDue();
+    void afterName();
     std::string_view scanString(std::string& scratch);
+    // From the reading position: the first quote or backslash (or the end), past
+    // letters of well-formed UTF-8; throws at any other byte sequence. Leaves _p.
+    const char* textRunEnd();
     std::string_view scanNumber(bool& integer);
     void expectLiteral(std::string_view literal);
+    // expectLiteral for a word of four or five letters, faster.
+    template <std::size_t N>
+    void literal(const char (&word)[N]);
     void open(char bracket, bool object);
     void close();
     JsonValue numberValue(std::string_view token, bool integer);

@@ -148,6 +148,37 @@ private:
     bool _had;
 };
 
+TEST_F(DateText, FileBytesReadAsTexts)
+{
+    // The bytes of a file are read by a quicker path: same moments, same refusals.
+    const auto outcome = [](auto text) -> std::string {
+        try {
+            const QDateTime read = parseDateText(text);
+            return std::to_string(read.toSecsSinceEpoch()) + " " + std::to_string(read.offsetFromUtc()) + " " +
+                   std::to_string(static_cast<int>(read.timeSpec()));
+        } catch (const DateTextError& e) {
+            return e.what();
+        }
+    };
+    const auto same = [&](const std::string& text) {
+        EXPECT_EQ(outcome(std::string_view(text)), outcome(QString::fromStdString(text))) << '"' << text << '"';
+    };
+    for (const char* text :
+         {"0000-01-01", "0001-01-01 00:00:00", "9999-12-31 23:59:59", "1900-02-29", "2000-02-29", "2100-02-29",
+          "2024-02-29 12:00:00", "2023-04-31", "2023-04-30 24:00:00", "2023-04-30 23:60:00", "2023-04-30 23:59:60",
+          "2023-04-30T23:59:59", "2023-04-30 23-59-59", "2023/04/30", "2023-4-30", "2023-00-30", "2023-12-00",
+          "2023-13-01", "2021-03-28 02:30:00", "2021-10-31 02:30:00", "1969-12-31 23:59:59", "13:45:10", "",
+          "2023-04-30 23:59:5x", "20x3-04-30", "2023-04-3 ", "1945-05-24 01:30:00"})
+        same(text);
+    // Every day from before 1900 to after 2100, at a time that moves through the day.
+    for (QDate day(1899, 12, 1); day < QDate(2101, 2, 1); day = day.addDays(1)) {
+        const int seconds = static_cast<int>(day.toJulianDay() * 7919 % 86400);
+        same(day.toString(QStringLiteral("yyyy-MM-dd ")).toStdString() +
+             QTime(0, 0).addSecs(seconds).toString(QStringLiteral("HH:mm:ss")).toStdString());
+    }
+}
+
+
 } // namespace
 
 // The cached offsets must say what Qt's own local-time conversion says, in zones with

@@ -286,3 +286,105 @@ TEST(JsonReader, CapsNesting)
         },
         JsonError);
 }
+
+TEST(JsonReader, ANameGivenAheadReadsAsAnyName)
+{
+    // Every member read with the likely name "_id" gives what nextMember() gives: the
+    // same names, values and errors, whether the text writes that name or another.
+    const auto walk = [](std::string_view text, const JsonReader::Name* likely) {
+        std::string out;
+        try {
+            JsonReader r(text);
+            r.beginObject();
+            while (likely ? r.nextMember(*likely) : r.nextMember()) {
+                out += std::string(r.key()) + "=" + std::to_string(r.readInt64()) + ";";
+                if (likely && r.key() == likely->text())
+                    out += "fast:" + std::to_string(r.key().data() == likely->text().data()) + ";";
+            }
+            r.finish();
+        } catch (const JsonError& e) {
+            out += e.what();
+        }
+        return out;
+    };
+    const JsonReader::Name id("_id");
+    for (const std::string_view text :
+         {R"({"_id":1})", R"({"_idx":1,"_id":2})", R"({"_i":1})", R"({"\u005fid":1})", R"({"_id" : 1 , "_id":2})",
+          R"({})", R"({"_id")", R"({"_id)", R"({"_i)", R"({"_id":1,})", R"({"_id"1})", R"({"_\id":1})"}) {
+        SCOPED_TRACE(std::string(text));
+        std::string expected = walk(text, nullptr);
+        std::string got = walk(text, &id);
+        for (const std::string mark : {"fast:0;", "fast:1;"}) {
+            for (std::size_t at; (at = got.find(mark)) != std::string::npos;)
+                got.erase(at, mark.size());
+        }
+        EXPECT_EQ(got, expected);
+    }
+    // Only a name written exactly as given is taken without a scan.
+    EXPECT_EQ(walk(R"({"\u005fid":1,"_id":2})", &id), "_id=1;fast:0;_id=2;fast:1;");
+
+    for (const char* bad : {"a\"b", "a\\b", "tab\there", "caf\xC3\xA9"})
+        EXPECT_THROW(JsonReader::Name{bad}, std::invalid_argument) << bad;
+}
+
+TEST(JsonReader, AScalarInOneCallReadsAsPeekAndRead)
+{
+    // readScalar gives what peek() and the read of that type give, errors included.
+    const auto described = [](std::string_view text, bool oneCall) {
+        std::string out;
+        try {
+            JsonReader r(text);
+            r.beginArray();
+            while (r.nextElement()) {
+                JsonReader::Type type;
+                std::string value;
+                if (oneCall) {
+                    JsonReader::Scalar s;
+                    type = r.readScalar(s);
+                    value = type == JsonReader::Type::Bool ? (s.flag ? "true" : "false") : std::string(s.text);
+                } else {
+                    type = r.peek();
+                    switch (type) {
+                    case JsonReader::Type::Null: r.readNull(); break;
+                    case JsonReader::Type::Bool: value = r.readBool() ? "true" : "false"; break;
+                    case JsonReader::Type::Number: value = r.readNumberText(); break;
+                    case JsonReader::Type::String: value = r.readString(); break;
+                    default: break;
+                    }
+                }
+                if (type == JsonReader::Type::Array || type == JsonReader::Type::Object)
+                    r.skipValue(); // still due after readScalar
+                out += std::to_string(static_cast<int>(type)) + ":" + value + ";";
+            }
+            r.finish();
+        } catch (const JsonError& e) {
+            out += e.what();
+        }
+        return out;
+    };
+    for (const std::string_view text :
+         {R"([null,true,false,0,-12.5e3,"a\"b\u00e9",[1,[2]],{"k":null}, "x" ])", R"([nul])", R"([nulL])", R"([tru])",
+          R"([falsy])", R"([fals)", R"([1e999])", R"([-])", R"([01])", R"([x])", R"(["open)", R"([true)"}) {
+        SCOPED_TRACE(std::string(text));
+        EXPECT_EQ(described(text, true), described(text, false));
+    }
+    EXPECT_EQ(described(R"([null,true,-1.5,"s",[]])", true), "0:;1:true;2:-1.5;3:s;4:;");
+
+    // An integer's value comes along when it fits in 64 signed bits.
+    const struct {
+        const char* number;
+        bool isInt64;
+        std::int64_t value;
+    } numbers[] = {{"9223372036854775807", true, INT64_MAX},  {"9223372036854775808", false, 0},
+                   {"-9223372036854775808", true, INT64_MIN}, {"-9223372036854775809", false, 0},
+                   {"-0", true, 0},                           {"1.0", false, 0},
+                   {"1e2", false, 0},                         {"42", true, 42}};
+    for (const auto& n : numbers) {
+        JsonReader r{std::string_view(n.number)};
+        JsonReader::Scalar s;
+        ASSERT_EQ(r.readScalar(s), JsonReader::Type::Number) << n.number;
+        EXPECT_EQ(s.isInt64, n.isInt64) << n.number;
+        if (n.isInt64)
+            EXPECT_EQ(s.int64, n.value) << n.number;
+    }
+}

@@ -11,8 +11,10 @@
 #include <deque>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tesmora {
 namespace {
@@ -38,17 +40,35 @@ void skipElement(CollectionReadResult& result, std::size_t index, const char* wh
     result.skipped.append(QStringLiteral("element %1: %2").arg(index).arg(QString::fromUtf8(why)));
 }
 
-// Entries are written in field order, so the next member is almost always the one
-// expected and the lookup is one comparison.
-std::optional<EntryField> fieldFor(std::string_view key, int& expected)
+// The members' names, given to the reader ahead: entries are written in field order, so
+// the next member is almost always the one expected.
+const std::vector<platform::JsonReader::Name>& fieldNames()
+{
+    static const std::vector<platform::JsonReader::Name> names = [] {
+        std::vector<platform::JsonReader::Name> out;
+        for (const EntryFieldInfo& info : entryFields())
+            out.emplace_back(info.key);
+        return out;
+    }();
+    return names;
+}
+
+// The field of the member just read, -1 for a member the entry does not know. The
+// expected one, when the reader recognised its name from fieldNames(), is known without
+// a comparison. (A plain int: this runs for every member.)
+int fieldFor(std::string_view key, int& expected)
 {
     const auto& fields = entryFields();
-    if (expected < kEntryFieldCount && fields[static_cast<size_t>(expected)].key == key)
-        return static_cast<EntryField>(expected++);
+    if (expected < kEntryFieldCount) {
+        const std::string_view likely = fields[static_cast<size_t>(expected)].key;
+        if (key.data() == likely.data() || key == likely)
+            return expected++;
+    }
     const auto f = entryFieldByKey(key);
-    if (f)
-        expected = static_cast<int>(*f) + 1;
-    return f;
+    if (!f)
+        return -1;
+    expected = static_cast<int>(*f) + 1;
+    return static_cast<int>(*f);
 }
 
 // The program's pull reader walks the text once, without a tree, and hands out
@@ -112,7 +132,7 @@ public:
 
 private:
     // A string's bytes that stay valid until the entry is built.
-    std::string_view lasting(std::string_view s)
+    [[gnu::always_inline]] std::string_view lasting(std::string_view s)
     {
         const bool inText = s.data() >= _text.data() && s.data() + s.size() <= _text.data() + _text.size();
         if (!inText)
@@ -121,25 +141,27 @@ private:
         return s;
     }
 
-    // The value due next. A container is passed over unless keepOpen asks to read into it.
-    StoredValue describe(bool keepOpen = false)
+    // The value due next, into out (written in place, member by member: this runs for
+    // every member). A container is passed over unless keepOpen asks to read into it.
+    [[gnu::always_inline]] void describe(StoredValue& out, bool keepOpen = false)
     {
         using T = platform::JsonReader::Type;
-        StoredValue out;
-        switch (_reader.peek()) {
-        case T::Null:
-            _reader.readNull();
-            out.kind = Kind::Null;
-            break;
+        out.flag = false;
+        out.integer = 0;
+        out.number = 0;
+        out.text = {};
+        platform::JsonReader::Scalar scalar;
+        switch (_reader.readScalar(scalar)) {
+        case T::Null: out.kind = Kind::Null; break;
         case T::Bool:
             out.kind = Kind::Bool;
-            out.flag = _reader.readBool();
+            out.flag = scalar.flag;
             break;
         case T::Number: {
-            const std::string_view token = _reader.readNumberText();
-            if (token.find_first_of(".eE") == std::string_view::npos &&
-                std::from_chars(token.data(), token.data() + token.size(), out.integer).ec == std::errc()) {
+            const std::string_view token = scalar.text;
+            if (scalar.isInt64) {
                 out.kind = Kind::Integer;
+                out.integer = scalar.int64;
             } else {
                 out.kind = Kind::Double;
                 if (std::from_chars(token.data(), token.data() + token.size(), out.number).ec != std::errc()) {
@@ -153,7 +175,7 @@ private:
         }
         case T::String:
             out.kind = Kind::String;
-            out.text = lasting(_reader.readString());
+            out.text = lasting(scalar.text);
             break;
         case T::Object:
         case T::Array:
@@ -162,7 +184,6 @@ private:
                 _reader.skipValue();
             break;
         }
-        return out;
     }
 
     // The "label" and "value" members of an object; a repeated name keeps its last value.
@@ -172,22 +193,37 @@ private:
     {
         // Built once another member shows up, with the two in their places.
         std::shared_ptr<platform::JsonValue> kept;
-        std::vector<const char*> seen;
+        // The two names as they first came, and how many times either came: kept in
+        // place of a list, as a description is read for every entry.
+        std::array<const char*, 2> order{};
+        int distinct = 0;
+        int seen = 0;
+        const auto note = [&](const char* name) {
+            if (kept) {
+                (*kept)[name];
+                return;
+            }
+            ++seen;
+            if (distinct == 0 || (distinct == 1 && std::string_view(order[0]) != name))
+                order[static_cast<std::size_t>(distinct++)] = name;
+        };
+        const auto keepWhole = [&] {
+            kept = std::make_shared<platform::JsonValue>(platform::JsonValue::object());
+            for (int i = 0; i < distinct; ++i)
+                (*kept)[order[static_cast<std::size_t>(i)]];
+        };
         _reader.beginObject();
         while (_reader.nextMember()) {
             const std::string_view key = _reader.key();
             if (key == "label" && label) {
-                *label = describe();
-                kept ? void((*kept)["label"]) : seen.push_back("label");
+                describe(*label);
+                note("label");
             } else if (key == "value" && value) {
-                *value = describe();
-                kept ? void((*kept)["value"]) : seen.push_back("value");
+                describe(*value);
+                note("value");
             } else if (whole) {
-                if (!kept) {
-                    kept = std::make_shared<platform::JsonValue>(platform::JsonValue::object());
-                    for (const char* name : seen)
-                        (*kept)[name];
-                }
+                if (!kept)
+                    keepWhole();
                 std::string name(key);
                 (*kept)[std::move(name)] = _reader.readValue();
             } else {
@@ -197,12 +233,9 @@ private:
         if (!whole)
             return;
         // Anything but the program's own form, "value" then "label", is kept whole.
-        const bool own = seen.size() == 2 && std::string_view(seen[0]) == "value";
-        if (!kept && !own) {
-            kept = std::make_shared<platform::JsonValue>(platform::JsonValue::object());
-            for (const char* name : seen)
-                (*kept)[name];
-        }
+        const bool own = seen == 2 && distinct > 0 && std::string_view(order[0]) == "value";
+        if (!kept && !own)
+            keepWhole();
         *whole = std::move(kept);
     }
 
@@ -211,22 +244,25 @@ private:
         stored.clear();
         _escaped.used = 0;
         int expected = 0;
+        const auto& names = fieldNames();
         _reader.beginObject();
-        while (_reader.nextMember()) {
-            const auto field = fieldFor(_reader.key(), expected);
-            if (!field) {
+        while (expected < kEntryFieldCount ? _reader.nextMember(names[static_cast<size_t>(expected)])
+                                           : _reader.nextMember()) {
+            const int index = fieldFor(_reader.key(), expected);
+            if (index < 0) {
                 _reader.skipValue(); // members the entry does not know are passed over
                 continue;
             }
+            const auto field = static_cast<EntryField>(index);
             // Only the currency and the descriptions are read into; every other
             // container was passed over by describe() already.
-            const bool readInto = *field == EntryField::purchaseCurrency || *field == EntryField::notes;
-            StoredValue& slot = stored[*field];
-            slot = describe(readInto);
-            if (slot.kind == Kind::Object && *field == EntryField::purchaseCurrency) {
+            const bool readInto = field == EntryField::purchaseCurrency || field == EntryField::notes;
+            StoredValue& slot = stored[field];
+            describe(slot, readInto);
+            if (slot.kind == Kind::Object && field == EntryField::purchaseCurrency) {
                 stored.currencyLabel = {};
                 describeLabelValue(&stored.currencyLabel, nullptr);
-            } else if (slot.kind == Kind::Array && *field == EntryField::notes) {
+            } else if (slot.kind == Kind::Array && field == EntryField::notes) {
                 stored.notes.clear();
                 _reader.beginArray();
                 while (_reader.nextElement()) {

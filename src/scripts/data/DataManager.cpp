@@ -41,19 +41,32 @@ DataManager* theDataManager = nullptr;
 // only the chosen acquisition group, so an entry brings at most one person.
 void collectNames(LoadOutcome& outcome)
 {
-    QSet<QString> seenCountries;
-    QSet<QString> seenPersons;
-    const auto note = [](const QString& text, QSet<QString>& seen, QList<QString>& names) {
-        if (text.isNull() || conversions::isBlank(text) || seen.contains(text))
+    // The reader gives equal names one shared copy, so most names are known by where
+    // their characters lie (and their length) before any text is hashed. A place is
+    // never reused here: the entries hold every text until the lists are made.
+    struct Seen {
+        QSet<std::pair<const QChar*, qsizetype>> places;
+        QSet<QString> texts;
+    };
+    Seen countries;
+    Seen persons;
+    const auto note = [](const QString& text, Seen& seen, QList<QString>& names) {
+        if (text.isEmpty()) // null or empty: blank
             return;
-        seen.insert(text);
+        const std::pair place(text.constData(), text.size());
+        if (seen.places.contains(place))
+            return;
+        seen.places.insert(place);
+        if (conversions::isBlank(text) || seen.texts.contains(text))
+            return;
+        seen.texts.insert(text);
         names.append(text);
     };
     for (const auto& item : outcome.loaded.entries) {
-        note(item->country(), seenCountries, outcome.countries);
+        note(item->country(), countries, outcome.countries);
         for (const QString* person : {&item->purchaseFrom(), &item->giftedFrom(), &item->inheritatedFrom(),
                                       &item->promotionFromName()})
-            note(*person, seenPersons, outcome.persons);
+            note(*person, persons, outcome.persons);
     }
 }
 

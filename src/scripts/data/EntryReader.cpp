@@ -6,12 +6,17 @@
 #include "scripts/vos/TesmoraItem.h"
 #include "scripts/vos/ValueConversions.h"
 
+#include <bit>
 #include <cmath>
 #include <iterator>
 #include <ctime>
 #include <limits>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tesmora {
 namespace {
@@ -29,9 +34,102 @@ std::string_view fieldKey(F f)
     throw EntryReadError(std::string(fieldKey(f)) + ": " + why);
 }
 
+bool isAscii(std::string_view text)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16) {
+        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) != 0)
+            return false;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Decodes well-formed UTF-8 into to, which has room for one unit per byte; returns the
+// end of what it wrote, or null at the first byte that is not well-formed (overlong,
+// a surrogate, beyond U+10FFFF, cut short), where the caller leaves it to Qt.
+char16_t* decodeWellFormed(std::string_view text, char16_t* to)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    const auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    while (p < end) {
+        unsigned char c;
+#if defined(__SSE2__)
+        if (end - p >= 16) {
+            // Sixteen bytes widened at once, kept up to the first beyond ASCII (the units
+            // written past it are overwritten next: they are within the room).
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(bytes, zero));
+            const int high = _mm_movemask_epi8(bytes);
+            if (high == 0) {
+                p += 16;
+                to += 16;
+                continue;
+            }
+            const int ascii = std::countr_zero(static_cast<unsigned>(high));
+            p += ascii;
+            to += ascii;
+            c = *p;
+        } else
+#endif
+        {
+            c = *p;
+            if (c < 0x80) {
+                *to++ = c;
+                ++p;
+                continue;
+            }
+        }
+        if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && continuation(p[1])) {
+            *to++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (c >= 0xE0 && c <= 0xEF && end - p >= 3 && continuation(p[1]) && continuation(p[2])) {
+            const char32_t cp = ((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
+                return nullptr;
+            *to++ = static_cast<char16_t>(cp);
+            p += 3;
+        } else if (c >= 0xF0 && c <= 0xF4 && end - p >= 4 && continuation(p[1]) && continuation(p[2]) &&
+                   continuation(p[3])) {
+            const char32_t cp =
+                ((c & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+            if (cp < 0x10000 || cp > 0x10FFFF)
+                return nullptr;
+            *to++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            *to++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            p += 4;
+        } else {
+            return nullptr;
+        }
+    }
+    return to;
+}
+
+// The text of UTF-8 bytes: what QString::fromUtf8 gives, in a fraction of its time for
+// the well-formed texts a reader hands over (ASCII most of all). Anything else, and a
+// leading byte-order mark (which fromUtf8 drops), is left to fromUtf8 itself.
 QString utf8(std::string_view text)
 {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const auto viaQt = [&] { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); };
+    if (text.empty() || text.starts_with("\xEF\xBB\xBF"))
+        return viaQt();
+    QString out(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+    auto* const begin = reinterpret_cast<char16_t*>(out.data());
+    const char16_t* const end = decodeWellFormed(text, begin);
+    if (!end)
+        return viaQt();
+    if (end - begin < out.size())
+        out.truncate(end - begin);
+    return out;
 }
 
 // The text form of a stored value: strings unchanged, numbers in decimal, flags as
@@ -127,45 +225,95 @@ public:
         const auto tag = static_cast<std::uint32_t>(h >> 32) | 1u; // 0 marks a free slot
         for (std::size_t i = static_cast<std::size_t>(h) & _mask;; i = (i + 1) & _mask) {
             if (_tags[i] == 0)
-                return insert(i, tag, bytes);
-            if (_tags[i] == tag && _slots[i].key == bytes)
+                return insert(i, tag, h, bytes);
+            if (_tags[i] == tag && _slots[i].holds(bytes))
                 return _slots[i].text;
         }
     }
 
 private:
+    // A text and what finds it. An ASCII text is compared through its own characters,
+    // which are read anyway when the text is handed out: only other texts keep a copy
+    // of their bytes.
     struct Slot {
-        std::string_view key;
         QString text;
+        std::uint64_t hash = 0;
+        std::string_view bytes; // empty for an ASCII text
+
+        bool holds(std::string_view wanted) const
+        {
+            if (!bytes.empty()) // a text beyond ASCII, never empty
+                return bytes == wanted;
+            return static_cast<std::size_t>(text.size()) == wanted.size() &&
+                   sameAscii(reinterpret_cast<const char16_t*>(text.constData()), wanted);
+        }
     };
 
+    // units[0, n) == the ASCII bytes (n of them), for a bytes that may not be ASCII.
+    static bool sameAscii(const char16_t* units, std::string_view bytes)
+    {
+        const std::size_t n = bytes.size();
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 8 <= n; i += 8) {
+            const __m128i wide =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes.data() + i)), zero);
+            const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, have)) != 0xFFFF)
+                return false;
+        }
+#endif
+        for (; i < n; ++i) {
+            if (units[i] != static_cast<unsigned char>(bytes[i]))
+                return false;
+        }
+        return true;
+    }
+
+    // Any fixed function of the bytes will do; the last word is read overlapping the one
+    // before, or assembled from a few loads, so that no byte-by-byte copy is needed.
     static std::uint64_t hashOf(std::string_view bytes)
     {
         constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
-        std::uint64_t h = bytes.size() * k;
+        const auto load64 = [](const char* at) {
+            std::uint64_t w;
+            std::memcpy(&w, at, 8);
+            return w;
+        };
+        const auto load32 = [](const char* at) {
+            std::uint32_t w;
+            std::memcpy(&w, at, 4);
+            return std::uint64_t{w};
+        };
         const char* p = bytes.data();
-        std::size_t n = bytes.size();
-        for (; n >= 8; p += 8, n -= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            h = (h ^ word) * k;
-            h ^= h >> 29;
-        }
+        const std::size_t n = bytes.size();
+        std::uint64_t h = n * k;
         std::uint64_t tail = 0;
-        if (n > 0)
-            std::memcpy(&tail, p, n);
+        if (n >= 8) {
+            for (std::size_t i = 0; i + 8 < n; i += 8) {
+                h = (h ^ load64(p + i)) * k;
+                h ^= h >> 29;
+            }
+            tail = load64(p + n - 8);
+        } else if (n >= 4) {
+            tail = load32(p) | (load32(p + n - 4) << 32);
+        } else if (n > 0) {
+            const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+            tail = byte(0) | (byte(n / 2) << 8) | (byte(n - 1) << 16);
+        }
         h = (h ^ tail) * k;
         return h ^ (h >> 32);
     }
 
-    QString insert(std::size_t at, std::uint32_t tag, std::string_view bytes)
+    QString insert(std::size_t at, std::uint32_t tag, std::uint64_t hash, std::string_view bytes)
     {
         if ((_used + 1) * 4 > _tags.size() * 3) { // beyond three quarters full: twice the room
             grow();
             return get(bytes);
         }
         _tags[at] = tag;
-        _slots[at] = {keep(bytes), QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))};
+        _slots[at] = {utf8(bytes), hash, isAscii(bytes) ? std::string_view() : keep(bytes)};
         ++_used;
         return _slots[at].text;
     }
@@ -178,7 +326,7 @@ private:
         for (std::size_t i = 0; i < _tags.size(); ++i) {
             if (_tags[i] == 0)
                 continue;
-            std::size_t j = static_cast<std::size_t>(hashOf(_slots[i].key)) & mask;
+            std::size_t j = static_cast<std::size_t>(_slots[i].hash) & mask;
             while (tags[j] != 0)
                 j = (j + 1) & mask;
             tags[j] = _tags[i];
@@ -281,20 +429,40 @@ struct Choices {
         }
     }
 
-    bool reads(const EntryFieldInfo& info) const
+    // Worked out once per entry from the texts above, not once per field.
+    void decide()
+    {
+        dated = addedOnType != QLatin1String("Undated");
+        vinyl = type == MusicEntryType::Vinyl;
+        cd = type == MusicEntryType::CD;
+    }
+
+    bool reads(const EntryFieldInfo& info)
     {
         switch (info.read) {
         case FieldRead::Always: return true;
         case FieldRead::Never: return false;
-        case FieldRead::Dated: return addedOnType != QLatin1String("Undated");
+        case FieldRead::Dated: return dated;
         case FieldRead::Acquisition:
-            return acquiredInWay == QLatin1String(info.way.data(), static_cast<qsizetype>(info.way.size()));
+            // A group's fields are neighbours: its way is compared once.
+            if (info.way.data() != wayAsked.data() || info.way.size() != wayAsked.size()) {
+                wayAsked = info.way;
+                wayChosen = acquiredInWay == QLatin1String(info.way.data(), static_cast<qsizetype>(info.way.size()));
+            }
+            return wayChosen;
         case FieldRead::Cleaning: return cleaning;
-        case FieldRead::Vinyl: return type == MusicEntryType::Vinyl;
-        case FieldRead::CD: return type == MusicEntryType::CD;
+        case FieldRead::Vinyl: return vinyl;
+        case FieldRead::CD: return cd;
         }
         return false;
     }
+
+private:
+    bool dated = false;
+    bool vinyl = false;
+    bool cd = false;
+    std::string_view wayAsked;
+    bool wayChosen = false;
 };
 
 } // namespace
@@ -310,6 +478,7 @@ std::shared_ptr<TesmoraItem> EntryReader::build(const StoredEntry& s)
     choices.acquiredInWay = r.text(s, F::acquiredInWay);
     choices.cleaning = flagForm(s[F::isCleanupAvailable], F::isCleanupAvailable);
     choices.type = r.text(s, F::type);
+    choices.decide();
 
     const auto& fields = entryFields();
     for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -47,9 +47,13 @@ struct StoredEntry {
     StoredValue& operator[](EntryField f) { return fields[static_cast<size_t>(f)]; }
     const StoredValue& operator[](EntryField f) const { return fields[static_cast<size_t>(f)]; }
 
+    // Marks every member missing. Only the kinds are reset, as this runs for every entry
+    // of a file: a value's other members are read only as its kind says, and whoever
+    // sets a kind sets them too.
     void clear()
     {
-        fields.fill(StoredValue{});
+        for (StoredValue& v : fields)
+            v.kind = StoredValue::Kind::Missing;
         currencyLabel = {};
         notes.clear();
     }

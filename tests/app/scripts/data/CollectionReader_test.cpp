@@ -509,3 +509,105 @@ TEST(CollectionReader, DescriptionsComeBackAsTheyWereStored)
     EXPECT_EQ(notes->at(0).label, "C") << "the texts are read as always";
     EXPECT_TRUE(notes->at(1).label.isNull());
 }
+
+TEST(CollectionReader, ADescriptionNamingATextTwiceKeepsItsLastValueInItsFirstPlace)
+{
+    // Only the streaming reader sees a repeated name: a tree keeps one of each.
+    const struct {
+        const char* notes;
+        const char* label;
+        const char* value;
+        const char* written;
+    } cases[] = {
+        {R"([{"label":"A","value":"1","label":"B"}])", "B", "1", R"([{"label":"B","value":"1"}])"},
+        {R"([{"value":"1","label":"A","value":"2"}])", "A", "2", R"([{"value":"2","label":"A"}])"},
+        {R"([{"value":"1","value":"2","label":"A"}])", "A", "2", R"([{"value":"2","label":"A"}])"},
+    };
+    for (const auto& c : cases) {
+        platform::JsonValue stored = storedWithEveryGroup();
+        stored["_notes"] = "@notes@";
+        QByteArray file = platform::writeJson(platform::JsonValue::array({stored}));
+        file.replace("\"@notes@\"", c.notes);
+        const auto entry = readText(file).entries.at(0);
+        ASSERT_TRUE(entry->notes() && entry->notes()->size() == 1) << c.notes;
+        EXPECT_EQ(entry->notes()->at(0).label, c.label) << c.notes;
+        EXPECT_EQ(entry->notes()->at(0).value, c.value) << c.notes;
+        const platform::JsonValue again = platform::parseJson(writeOne(entry)).at(0);
+        EXPECT_EQ(platform::writeJson(again.at("_notes")).toStdString(), std::string(c.written)) << c.notes;
+    }
+}
+
+TEST(CollectionReader, ShortAndNonAsciiRepeatedTextsAreFoundAgain)
+{
+    // Texts of every short length, and texts beyond ASCII as long in bytes as others
+    // are in characters: each is read back as written, its two copies one.
+    const QStringList names{QString(""),
+                            QStringLiteral("a"),
+                            QStringLiteral("ab"),
+                            QString::fromUtf8("é"),
+                            QStringLiteral("abc"),
+                            QStringLiteral("abcd"),
+                            QString::fromUtf8("éé"),
+                            QStringLiteral("abcde"),
+                            QStringLiteral("abcdefg"),
+                            QStringLiteral("abcdefgh"),
+                            QStringLiteral("abcdefghi"),
+                            QString::fromUtf8("abcdefgé"),
+                            QString::fromUtf8("東京"),
+                            QString::fromUtf8("🎵 x"),
+                            QStringLiteral("abcdefghabcdefgh"),
+                            QStringLiteral("abcdefghabcdefgi")};
+    std::vector<std::shared_ptr<TesmoraItem>> written;
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& name : names) {
+            auto e = std::make_shared<TesmoraItem>();
+            e->set_artist(name);
+            e->setProperty(u"_country", name);
+            written.push_back(e);
+        }
+    }
+    const CollectionReadResult result = readText(CollectionWriter::write(written));
+    ASSERT_EQ(result.entries.size(), written.size());
+    const auto n = static_cast<std::size_t>(names.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const QString& name = names[static_cast<qsizetype>(i)];
+        for (const auto& entry : {result.entries[i], result.entries[i + n]}) {
+            EXPECT_EQ(entry->artist(), name);
+            EXPECT_EQ(entry->country(), name);
+        }
+        if (!name.isEmpty()) {
+            EXPECT_TRUE(result.entries[i]->artist().isSharedWith(result.entries[i + n]->artist())) << i;
+            EXPECT_TRUE(result.entries[i]->artist().isSharedWith(result.entries[i + n]->country())) << i;
+        }
+    }
+}
+
+TEST(CollectionReader, TextsBeyondAsciiReadAsQtDecodesThem)
+{
+    // Code points at the edges of each UTF-8 length, between ASCII runs around sixteen
+    // bytes long, and a byte-order mark inside a text and at its start (where Qt drops it).
+    const QString ascii15(15, QLatin1Char('a'));
+    const QString ascii17(17, QLatin1Char('b'));
+    const QStringList texts{QString::fromUcs4(U"\u0080\u07FF\u0800\uFFFF"),
+                            QString::fromUcs4(U"\U00010000\U0010FFFF\uE000\uD7FF"),
+                            ascii15 + QString::fromUcs4(U"\u00E9") + ascii17 + QString::fromUcs4(U"\U0001F3B5"),
+                            ascii17 + QString::fromUcs4(U"\u6771\u4EAC") + ascii15,
+                            QStringLiteral("x") + QChar(0xFEFF) + QStringLiteral("y"),
+                            QChar(0xFEFF) + QStringLiteral("after a mark"),
+                            QString::fromUcs4(U"\U0001F3B8\U0001F3A4") + QString(40, QLatin1Char('c'))};
+    std::vector<std::shared_ptr<TesmoraItem>> written;
+    for (const QString& text : texts) {
+        auto e = std::make_shared<TesmoraItem>();
+        e->set_title(text);
+        e->set_artist(text);
+        written.push_back(e);
+    }
+    const CollectionReadResult result = readText(CollectionWriter::write(written));
+    ASSERT_EQ(result.entries.size(), written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        const QString expected = QString::fromUtf8(texts[static_cast<qsizetype>(i)].toUtf8());
+        EXPECT_EQ(result.entries[i]->title(), expected) << i;
+        EXPECT_EQ(result.entries[i]->artist(), expected) << i;
+    }
+    EXPECT_EQ(result.entries[5]->title(), QStringLiteral("after a mark"));
+}

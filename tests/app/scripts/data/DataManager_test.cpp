@@ -163,6 +163,26 @@ TEST_F(DataManagerTest, LoadsEntriesInFileOrderAndTheirNames)
     EXPECT_TRUE(store->fromPerson().contains(QStringLiteral("Loaded Giver")));
 }
 
+TEST_F(DataManagerTest, ATextReadOnceForSeveralNamesReachesEachOfTheirLists)
+{
+    // The reader keeps one copy of a text that repeats, whatever member it is in.
+    auto a = entry(QStringLiteral("A"));
+    a->setProperty(u"_country", QStringLiteral("Samename"));
+    a->set_acquiredInWay(QStringLiteral("Gifted"));
+    a->setProperty(u"_giftedFrom", QStringLiteral("Samename"));
+    auto b = entry(QStringLiteral("B"));
+    b->setProperty(u"_country", QStringLiteral(" \t"));
+    b->set_acquiredInWay(QStringLiteral("Inherited"));
+    b->setProperty(u"_inheritatedFrom", QStringLiteral("Samename"));
+    writeCollection(fileOf({a, b}));
+
+    ASSERT_TRUE(load());
+    const auto count = [](const auto& list, const QString& text) { return std::count(list.begin(), list.end(), text); };
+    EXPECT_EQ(count(store->countries().array(), QStringLiteral("Samename")), 1);
+    EXPECT_EQ(count(store->fromPerson().array(), QStringLiteral("Samename")), 1);
+    EXPECT_EQ(count(store->countries().array(), QStringLiteral(" \t")), 0) << "a blank name is no name";
+}
+
 TEST_F(DataManagerTest, NamesReachTheListsOnlyWhenTheLoadIsHandedOver)
 {
     auto a = entry(QStringLiteral("A"));
