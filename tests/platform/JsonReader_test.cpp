@@ -384,7 +384,8 @@ TEST(JsonReader, AScalarInOneCallReadsAsPeekAndRead)
         JsonReader::Scalar s;
         ASSERT_EQ(r.readScalar(s), JsonReader::Type::Number) << n.number;
         EXPECT_EQ(s.isInt64, n.isInt64) << n.number;
-        if (n.isInt64)
+        if (n.isInt64) {
             EXPECT_EQ(s.int64, n.value) << n.number;
+        }
     }
 }

@@ -42,14 +42,17 @@ bool endsWith(const std::string& text, const std::string& end)
 bool selectTestsOf(const std::string& file)
 {
     std::string filter;
+    const std::string ending = '/' + file;
     const auto* unit = ::testing::UnitTest::GetInstance();
     for (int s = 0; s < unit->total_test_suite_count(); ++s) {
         const auto* suite = unit->GetTestSuite(s);
         for (int t = 0; t < suite->total_test_count(); ++t) {
             const auto* info = suite->GetTestInfo(t);
-            if (!endsWith(info->file(), "/" + file))
+            if (!endsWith(info->file(), ending))
                 continue;
-            filter += (filter.empty() ? "" : ":") + std::string(info->test_suite_name()) + "." + info->name();
+            if (!filter.empty())
+                filter += ':';
+            filter.append(info->test_suite_name()).append(".").append(info->name());
         }
     }
     if (filter.empty()) {
