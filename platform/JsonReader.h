@@ -88,8 +88,8 @@ public:
     // The value due next when it is no container, in one call: for a string its UTF-8
     // bytes (escapes resolved; valid until the next call on the reader), for a number
     // the token as written (and an integer's value), for a boolean whether it is true.
-    // Returns its type. An
-    // array or object is not read: its type is returned and it is still due.
+    // Returns its type. An array or object is not read: its type is returned and it is
+    // still due.
     struct Scalar {
         std::string_view text;
         bool flag = false;
