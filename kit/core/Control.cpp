@@ -1,20 +1,13 @@
 #include "kit/core/Control.h"
 
 #include "kit/core/Stage.h"
+#include "kit/display/RectArea.h"
 #include "kit/theme/Theme.h"
 
 #include <QScopeGuard>
 #include <algorithm>
 
 namespace kit {
-namespace {
-
-bool isEmptyRect(const QRectF& r)
-{
-    return r.width() <= 0 || r.height() <= 0;
-}
-
-} // namespace
 
 Control::Control() = default;
 
@@ -413,18 +406,14 @@ QRectF Control::ownBounds() const
 {
     QRectF bounds = Sprite::ownBounds();
     const QRectF own(0, 0, _actualWidth, _actualHeight);
-    if (isEmptyRect(own))
-        return bounds;
-    return isEmptyRect(bounds) ? own : bounds.united(own);
+    return unitedByArea(bounds, own);
 }
 
 QRectF Control::ownPaintBounds() const
 {
     QRectF bounds = Sprite::ownPaintBounds();
     const QRectF own(0, 0, _actualWidth, _actualHeight);
-    if (isEmptyRect(own))
-        return bounds;
-    return isEmptyRect(bounds) ? own : bounds.united(own);
+    return unitedByArea(bounds, own);
 }
 
 void Control::stageLeaving()

@@ -4,6 +4,7 @@
 #include "kit/core/Stage.h"
 #include "kit/display/DisplayEffect.h"
 #include "kit/display/DisplayObjectContainer.h"
+#include "kit/display/RectArea.h"
 
 #include <QMouseEvent>
 #include <algorithm>
@@ -12,14 +13,6 @@
 #include <cmath>
 
 namespace kit {
-namespace {
-
-bool hasNoArea(const QRectF& r)
-{
-    return r.width() <= 0 || r.height() <= 0;
-}
-
-} // namespace
 
 DisplayObject::DisplayObject() : QWidget(nullptr)
 {
@@ -195,9 +188,7 @@ QRectF DisplayObject::localBounds() const
             if (child->_maskOwner)
                 continue;
             const QRectF r = child->localBounds().translated(child->_x, child->_y);
-            if (hasNoArea(r))
-                continue;
-            bounds = hasNoArea(bounds) ? r : bounds.united(r);
+            bounds = unitedByArea(bounds, r);
         }
     }
     return hasNoArea(bounds) ? QRectF(0, 0, 0, 0) : bounds;

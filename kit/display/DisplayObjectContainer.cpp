@@ -1,26 +1,12 @@
 #include "kit/display/DisplayObjectContainer.h"
 
 #include "kit/core/Stage.h"
+#include "kit/display/RectArea.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace kit {
-namespace {
-
-bool isEmptyRect(const QRectF& r)
-{
-    return r.width() <= 0 || r.height() <= 0;
-}
-
-void uniteNonEmpty(QRectF& acc, const QRectF& r)
-{
-    if (isEmptyRect(r))
-        return;
-    acc = isEmptyRect(acc) ? r : acc.united(r);
-}
-
-} // namespace
 
 DisplayObjectContainer::DisplayObjectContainer() = default;
 
@@ -254,7 +240,7 @@ QRectF DisplayObjectContainer::computeExtent() const
     if (clipsChildren())
         return extent;
     for (const DisplayObject* child : paintOrder())
-        uniteNonEmpty(extent, child->paintedRectInParent());
+        extent = unitedByArea(extent, child->paintedRectInParent());
     return extent;
 }
 
@@ -263,20 +249,18 @@ void DisplayObjectContainer::childGeometryChanged(const QRectF& before, const QR
     if (clipsChildren())
         return;
     const QRectF extent = this->extent();
-    if (!isEmptyRect(after) && (isEmptyRect(extent) || !extent.contains(after))) {
+    if (!hasNoArea(after) && (hasNoArea(extent) || !extent.contains(after))) {
         const QRectF mine = rectInParent();
-        QRectF grown = extent;
-        uniteNonEmpty(grown, after);
-        applyExtent(grown);
+        applyExtent(unitedByArea(extent, after));
         geometryChangedInParent(mine);
         return;
     }
-    if (isEmptyRect(before))
+    if (hasNoArea(before))
         return;
     // The extent can only shrink on an edge that the old rectangle held and the
     // container's own area does not.
     const QRectF own = ownPaintBounds();
-    const bool ownEmpty = isEmptyRect(own);
+    const bool ownEmpty = hasNoArea(own);
     const bool atRisk = (before.left() <= extent.left() && (ownEmpty || own.left() > extent.left())) ||
                         (before.top() <= extent.top() && (ownEmpty || own.top() > extent.top())) ||
                         (before.right() >= extent.right() && (ownEmpty || own.right() < extent.right())) ||

@@ -3,20 +3,13 @@
 #include "kit/core/Control.h"
 #include "kit/core/IStateContext.h"
 #include "kit/core/IToggle.h"
+#include "kit/display/RectArea.h"
 
 #include <QEvent>
 #include <QScopeGuard>
 #include <algorithm>
 
 namespace kit {
-namespace {
-
-bool isEmptyRect(const QRectF& r)
-{
-    return r.width() <= 0 || r.height() <= 0;
-}
-
-} // namespace
 
 ProgrammaticSkin::ProgrammaticSkin() = default;
 
@@ -215,18 +208,14 @@ QRectF ProgrammaticSkin::ownBounds() const
 {
     const QRectF drawn = Sprite::ownBounds();
     const QRectF own(0, 0, width(), height());
-    if (isEmptyRect(own))
-        return drawn;
-    return isEmptyRect(drawn) ? own : drawn.united(own);
+    return unitedByArea(drawn, own);
 }
 
 QRectF ProgrammaticSkin::ownPaintBounds() const
 {
     const QRectF drawn = Sprite::ownPaintBounds();
     const QRectF own(0, 0, width(), height());
-    if (isEmptyRect(own))
-        return drawn;
-    return isEmptyRect(drawn) ? own : drawn.united(own);
+    return unitedByArea(drawn, own);
 }
 
 bool ProgrammaticSkin::event(QEvent* event)
