@@ -46,6 +46,10 @@ QByteArray BackupManifest::toJson() const
     writer.value(schema);
     writer.key("generatedAt");
     writer.value(generatedAt);
+    if (!storageFolder.isEmpty()) {
+        writer.key("storageFolder");
+        writer.value(QStringView(storageFolder));
+    }
     writer.endObject();
     return writer.take();
 }
@@ -89,18 +93,23 @@ BackupManifest ManifestGenerator::fromEntries(const std::vector<FileListUtil::En
 
 BackupManifest ManifestGenerator::generateSync(const QString& storageFolder)
 {
-    return fromEntries(FileListUtil::getFilesWithSizesSync(storageRoot(storageFolder)));
+    const QString root = storageRoot(storageFolder);
+    BackupManifest manifest = fromEntries(FileListUtil::getFilesWithSizesSync(root));
+    manifest.storageFolder = root;
+    return manifest;
 }
 
-ManifestGenerator::ManifestGenerator(Callback callback, const QString& storageFolder) : _callback(std::move(callback))
+ManifestGenerator::ManifestGenerator(Callback callback, const QString& storageFolder)
+    : _callback(std::move(callback)), _storageFolder(storageRoot(storageFolder))
 {
-    FileListUtil::getFilesWithSizes(storageRoot(storageFolder),
+    FileListUtil::getFilesWithSizes(_storageFolder,
                                     [this](const FileListUtil::Entries& entries) { onFilesListLoaded(entries); });
 }
 
 void ManifestGenerator::onFilesListLoaded(const std::vector<FileListUtil::Entry>& entries)
 {
-    const BackupManifest manifest = fromEntries(entries);
+    BackupManifest manifest = fromEntries(entries);
+    manifest.storageFolder = _storageFolder;
     if (_callback)
         _callback(manifest);
     _callback = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -27,6 +28,14 @@ struct BackupManifest {
     int schema = 1;
     // Seconds since 1970-01-01 UTC, with the milliseconds as a fraction.
     double generatedAt = 0;
+    // The storage folder the files were listed in, as this machine names it: a restore
+    // maps each path by it, whatever the folder is called. Written last, and only when
+    // known; readers of older manifests ignore it.
+    QString storageFolder;
+    // In a manifest made here: the files left out because their path is not valid UTF-8,
+    // which no manifest or Drive name can carry (shown with replacement characters; not
+    // written to the manifest's text).
+    QStringList unnamed;
 
     // The manifest's text: one tab per level, every control character escaped, no
     // trailing line break.
@@ -55,6 +64,7 @@ public:
 
 private:
     Callback _callback;
+    QString _storageFolder;
 };
 
 } // namespace tesmora

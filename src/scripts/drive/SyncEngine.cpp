@@ -378,17 +378,33 @@ bool SyncEngine::isExcluded(const QString& relative)
 }
 
 std::optional<SyncEngine::RestoreTarget> SyncEngine::mapRestorePath(const QString& manifestPath,
-                                                                    const QString& storageFolder)
+                                                                    const QString& storageFolder,
+                                                                    const QString& backedUpFrom)
 {
     // A path made here (Linux) keeps backslashes as characters of its names; one made on
     // Windows is split at both separators.
-    const QStringList segments = manifestPath.startsWith(QLatin1Char('/'))
-                                     ? manifestPath.split(QLatin1Char('/'))
-                                     : manifestPath.split(QRegularExpression(QStringLiteral("[\\\\/]")));
-    const qsizetype anchor = segments.lastIndexOf(REMOTE_FOLDER);
-    if (anchor < 0 || anchor + 1 >= segments.size())
-        return std::nullopt;
-    const QStringList tail = segments.mid(anchor + 1);
+    const auto split = [](const QString& path) {
+        return path.startsWith(QLatin1Char('/')) ? path.split(QLatin1Char('/'))
+                                                 : path.split(QRegularExpression(QStringLiteral("[\\\\/]")));
+    };
+    QStringList tail;
+    if (!backedUpFrom.isEmpty()) {
+        // The manifest names the folder it was made in: each path is that folder, a
+        // separator and the part that matters, whatever the folders are called.
+        QStringList root = split(backedUpFrom);
+        while (root.size() > 1 && root.last().isEmpty())
+            root.removeLast();
+        const QStringList segments = split(manifestPath);
+        if (segments.size() <= root.size() || segments.mid(0, root.size()) != root)
+            return std::nullopt;
+        tail = segments.mid(root.size());
+    } else {
+        const QStringList segments = split(manifestPath);
+        const qsizetype anchor = segments.lastIndexOf(REMOTE_FOLDER);
+        if (anchor < 0 || anchor + 1 >= segments.size())
+            return std::nullopt;
+        tail = segments.mid(anchor + 1);
+    }
     for (const QString& part : tail) {
         if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..") ||
             part.contains(QChar(u'\0')))
@@ -655,6 +671,10 @@ void SyncEngine::restoreSync(const Run& run)
     }
 
     const platform::JsonValue& files = manifest["files"];
+    // Manifests made by older versions do not name their folder.
+    const QString backedUpFrom = manifest.contains("storageFolder") && manifest["storageFolder"].is_string()
+                                     ? platform::toQString(manifest["storageFolder"])
+                                     : QString();
     const int total = int(files.size());
     int failed = 0;
     for (int i = 0; i < total; ++i) {
@@ -667,7 +687,8 @@ void SyncEngine::restoreSync(const Run& run)
         const QString path = hasPath ? platform::toQString(entry["path"]) : QString();
         run.post(fileMessage(QStringLiteral("Download in progress: "), i + 1, total, path));
 
-        const std::optional<RestoreTarget> target = hasPath ? mapRestorePath(path, run.storageFolder) : std::nullopt;
+        const std::optional<RestoreTarget> target =
+            hasPath ? mapRestorePath(path, run.storageFolder, backedUpFrom) : std::nullopt;
         if (!target) {
             platform::trace(QStringLiteral("Refused: a manifest entry that does not map into the storage folder"));
             ++failed;

@@ -119,14 +119,17 @@ public:
     // or the name "index.json".
     static bool isExcluded(const QString& relative);
     // Where a manifest entry's path comes from on Drive and goes on this machine: the
-    // parts after the last one equal to "Tesmora". Null when refused (no such part, an
-    // empty, "." or ".." part, or a target not inside the storage folder).
+    // parts below backedUpFrom (the storage folder the manifest was made in) when the
+    // manifest names it, else the parts after the last one equal to "Tesmora" (older
+    // manifests). Null when refused (not below that folder, no such part, an empty, "."
+    // or ".." part, or a target not inside the storage folder).
     struct RestoreTarget {
         QString drivePath;
         QString localPath;
         QString relative;
     };
-    static std::optional<RestoreTarget> mapRestorePath(const QString& manifestPath, const QString& storageFolder);
+    static std::optional<RestoreTarget> mapRestorePath(const QString& manifestPath, const QString& storageFolder,
+                                                       const QString& backedUpFrom = {});
 
     // One run of the worker: posts its messages through post (the last one final), asks
     // cancelled() before each file.

@@ -143,6 +143,33 @@ TEST_F(SyncEngineRestore, MapsEachEntryIntoTheStorageFolderAndCountsWhatItCannot
     }
 }
 
+// A storage folder set by hand has any name: a backup made from one comes back into
+// another, byte for byte.
+TEST_F(SyncEngineRestore, ABackupFromAFolderOfAnyNameRestoresIntoAnother)
+{
+    const QString from = testing_support::makeTempDir(QStringLiteral("records"));
+    const QString into = testing_support::makeTempDir(QStringLiteral("elsewhere/mine"));
+    const std::map<QString, QByteArray> files = {
+        {"#data/saves.json", oneEntry()},
+        {"#data/alerts.json", "[]"},
+        {"#assets/covers/a b.png", QByteArray("\x89PNG\0\r\n", 8) + QByteArray(3000, '\xff')},
+        {"notes/deep/x.txt", "x"},
+    };
+    for (const auto& [relative, content] : files)
+        platform::writeFileAtomic(from + QLatin1Char('/') + relative, content);
+
+    EXPECT_EQ(finalText(runCore(false, {}, {}, from)), "COMPLETED Sync completes");
+    const JsonValue manifest = platform::parseJson(platform::readFile(from + QStringLiteral("/index.json")));
+    EXPECT_EQ(platform::toQString(manifest["storageFolder"]), from);
+
+    EXPECT_EQ(finalText(runCore(true, {}, {}, into)), "COMPLETED Sync completes");
+    // The backup's own copy of the manifest was written after the listing: it is not in it.
+    std::map<QString, QByteArray> backedUp = filesBelow(from);
+    EXPECT_EQ(backedUp.erase(QStringLiteral("index.json")), 1u);
+    EXPECT_EQ(filesBelow(into), backedUp);
+    EXPECT_EQ(filesBelow(into).size(), files.size());
+}
+
 TEST_F(SyncEngineRestore, EveryEndIsFollowedByTheRewriteAndBothReloads)
 {
     struct Case {
