@@ -211,10 +211,12 @@ bool SyncEngine::startRun(bool restore)
     _isRestore = restore;
     _slot = std::make_shared<Slot>();
     if (restore) {
-        // From here the restored collection file must not be overwritten by the one in
-        // memory; the path rewrite that ends the restore releases the hold.
+        // From here the restored collection and alerts files must not be overwritten by
+        // what is in memory; the path rewrite that ends the restore releases both holds.
         DataManager* store = _options.dataManager ? _options.dataManager : DataManager::getInstance();
         store->holdSaves();
+        AlertManager* alerts = _options.alertManager ? _options.alertManager : AlertManager::getInstance();
+        alerts->holdSaves();
     }
 
     Run run;

@@ -36,9 +36,9 @@ class GoogleAuth;
 // reads the Drive manifest, downloads every file it lists into the same relative place
 // of this machine's storage folder (atomically, never outside it), and then has the
 // collection store rewrite the picture paths, after which the collection and the
-// reminders are reloaded and the view offers to refresh. The store holds its saves from
-// the start of a restore until that rewrite, so the collection in memory never overwrites
-// the restored file.
+// reminders are reloaded and the view offers to refresh. The collection store and the
+// reminder store hold their saves from the start of a restore until that rewrite, so
+// what is in memory never overwrites a restored file.
 //
 // Each run talks to Drive through a new DriveManager holding GoogleAuth's current access
 // token, renewed through GoogleAuth when Drive refuses it.

@@ -238,6 +238,33 @@ TEST_F(SyncEngineRestore, ASaveDuringTheRestoreDoesNotOverwriteTheRestoredCollec
     EXPECT_TRUE(read("#data/saves.json").contains(kRestoredId.toUtf8()));
 }
 
+TEST_F(SyncEngineRestore, AReminderSavedDuringTheRestoreDoesNotOverwriteTheRestoredAlerts)
+{
+    alerts->loadAlerts();
+    const QByteArray restored = "[\n  {\n    \"id\": \"restored\",\n    \"date\": \"2020-01-01 00:00:00\"\n  }\n]";
+    seedDrive({{"Tesmora/index.json",
+                manifestText({"C:\\Tesmora\\#data\\alerts.json", "C:\\Tesmora\\#assets\\big.bin"})},
+               {"Tesmora/#data/alerts.json", restored},
+               {"Tesmora/#assets/big.bin", QByteArray(4000, 'b')}});
+    makeEngine();
+    driveControl(JsonValue{{"slow_download", 0.15}});
+    engine->restoreFromDrive();
+    // The alerts file is restored while the run goes on; a reminder is saved meanwhile.
+    ASSERT_TRUE(waitUntil([&] { return read("#data/alerts.json") == restored; }, 20000));
+    ASSERT_TRUE(engine->isRunning());
+    alerts->saveAlert(QStringLiteral("2030-01-01 00:00:00"), QStringLiteral("saved-meanwhile"));
+    EXPECT_EQ(read("#data/alerts.json"), restored) << "the save waits";
+    EXPECT_EQ(finish().phase, "Sync completes");
+    driveControl(JsonValue{{"slow_download", 0}});
+    ASSERT_TRUE(waitUntil([&] { return recorded.reloads == 1; }));
+    // The restored reminders are the ones in memory and on disk, and saves go on.
+    EXPECT_EQ(read("#data/alerts.json"), restored);
+    ASSERT_EQ(alerts->getAllAlerts().size(), 1u);
+    EXPECT_EQ(alerts->getAllAlerts()[0]["id"], "restored");
+    alerts->saveAlert(QStringLiteral("2030-01-01 00:00:00"), QStringLiteral("after"));
+    EXPECT_TRUE(read("#data/alerts.json").contains("\"after\""));
+}
+
 TEST_F(SyncEngineRestore, CancellingLeavesEveryFileOldOrNew)
 {
     const std::vector<QString> names = {"#data/a.json", "#data/b.json", "#data/c.json", "#data/d.json"};
