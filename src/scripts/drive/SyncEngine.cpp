@@ -223,15 +223,17 @@ bool SyncEngine::startRun(bool restore)
     run.storageFolder = _storageFolder;
     run.pauses = _options.pauses;
     _worker = platform::startInBackground(
-        [slot = _slot, run, restore, auth, token = auth->accessToken()](const platform::CancelToken& cancel) mutable {
-            // Each run has its own client with the token of this moment; Drive's refusal
-            // of an expired token renews it once through the sign-in.
-            DriveManager drive(token);
-            drive.setTokenRenewer([auth] { return auth->renewAccessToken(); });
-            // The program's exit (or the engine's end) must not wait for a transfer to finish:
-            // the job's cancellation also ends the request in flight.
+        [slot = _slot, run, restore, renew = auth->renewal(),
+         token = auth->accessToken()](const platform::CancelToken& cancel) mutable {
+            // The program's exit (or the engine's end) must not wait for a transfer or a
+            // token renewal to finish: the job's cancellation also ends the request in flight.
             auto request = std::make_shared<platform::HttpCancelToken>();
             cancel.onCancel([request] { request->cancel(); });
+            // Each run has its own client with the token of this moment; Drive's refusal
+            // of an expired token renews it once through the sign-in's state, which this
+            // worker shares, so the sign-in object may end before the worker does.
+            DriveManager drive(token);
+            drive.setTokenRenewer([renew, request] { return renew(request); });
             drive.setCancelToken(request);
             run.drive = &drive;
             run.post = [slot](const SyncProgressMessage& m) { slot->post(m); };
