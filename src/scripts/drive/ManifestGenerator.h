@@ -18,7 +18,13 @@ struct ManifestEntry {
     QString sha256;
     QString path;
     qint64 size = 0;
-    bool operator==(const ManifestEntry&) const = default;
+    // In a manifest made here: the path's bytes as the listing found them, by which the
+    // backup reads the file (not written to the manifest's text).
+    QByteArray nativePath = {};
+    bool operator==(const ManifestEntry& other) const
+    {
+        return sha256 == other.sha256 && path == other.path && size == other.size;
+    }
 };
 
 // The record of one backup: every file of the storage folder with its digest.
@@ -53,7 +59,8 @@ public:
     // FileListUtil::ListingError when the folder cannot be walked and platform::IoError
     // when a listed file cannot be read.
     static BackupManifest generateSync(const QString& storageFolder = {});
-    // The manifest of the given entries, hashed in order.
+    // The manifest of the given entries, hashed in order; an entry whose path is not
+    // valid text is left out and named in "unnamed".
     static BackupManifest fromEntries(const std::vector<FileListUtil::Entry>& entries);
 
     explicit ManifestGenerator(Callback callback, const QString& storageFolder = {});
@@ -61,6 +68,8 @@ public:
 
     // The lower-case hex SHA-256 of a file's bytes, and how many were read.
     static QString hashFile(const QString& path, qint64* bytesRead = nullptr);
+    // The same for a file named by the bytes of its path.
+    static QString hashNativeFile(const QByteArray& nativePath, qint64* bytesRead = nullptr);
 
 private:
     Callback _callback;

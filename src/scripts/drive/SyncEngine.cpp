@@ -15,6 +15,7 @@
 #include "scripts/services/CheckKill.h"
 #include "scripts/services/GoogleAuth.h"
 #include "scripts/utils/AlertManager.h"
+#include "scripts/utils/FileListUtil.h"
 #include "scripts/utils/FileUtil.h"
 #include "scripts/utils/NotificationManager.h"
 #include "views/core/notification/NotificationEvent.h"
@@ -513,13 +514,29 @@ void SyncEngine::backupSync(const Run& run)
     }
 
     // What the rules allow and has changed, and whether anything has gone since.
-    std::vector<std::pair<QString, QString>> queue; // local path, Drive path
+    struct Queued {
+        QString path;
+        QByteArray nativePath; // read by the bytes the listing found
+        QString drivePath;
+    };
+    std::vector<Queued> queue;
     for (const ManifestEntry& entry : diffForBackup(local, remote)) {
         const std::optional<QString> relative = relativePath(entry.path, run.storageFolder);
         if (!relative || isExcluded(*relative))
             continue;
-        queue.emplace_back(entry.path, REMOTE_FOLDER + QLatin1Char('/') + *relative);
+        queue.push_back({entry.path,
+                         entry.nativePath.isEmpty() ? FileListUtil::nativePathOf(entry.path) : entry.nativePath,
+                         REMOTE_FOLDER + QLatin1Char('/') + *relative});
     }
+    // Files whose name no manifest can carry are counted as not uploaded at every run,
+    // so that the user learns of them.
+    const int unnamed = int(local.unnamed.size());
+    const auto notUploaded = [&](int failed, int total) {
+        QString text = UPLOAD_FAILED + QStringLiteral("%1 of %2 files were not uploaded").arg(failed).arg(total);
+        if (unnamed > 0)
+            text += QStringLiteral(" (%1 with a name that is not valid UTF-8)").arg(unnamed);
+        return message(SyncProgressType::FAILED, text);
+    };
     bool anythingGone = false;
     if (remote) {
         QSet<QString> localPaths;
@@ -536,7 +553,8 @@ void SyncEngine::backupSync(const Run& run)
         }
     }
     if (queue.empty() && !anythingGone) {
-        run.post(message(SyncProgressType::COMPLETED, QStringLiteral("Nothing to upload")));
+        run.post(unnamed > 0 ? notUploaded(unnamed, unnamed)
+                             : message(SyncProgressType::COMPLETED, QStringLiteral("Nothing to upload")));
         return;
     }
 
@@ -567,14 +585,14 @@ void SyncEngine::backupSync(const Run& run)
     for (int i = 0; i < int(queue.size()); ++i) {
         if (cancelled())
             return;
-        const auto& [path, drivePath] = queue[size_t(i)];
+        const auto& [path, nativePath, drivePath] = queue[size_t(i)];
         const QString name = drivePath.mid(drivePath.lastIndexOf(QLatin1Char('/')) + 1);
         run.post(fileMessage(QStringLiteral("Upload in progress: "), i + 1, total, name));
         // Read just before its upload: memory follows the largest file.
         QByteArray content;
         bool readable = true;
         try {
-            content = platform::readFile(path);
+            content = FileListUtil::readFile(nativePath);
         } catch (const platform::IoError& e) {
             platform::trace(QStringLiteral("Failed: ") + name + QStringLiteral(" - ") + e.message());
             readable = false;
@@ -621,7 +639,7 @@ void SyncEngine::backupSync(const Run& run)
         drive.uploadFileToPathSafeSync(MANIFEST_PATH_REMOTE, QStringLiteral("application/json"), manifestText);
     if (!reply && isAuthorizationFailure(drive))
         return fail(failureText(drive));
-    int failed = int(failedPaths.size());
+    int failed = int(failedPaths.size()) + unnamed;
     if (accept(reply, MANIFEST_PATH_LOCAL))
         ++succeeded;
     else
@@ -636,8 +654,7 @@ void SyncEngine::backupSync(const Run& run)
     }
     platform::trace(QStringLiteral("Upload complete! Success: %1, Failed: %2").arg(succeeded).arg(failed));
     if (failed > 0)
-        run.post(message(SyncProgressType::FAILED,
-                         UPLOAD_FAILED + QStringLiteral("%1 of %2 files were not uploaded").arg(failed).arg(total)));
+        run.post(notUploaded(failed, total + unnamed));
     else
         run.post(message(SyncProgressType::COMPLETED, QStringLiteral("Sync completes")));
 }
