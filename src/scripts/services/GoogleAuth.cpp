@@ -137,7 +137,7 @@ void GoogleAuth::startAuth(Completion onComplete)
     if (client) {
         attempt->client = *client;
         const int port = platform::Settings::intValue(PORT_SETTING, DEFAULT_PORT);
-        if (port < 0 || port > 65535 || !attempt->listener.listen(quint16(port)))
+        if (port < 0 || port > 65535 || !attempt->listener.listen(quint16(port), GoogleAuthListener::BACKLOG))
             error = QStringLiteral("The sign-in listener cannot start: ") +
                     (port < 0 || port > 65535 ? QStringLiteral("no such port %1").arg(port)
                                               : attempt->listener.errorString());
