@@ -159,8 +159,13 @@ TEST(GoogleAuthListener, SilentAndSlowConnectionsDoNotHoldTheCallbackOff)
             ADD_FAILURE() << "connection " << i << ": " << e.message().toStdString();
         }
     }
-    auto halfway = platform::TcpSocket::connectTo("127.0.0.1", port, 5000, nullptr);
-    halfway->writeAll(QByteArray("GET /callback?state="), 3000);
+    std::unique_ptr<platform::TcpSocket> halfway;
+    try {
+        halfway = platform::TcpSocket::connectTo("127.0.0.1", port, 5000, nullptr);
+        halfway->writeAll(QByteArray("GET /callback?state="), 3000);
+    } catch (const platform::TcpSocket::Error& e) {
+        ADD_FAILURE() << "the connection that stops halfway: " << e.message().toStdString();
+    }
 
     const Reply good = ask(port, callback("state=" + kState + "&code=" + kCode));
     // Ends the serving of a listener that is still stuck on one connection.
