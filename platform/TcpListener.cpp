@@ -90,6 +90,42 @@ std::unique_ptr<TcpSocket> TcpListener::accept(const HttpCancelToken* cancel)
     }
 }
 
+int TcpListener::descriptor() const
+{
+    std::lock_guard lock(_mutex);
+    return _fd;
+}
+
+int TcpListener::closeDescriptor() const
+{
+    return _closed->waitDescriptor();
+}
+
+std::unique_ptr<TcpSocket> TcpListener::tryAccept(const HttpCancelToken* cancel, bool* failed)
+{
+    *failed = false;
+    int fd;
+    {
+        std::lock_guard lock(_mutex);
+        if (_fd < 0 || _closed->cancelled())
+            return nullptr;
+        fd = _fd;
+    }
+    for (;;) {
+        const int client = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (client >= 0)
+            return std::make_unique<TcpSocket>(client, cancel);
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK || _closed->cancelled())
+            return nullptr;
+        std::lock_guard lock(_mutex);
+        _error = QString::fromLocal8Bit(std::strerror(errno));
+        *failed = true;
+        return nullptr;
+    }
+}
+
 void TcpListener::close()
 {
     std::lock_guard lock(_mutex);

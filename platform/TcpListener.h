@@ -33,6 +33,15 @@ public:
     // cancel they also end as soon as it is cancelled (it must outlive the connection).
     std::unique_ptr<TcpSocket> accept(const HttpCancelToken* cancel = nullptr);
 
+    // For a caller that waits on several connections at once. The listening descriptor,
+    // readable when a connection waits (-1 before listen()), and one that becomes readable
+    // when close() runs; both stay valid until destruction.
+    int descriptor() const;
+    int closeDescriptor() const;
+    // The next waiting connection without blocking: null when none waits or after close();
+    // null with failed set (and errorString()) on an accept failure.
+    std::unique_ptr<TcpSocket> tryAccept(const HttpCancelToken* cancel, bool* failed);
+
     // Stops listening, from any thread; a blocked accept() returns null. Idempotent.
     void close();
 

@@ -4,6 +4,7 @@
 #include "platform/FileIO.h"
 #include "platform/JsonWriter.h"
 #include "platform/Storage.h"
+#include "platform/Trace.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -46,15 +47,23 @@ QByteArray BackupManifest::toJson() const
     writer.value(schema);
     writer.key("generatedAt");
     writer.value(generatedAt);
+    if (!storageFolder.isEmpty()) {
+        writer.key("storageFolder");
+        writer.value(QStringView(storageFolder));
+    }
     writer.endObject();
     return writer.take();
 }
 
 QString ManifestGenerator::hashFile(const QString& path, qint64* bytesRead)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw platform::IoError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    return hashNativeFile(FileListUtil::nativePathOf(path), bytesRead);
+}
+
+QString ManifestGenerator::hashNativeFile(const QByteArray& nativePath, qint64* bytesRead)
+{
+    QFile file;
+    FileListUtil::openForReading(file, nativePath);
     platform::Sha256 hash;
     // Hashed in pieces: memory stays flat whatever the file's size.
     QByteArray buffer(1 << 20, Qt::Uninitialized);
@@ -62,7 +71,8 @@ QString ManifestGenerator::hashFile(const QString& path, qint64* bytesRead)
     for (;;) {
         const qint64 n = file.read(buffer.data(), buffer.size());
         if (n < 0)
-            throw platform::IoError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+            throw platform::IoError(
+                QStringLiteral("Cannot read %1: %2").arg(QFile::decodeName(nativePath), file.errorString()));
         if (n == 0)
             break;
         hash.update(buffer.constData(), n);
@@ -78,9 +88,15 @@ BackupManifest ManifestGenerator::fromEntries(const std::vector<FileListUtil::En
     BackupManifest manifest;
     manifest.files.reserve(entries.size());
     for (const FileListUtil::Entry& entry : entries) {
+        if (!entry.hasTextPath()) {
+            platform::trace(QStringLiteral("Not backed up, its name is not valid UTF-8: ") + entry.path);
+            manifest.unnamed << entry.path;
+            continue;
+        }
         ManifestEntry item;
         item.path = entry.path;
-        item.sha256 = hashFile(entry.path, &item.size);
+        item.nativePath = entry.native();
+        item.sha256 = hashNativeFile(item.nativePath, &item.size);
         manifest.files.push_back(std::move(item));
     }
     manifest.generatedAt = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
@@ -89,18 +105,23 @@ BackupManifest ManifestGenerator::fromEntries(const std::vector<FileListUtil::En
 
 BackupManifest ManifestGenerator::generateSync(const QString& storageFolder)
 {
-    return fromEntries(FileListUtil::getFilesWithSizesSync(storageRoot(storageFolder)));
+    const QString root = storageRoot(storageFolder);
+    BackupManifest manifest = fromEntries(FileListUtil::getFilesWithSizesSync(root));
+    manifest.storageFolder = root;
+    return manifest;
 }
 
-ManifestGenerator::ManifestGenerator(Callback callback, const QString& storageFolder) : _callback(std::move(callback))
+ManifestGenerator::ManifestGenerator(Callback callback, const QString& storageFolder)
+    : _callback(std::move(callback)), _storageFolder(storageRoot(storageFolder))
 {
-    FileListUtil::getFilesWithSizes(storageRoot(storageFolder),
+    FileListUtil::getFilesWithSizes(_storageFolder,
                                     [this](const FileListUtil::Entries& entries) { onFilesListLoaded(entries); });
 }
 
 void ManifestGenerator::onFilesListLoaded(const std::vector<FileListUtil::Entry>& entries)
 {
-    const BackupManifest manifest = fromEntries(entries);
+    BackupManifest manifest = fromEntries(entries);
+    manifest.storageFolder = _storageFolder;
     if (_callback)
         _callback(manifest);
     _callback = nullptr;

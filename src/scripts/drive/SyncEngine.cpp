@@ -15,6 +15,7 @@
 #include "scripts/services/CheckKill.h"
 #include "scripts/services/GoogleAuth.h"
 #include "scripts/utils/AlertManager.h"
+#include "scripts/utils/FileListUtil.h"
 #include "scripts/utils/FileUtil.h"
 #include "scripts/utils/NotificationManager.h"
 #include "views/core/notification/NotificationEvent.h"
@@ -211,25 +212,29 @@ bool SyncEngine::startRun(bool restore)
     _isRestore = restore;
     _slot = std::make_shared<Slot>();
     if (restore) {
-        // From here the restored collection file must not be overwritten by the one in
-        // memory; the path rewrite that ends the restore releases the hold.
+        // From here the restored collection and alerts files must not be overwritten by
+        // what is in memory; the path rewrite that ends the restore releases both holds.
         DataManager* store = _options.dataManager ? _options.dataManager : DataManager::getInstance();
         store->holdSaves();
+        AlertManager* alerts = _options.alertManager ? _options.alertManager : AlertManager::getInstance();
+        alerts->holdSaves();
     }
 
     Run run;
     run.storageFolder = _storageFolder;
     run.pauses = _options.pauses;
     _worker = platform::startInBackground(
-        [slot = _slot, run, restore, auth, token = auth->accessToken()](const platform::CancelToken& cancel) mutable {
-            // Each run has its own client with the token of this moment; Drive's refusal
-            // of an expired token renews it once through the sign-in.
-            DriveManager drive(token);
-            drive.setTokenRenewer([auth] { return auth->renewAccessToken(); });
-            // The program's exit (or the engine's end) must not wait for a transfer to finish:
-            // the job's cancellation also ends the request in flight.
+        [slot = _slot, run, restore, renew = auth->renewal(),
+         token = auth->accessToken()](const platform::CancelToken& cancel) mutable {
+            // The program's exit (or the engine's end) must not wait for a transfer or a
+            // token renewal to finish: the job's cancellation also ends the request in flight.
             auto request = std::make_shared<platform::HttpCancelToken>();
             cancel.onCancel([request] { request->cancel(); });
+            // Each run has its own client with the token of this moment; Drive's refusal
+            // of an expired token renews it once through the sign-in's state, which this
+            // worker shares, so the sign-in object may end before the worker does.
+            DriveManager drive(token);
+            drive.setTokenRenewer([renew, request] { return renew(request); });
             drive.setCancelToken(request);
             run.drive = &drive;
             run.post = [slot](const SyncProgressMessage& m) { slot->post(m); };
@@ -378,17 +383,33 @@ bool SyncEngine::isExcluded(const QString& relative)
 }
 
 std::optional<SyncEngine::RestoreTarget> SyncEngine::mapRestorePath(const QString& manifestPath,
-                                                                    const QString& storageFolder)
+                                                                    const QString& storageFolder,
+                                                                    const QString& backedUpFrom)
 {
     // A path made here (Linux) keeps backslashes as characters of its names; one made on
     // Windows is split at both separators.
-    const QStringList segments = manifestPath.startsWith(QLatin1Char('/'))
-                                     ? manifestPath.split(QLatin1Char('/'))
-                                     : manifestPath.split(QRegularExpression(QStringLiteral("[\\\\/]")));
-    const qsizetype anchor = segments.lastIndexOf(REMOTE_FOLDER);
-    if (anchor < 0 || anchor + 1 >= segments.size())
-        return std::nullopt;
-    const QStringList tail = segments.mid(anchor + 1);
+    const auto split = [](const QString& path) {
+        return path.startsWith(QLatin1Char('/')) ? path.split(QLatin1Char('/'))
+                                                 : path.split(QRegularExpression(QStringLiteral("[\\\\/]")));
+    };
+    QStringList tail;
+    if (!backedUpFrom.isEmpty()) {
+        // The manifest names the folder it was made in: each path is that folder, a
+        // separator and the part that matters, whatever the folders are called.
+        QStringList root = split(backedUpFrom);
+        while (root.size() > 1 && root.last().isEmpty())
+            root.removeLast();
+        const QStringList segments = split(manifestPath);
+        if (segments.size() <= root.size() || segments.mid(0, root.size()) != root)
+            return std::nullopt;
+        tail = segments.mid(root.size());
+    } else {
+        const QStringList segments = split(manifestPath);
+        const qsizetype anchor = segments.lastIndexOf(REMOTE_FOLDER);
+        if (anchor < 0 || anchor + 1 >= segments.size())
+            return std::nullopt;
+        tail = segments.mid(anchor + 1);
+    }
     for (const QString& part : tail) {
         if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..") ||
             part.contains(QChar(u'\0')))
@@ -493,13 +514,29 @@ void SyncEngine::backupSync(const Run& run)
     }
 
     // What the rules allow and has changed, and whether anything has gone since.
-    std::vector<std::pair<QString, QString>> queue; // local path, Drive path
+    struct Queued {
+        QString path;
+        QByteArray nativePath; // read by the bytes the listing found
+        QString drivePath;
+    };
+    std::vector<Queued> queue;
     for (const ManifestEntry& entry : diffForBackup(local, remote)) {
         const std::optional<QString> relative = relativePath(entry.path, run.storageFolder);
         if (!relative || isExcluded(*relative))
             continue;
-        queue.emplace_back(entry.path, REMOTE_FOLDER + QLatin1Char('/') + *relative);
+        queue.push_back({entry.path,
+                         entry.nativePath.isEmpty() ? FileListUtil::nativePathOf(entry.path) : entry.nativePath,
+                         REMOTE_FOLDER + QLatin1Char('/') + *relative});
     }
+    // Files whose name no manifest can carry are counted as not uploaded at every run,
+    // so that the user learns of them.
+    const int unnamed = int(local.unnamed.size());
+    const auto notUploaded = [&](int failed, int total) {
+        QString text = UPLOAD_FAILED + QStringLiteral("%1 of %2 files were not uploaded").arg(failed).arg(total);
+        if (unnamed > 0)
+            text += QStringLiteral(" (%1 with a name that is not valid UTF-8)").arg(unnamed);
+        return message(SyncProgressType::FAILED, text);
+    };
     bool anythingGone = false;
     if (remote) {
         QSet<QString> localPaths;
@@ -516,7 +553,8 @@ void SyncEngine::backupSync(const Run& run)
         }
     }
     if (queue.empty() && !anythingGone) {
-        run.post(message(SyncProgressType::COMPLETED, QStringLiteral("Nothing to upload")));
+        run.post(unnamed > 0 ? notUploaded(unnamed, unnamed)
+                             : message(SyncProgressType::COMPLETED, QStringLiteral("Nothing to upload")));
         return;
     }
 
@@ -547,14 +585,14 @@ void SyncEngine::backupSync(const Run& run)
     for (int i = 0; i < int(queue.size()); ++i) {
         if (cancelled())
             return;
-        const auto& [path, drivePath] = queue[size_t(i)];
+        const auto& [path, nativePath, drivePath] = queue[size_t(i)];
         const QString name = drivePath.mid(drivePath.lastIndexOf(QLatin1Char('/')) + 1);
         run.post(fileMessage(QStringLiteral("Upload in progress: "), i + 1, total, name));
         // Read just before its upload: memory follows the largest file.
         QByteArray content;
         bool readable = true;
         try {
-            content = platform::readFile(path);
+            content = FileListUtil::readFile(nativePath);
         } catch (const platform::IoError& e) {
             platform::trace(QStringLiteral("Failed: ") + name + QStringLiteral(" - ") + e.message());
             readable = false;
@@ -601,7 +639,7 @@ void SyncEngine::backupSync(const Run& run)
         drive.uploadFileToPathSafeSync(MANIFEST_PATH_REMOTE, QStringLiteral("application/json"), manifestText);
     if (!reply && isAuthorizationFailure(drive))
         return fail(failureText(drive));
-    int failed = int(failedPaths.size());
+    int failed = int(failedPaths.size()) + unnamed;
     if (accept(reply, MANIFEST_PATH_LOCAL))
         ++succeeded;
     else
@@ -616,8 +654,7 @@ void SyncEngine::backupSync(const Run& run)
     }
     platform::trace(QStringLiteral("Upload complete! Success: %1, Failed: %2").arg(succeeded).arg(failed));
     if (failed > 0)
-        run.post(message(SyncProgressType::FAILED,
-                         UPLOAD_FAILED + QStringLiteral("%1 of %2 files were not uploaded").arg(failed).arg(total)));
+        run.post(notUploaded(failed, total + unnamed));
     else
         run.post(message(SyncProgressType::COMPLETED, QStringLiteral("Sync completes")));
 }
@@ -655,6 +692,10 @@ void SyncEngine::restoreSync(const Run& run)
     }
 
     const platform::JsonValue& files = manifest["files"];
+    // Manifests made by older versions do not name their folder.
+    const QString backedUpFrom = manifest.contains("storageFolder") && manifest["storageFolder"].is_string()
+                                     ? platform::toQString(manifest["storageFolder"])
+                                     : QString();
     const int total = int(files.size());
     int failed = 0;
     for (int i = 0; i < total; ++i) {
@@ -667,7 +708,8 @@ void SyncEngine::restoreSync(const Run& run)
         const QString path = hasPath ? platform::toQString(entry["path"]) : QString();
         run.post(fileMessage(QStringLiteral("Download in progress: "), i + 1, total, path));
 
-        const std::optional<RestoreTarget> target = hasPath ? mapRestorePath(path, run.storageFolder) : std::nullopt;
+        const std::optional<RestoreTarget> target =
+            hasPath ? mapRestorePath(path, run.storageFolder, backedUpFrom) : std::nullopt;
         if (!target) {
             platform::trace(QStringLiteral("Refused: a manifest entry that does not map into the storage folder"));
             ++failed;

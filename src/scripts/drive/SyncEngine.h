@@ -36,9 +36,9 @@ class GoogleAuth;
 // reads the Drive manifest, downloads every file it lists into the same relative place
 // of this machine's storage folder (atomically, never outside it), and then has the
 // collection store rewrite the picture paths, after which the collection and the
-// reminders are reloaded and the view offers to refresh. The store holds its saves from
-// the start of a restore until that rewrite, so the collection in memory never overwrites
-// the restored file.
+// reminders are reloaded and the view offers to refresh. The collection store and the
+// reminder store hold their saves from the start of a restore until that rewrite, so
+// what is in memory never overwrites a restored file.
 //
 // Each run talks to Drive through a new DriveManager holding GoogleAuth's current access
 // token, renewed through GoogleAuth when Drive refuses it.
@@ -119,14 +119,17 @@ public:
     // or the name "index.json".
     static bool isExcluded(const QString& relative);
     // Where a manifest entry's path comes from on Drive and goes on this machine: the
-    // parts after the last one equal to "Tesmora". Null when refused (no such part, an
-    // empty, "." or ".." part, or a target not inside the storage folder).
+    // parts below backedUpFrom (the storage folder the manifest was made in) when the
+    // manifest names it, else the parts after the last one equal to "Tesmora" (older
+    // manifests). Null when refused (not below that folder, no such part, an empty, "."
+    // or ".." part, or a target not inside the storage folder).
     struct RestoreTarget {
         QString drivePath;
         QString localPath;
         QString relative;
     };
-    static std::optional<RestoreTarget> mapRestorePath(const QString& manifestPath, const QString& storageFolder);
+    static std::optional<RestoreTarget> mapRestorePath(const QString& manifestPath, const QString& storageFolder,
+                                                       const QString& backedUpFrom = {});
 
     // One run of the worker: posts its messages through post (the last one final), asks
     // cancelled() before each file.

@@ -5,8 +5,6 @@
 #include "platform/FileIO.h"
 #include "platform/Trace.h"
 
-#include <stdexcept>
-
 namespace tesmora {
 namespace {
 
@@ -28,9 +26,8 @@ AppManager* AppManager::getInstance()
 
 AppManager::AppManager()
 {
-    if (theAppManager)
-        throw std::logic_error("New Instances Not Possible.");
-    theAppManager = this;
+    if (!theAppManager)
+        theAppManager = this;
 }
 
 AppManager::~AppManager()

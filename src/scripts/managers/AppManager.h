@@ -23,8 +23,8 @@ public:
     // process ends.
     static AppManager* getInstance();
 
-    // Only getInstance constructs; a second construction throws std::logic_error
-    // ("New Instances Not Possible.").
+    // Becomes the instance when none is recorded yet; a later construction leaves the
+    // first recorded (tests make their own).
     AppManager();
     ~AppManager() override;
 

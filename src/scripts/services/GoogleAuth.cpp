@@ -137,7 +137,7 @@ void GoogleAuth::startAuth(Completion onComplete)
     if (client) {
         attempt->client = *client;
         const int port = platform::Settings::intValue(PORT_SETTING, DEFAULT_PORT);
-        if (port < 0 || port > 65535 || !attempt->listener.listen(quint16(port)))
+        if (port < 0 || port > 65535 || !attempt->listener.listen(quint16(port), GoogleAuthListener::BACKLOG))
             error = QStringLiteral("The sign-in listener cannot start: ") +
                     (port < 0 || port > 65535 ? QStringLiteral("no such port %1").arg(port)
                                               : attempt->listener.errorString());
@@ -299,12 +299,14 @@ void GoogleAuth::loadSaved(Completion onComplete)
         onComplete(access);
 }
 
-QString GoogleAuth::renewAccessToken()
+namespace {
+
+QString renewWith(GoogleAuthSession& session, const std::shared_ptr<platform::HttpCancelToken>& cancel)
 {
     QString refresh;
     {
-        std::lock_guard lock(_session->mutex);
-        refresh = _session->refreshToken;
+        std::lock_guard lock(session.mutex);
+        refresh = session.refreshToken;
     }
     try {
         if (refresh.isEmpty())
@@ -313,11 +315,25 @@ QString GoogleAuth::renewAccessToken()
         const std::optional<GoogleClient> client = GoogleClient::fromSettings(&error);
         if (!client)
             throw GoogleAuthFailure(QStringLiteral("Refresh token error: ") + error);
-        return _session->refreshAccessToken(*client, refresh, nullptr);
+        return session.refreshAccessToken(*client, refresh, cancel);
     } catch (const GoogleAuthFailure& failure) {
         platform::trace(failure.reason());
         return {};
     }
+}
+
+} // namespace
+
+QString GoogleAuth::renewAccessToken(const std::shared_ptr<platform::HttpCancelToken>& cancel)
+{
+    return renewWith(*_session, cancel);
+}
+
+GoogleAuth::Renewal GoogleAuth::renewal() const
+{
+    return [session = _session](const std::shared_ptr<platform::HttpCancelToken>& cancel) {
+        return renewWith(*session, cancel);
+    };
 }
 
 void GoogleAuth::clearSavedAuth()

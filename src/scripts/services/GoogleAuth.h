@@ -102,9 +102,13 @@ public:
     // isAuthenticated() is false afterwards.
     void clearSavedAuth();
     // Any thread, blocking. Trades the refresh token held for a new access token, keeps it
-    // and returns it; null on any failure (traced). No event, no file, no completion. For
-    // Drive, whose requests renew the token once when it expired.
-    QString renewAccessToken();
+    // and returns it; null on any failure (traced) and when cancel is cut. No event, no
+    // file, no completion. For Drive, whose requests renew the token once when it expired.
+    QString renewAccessToken(const std::shared_ptr<platform::HttpCancelToken>& cancel = nullptr);
+    // renewAccessToken for a worker that may outlive this object: it holds the sign-in
+    // state, not the object, so the program's exit can delete the object under it.
+    using Renewal = std::function<QString(const std::shared_ptr<platform::HttpCancelToken>& cancel)>;
+    Renewal renewal() const;
 
     // The token file: written from the record held, with mode 0600 (throws
     // platform::IoError; writes nothing without a machine id or a refresh token).

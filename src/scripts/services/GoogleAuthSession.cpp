@@ -211,8 +211,11 @@ QString GoogleAuthSession::loadRefreshToken()
     std::lock_guard lock(mutex);
     if (stored.record)
         userOAuthInfo = std::move(stored.record);
-    refreshToken = stored.refreshToken;
-    return refreshToken.isEmpty() ? QString() : refreshToken;
+    // A sign-in that could not be saved (no machine id, a failed write) still holds its
+    // refresh token for the run: a file without one must not take it away.
+    if (!stored.refreshToken.isEmpty())
+        refreshToken = stored.refreshToken;
+    return stored.refreshToken.isEmpty() ? QString() : stored.refreshToken;
 }
 
 GoogleAuthSession::Stored GoogleAuthSession::readTokenFile() const

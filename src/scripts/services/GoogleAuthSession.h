@@ -79,7 +79,8 @@ public:
     // saveRefreshTokens() with a failure as GoogleAuthFailure.
     void persist();
     // The saved refresh token, decrypted, and the file's record kept; null when none can
-    // be read (the record is kept when only the decryption failed).
+    // be read (the record is kept when only the decryption failed). A refresh token held
+    // in memory is replaced only by one read from the file, never cleared.
     QString loadRefreshToken();
 
 private:

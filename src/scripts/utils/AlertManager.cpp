@@ -96,8 +96,15 @@ AlertManager::AlertManager(DataManager* dataManager, const QString& storageFolde
         theAlertManager = this;
 }
 
+AlertManager::~AlertManager()
+{
+    if (theAlertManager == this)
+        theAlertManager = nullptr;
+}
+
 const platform::JsonValue& AlertManager::loadAlerts()
 {
+    _savesHeld = false;
     _writeBlocked.clear();
     _parsedDates.clear();
     if (!QFileInfo::exists(_storagePath)) {
@@ -235,6 +242,10 @@ void AlertManager::showAlerts()
 
 void AlertManager::writeToFile()
 {
+    if (_savesHeld) {
+        platform::trace(QStringLiteral("Alerts not written while a restore replaces the file"));
+        return;
+    }
     if (!_writeBlocked.isEmpty()) {
         platform::trace(QStringLiteral("Error writing alerts to file: ") + _writeBlocked);
         return;

@@ -43,10 +43,20 @@ public:
     // of storageFolder (default: the program's storage folder). It becomes the instance
     // only when none exists yet; tests and tools make their own.
     explicit AlertManager(DataManager* dataManager = nullptr, const QString& storageFolder = {});
+    // Stops being the instance; the next getInstance makes the program's own.
+    ~AlertManager();
+    AlertManager(const AlertManager&) = delete;
+    AlertManager& operator=(const AlertManager&) = delete;
 
     // Replaces the list with the file's records; a missing file is created as "[]".
-    // May be called again at any time.
+    // May be called again at any time. Ends a hold (holdSaves): the file is the truth
+    // again.
     const platform::JsonValue& loadAlerts();
+    // A restore is about to replace the alerts file: from now on changes stay in memory
+    // and nothing is written, so that a reminder saved meanwhile never overwrites the
+    // restored file. The load that follows the restore's path rewrite ends the hold.
+    void holdSaves() { _savesHeld = true; }
+    bool savesHeld() const { return _savesHeld; }
     // Adds or replaces (in place, same id exactly) the reminder of id; writes the file.
     void saveAlert(const QString& date, const QString& id);
     // Replaces each stored record whose id equals a given record's, or appends the
@@ -83,6 +93,7 @@ private:
     platform::JsonValue _alerts = platform::JsonValue::array();
     DataManager* _dataManager;
     QString _writeBlocked;
+    bool _savesHeld = false;
     // Date text -> when it falls due (none when it is not valid date text).
     mutable std::unordered_map<std::string, std::optional<qint64>> _parsedDates;
 };

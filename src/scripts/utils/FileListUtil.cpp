@@ -1,12 +1,17 @@
 #include "scripts/utils/FileListUtil.h"
 
+#include "platform/FileIO.h"
 #include "platform/Trace.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace tesmora {
 
@@ -64,7 +69,9 @@ FileListUtil::Entries FileListUtil::getFilesWithSizesSync(const QString& folder)
                 const std::uintmax_t size = it->file_size(error);
                 if (error)
                     break;
-                entries.push_back({fromNative(it->path()), qint64(size)});
+                const std::string& native = it->path().native();
+                entries.push_back(
+                    {fromNative(it->path()), qint64(size), QByteArray(native.data(), qsizetype(native.size()))});
             }
         }
         it.increment(error);
@@ -76,6 +83,42 @@ FileListUtil::Entries FileListUtil::getFilesWithSizesSync(const QString& folder)
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.path < b.path; });
     return entries;
+}
+
+QByteArray FileListUtil::Entry::native() const
+{
+    return nativePath.isEmpty() ? nativePathOf(path) : nativePath;
+}
+
+QByteArray FileListUtil::nativePathOf(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+void FileListUtil::openForReading(QFile& file, const QByteArray& nativePath)
+{
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        throw platform::IoError(QStringLiteral("Cannot read %1: %2")
+                                    .arg(QFile::decodeName(nativePath), QString::fromLocal8Bit(std::strerror(error))));
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw platform::IoError(
+            QStringLiteral("Cannot read %1: %2").arg(QFile::decodeName(nativePath), file.errorString()));
+    }
+}
+
+QByteArray FileListUtil::readFile(const QByteArray& nativePath)
+{
+    QFile file;
+    openForReading(file, nativePath);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw platform::IoError(
+            QStringLiteral("Cannot read %1: %2").arg(QFile::decodeName(nativePath), file.errorString()));
+    return bytes;
 }
 
 QString FileListUtil::executeCommandSync(const QString& folder)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <stdexcept>
 #include <vector>
+
+class QFile;
 
 namespace tesmora {
 
@@ -14,9 +17,19 @@ namespace tesmora {
 class FileListUtil {
 public:
     struct Entry {
-        QString path; // absolute native path
+        QString path; // absolute native path, as text
         qint64 size = 0;
-        bool operator==(const Entry&) const = default;
+        // The path's bytes as the walk found them (empty for entries read from text): the
+        // file is opened by these, never by the text decoded and encoded again.
+        QByteArray nativePath = {};
+
+        // The bytes to open the file by.
+        QByteArray native() const;
+        // Whether the text names the file exactly: false for a name that is not valid
+        // UTF-8, which no text (a manifest, a Drive name) can carry.
+        bool hasTextPath() const { return native() == nativePathOf(path); }
+        // The same file: the text path and size (the bytes are how to reach it).
+        bool operator==(const Entry& other) const { return path == other.path && size == other.size; }
     };
     using Entries = std::vector<Entry>;
 
@@ -39,6 +52,14 @@ public:
     static Entries getFilesWithSizesSync(const QString& folder);
     // Calls back with the entries, or none when the walk fails (traced).
     static void getFilesWithSizes(const QString& folder, const std::function<void(const Entries&)>& callback);
+
+    // The bytes of a text path, as the system takes it.
+    static QByteArray nativePathOf(const QString& path);
+    // Opens a file for reading by the bytes of its path; throws platform::IoError whose
+    // text names the path.
+    static void openForReading(QFile& file, const QByteArray& nativePath);
+    // The whole content of a file named by the bytes of its path; throws platform::IoError.
+    static QByteArray readFile(const QByteArray& nativePath);
 };
 
 } // namespace tesmora

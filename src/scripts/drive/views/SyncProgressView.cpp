@@ -118,6 +118,10 @@ void SyncProgressView::update()
             progressBar->set_maximum(*_syncProgress->total);
             progressBar->set_value(_syncProgress->current.value_or(0));
         }
+        // The poll reads only the newest message, so the last file's may never arrive:
+        // a run that completed shows a full bar, not the count it was read at.
+        if (_syncProgress->phaseType == SyncProgressType::COMPLETED && progressBar->visible())
+            progressBar->set_value(progressBar->maximum());
     }
     kit::LayoutGroup::update();
 }
@@ -127,6 +131,9 @@ void SyncProgressView::showReload()
     if (!btnReload || !_syncProgress || _syncProgress->phaseType != SyncProgressType::COMPLETED)
         return;
     showInLayout(btnReload, true);
+    // The column grows by the button; the view, which sized the column at its last
+    // layout, measures again so that its box (and the toasts stacked on it) follow.
+    setInvalid(kit::InvalidationFlag::LAYOUT);
 }
 
 void SyncProgressView::onReloadKesto(kit::Event&)

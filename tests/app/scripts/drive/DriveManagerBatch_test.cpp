@@ -10,7 +10,7 @@ using Entries = std::vector<DriveManager::BatchEntry>;
 
 namespace {
 
-const QByteArray CRLF = "\r\n";
+const QByteArray BATCH_CRLF = "\r\n";
 
 class DriveBatch : public DriveTest {
 protected:
@@ -90,12 +90,12 @@ TEST_F(DriveBatch, CreationBatchBodyAndAnswer)
     QByteArray expected;
     int i = 0;
     for (const QByteArray& name : {QByteArray("One"), QByteArray("Tw'o")}) {
-        expected += "--" + boundary + CRLF + "Content-Type: application/http" + CRLF + "Content-ID: <item" +
-                    QByteArray::number(i++) + ">" + CRLF + CRLF + "POST /drive/v3/files" + CRLF +
-                    "Content-Type: application/json" + CRLF + CRLF + "{\"name\":\"" + name +
-                    "\",\"mimeType\":\"application/vnd.google-apps.folder\"}" + CRLF;
+        expected += "--" + boundary + BATCH_CRLF + "Content-Type: application/http" + BATCH_CRLF + "Content-ID: <item" +
+                    QByteArray::number(i++) + ">" + BATCH_CRLF + BATCH_CRLF + "POST /drive/v3/files" + BATCH_CRLF +
+                    "Content-Type: application/json" + BATCH_CRLF + BATCH_CRLF + "{\"name\":\"" + name +
+                    "\",\"mimeType\":\"application/vnd.google-apps.folder\"}" + BATCH_CRLF;
     }
-    expected += CRLF + "--" + boundary + "--";
+    expected += BATCH_CRLF + "--" + boundary + "--";
     EXPECT_EQ(r.body, expected);
     EXPECT_EQ(r.headerValues("Content-Length"), QList<QByteArray>{QByteArray::number(expected.size())});
     ASSERT_EQ(got.size(), 2u);

@@ -266,3 +266,27 @@ TEST_F(SyncEngineBackup, ClosingTheToastCancelsTheRun)
     EXPECT_FALSE(engine.isRunning());
 }
 
+
+// A name that is not valid UTF-8 in the storage folder: the rest of the folder is backed
+// up, and the file is counted as not uploaded at every run, until it is renamed.
+TEST_F(SyncEngineBackup, AFileNamedInBytesThatAreNotUtf8IsCountedAndTheRestGoesOn)
+{
+    const QByteArray badName = QFile::encodeName(local("#data")) + "/\xff" "bad.txt";
+    const int fd = ::open(badName.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "bad", 3), 3);
+    ::close(fd);
+
+    const QString expected = "FAILED Upload failed: 1 of 6 files were not uploaded (1 with a name that is not valid UTF-8)";
+    EXPECT_EQ(finalText(runCore(false)), expected);
+    EXPECT_EQ(drivePaths(), sentFiles + QStringList{"Tesmora/index.json"});
+    for (const QString& path : manifestPaths(driveManifest()))
+        EXPECT_FALSE(path.contains(QChar(0xFFFD))) << path.toStdString();
+    EXPECT_EQ(finalText(runCore(false)),
+              "FAILED Upload failed: 1 of 1 files were not uploaded (1 with a name that is not valid UTF-8)")
+        << "not \"Nothing to upload\" while the file is not backed up";
+
+    ASSERT_EQ(::rename(badName.constData(), QFile::encodeName(local("#data/good.txt")).constData()), 0);
+    EXPECT_EQ(finalText(runCore(false)), "COMPLETED Sync completes");
+    EXPECT_EQ(driveFiles().at("Tesmora/#data/good.txt"), "bad");
+}

@@ -144,3 +144,39 @@ TEST(SyncEngineRestorePaths, MapWholeSegmentsIntoTheStorageFolderOnly)
         EXPECT_EQ(target->localPath, store + "/" + *c.relative);
     }
 }
+
+TEST(SyncEngineRestorePaths, MapByTheFolderAManifestNamesWhateverItIsCalled)
+{
+    const QString store = testing_support::makeTempDir(QStringLiteral("records"));
+    struct Case {
+        QString backedUpFrom;
+        QString manifestPath;
+        std::optional<QString> relative; // none: refused
+    };
+    const std::vector<Case> cases = {
+        {"/home/me/records", "/home/me/records/#data/saves.json", "#data/saves.json"},
+        {"/home/me/records/", "/home/me/records/a b/c.png", "a b/c.png"},
+        // The folder named decides, not a segment "Tesmora" below or above it.
+        {"/home/me/records", "/home/me/records/Tesmora/x.txt", "Tesmora/x.txt"},
+        {"/srv/Tesmora/mine", "/srv/Tesmora/mine/#data/saves.json", "#data/saves.json"},
+        {"C:\\Users\\Ann\\records", "C:\\Users\\Ann\\records\\#data\\saves.json", "#data/saves.json"},
+        {"/home/me/records", "/home/me/records/back\\slash.txt", "back\\slash.txt"},
+        {"/home/me/records", "/home/me/recordsX/a", std::nullopt},
+        {"/home/me/records", "/home/me/other/Tesmora/a", std::nullopt},
+        {"/home/me/records", "/home/me/records", std::nullopt},
+        {"/home/me/records", "/home/me/records/", std::nullopt},
+        {"/home/me/records", "/home/me/records/../escape", std::nullopt},
+        {"/home/me/records", "/home/me/records/a/../../escape", std::nullopt},
+        {"/home/me/records", "/home/me/records//a", std::nullopt},
+        {"C:\\Users\\Ann\\records", "C:\\Users\\Ann\\records\\..\\evil.txt", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto target = SyncEngine::mapRestorePath(c.manifestPath, store, c.backedUpFrom);
+        ASSERT_EQ(target.has_value(), c.relative.has_value()) << c.manifestPath.toStdString();
+        if (!target)
+            continue;
+        EXPECT_EQ(target->relative, *c.relative);
+        EXPECT_EQ(target->drivePath, "Tesmora/" + *c.relative);
+        EXPECT_EQ(target->localPath, store + "/" + *c.relative);
+    }
+}

@@ -3,6 +3,7 @@
 #include "SyncEngineFixture.h"
 #include "support/Browser.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 
 using namespace sync_engine_test;
@@ -108,3 +109,29 @@ TEST_F(SyncEngineReliability, ARestoreKilledMidwayLeavesEveryFileOldOrNew)
     EXPECT_LT(restored, int(old.size()));
 }
 
+
+// The program's exit while a run renews its access token: the renewal is cut off with the
+// run, not waited out, and the sign-in can end at once after.
+TEST_F(SyncEngineReliability, EndingTheEngineDuringATokenRenewalCutsItOff)
+{
+    makeEngine();
+    driveControl(JsonValue{{"expire", true}}); // Drive refuses the token held: the run renews it
+    control(R"({"delay": {"/token": 30}})");
+    const size_t mark = server->requests().size();
+    engine->backupToDrive();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto all = server->requests();
+            for (size_t i = mark; i < all.size(); ++i)
+                if (all[i].path == QStringLiteral("/token"))
+                    return true;
+            return false;
+        },
+        20000));
+    QElapsedTimer ended;
+    ended.start();
+    engine.reset();
+    EXPECT_LT(ended.elapsed(), platform::kExitBound.count()) << "the engine gave up waiting for its worker";
+    auth.reset();
+    control(R"({"delay": {}})");
+}

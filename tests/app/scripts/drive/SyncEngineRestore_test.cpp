@@ -143,6 +143,33 @@ TEST_F(SyncEngineRestore, MapsEachEntryIntoTheStorageFolderAndCountsWhatItCannot
     }
 }
 
+// A storage folder set by hand has any name: a backup made from one comes back into
+// another, byte for byte.
+TEST_F(SyncEngineRestore, ABackupFromAFolderOfAnyNameRestoresIntoAnother)
+{
+    const QString from = testing_support::makeTempDir(QStringLiteral("records"));
+    const QString into = testing_support::makeTempDir(QStringLiteral("elsewhere/mine"));
+    const std::map<QString, QByteArray> files = {
+        {"#data/saves.json", oneEntry()},
+        {"#data/alerts.json", "[]"},
+        {"#assets/covers/a b.png", QByteArray("\x89PNG\0\r\n", 8) + QByteArray(3000, '\xff')},
+        {"notes/deep/x.txt", "x"},
+    };
+    for (const auto& [relative, content] : files)
+        platform::writeFileAtomic(from + QLatin1Char('/') + relative, content);
+
+    EXPECT_EQ(finalText(runCore(false, {}, {}, from)), "COMPLETED Sync completes");
+    const JsonValue manifest = platform::parseJson(platform::readFile(from + QStringLiteral("/index.json")));
+    EXPECT_EQ(platform::toQString(manifest["storageFolder"]), from);
+
+    EXPECT_EQ(finalText(runCore(true, {}, {}, into)), "COMPLETED Sync completes");
+    // The backup's own copy of the manifest was written after the listing: it is not in it.
+    std::map<QString, QByteArray> backedUp = filesBelow(from);
+    EXPECT_EQ(backedUp.erase(QStringLiteral("index.json")), 1u);
+    EXPECT_EQ(filesBelow(into), backedUp);
+    EXPECT_EQ(filesBelow(into).size(), files.size());
+}
+
 TEST_F(SyncEngineRestore, EveryEndIsFollowedByTheRewriteAndBothReloads)
 {
     struct Case {
@@ -209,6 +236,33 @@ TEST_F(SyncEngineRestore, ASaveDuringTheRestoreDoesNotOverwriteTheRestoredCollec
     // The waiting save runs once the restored file is loaded, and writes what it holds.
     ASSERT_TRUE(waitUntil([&] { return saves >= 1; }));
     EXPECT_TRUE(read("#data/saves.json").contains(kRestoredId.toUtf8()));
+}
+
+TEST_F(SyncEngineRestore, AReminderSavedDuringTheRestoreDoesNotOverwriteTheRestoredAlerts)
+{
+    alerts->loadAlerts();
+    const QByteArray restored = "[\n  {\n    \"id\": \"restored\",\n    \"date\": \"2020-01-01 00:00:00\"\n  }\n]";
+    seedDrive({{"Tesmora/index.json",
+                manifestText({"C:\\Tesmora\\#data\\alerts.json", "C:\\Tesmora\\#assets\\big.bin"})},
+               {"Tesmora/#data/alerts.json", restored},
+               {"Tesmora/#assets/big.bin", QByteArray(4000, 'b')}});
+    makeEngine();
+    driveControl(JsonValue{{"slow_download", 0.15}});
+    engine->restoreFromDrive();
+    // The alerts file is restored while the run goes on; a reminder is saved meanwhile.
+    ASSERT_TRUE(waitUntil([&] { return read("#data/alerts.json") == restored; }, 20000));
+    ASSERT_TRUE(engine->isRunning());
+    alerts->saveAlert(QStringLiteral("2030-01-01 00:00:00"), QStringLiteral("saved-meanwhile"));
+    EXPECT_EQ(read("#data/alerts.json"), restored) << "the save waits";
+    EXPECT_EQ(finish().phase, "Sync completes");
+    driveControl(JsonValue{{"slow_download", 0}});
+    ASSERT_TRUE(waitUntil([&] { return recorded.reloads == 1; }));
+    // The restored reminders are the ones in memory and on disk, and saves go on.
+    EXPECT_EQ(read("#data/alerts.json"), restored);
+    ASSERT_EQ(alerts->getAllAlerts().size(), 1u);
+    EXPECT_EQ(alerts->getAllAlerts()[0]["id"], "restored");
+    alerts->saveAlert(QStringLiteral("2030-01-01 00:00:00"), QStringLiteral("after"));
+    EXPECT_TRUE(read("#data/alerts.json").contains("\"after\""));
 }
 
 TEST_F(SyncEngineRestore, CancellingLeavesEveryFileOldOrNew)

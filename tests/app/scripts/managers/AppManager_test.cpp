@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
-#include <stdexcept>
 
 using namespace tesmora;
 
@@ -68,16 +67,19 @@ TEST_F(AppManagerTest, EveryWriteOfTheKillFlagIsAnnouncedEvenAnUnchangedOne)
     EXPECT_EQ(seen, (QList<bool>{false, true, true, false}));
 }
 
-TEST_F(AppManagerTest, OneInstanceOnly)
+// A second construction raises nothing and leaves the first instance recorded, so a
+// manager made by one test never stands in the way of another's.
+TEST_F(AppManagerTest, TheFirstManagerStaysTheInstance)
 {
     AppManager* first = AppManager::getInstance();
     EXPECT_EQ(AppManager::getInstance(), first);
-    try {
+    {
         AppManager second;
-        FAIL() << "a second manager was made";
-    } catch (const std::logic_error& e) {
-        EXPECT_STREQ(e.what(), "New Instances Not Possible.");
+        EXPECT_EQ(AppManager::getInstance(), first);
+        second.set_isKill(true);
+        EXPECT_FALSE(first->isKill()) << "the second is a manager of its own";
     }
+    EXPECT_EQ(AppManager::getInstance(), first) << "the second's end leaves the first recorded";
 }
 
 } // namespace

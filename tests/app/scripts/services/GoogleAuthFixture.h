@@ -65,6 +65,32 @@ inline bool tracedContains(const QString& text)
     return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); });
 }
 
+// The browser's part, for tests beyond the sign-in's own: follows the authorisation
+// address to the Google stand-in and sends its redirect, as it came (the code is
+// percent-encoded in it), to the loopback listener. The listener's answer, or the reason
+// there was none.
+inline QByteArray followAuthorisation(const QUrl& authorisation)
+{
+    platform::HttpRequest page(authorisation.toString(QUrl::FullyEncoded));
+    const platform::HttpResponse& reply = page.send();
+    if (reply.status != 302)
+        return "(no redirect: " + reply.errorMessage.toUtf8() + ")";
+    const QByteArray location = reply.header("Location");
+    const QUrl redirect(QString::fromUtf8(location));
+    const QByteArray target = location.mid(location.indexOf('/', location.indexOf("//") + 2));
+    QByteArray answer;
+    try {
+        auto socket = platform::TcpSocket::connectTo("127.0.0.1", quint16(redirect.port()), 3000, nullptr);
+        socket->writeAll("GET " + target + " HTTP/1.1\r\nHost: localhost\r\n\r\n", 3000);
+        char buffer[4096];
+        for (qsizetype n; (n = socket->readSome(buffer, sizeof buffer, 5000)) > 0;)
+            answer.append(buffer, n);
+    } catch (const platform::TcpSocket::Error&) {
+        return "(no connection)";
+    }
+    return answer;
+}
+
 // What one GoogleAuth reported: completions (and on which thread), failures, connecting events.
 struct Reports {
     QStringList completions;

@@ -2,6 +2,7 @@
 // a callback with the attempt's state ends listening.
 #include "scripts/services/GoogleAuthListener.h"
 
+#include "platform/HttpCancelToken.h"
 #include "platform/TcpListener.h"
 #include "platform/TcpSocket.h"
 #include "platform/Trace.h"
@@ -133,4 +134,46 @@ TEST(GoogleAuthListener, ClosingFromAnotherThreadEndsServingQuietly)
     closer.join();
     EXPECT_FALSE(outcome.code);
     EXPECT_TRUE(outcome.error.isEmpty()) << "a cancel is no failure";
+}
+
+// Any local program can connect to the port. Connections that stay silent, more of them
+// than are served at once, and one that stops halfway through its line must not hold the
+// browser's callback off until their read limit has passed.
+TEST(GoogleAuthListener, SilentAndSlowConnectionsDoNotHoldTheCallbackOff)
+{
+    platform::TcpListener listener;
+    ASSERT_TRUE(listener.listen(0, GoogleAuthListener::BACKLOG));
+    const quint16 port = listener.port();
+    platform::HttpCancelToken cancel;
+    GoogleAuthListener::Outcome outcome;
+    std::thread server([&] {
+        // A read limit far beyond the wait below: only serving at once can pass.
+        outcome = GoogleAuthListener::serve(listener, QString::fromLatin1(kState), 120000, &cancel);
+    });
+
+    std::vector<std::unique_ptr<platform::TcpSocket>> idle;
+    for (int i = 0; i < GoogleAuthListener::MAX_CONNECTIONS + 8; ++i) {
+        try {
+            idle.push_back(platform::TcpSocket::connectTo("127.0.0.1", port, 5000, nullptr));
+        } catch (const platform::TcpSocket::Error& e) {
+            ADD_FAILURE() << "connection " << i << ": " << e.message().toStdString();
+        }
+    }
+    std::unique_ptr<platform::TcpSocket> halfway;
+    try {
+        halfway = platform::TcpSocket::connectTo("127.0.0.1", port, 5000, nullptr);
+        halfway->writeAll(QByteArray("GET /callback?state="), 3000);
+    } catch (const platform::TcpSocket::Error& e) {
+        ADD_FAILURE() << "the connection that stops halfway: " << e.message().toStdString();
+    }
+
+    const Reply good = ask(port, callback("state=" + kState + "&code=" + kCode));
+    // Ends the serving of a listener that is still stuck on one connection.
+    cancel.cancel();
+    listener.close();
+    server.join();
+
+    EXPECT_EQ(good.bytes, GoogleAuthProtocol::SUCCESS_ANSWER);
+    ASSERT_TRUE(outcome.code);
+    EXPECT_EQ(*outcome.code, QString::fromLatin1(kCode));
 }

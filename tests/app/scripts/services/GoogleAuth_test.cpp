@@ -348,3 +348,20 @@ TEST_F(FreshSignIn, WithoutAMachineIdNothingIsSavedOrLoaded)
     EXPECT_TRUE(makeAuth(QString())->loadRefreshToken().isNull());
 }
 
+// The connection view looks for a saved sign-in each time it opens: finding none must not
+// take the run's sign-in away, which Drive renews its access token with.
+TEST_F(FreshSignIn, LookingForASavedSignInKeepsTheOneHeldForTheRun)
+{
+    auto auth = makeAuth(QString());
+    Reports reports(*auth);
+    signIn(*auth, reports);
+    ASSERT_TRUE(waitUntil([&] { return reports.completions.size() == 1; }));
+    ASSERT_TRUE(auth->isAuthenticated());
+
+    EXPECT_TRUE(auth->checkIfSavedAuthExists().isNull()) << "nothing was saved";
+    const QString renewed = auth->renewAccessToken();
+    EXPECT_FALSE(renewed.isEmpty()) << "the refresh token held was lost";
+    EXPECT_EQ(auth->accessToken(), renewed);
+    EXPECT_EQ(issuedOf("access").size(), 2);
+}
+

@@ -2,6 +2,7 @@
 #include "AlertStoreFixture.h"
 
 #include "platform/DateText.h"
+#include "platform/Storage.h"
 #include "scripts/vos/AlertItem.h"
 
 using namespace tesmora;
@@ -261,7 +262,18 @@ TEST_F(AlertManagerTest, AnUnreadableFileThatCannotBeMovedIsNeverOverwritten)
 
 TEST_F(AlertManagerTest, TheFirstStoreIsTheInstance)
 {
+    // The stores of earlier tests are gone: the instance is this test's store, made first
+    // here, or the program's own when something asked for it before.
     AlertManager* first = AlertManager::getInstance();
-    AlertManager another(&collection, folder);
-    EXPECT_EQ(AlertManager::getInstance(), first) << "a second construction leaves the first recorded";
+    ASSERT_NE(first, nullptr);
+    QString programs = platform::storageDirectory();
+    if (!programs.endsWith(QLatin1Char('/')))
+        programs += QLatin1Char('/');
+    EXPECT_TRUE(first == &store || first->storagePath() == programs + AlertManager::ALERTS_PATH)
+        << first->storagePath().toStdString();
+    {
+        AlertManager another(&collection, folder);
+        EXPECT_EQ(AlertManager::getInstance(), first) << "a second construction leaves the first recorded";
+    }
+    EXPECT_EQ(AlertManager::getInstance(), first) << "the second's end leaves the first recorded";
 }

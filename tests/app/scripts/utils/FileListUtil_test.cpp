@@ -88,6 +88,32 @@ TEST(FileListUtilWalk, ListsRegularFilesSortedWithSizesAndNothingElse)
     EXPECT_TRUE(std::find(parsed.begin(), parsed.end(), expected[2]) == parsed.end());
 }
 
+// A name that is not valid UTF-8 has no exact text: the walk hands its bytes on, and the
+// file is read by them.
+TEST(FileListUtilWalk, ANameThatIsNotUtf8IsReachedByItsBytes)
+{
+    const QString root = testing_support::makeTempDir(QStringLiteral("bytes"));
+    platform::writeFileAtomic(root + QStringLiteral("/ok.txt"), "ok");
+    const QByteArray bad = QFile::encodeName(root) + "/\xff\xfe" "bad.txt";
+    const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "bytes", 5), 5);
+    ::close(fd);
+
+    const Entries entries = FileListUtil::getFilesWithSizesSync(root);
+    ASSERT_EQ(entries.size(), 2u);
+    const auto badEntry = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return !e.hasTextPath(); });
+    ASSERT_NE(badEntry, entries.end());
+    EXPECT_EQ(badEntry->native(), bad);
+    EXPECT_EQ(badEntry->size, 5);
+    EXPECT_EQ(FileListUtil::readFile(badEntry->native()), "bytes");
+    EXPECT_THROW(platform::readFile(badEntry->path), platform::IoError) << "the text does not name the file";
+    const auto okEntry = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.hasTextPath(); });
+    ASSERT_NE(okEntry, entries.end());
+    EXPECT_EQ(FileListUtil::readFile(okEntry->native()), "ok");
+    EXPECT_THROW(FileListUtil::readFile(QFile::encodeName(root) + "/gone"), platform::IoError);
+}
+
 TEST(FileListUtilWalk, AFolderThatCannotBeWalkedFailsTheWholeListing)
 {
     traces.clear();

@@ -1,6 +1,7 @@
 // The Drive options panel (a backup reported even when refused, a restore only after
 // "Continue") and its stand-alone popup (armed after 100 ms, closed by Escape, a click
 // outside or a choice, leaving the keys and clicks of an alert above it alone).
+#include "app/scripts/services/GoogleAuthFixture.h"
 #include "app/views/core/PopupFixture.h"
 
 #include "scripts/data/DataManager.h"
@@ -18,6 +19,8 @@
 #include "kit/events/MouseEvent.h"
 #include "kit/popups/PopUpLayer.h"
 #include "kit/testing/Screenshot.h"
+#include "support/Browser.h"
+#include "support/FakeServer.h"
 #include "support/TestSupport.h"
 
 #include <QTest>
@@ -84,6 +87,51 @@ struct DriveSyncOptionsTest : test::PopupFixture {
     AlertManager alerts;
     SyncEngine engine;
     int reports = 0;
+};
+
+// The panel over a sign-in completed against the Google and Drive stand-ins.
+struct DriveSyncOptionsSignedIn : DriveSyncOptionsTest {
+    static void SetUpTestSuite()
+    {
+        DriveSyncOptionsTest::SetUpTestSuite();
+        server = new testing_support::FakeServer({QStringLiteral("https")},
+                                                 {QStringLiteral("google"), QStringLiteral("drive")});
+        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
+        server->trustTestCa();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        const QByteArray host = server->url(QString(), QStringLiteral("https")).toUtf8();
+        qputenv("TESMORA_GOOGLE_AUTH_HOST", host);
+        qputenv("TESMORA_GOOGLE_TOKEN_HOST", host);
+        qputenv("TESMORA_GOOGLE_API_HOST", host);
+        qputenv("TESMORA_GOOGLE_CLIENT_ID", google_auth_test::kClientId);
+        qputenv("TESMORA_GOOGLE_CLIENT_SECRET", google_auth_test::kClientSecret);
+        qputenv("TESMORA_GOOGLE_OAUTH_PORT", "0");
+        signIn();
+    }
+
+    // The browser's part: Google's page answers with its redirect, which goes to the
+    // sign-in's loopback listener.
+    void signIn()
+    {
+        testing_support::Browser browser;
+        bool done = false;
+        auth.startAuth([&](const QString&) { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return !browser.opened.isEmpty(); }));
+        const QByteArray answer = google_auth_test::followAuthorisation(browser.opened.last());
+        ASSERT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        ASSERT_TRUE(auth.isAuthenticated());
+    }
+
+    static inline testing_support::FakeServer* server = nullptr;
 };
 
 } // namespace
@@ -182,5 +230,25 @@ TEST_F(DriveSyncOptionsTest, PopupLeavesTheNoteAlertItsOwnKeysAndClicks)
     ASSERT_NE(shownAlert(), nullptr);
     shownAlert()->choose("Continue");
     EXPECT_FALSE(kit::PopUpManager::isPopUp(view));
+    runDeferredDeletes();
+}
+
+TEST_F(DriveSyncOptionsSignedIn, BackupAndRestoreStartTheirRuns)
+{
+    ASSERT_EQ(SyncEngine::getInstance(), &engine);
+    DriveSyncOptions* options = panel();
+    options->backupButton()->dispatchEvent(kit::Button::TRIGGER);
+    EXPECT_TRUE(engine.isRunning()) << "the backup started";
+    EXPECT_EQ(reports, 1);
+    ASSERT_TRUE(waitUntil([&] { return !engine.isRunning(); }, 30000));
+
+    options->restoreButton()->dispatchEvent(kit::Button::TRIGGER);
+    ASSERT_NE(shownAlert(), nullptr);
+    EXPECT_FALSE(engine.isRunning()) << "not before \"Continue\"";
+    shownAlert()->choose("Continue");
+    EXPECT_TRUE(engine.isRunning()) << "the restore started";
+    EXPECT_TRUE(store.savesHeld()) << "a restore, not a second backup";
+    EXPECT_EQ(reports, 2);
+    ASSERT_TRUE(waitUntil([&] { return !engine.isRunning(); }, 30000));
     runDeferredDeletes();
 }

@@ -4,6 +4,7 @@
 
 #include "scripts/data/DataManager.h"
 #include "scripts/drive/views/SyncProgressView.h"
+#include "scripts/utils/NotificationManager.h"
 #include "views/core/notification/NotificationEvent.h"
 
 #include "kit/assets/Assets.h"
@@ -13,6 +14,7 @@
 #include "kit/controls/HProgressBar.h"
 #include "kit/controls/Label.h"
 #include "kit/events/MouseEvent.h"
+#include "kit/layout/LayoutGroup.h"
 #include "kit/popups/PopUpLayer.h"
 #include "kit/testing/Screenshot.h"
 #include "kit/time/Actuate.h"
@@ -180,4 +182,45 @@ TEST_F(SyncProgressViewTest, FadesInFromTransparent)
     SyncProgressView* view = make(false);
     EXPECT_LT(view->alpha(), 0.5);
     EXPECT_TRUE(waitUntil([&] { return view->alpha() == 1.0; }, 3000));
+}
+
+// In the notification area, under a newer toast: the finished restore's toast grows by its
+// "Refresh records" button, and the button lies inside its box, clear of the next toast.
+TEST_F(SyncProgressViewTest, TheReloadButtonLiesInsideTheToastThatGrowsForIt)
+{
+    DataManager store(storage);
+    auto* area = new kit::LayoutGroup;
+    area->set_x(100);
+    area->set_y(100);
+    top->addChild(area);
+    NotificationManager* toasts = NotificationManager::getInstance();
+    toasts->set_rootContainer(area);
+
+    auto* view = new SyncProgressView;
+    view->isDownloadProgress = true;
+    toasts->showNotification(NotificationEvent(NotificationEvent::NOTIFICATION, NotificationType::WORKING, QString(),
+                                               view, true, true));
+    stage->validateNow();
+    hand(*view, file(9, 10, "Download in progress: 9/10"));
+    hand(*view, phase(SyncProgressType::COMPLETED, "Sync completes"));
+    EXPECT_TRUE(barShows(*view, 10, 10)) << "a completed run shows a full bar, not the last count read";
+    const double before = view->height();
+    toasts->showNotification(
+        NotificationEvent(NotificationEvent::NOTIFICATION, NotificationType::COMPLETED, QStringLiteral("Saved")));
+    stage->validateNow();
+    kit::DisplayObject* newer = area->getChildAt(0);
+    ASSERT_NE(newer, view);
+
+    view->showReload();
+    stage->validateNow();
+    const kit::Rectangle box = view->getBounds(stage);
+    const kit::Rectangle button = view->btnReload->getBounds(stage);
+    const kit::Rectangle other = newer->getBounds(stage);
+    EXPECT_GT(view->height(), before + button.height) << "the toast measured again";
+    EXPECT_GE(button.top(), box.top());
+    EXPECT_LE(button.bottom() + 10, box.bottom()) << "inside the box, above its bottom padding";
+    EXPECT_TRUE(other.bottom() <= box.top() || other.top() >= box.bottom()) << "the toasts do not overlap";
+    EXPECT_LE(box.bottom(), area->getBounds(stage).bottom()) << "the area holds the grown toast";
+    screenshot(*view, QStringLiteral("sync-progress-restore-reload-offered"));
+    toasts->set_rootContainer(nullptr);
 }

@@ -1,0 +1,330 @@
+// A backup and a restore in a real X window, through the Drive options panel, against the
+// Google and Drive stand-ins: a backup made from a storage folder set by hand comes back
+// into another such folder, as it would on another machine.
+//
+// The test starts this same test program twice as the panel's host, on Qt's xcb platform
+// against a private Xvfb: once over the first folder to back it up, once over the second
+// to restore it. Each host signs in against the stand-ins (the browser's part done by
+// hand), shows the panel and the notification area, says where to click, and says when
+// the run has ended.
+#include "app/scripts/services/GoogleAuthFixture.h"
+
+#include "kit/assets/Assets.h"
+#include "kit/controls/Alert.h"
+#include "kit/controls/Button.h"
+#include "kit/core/Stage.h"
+#include "kit/core/Window.h"
+#include "kit/layout/LayoutGroup.h"
+#include "kit/popups/PopUpLayer.h"
+#include "kit/popups/PopUpManager.h"
+#include "kit/theme/DefaultTheme.h"
+#include "kit/theme/Theme.h"
+#include "scripts/data/CollectionReader.h"
+#include "scripts/data/Constants.h"
+#include "scripts/data/DataManager.h"
+#include "scripts/drive/SyncEngine.h"
+#include "scripts/drive/views/SyncProgressView.h"
+#include "scripts/utils/AlertManager.h"
+#include "scripts/utils/NotificationManager.h"
+#include "scripts/vos/TesmoraItem.h"
+#include "support/Browser.h"
+#include "support/FakeServer.h"
+#include "support/TestSupport.h"
+#include "support/Xvfb.h"
+#include "support/XvfbHost.h"
+#include "themes/AppTheme.h"
+#include "views/components/DriveSyncOptions.h"
+
+#include <QColor>
+#include <QDeadlineTimer>
+#include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using testing_support::Xvfb;
+using testing_support::centreOf;
+using testing_support::say;
+
+namespace {
+
+// Set for the host process only: "backup" or "restore", and the storage folder.
+constexpr char HOST_ROLE[] = "TESMORA_DRIVE_XVFB_ROLE";
+constexpr char HOST_FOLDER[] = "TESMORA_DRIVE_XVFB_FOLDER";
+const QString DRIVE_WINDOW_TITLE = QStringLiteral("Tesmora Drive backup");
+const QColor TOAST_FILL(0xFF, 0xFF, 0xCC);
+
+kit::Alert* shownAlertOn(kit::Stage* stage)
+{
+    kit::PopUpLayer* layer = stage->popUpLayer();
+    for (int i = layer->numChildren() - 1; i >= 0; --i)
+        if (auto* alert = qobject_cast<kit::Alert*>(layer->getChildAt(i)); alert && layer->isPopUp(alert))
+            return alert;
+    return nullptr;
+}
+
+// The host's side: only when the test below starts this program for it.
+TEST(DriveXvfbHost, RunsTheChosenTransferFromTheOptionsPanel)
+{
+    const QString role = qEnvironmentVariable(HOST_ROLE);
+    const QString folder = qEnvironmentVariable(HOST_FOLDER);
+    if (role.isEmpty() || folder.isEmpty())
+        GTEST_SKIP() << "the window side of DriveXvfb.ABackupFromAHandSetFolderRestoresIntoAnother, which starts it";
+
+    kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
+    tesmora::Constants::IS_END_CHECKD = true; // no remote switch fetch from here
+    tesmora::AppTheme::initializeTheme();
+    kit::Theme::setFallbackTheme(std::make_shared<kit::DefaultTheme>());
+
+    kit::WindowAttributes attributes;
+    attributes.title = DRIVE_WINDOW_TITLE;
+    attributes.width = 900;
+    attributes.height = 600;
+    kit::Window window(attributes);
+    bool closed = false;
+    QObject::connect(&window, &kit::Window::closed, [&closed] { closed = true; });
+    auto* top = new kit::LayoutGroup;
+    top->set_autoSizeMode(kit::AutoSizeMode::STAGE);
+    window.stage()->addChild(top);
+    kit::PopUpManager::set_topLevelApplication(top);
+    auto* area = new kit::LayoutGroup;
+    area->set_x(900 - 370 - 30);
+    area->set_y(200);
+    top->addChild(area);
+    tesmora::NotificationManager::getInstance()->set_rootContainer(area);
+
+    // No machine id: the sign-in lasts for the run and writes nothing into the folder.
+    tesmora::GoogleAuth auth(tesmora::GoogleAuth::Options{QString(), folder});
+    tesmora::DataManager store(folder);
+    tesmora::AlertManager alerts(&store, folder);
+    tesmora::SyncEngine engine(tesmora::SyncEngine::Options{.storageFolder = folder,
+                                                            .auth = &auth,
+                                                            .dataManager = &store,
+                                                            .alertManager = &alerts,
+                                                            .frameSource = top,
+                                                            .views = std::nullopt,
+                                                            .pauses = true});
+    ASSERT_EQ(tesmora::SyncEngine::getInstance(), &engine);
+    store.loadCollection();
+    alerts.loadAlerts();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !store.isLoading(); }, 20000));
+
+    {
+        testing_support::Browser browser;
+        bool signedIn = false;
+        auth.startAuth([&](const QString&) { signedIn = true; });
+        ASSERT_TRUE(testing_support::waitUntil([&] { return !browser.opened.isEmpty(); }, 20000));
+        const QByteArray answer = google_auth_test::followAuthorisation(browser.opened.last());
+        ASSERT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
+        ASSERT_TRUE(testing_support::waitUntil([&] { return signedIn; }, 20000));
+    }
+
+    auto* options = new tesmora::DriveSyncOptions;
+    options->set_x(30);
+    options->set_y(30);
+    top->addChild(options);
+    window.stage()->validateNow();
+    QTest::qWait(300);
+    say(QStringLiteral("ready backup=%1 restore=%2")
+            .arg(centreOf(options->backupButton()), centreOf(options->restoreButton())));
+
+    if (role == QStringLiteral("restore")) {
+        kit::Alert* note = nullptr;
+        ASSERT_TRUE(testing_support::waitUntil([&] { return (note = shownAlertOn(window.stage())) != nullptr; }, 60000));
+        window.stage()->validateNow();
+        QTest::qWait(300);
+        say(QStringLiteral("continue=%1").arg(centreOf(note->buttonGroup()->getChildAt(0))));
+    }
+    ASSERT_TRUE(testing_support::waitUntil([&] { return engine.isRunning(); }, 60000)) << "nothing started";
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !engine.isRunning(); }, 60000)) << "the run did not end";
+    auto* view = qobject_cast<tesmora::SyncProgressView*>(engine.notifProgressView());
+    ASSERT_NE(view, nullptr);
+    QString reload = QStringLiteral("-");
+    if (role == QStringLiteral("restore")) {
+        ASSERT_TRUE(testing_support::waitUntil([&] { return view->btnReload->visible(); }, 30000)) << "no reload offer";
+        window.stage()->validateNow();
+        const kit::Point corner = view->btnReload->localToGlobal({0, view->btnReload->height()});
+        reload = QStringLiteral("%1 bottom=%2").arg(centreOf(view->btnReload)).arg(qRound(corner.y));
+    }
+    // The toast's fade-in and the last frame drawn.
+    QTest::qWait(1300);
+    say(QStringLiteral("finished phase=%1 reload=%2").arg(view->lastProgress()->phase, reload));
+    ASSERT_TRUE(testing_support::waitUntil([&closed] { return closed; }, 60000)) << "nobody closed the window";
+    tesmora::NotificationManager::getInstance()->set_rootContainer(nullptr);
+    kit::PopUpManager::set_topLevelApplication(nullptr);
+}
+
+// The host started on an X server for one role over one folder.
+struct DriveHost {
+    DriveHost(const Xvfb& xvfb, const QString& role, const QString& folder)
+    {
+        QProcessEnvironment environment = xvfb.environment();
+        environment.insert(QString::fromLatin1(HOST_ROLE), role);
+        environment.insert(QString::fromLatin1(HOST_FOLDER), folder);
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        process.setProcessEnvironment(environment);
+        process.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=DriveXvfbHost.RunsTheChosenTransferFromTheOptionsPanel")});
+    }
+    ~DriveHost()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    QRegularExpressionMatch waitFor(const QRegularExpression& line, int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            const QRegularExpressionMatch match = line.match(output);
+            if (match.hasMatch() || deadline.hasExpired() || process.state() == QProcess::NotRunning)
+                return match;
+            process.waitForReadyRead(100);
+            output += QString::fromLocal8Bit(process.readAllStandardError());
+        }
+    }
+
+    QProcess process;
+    QString output;
+};
+
+// The pointer goes through the X server to a point the host named in its window.
+struct Pointer {
+    const Xvfb& xvfb;
+    QRect frame;
+
+    void click(const QString& x, const QString& y) const
+    {
+        const QStringList to = {QString::number(frame.x() + x.toInt()), QString::number(frame.y() + y.toInt())};
+        ASSERT_TRUE(xvfb.xdotool(QStringList{QStringLiteral("mousemove"), QStringLiteral("--sync")} + to).has_value());
+        ASSERT_TRUE(xvfb.xdotool({QStringLiteral("click"), QStringLiteral("1")}).has_value());
+    }
+};
+
+int countOf(const QImage& image, const QColor& colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y) == colour ? 1 : 0;
+    return count;
+}
+
+std::map<QString, QByteArray> filesBelow(const QString& folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[path.mid(folder.size() + 1)] = platform::readFile(path);
+    }
+    return files;
+}
+
+// One host's run: starts it, clicks its button (and "Continue" for a restore), waits for
+// its end, keeps a screenshot and closes the window. The host's "finished" line.
+QRegularExpressionMatch runHost(const Xvfb& xvfb, const QString& role, const QString& folder, QImage* shot)
+{
+    DriveHost host(xvfb, role, folder);
+    QRegularExpressionMatch none;
+    const QRegularExpressionMatch ready = host.waitFor(
+        QRegularExpression(QStringLiteral("ready backup=(\\d+),(\\d+) restore=(\\d+),(\\d+)")), 120000);
+    EXPECT_TRUE(ready.hasMatch()) << host.output.toStdString();
+    if (!ready.hasMatch())
+        return none;
+    const quint32 window = xvfb.findWindow(DRIVE_WINDOW_TITLE);
+    EXPECT_NE(window, 0u);
+    const std::optional<QRect> frame = xvfb.windowGeometry(window);
+    EXPECT_TRUE(frame.has_value());
+    if (!frame)
+        return none;
+    const Pointer pointer{xvfb, *frame};
+    if (role == QStringLiteral("backup")) {
+        pointer.click(ready.captured(1), ready.captured(2));
+    } else {
+        pointer.click(ready.captured(3), ready.captured(4));
+        const QRegularExpressionMatch note =
+            host.waitFor(QRegularExpression(QStringLiteral("continue=(\\d+),(\\d+)")), 30000);
+        EXPECT_TRUE(note.hasMatch()) << host.output.toStdString();
+        if (!note.hasMatch())
+            return none;
+        pointer.click(note.captured(1), note.captured(2));
+    }
+    const QRegularExpressionMatch finished = host.waitFor(
+        QRegularExpression(QStringLiteral("finished phase=(.*) reload=(-|(\\d+),(\\d+) bottom=(\\d+))\\n")), 120000);
+    EXPECT_TRUE(finished.hasMatch()) << host.output.toStdString();
+    if (!finished.hasMatch())
+        return none;
+    *shot = xvfb.grabScreen().copy(*frame);
+    shot->save(testing_support::artefactDir() + QStringLiteral("/xvfb-drive-%1.png").arg(role));
+    EXPECT_TRUE(xvfb.closeWindow(window));
+    EXPECT_TRUE(host.process.waitForFinished(30000));
+    EXPECT_EQ(host.process.exitCode(), 0) << host.output.toStdString();
+    return finished;
+}
+
+TEST(DriveXvfb, ABackupFromAHandSetFolderRestoresIntoAnother)
+{
+    testing_support::FakeServer server({QStringLiteral("https")}, {QStringLiteral("google"), QStringLiteral("drive")});
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    server.trustTestCa();
+    const QByteArray host = server.url(QString(), QStringLiteral("https")).toUtf8();
+    qputenv("TESMORA_GOOGLE_AUTH_HOST", host);
+    qputenv("TESMORA_GOOGLE_TOKEN_HOST", host);
+    qputenv("TESMORA_GOOGLE_API_HOST", host);
+    qputenv("TESMORA_GOOGLE_CLIENT_ID", google_auth_test::kClientId);
+    qputenv("TESMORA_GOOGLE_CLIENT_SECRET", google_auth_test::kClientSecret);
+    qputenv("TESMORA_GOOGLE_OAUTH_PORT", "0");
+    // Neither the maker's remote switch nor its feed is reached.
+    qputenv("TESMORA_REMOTE_SWITCH_URL", "https://127.0.0.1:9/checkk.json");
+
+    // Two folders set by hand, neither named "Tesmora".
+    const QString from = testing_support::makeTempDir(QStringLiteral("records"));
+    const QString into = testing_support::makeTempDir(QStringLiteral("elsewhere/mine"));
+    QByteArray collection = platform::readFile(testing_support::testData("collections/one-entry.json"));
+    collection.replace("/home/u/.local/share/Tesmora/Tesmora/", (from + QLatin1Char('/')).toUtf8());
+    platform::writeFileAtomic(from + QStringLiteral("/#data/saves.json"), collection);
+    platform::writeFileAtomic(from + QStringLiteral("/#data/alerts.json"),
+                              "[\n  {\n    \"id\": \"0A1B2C3D-0000-4000-8000-00005F5E1000\",\n    \"date\": "
+                              "\"2030-01-01 00:00:00\"\n  }\n]");
+    platform::writeFileAtomic(from + QStringLiteral("/#assets/covers/A.jpg"), QByteArray(3000, '\xd8'));
+
+    Xvfb xvfb({1200, 800});
+    ASSERT_TRUE(xvfb.running()) << xvfb.error().toStdString();
+
+    QImage backupShot;
+    const QRegularExpressionMatch backedUp = runHost(xvfb, QStringLiteral("backup"), from, &backupShot);
+    ASSERT_TRUE(backedUp.hasMatch());
+    EXPECT_EQ(backedUp.captured(1), QStringLiteral("Sync completes"));
+    EXPECT_GT(countOf(backupShot, TOAST_FILL), 370 * 40) << "the progress toast is drawn";
+
+    QImage restoreShot;
+    const QRegularExpressionMatch restored = runHost(xvfb, QStringLiteral("restore"), into, &restoreShot);
+    ASSERT_TRUE(restored.hasMatch());
+    EXPECT_EQ(restored.captured(1), QStringLiteral("Sync completes"));
+    // The "Refresh records" button lies inside the toast's box: just below it, the box.
+    ASSERT_FALSE(restored.captured(3).isEmpty());
+    const int x = restored.captured(3).toInt();
+    const int below = restored.captured(5).toInt() + 4;
+    ASSERT_TRUE(restoreShot.rect().contains(x, below));
+    EXPECT_EQ(restoreShot.pixelColor(x, below), TOAST_FILL) << "the button hangs out of the toast";
+
+    // Every file came back byte for byte; the collection's picture paths now lead into
+    // the second folder.
+    std::map<QString, QByteArray> expected = filesBelow(from);
+    std::map<QString, QByteArray> got = filesBelow(into);
+    ASSERT_EQ(expected.count(QStringLiteral("#data/saves.json")), 1u);
+    expected.erase(QStringLiteral("#data/saves.json"));
+    got.erase(QStringLiteral("#data/saves.json"));
+    // The backup's own copy of the manifest was written after the listing: it is not in it.
+    EXPECT_EQ(expected.erase(QStringLiteral("index.json")), 1u);
+    EXPECT_EQ(got, expected);
+    const tesmora::CollectionReadResult read = tesmora::CollectionReader::readFile(into + QStringLiteral("/#data/saves.json"));
+    ASSERT_EQ(read.entries.size(), 1u);
+    EXPECT_EQ(read.entries.front()->id(), QStringLiteral("0A1B2C3D-0000-4000-8000-00005F5E1000"));
+    EXPECT_EQ(read.entries.front()->coverImage(), into + QStringLiteral("/#assets/covers/A.jpg"));
+}
+
+} // namespace
