@@ -180,7 +180,10 @@ TEST_F(PopUpTest, ModalPopUpHoldsTheKeyboardFocus)
     QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
     EXPECT_EQ(keys, QStringList({"dialog"}));
     field->setFocus(); // tabbing or code cannot move it beneath the blocker
-    QTest::qWait(10);
+    // Whatever the move queued (focus events, posted calls) is handled before this.
+    auto handled = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(qApp, [handled] { *handled = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([handled] { return *handled; }, 10000));
     EXPECT_EQ(stage->focus(), dialog);
     PopUpManager::removePopUp(dialog);
     EXPECT_TRUE(QTest::qWaitFor([&] { return stage->focus() == field; }, 10000)); // given back

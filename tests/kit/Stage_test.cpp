@@ -2,8 +2,10 @@
 #include "kit/core/Stage.h"
 #include "kit/core/Window.h"
 #include "kit/display/Sprite.h"
+#include "kit/time/Timer.h"
 
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -52,7 +54,11 @@ TEST_F(StageTest, FrameClockRunsOnlyWhileSomebodyListens)
     stage.advanceFrame(); // the clock notices it is idle at the next frame
     EXPECT_FALSE(stage.frameClockActive());
     const int seen = frames;
-    QTest::qWait(50);
+    // A timer at the frame interval, started now, ticks after any frame a running clock
+    // would bring: timers of equal interval fire in start order.
+    Timer frameTimes(std::lround(1000.0 / stage.frameRate()));
+    frameTimes.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frameTimes.currentCount() >= 5; }, 10000));
     EXPECT_EQ(frames, seen);
 }
 

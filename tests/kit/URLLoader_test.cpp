@@ -7,7 +7,6 @@
 #include "support/FakeServer.h"
 #include "support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -182,7 +181,7 @@ TEST_F(URLLoaderTest, CloseStopsTheTransferAndNoEventFollows)
         const qsizetype before = events.types.size();
         loader.close();
         EXPECT_FALSE(loader.isLoading());
-        waitUntil([] { return false; }, 700);
+        EXPECT_TRUE(testing_support::waitForBackgroundWork()) << "the closed transfer's end has come and gone";
         EXPECT_EQ(events.types.size(), before) << events.types.join(",").toStdString();
     }
     // The loader can load again after a close.
@@ -197,20 +196,18 @@ TEST_F(URLLoaderTest, CloseStopsTheTransferAndNoEventFollows)
 
 TEST_F(URLLoaderTest, ALoaderDestroyedInFlightIsNeverCalledBack)
 {
+    ASSERT_TRUE(testing_support::waitForBackgroundWork()) << "transfers of earlier tests";
     int events = 0;
     {
         auto hanging = std::make_unique<URLLoader>(URLRequest(server->url("/hang")));
         hanging->addEventListener(ErrorEvent::IO_ERROR, [&](Event&) { ++events; });
         auto quick = std::make_unique<URLLoader>(URLRequest(server->url("/text")));
         quick->addEventListener(Event::COMPLETE, [&](Event&) { ++events; });
-        // Let the quick one's reply be posted to the main thread, then destroy both
-        // before the posted callbacks run.
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 300)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Let the quick one's reply be posted to the main thread (its work has ended; the
+        // hanging one's has not), then destroy both before the posted callbacks run.
+        EXPECT_TRUE(testing_support::spinUntil([] { return platform::runningBackgroundJobs() == 1; }));
     }
-    waitUntil([] { return false; }, 500);
+    EXPECT_TRUE(testing_support::waitForBackgroundWork());
     EXPECT_EQ(events, 0);
 }
 

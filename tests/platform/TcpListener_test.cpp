@@ -1,9 +1,11 @@
 // The loopback listener against real clients: curl and Python sockets.
 #include "platform/TcpListener.h"
 #include "support/FakeServer.h"
+#include "support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <thread>
@@ -126,10 +128,16 @@ TEST(TcpListener, CloseFromAnotherThreadWakesAcceptAndFreesThePort)
     ASSERT_TRUE(listener->listen(0));
     const quint16 port = listener->port();
     bool returnedNull = false;
+    std::atomic<int> workerThread{0};
     QElapsedTimer clock;
     clock.start();
-    std::thread worker([&] { returnedNull = listener->accept() == nullptr; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::thread worker([&] {
+        workerThread = testing_support::currentThreadId();
+        returnedNull = listener->accept() == nullptr;
+    });
+    // Closed while accept() is blocked, not before it began.
+    EXPECT_TRUE(testing_support::waitUntil([&] { return workerThread != 0; }));
+    EXPECT_TRUE(testing_support::waitUntilThreadBlocks(workerThread));
     listener->close();
     worker.join();
     EXPECT_TRUE(returnedNull);
@@ -176,7 +184,9 @@ TEST(TcpListener, FinishAndDrainDeliversTheAnswerDespiteUnreadHeaders)
     auto connection = listener.accept();
     ASSERT_TRUE(connection);
     EXPECT_EQ(connection->readLine(8192, 3000), "GET /callback?code=x HTTP/1.1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the headers are all in
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+        return testing_support::tcpBytesReceived(connection->descriptor()) == request.size();
+    })) << "the headers are all in";
     const QByteArray answer = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + QByteArray(20000, 'p');
     connection->writeAll(answer, 3000);
     QElapsedTimer clock;

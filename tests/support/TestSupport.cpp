@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "platform/Background.h"
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
@@ -7,8 +8,21 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTimer>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <cstddef>
+#include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -33,15 +47,110 @@ QString makeTempDir(const QString& name)
 
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
 {
+    if (pred())
+        return true;
     QDeadlineTimer deadline(timeoutMs);
+    // Wakes the loop every millisecond, for a pred that another thread turns without
+    // posting anything; every other event wakes it at once.
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    heartbeat.start(1);
     while (!pred()) {
         if (deadline.hasExpired())
             return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         platform::runPostedCallbacks();
-        QThread::msleep(1);
     }
     return true;
+}
+
+bool spinUntil(const std::function<bool()>& pred, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return pred();
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+bool waitForBackgroundWork(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        // A job queues its hand-over before it counts as finished, so once none runs,
+        // every hand-over is queued; running them may start more work or post more.
+        if (!waitUntil([] { return platform::runningBackgroundJobs() == 0; }, int(deadline.remainingTime())))
+            return false;
+        if (platform::runPostedCallbacks() == 0 && platform::runningBackgroundJobs() == 0)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+    }
+}
+
+namespace {
+
+// The kernel's statistics of a TCP socket (the kernel's header: glibc's copy lacks the
+// byte counts), when the kernel fills them up to the byte counts.
+std::optional<tcp_info> tcpInfoOf(int descriptor)
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(descriptor, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+        length < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+        return std::nullopt;
+    return info;
+}
+
+} // namespace
+
+qint64 tcpBytesReceived(int descriptor)
+{
+    const auto info = tcpInfoOf(descriptor);
+    return info ? static_cast<qint64>(info->tcpi_bytes_received) : -1;
+}
+
+int tcpAcceptQueueLength(int descriptor)
+{
+    // A listening socket reports its accept queue's length in the unacknowledged count.
+    const auto info = tcpInfoOf(descriptor);
+    return info ? static_cast<int>(info->tcpi_unacked) : -1;
+}
+
+int currentThreadId()
+{
+    return static_cast<int>(::syscall(SYS_gettid));
+}
+
+namespace {
+
+// The state letter of /proc/self/task/<tid>/stat is 'S' while the thread sleeps in the
+// kernel; read without allocating, so the check itself never waits on a lock.
+bool sleepsInTheKernel(int tid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", tid);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char line[256];
+    const ssize_t n = ::read(fd, line, sizeof line - 1);
+    ::close(fd);
+    if (n <= 0)
+        return false;
+    line[n] = '\0';
+    // "tid (name) S ...": the name may hold spaces and parentheses; the state follows the last.
+    const char* nameEnd = std::strrchr(line, ')');
+    return nameEnd && nameEnd[1] == ' ' && nameEnd[2] == 'S';
+}
+
+} // namespace
+
+bool waitUntilThreadBlocks(int tid, int timeoutMs)
+{
+    return spinUntil([tid] { return sleepsInTheKernel(tid); }, timeoutMs);
 }
 
 QString testData(const QString& relative)

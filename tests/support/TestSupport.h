@@ -17,8 +17,36 @@ QString processTempDir();
 QString makeTempDir(const QString& name = QStringLiteral("t"));
 
 // Spins the Qt event loop (and the posted-callback queue) until pred holds or
-// timeoutMs passes. Returns pred's last value.
+// timeoutMs passes. Returns pred's last value. The loop sleeps until an event arrives,
+// and looks at pred at least every millisecond for what a worker changes without one.
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+
+// Waits until pred holds, without turning the event loop or running posted callbacks, so
+// any thread may call it, and the main thread can see a worker's progress before it
+// handles what the worker posted. False when timeoutMs passes first.
+bool spinUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+
+// Waits until no background work runs and everything it handed to the main thread has
+// run, work started by those hand-overs included: a superseded, cancelled or dropped load
+// has then had every chance to report. False when timeoutMs passes first.
+bool waitForBackgroundWork(int timeoutMs = 10000);
+
+// From the kernel's statistics of a connected TCP socket: the bytes it has received so
+// far, whether the program has read them or not. -1 when the kernel does not tell.
+qint64 tcpBytesReceived(int descriptor);
+
+// Of a listening TCP socket: the connections that completed their handshake and wait to
+// be accepted. -1 when the kernel does not tell.
+int tcpAcceptQueueLength(int descriptor);
+
+// The calling thread's id in the kernel (as /proc/self/task lists it).
+int currentThreadId();
+
+// Waits until thread tid of this process sleeps in the kernel (blocked in a poll, a lock
+// or a read), without touching the event loop, so any thread may call it. For a test that
+// must act while another thread is blocked, not merely about to block. False when
+// timeoutMs passes first.
+bool waitUntilThreadBlocks(int tid, int timeoutMs = 5000);
 
 // The path of a file in tests/data.
 QString testData(const QString& relative);

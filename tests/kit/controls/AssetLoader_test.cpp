@@ -4,6 +4,7 @@
 #include "kit/assets/Assets.h"
 #include "kit/controls/AssetLoader.h"
 #include "kit/display/Bitmap.h"
+#include "kit/time/Timeout.h"
 #include "support/FakeServer.h"
 
 #include <QImage>
@@ -46,6 +47,16 @@ struct AssetLoaderTest : ControlsFixture {
         image.fill(QColor(0x33, 0x66, 0xCC));
         EXPECT_TRUE(image.save(path, "PNG"));
         return path;
+    }
+
+    // Waits until every load has ended and what it reported has been delivered: the
+    // hand-overs of the background work, then the failures the loader reports a turn later.
+    static void settle()
+    {
+        ASSERT_TRUE(testing_support::waitForBackgroundWork());
+        auto turned = std::make_shared<bool>(false);
+        setTimeout([turned] { *turned = true; }, 0);
+        ASSERT_TRUE(waitUntil([turned] { return *turned; }));
     }
 
     static FakeServer* server;
@@ -167,7 +178,7 @@ TEST_F(AssetLoaderTest, ASupersededLoadReportsNothing)
     const QString path = writePicture(QStringLiteral("later.png"), 10, 10);
     loader->set_source(path);
     ASSERT_TRUE(waitUntil([&] { return !log->isEmpty(); }, 3000));
-    QTest::qWait(500); // the slow reply would have failed by now
+    settle(); // the slow reply's end has come and gone
     EXPECT_EQ(*log, QStringList({"complete"}));
     EXPECT_DOUBLE_EQ(loader->originalSourceWidth(), 10);
 }
@@ -209,7 +220,7 @@ TEST_F(AssetLoaderTest, ShowBitmapReplacesARunningLoadAndDispatchesNothing)
     auto* loader = place(new AssetLoader(server->url("/picture/64x48.png")));
     auto log = record(*loader);
     loader->showBitmap(BitmapData(12, 12, false, 0xFF000000));
-    QTest::qWait(300);
+    settle(); // the replaced load's end has come and gone
     EXPECT_TRUE(log->isEmpty());
     EXPECT_DOUBLE_EQ(loader->originalSourceWidth(), 12);
     EXPECT_EQ(loader->source(), server->url("/picture/64x48.png"));

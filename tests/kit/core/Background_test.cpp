@@ -6,7 +6,6 @@
 #include "support/TestSupport.h"
 
 #include <QObject>
-#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -82,7 +81,7 @@ TEST(RunInBackground, NoResultAfterTheOwnerGoesEvenWhenTheWorkEndsInTheSameInsta
     int delivered = 0;
     for (int i = 0; i < 500; ++i) {
         auto* owner = new Owner;
-        runInBackground(
+        platform::BackgroundJob job = runInBackground(
             owner, [](const CancelToken&) { return 1; },
             [owner, &delivered](int n) {
                 owner->results += n;
@@ -91,7 +90,7 @@ TEST(RunInBackground, NoResultAfterTheOwnerGoesEvenWhenTheWorkEndsInTheSameInsta
         for (int spin = 0; spin < i % 50; ++spin)
             std::this_thread::yield();
         if (i % 3 == 0)
-            QThread::usleep(i % 7);
+            job.waitFinished(10s); // the hand-over is queued before the owner goes
         delete owner;
         if (i % 10 == 0)
             platform::runPostedCallbacks();

@@ -41,6 +41,16 @@ struct UncaughtCatcher {
     ~UncaughtCatcher() { platform::setUncaughtHandler({}); }
 };
 
+// Waits until a timer of delay, started now, has ticked `ticks` times. Timers of equal
+// delay fire in start order, so a timer started before it that still ran would have
+// ticked at least as often by then.
+void waitForTicksAfter(double delay, int ticks)
+{
+    Timer later(delay);
+    later.start();
+    ASSERT_TRUE(waitUntil([&] { return later.currentCount() >= ticks; }));
+}
+
 } // namespace
 
 TEST(Timer, EqualDelaysFireInStartOrderAcrossTimersAndTimeouts)
@@ -70,8 +80,7 @@ TEST(Timer, StopKeepsTheCountResetClearsIt)
     ASSERT_TRUE(waitUntil([&] { return t.currentCount() >= 2; }));
     t.stop();
     const int count = t.currentCount();
-    QThread::msleep(20);
-    QCoreApplication::processEvents();
+    waitForTicksAfter(5, 4);
     EXPECT_EQ(t.currentCount(), count) << "a stopped timer does not tick";
     EXPECT_FALSE(t.running());
 
@@ -109,8 +118,7 @@ TEST(Timer, OwnerDestroyedMeansNeverFiring)
     EXPECT_EQ(pendingTimeouts(), before - 1) << "the owner's timeout is released with it";
     EXPECT_FALSE(clearTimeout(id));
     t.start(); // an orphaned timer cannot be restarted
-    QThread::msleep(20);
-    QCoreApplication::processEvents();
+    waitForTicksAfter(5, 4);
     EXPECT_EQ(ticks, 0);
     EXPECT_EQ(timeouts, 0);
 }
@@ -123,8 +131,9 @@ TEST(Timer, DestroyedByItsOwnListenerOrWhileRunning)
     t->addEventListener(TimerEvent::TIMER, [&](Event&) { delete t; t = nullptr; });
     t->start();
     ASSERT_TRUE(waitUntil([&] { return t == nullptr; }));
-    QThread::msleep(10);
-    QCoreApplication::processEvents(); // the QTimer it left behind is freed here, under ASan
+    waitForTicksAfter(1, 10);
+    // The QTimer it left behind is freed here at the latest, under ASan.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(completed);
 
     int ticks = 0;
@@ -133,8 +142,7 @@ TEST(Timer, DestroyedByItsOwnListenerOrWhileRunning)
         running.addEventListener(TimerEvent::TIMER, [&](Event&) { ++ticks; });
         running.start();
     }
-    QThread::msleep(10);
-    QCoreApplication::processEvents();
+    waitForTicksAfter(1, 10);
     EXPECT_EQ(ticks, 0);
 }
 
@@ -146,9 +154,9 @@ TEST(Timeout, ClearCancelsOnceAndOnlyWhilePending)
     const TimeoutId kept = setTimeout([&] { ran = true; }, 10);
     EXPECT_TRUE(clearTimeout(cancelled));
     EXPECT_FALSE(clearTimeout(cancelled));
+    // Equal delays run in the order they were made: had the cleared call stayed, it
+    // would have run before this one.
     ASSERT_TRUE(waitUntil([&] { return ran; }));
-    QThread::msleep(15);
-    QCoreApplication::processEvents();
     EXPECT_FALSE(cancelledRan);
     EXPECT_FALSE(clearTimeout(kept)) << "already run";
     EXPECT_FALSE(clearTimeout(TimeoutId{}));
@@ -171,7 +179,7 @@ TEST(Timeout, ExceptionsGoToTheUncaughtHandler)
 TEST(Clock, CountsMillisecondsForward)
 {
     const qint64 start = getTimer();
-    QThread::msleep(20);
+    QThread::msleep(20); // real time passing is what a clock is tested against: the span is the behaviour
     EXPECT_GE(getTimer() - start, 20);
     EXPECT_GE(start, 0);
 }

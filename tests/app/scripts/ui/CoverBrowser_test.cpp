@@ -253,7 +253,7 @@ TEST_F(CoverBrowserTest, BrowsingChoosesAFileThroughTheImagesFilter)
     answer.reset();
     click(stagePoint(*browser->browseButton(), 5, 5));
     ASSERT_TRUE(waitUntil([&] { return !asked.empty(); }));
-    QTest::qWait(20);
+    ASSERT_TRUE(testing_support::waitForBackgroundWork()); // the answer and whatever it set off
     EXPECT_TRUE(browser->imageBytes().isNull());
 
     answer = file;

@@ -125,7 +125,7 @@ TEST_F(ThumbHolderTest, DisposedHolderDropsItsLoadAndZoomListener)
     stage->validateNow();
     holder->dispose();
     EXPECT_FALSE(holder->zoom()->hasEventListener(kit::MouseEvent::CLICK));
-    QTest::qWait(100); // the load completes meanwhile
+    ASSERT_TRUE(testing_support::waitForBackgroundWork()); // the load completes meanwhile
     EXPECT_FALSE(shows(*holder));
 }
 

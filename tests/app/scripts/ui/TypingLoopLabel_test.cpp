@@ -158,7 +158,11 @@ TEST(TypingLoopLabel, RealTimerTypesAndDisposeStopsIt)
     EXPECT_FALSE(label.typingTimer()->running());
     EXPECT_EQ(label.typingTimer()->listenerCount(kit::TimerEvent::TIMER), 0);
     const QString frozen = label.text();
-    QTest::qWait(40);
+    // A timer of the same interval, started now, ticks after the label's would have:
+    // timers of equal interval fire in start order.
+    kit::Timer later(label.intervalMs());
+    later.start();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return later.currentCount() >= 8; }, 3000));
     EXPECT_EQ(label.text(), frozen);
 }
 

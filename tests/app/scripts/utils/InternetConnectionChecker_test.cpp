@@ -43,6 +43,7 @@ public:
         _fd = -1;
     }
     int port() const { return _port; }
+    int descriptor() const { return _fd; }
 
 private:
     int _fd = -1;
@@ -91,7 +92,8 @@ TEST(InternetConnectionChecker, SocketProbeGivesUpAtItsTimeOut)
         ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
         fillers.push_back(fd);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // With a backlog of 0 one waiting connection fills the queue.
+    EXPECT_TRUE(waitUntil([&] { return testing_support::tcpAcceptQueueLength(busy.descriptor()) >= 1; }));
     const auto start = std::chrono::steady_clock::now();
     const bool connected = InternetConnectionChecker::isConnectedSocket(QStringLiteral("127.0.0.1"), busy.port(), 0.3);
     const auto waited = std::chrono::steady_clock::now() - start;
@@ -201,7 +203,8 @@ TEST(InternetConnectionChecker, MonitorDeliversTheFirstAnswerOnceAndStops)
         std::lock_guard lock(mutex);
         return !answers.empty();
     }));
-    // Many passes later the unchanged answer has still been delivered only once.
+    // Many passes later the unchanged answer has still been delivered only once. The passes
+    // cannot be watched from outside: a dozen intervals of real time is the span under test.
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     stop();
     {
@@ -215,21 +218,29 @@ TEST(InternetConnectionChecker, MonitorDeliversTheFirstAnswerOnceAndStops)
 
 TEST(InternetConnectionChecker, StopWaitsForACallUnderWayAndNothingFollows)
 {
+    ASSERT_TRUE(waitUntil([] { return platform::runningBackgroundJobs() == 0; })) << "monitors of earlier tests";
+    const int mainThread = testing_support::currentThreadId();
     std::atomic<int> calls{0};
     std::atomic<bool> inCall{false};
+    std::atomic<bool> stopping{false};
     std::atomic<bool> callEnded{false};
     auto stop = InternetConnectionChecker::monitorConnection(
         [&](bool) {
             inCall = true;
             ++calls;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // The call lasts until the main thread is blocked inside stop(), so stop() can
+            // only return before the call ends by not waiting for it.
+            testing_support::spinUntil([&] { return stopping.load(); }, 10000);
+            testing_support::waitUntilThreadBlocks(mainThread);
             callEnded = true;
         },
         0.001);
     ASSERT_TRUE(waitUntil([&] { return inCall.load(); }));
+    stopping = true;
     stop();
     EXPECT_TRUE(callEnded) << "stop returned while the monitor was still inside the callback";
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Once the monitor's work has ended, nothing can follow.
+    EXPECT_TRUE(waitUntil([] { return platform::runningBackgroundJobs() == 0; }));
     EXPECT_EQ(calls, 1);
 }
 
@@ -251,7 +262,8 @@ TEST(InternetConnectionChecker, StopFromInsideTheCallbackDoesNotDeadlock)
         0.001);
     hold.unlock();
     ASSERT_TRUE(waitUntil([&] { return stopped.load(); }, 2000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Once the monitor's work has ended, nothing can follow.
+    EXPECT_TRUE(waitUntil([] { return platform::runningBackgroundJobs() == 0; }));
     EXPECT_EQ(calls, 1);
 }
 

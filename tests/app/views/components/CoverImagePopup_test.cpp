@@ -13,6 +13,7 @@
 #include "kit/layout/LayoutGroup.h"
 #include "kit/popups/PopUpManager.h"
 #include "kit/testing/Screenshot.h"
+#include "kit/time/Timeout.h"
 #include "platform/FileIO.h"
 #include "scripts/data/Constants.h"
 #include "scripts/services/UserAgent.h"
@@ -103,6 +104,21 @@ struct CoverImagePopupTest : ::testing::Test {
     void waitForCloseListeners(const CoverImagePopup& p)
     {
         ASSERT_TRUE(waitUntil([&] { return p.listensForClose(); }));
+    }
+    // Waits for a timeout of delayMs set now: a popup's timeout of the same delay, set
+    // before, has run (or was cleared) by then, since equal delays run in the order set.
+    static void waitForTimeoutsSetBefore(double delayMs)
+    {
+        auto ran = std::make_shared<bool>(false);
+        kit::setTimeout([ran] { *ran = true; }, delayMs);
+        ASSERT_TRUE(waitUntil([ran] { return *ran; }));
+    }
+    // Waits until every download and picture load has ended and what it reported has been
+    // delivered, a picture loader's failure included (it comes a turn later).
+    static void waitForLoadsToEnd()
+    {
+        ASSERT_TRUE(testing_support::waitForBackgroundWork());
+        waitForTimeoutsSetBefore(0);
     }
     bool listenersAsBefore() const
     {
@@ -284,7 +300,7 @@ TEST_F(CoverImagePopupTest, NothingReachesAPopupThatWasRemovedOrDisposed)
     const QString local = localPicture("early.jpg", QSize(200, 200));
     CoverImagePopup* early = zoom(local);
     kit::PopUpManager::removePopUp(early);
-    QTest::qWait(int(CoverImagePopup::CLOSE_LISTENER_DELAY_MS) + 100);
+    waitForTimeoutsSetBefore(CoverImagePopup::CLOSE_LISTENER_DELAY_MS);
     EXPECT_FALSE(early->listensForClose());
     EXPECT_TRUE(listenersAsBefore());
     delete early;
@@ -313,7 +329,7 @@ TEST_F(CoverImagePopupTest, NothingReachesAPopupThatWasRemovedOrDisposed)
     ASSERT_TRUE(waitUntil([&] { return requestsTo(*server, "/slow/5000") == 1; }));
     kit::PopUpManager::removePopUp(downloading);
     EXPECT_FALSE(downloading->isDownloading());
-    QTest::qWait(700);
+    waitForLoadsToEnd();
     EXPECT_EQ(status(*downloading), QStringLiteral("Loading.."));
     EXPECT_FALSE(QFileInfo::exists(CoverImagePopup::cachePathFor(slow)));
     delete downloading;
@@ -323,7 +339,7 @@ TEST_F(CoverImagePopupTest, NothingReachesAPopupThatWasRemovedOrDisposed)
     ASSERT_TRUE(deleted->isDownloading());
     kit::PopUpManager::removePopUp(deleted);
     delete deleted;
-    QTest::qWait(500);
+    waitForLoadsToEnd();
 }
 
 namespace {
