@@ -1,11 +1,14 @@
 #include "platform/FileIO.h"
 
+#include "platform/Trace.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,7 +79,7 @@ void writeFileAtomic(const QString& path, const QByteArray& bytes, std::optional
         throw IoError(QStringLiteral("Cannot create folder %1").arg(folder));
 
     QByteArray pattern = QFile::encodeName(folder + QLatin1Char('/') + QLatin1Char('.') + info.fileName() +
-                                           QStringLiteral(".tmp-XXXXXX"));
+                                           QLatin1String(ATOMIC_WRITE_MARKER) + QStringLiteral("XXXXXX"));
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         throw IoError(QStringLiteral("Cannot create a temporary file beside %1: %2").arg(path, errnoText()));
@@ -107,6 +110,55 @@ void writeFileAtomic(const QString& path, const QByteArray& bytes, std::optional
         throw IoError(QStringLiteral("Cannot replace %1: %2").arg(path, why));
     }
     syncFolder(folder);
+}
+
+bool isAtomicWriteTemporary(const QString& fileName)
+{
+    // mkostemp fills the six places with letters and digits.
+    static constexpr qsizetype RANDOM_PART = 6;
+    const QLatin1String marker(ATOMIC_WRITE_MARKER);
+    const qsizetype targetLength = fileName.size() - 1 - marker.size() - RANDOM_PART;
+    if (targetLength < 1 || !fileName.startsWith(QLatin1Char('.')) ||
+        QStringView(fileName).mid(1 + targetLength, marker.size()) != marker)
+        return false;
+    for (const QChar c : QStringView(fileName).right(RANDOM_PART)) {
+        if (!(c.isDigit() || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+              (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
+            return false;
+    }
+    return true;
+}
+
+int removeAtomicWriteLeftovers(const QString& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::recursive_directory_iterator it(fs::path(QFile::encodeName(folder).toStdString()),
+                                        fs::directory_options::skip_permission_denied, error);
+    const fs::recursive_directory_iterator end;
+    int removed = 0;
+    for (; !error && it != end; it.increment(error)) {
+        const fs::path& path = it->path();
+        const QString name = QFile::decodeName(QByteArray::fromStdString(path.filename().native()));
+        if (!isAtomicWriteTemporary(name))
+            continue;
+        // lstat: a link or a folder of that name is not the writer's, nor a file of
+        // another user's.
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        std::error_code removeError;
+        if (fs::remove(path, removeError))
+            ++removed;
+        else if (removeError)
+            trace(QStringLiteral("Cannot remove the unfinished write %1: %2")
+                      .arg(QFile::decodeName(QByteArray::fromStdString(path.native())),
+                           QString::fromStdString(removeError.message())));
+    }
+    if (error && error != std::errc::no_such_file_or_directory)
+        trace(QStringLiteral("Cannot look through %1 for unfinished writes: %2")
+                  .arg(folder, QString::fromStdString(error.message())));
+    return removed;
 }
 
 void writeTextAtomic(const QString& path, const QString& text)

@@ -26,6 +26,19 @@ public:
 // process's umask.
 void writeFileAtomic(const QString& path, const QByteArray& bytes, std::optional<unsigned> mode = std::nullopt);
 
+// Whether fileName (a name, no folder) is one of writeFileAtomic's temporary files: "."
+// followed by the target's name, ATOMIC_WRITE_MARKER and six letters or digits.
+// The marker names the program, so a file a person named is not taken for one.
+inline constexpr char ATOMIC_WRITE_MARKER[] = ".tesmora-write.tmp-";
+bool isAtomicWriteTemporary(const QString& fileName);
+
+// Removes what writeFileAtomic left behind when the process died during a write: the
+// regular files below folder (every depth; links are neither followed nor removed)
+// that isAtomicWriteTemporary names and this user owns. Nothing else is touched. Meant
+// for the start of the program, before anything writes there. A file that cannot be
+// removed is traced and skipped. Returns how many were removed.
+int removeAtomicWriteLeftovers(const QString& folder);
+
 // The same for text: UTF-8 without a byte-order mark.
 void writeTextAtomic(const QString& path, const QString& text);
 

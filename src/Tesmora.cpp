@@ -29,6 +29,8 @@
 #include "kit/popups/PopUpManager.h"
 #include "kit/skins/RectangleSkin.h"
 #include "kit/time/Timeout.h"
+#include "platform/FileIO.h"
+#include "platform/Storage.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -74,6 +76,7 @@ Tesmora::Tesmora(AppManager* manager) : appManager(manager)
     appTemplateConfiguration->updateCheckURL = ProductSite::updateFeedUrl();
     AppTheme::initializeTheme();
     AppUtils::createAppDirectories();
+    platform::removeAtomicWriteLeftovers(platform::storageDirectory()); // of writes a crash cut short
 }
 
 Tesmora::~Tesmora() = default;

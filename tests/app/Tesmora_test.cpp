@@ -17,6 +17,7 @@
 #include "kit/navigation/StackNavigator.h"
 #include "kit/popups/PopUpManager.h"
 #include "kit/testing/Screenshot.h"
+#include "platform/FileIO.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -107,6 +108,20 @@ TEST_F(TesmoraTest, StartsOnTheLandingScreenWithTheStatusBarFilled)
     EXPECT_NE(dynamic_cast<Landing*>(root->navigator->activeItemView()), nullptr);
     EXPECT_EQ(root->navigator->height(), root->height() - 24);
     EXPECT_TRUE(QFileInfo(storage + QStringLiteral("/#data")).isDir()) << "storage folders made";
+}
+
+TEST_F(TesmoraTest, TheStartRemovesWhatWritesCutShortLeftAndNothingElse)
+{
+    // What a crash during a save leaves: the atomic writer's temporary file beside its target.
+    const QString leftover = storage + QStringLiteral("/#data/.saves.json.tesmora-write.tmp-Ab12Cd");
+    const QString deeper = storage + QStringLiteral("/#assets/covers/.X.jpg.tesmora-write.tmp-9zZ0aA");
+    const QString mine = storage + QStringLiteral("/#data/.saves.json.tmp-Ab12Cd");
+    for (const QString& path : {leftover, deeper, mine})
+        platform::writeFileAtomic(path, "half");
+    start();
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_FALSE(QFileInfo::exists(deeper));
+    EXPECT_EQ(platform::readFile(mine), QByteArray("half")) << "a file the writer did not name stays";
 }
 
 TEST_F(TesmoraTest, ToastsGoToTheNotificationAreaAndTheRemindersAreLoaded)

@@ -2,13 +2,17 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -152,4 +156,98 @@ TEST(FileIO, WritesNeverSetTheUmask)
         writeFileAtomic(dir + QStringLiteral("/new%1").arg(i), "x");
     writeFileAtomic(dir + QStringLiteral("/new0"), "y", 0600u);
     EXPECT_EQ(umaskCalls, 0);
+}
+
+namespace {
+
+// Everything below dir, folders ending in "/", with each file's content.
+QMap<QString, QByteArray> filesBelowWithContent(const QString& dir)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString relative = path.mid(dir.size() + 1);
+        if (info.isSymLink())
+            out.insert(relative, "-> " + QFile::encodeName(info.symLinkTarget()));
+        else if (info.isDir())
+            out.insert(relative + QLatin1Char('/'), {});
+        else
+            out.insert(relative, readFile(path));
+    }
+    return out;
+}
+
+// Dies inside the write of a file larger than the limit on file sizes allows (SIGXFSZ),
+// as a crash would, leaving the writer's temporary file of path behind.
+void dieWhileWriting(const QString& path)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        const rlimit small{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        ::signal(SIGXFSZ, SIG_DFL);
+        writeFileAtomic(path, QByteArray(64 * 1024, 'n'));
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+}
+
+} // namespace
+
+// Writes cut short by a crash leave their temporary files; the clean-up removes exactly
+// those, at every depth, and every other file, however it is named, stays as it was.
+TEST(FileIO, TheCleanUpRemovesTheWritersLeftoversAndNothingElse)
+{
+    const QString dir = makeTempDir();
+    const QString outside = makeTempDir(QStringLiteral("outside"));
+    writeFileAtomic(dir + "/#data/saves.json", "old saves");
+    writeFileAtomic(dir + "/#assets/covers/a.jpg", "a picture");
+    writeFileAtomic(outside + "/.other.tesmora-write.tmp-Ab12Cd", "outside the folder");
+    const char* userFiles[] = {
+        ".saves.json.tmp-Ab12Cd",                 // the shape of another writer's temporary file
+        ".notes.txt.tmp-backup",                  // a person's own name of that shape
+        "notes.tesmora-write.tmp-Ab12Cd",         // no leading dot
+        ".saves.json.tesmora-write.tmp-Ab12C",    // five places
+        ".saves.json.tesmora-write.tmp-Ab12Cd7",  // seven places
+        ".saves.json.tesmora-write.tmp-Ab_2Cd",   // a place that is no letter or digit
+        ".tesmora-write.tmp-Ab12Cd",              // no target name
+        ".saves.json.tesmora-write.tmp-Ab12Cd.bak", // something after the places
+        "saves.json.tesmora-write.tmp",           // the marker alone
+    };
+    for (const char* name : userFiles)
+        writeFileAtomic(dir + "/#data/" + QString::fromUtf8(name), QByteArray("mine: ") + name);
+    // A folder and links named like a leftover are not the writer's either.
+    QDir().mkpath(dir + "/#data/.folder.tesmora-write.tmp-Ab12Cd/inside");
+    writeFileAtomic(dir + "/#data/.folder.tesmora-write.tmp-Ab12Cd/inside/kept.txt", "kept");
+    ASSERT_TRUE(QFile::link(outside + "/.other.tesmora-write.tmp-Ab12Cd", dir + "/.link.tesmora-write.tmp-Ab12Cd"));
+    ASSERT_TRUE(QFile::link(outside, dir + "/linked-folder"));
+    const QMap<QString, QByteArray> before = filesBelowWithContent(dir);
+
+    dieWhileWriting(dir + "/#data/saves.json");
+    dieWhileWriting(dir + "/#assets/covers/deep/b.jpg");
+    const QMap<QString, QByteArray> crashed = filesBelowWithContent(dir);
+    QStringList left;
+    for (auto it = crashed.begin(); it != crashed.end(); ++it)
+        if (!before.contains(it.key()) && !it.key().endsWith('/'))
+            left << it.key();
+    ASSERT_EQ(left.size(), 2) << left.join(", ").toStdString();
+    for (const QString& path : left)
+        EXPECT_TRUE(isAtomicWriteTemporary(QFileInfo(path).fileName())) << path.toStdString();
+
+    EXPECT_EQ(removeAtomicWriteLeftovers(dir + "/"), 2);
+    QMap<QString, QByteArray> expected = before;
+    expected.insert("#assets/covers/deep/", {});
+    EXPECT_EQ(filesBelowWithContent(dir), expected);
+    EXPECT_EQ(readFile(dir + "/#data/saves.json"), QByteArray("old saves"));
+    EXPECT_TRUE(QFile::exists(outside + "/.other.tesmora-write.tmp-Ab12Cd")) << "links are not followed";
+    EXPECT_EQ(removeAtomicWriteLeftovers(dir), 0) << "a second pass finds nothing";
+    EXPECT_EQ(removeAtomicWriteLeftovers(dir + "/missing"), 0);
 }

@@ -8,6 +8,7 @@
 #include "scripts/data/Constants.h"
 #include "scripts/data/DataManager.h"
 #include "scripts/services/UserAgent.h"
+#include "scripts/utils/DiscogsThumbnailLoader.h"
 #include "scripts/utils/UIDUtil.h"
 #include "scripts/vos/TesmoraItem.h"
 
@@ -50,6 +51,10 @@ DiscogsImageDownloader::~DiscogsImageDownloader() = default;
 
 void DiscogsImageDownloader::downloadImage(Picture which, const QString& url, const QString& targetPath)
 {
+    if (!DiscogsThumbnailLoader::isFetchableAddress(url)) {
+        onImageFailed(which, QStringLiteral("refused an address that is not https"));
+        return;
+    }
     auto& loader = _loaders[static_cast<size_t>(which)];
     loader = std::make_unique<kit::URLLoader>();
     loader->set_dataFormat(kit::URLLoaderDataFormat::BINARY);

@@ -17,8 +17,9 @@ class TesmoraItem;
 // new name, points the entry at the local files, and saves the collection once both
 // downloads have ended. The two run at once, each capped at MAX_DOWNLOAD_BYTES.
 //
-// A download that fails in any way (transfer or certificate error, a status that is no
-// success, an empty body, a failed write) keeps that picture's previous address and
+// Only https addresses are fetched (DiscogsThumbnailLoader::isFetchableAddress). A
+// download that fails in any way (an address refused, a transfer or certificate error, a
+// status that is no success, an empty body, a failed write) keeps that picture's previous address and
 // leaves the other picture alone; it still counts as ended. Files are written atomically.
 // The object keeps itself alive through its loaders until both have ended; the caller
 // need not hold it. Main thread.

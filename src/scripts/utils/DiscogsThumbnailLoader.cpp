@@ -54,6 +54,11 @@ QString DiscogsThumbnailLoader::USER_AGENT()
     return UserAgent::value();
 }
 
+bool DiscogsThumbnailLoader::isFetchableAddress(const QString& url)
+{
+    return url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
 QString DiscogsThumbnailLoader::getCachePath(const QString& url)
 {
     return Constants::getSearchThumbCachePath() + QLatin1Char('/') + platform::md5Hex(url.toUtf8()) +
@@ -74,6 +79,12 @@ DiscogsThumbnailLoader::Request DiscogsThumbnailLoader::requestThumbnail(
     const QString& url, std::function<void(const QString&)> onSuccess, std::function<void()> onError)
 {
     if (url.isEmpty()) {
+        if (onError)
+            onError();
+        return nullptr;
+    }
+    if (!isFetchableAddress(url)) {
+        platform::trace(PREFIX + QStringLiteral("Refused an address that is not https: ") + url);
         if (onError)
             onError();
         return nullptr;

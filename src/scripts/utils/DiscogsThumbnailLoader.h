@@ -45,8 +45,8 @@ public:
     static QString USER_AGENT();
 
     // Queues a download of url and returns the request (the caller's handle for
-    // cancelRequest), or null after calling onError at once (no address) or onSuccess
-    // at once (cached).
+    // cancelRequest), or null after calling onError at once (no address, or one that is
+    // not fetchable) or onSuccess at once (cached).
     static Request requestThumbnail(const QString& url, std::function<void(const QString&)> onSuccess,
                                     std::function<void()> onError);
     // No callback of request follows. Null is ignored.
@@ -61,6 +61,10 @@ public:
     static void cancelAndClear(Request& slot);
     // Cancels and drops every waiting request; the one downloading goes on.
     static void clearQueue();
+    // The one rule for pictures named by outside data (a Discogs answer, an entry's
+    // remote address): only an https address is fetched, its scheme in any case. Plain
+    // http could be read or changed on the way, and would reach any host, loopback too.
+    static bool isFetchableAddress(const QString& url);
     // The cache file of url: the cache folder, "/", the lower-case hex MD5 of url's UTF-8
     // bytes, ".jpg".
     static QString getCachePath(const QString& url);

@@ -135,12 +135,12 @@ void CoverImagePopup::showSource()
     case kit::ImageSourceKind::Remote:
         // Only an address that begins with "https://" exactly is downloaded and cached;
         // another spelling of the scheme goes to the picture loader as it is, uncached.
-        if (_imagePath.startsWith(QLatin1String("https://")))
-            downloadRemoteImage(_imagePath);
-        else if (_imagePath.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
-            _image->set_source(_imagePath);
-        else
+        if (!DiscogsThumbnailLoader::isFetchableAddress(_imagePath))
             fail(QStringLiteral("CoverImagePopup: Refused to download a cover over plain http"));
+        else if (_imagePath.startsWith(QLatin1String("https://")))
+            downloadRemoteImage(_imagePath);
+        else
+            _image->set_source(_imagePath);
         return;
     case kit::ImageSourceKind::LocalFile:
     case kit::ImageSourceKind::Asset:

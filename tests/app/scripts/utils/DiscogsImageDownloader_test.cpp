@@ -125,3 +125,16 @@ TEST_F(ImageDownloaderTest, MissingFoldersAreMadeAndEachRequestCarriesOneUserAge
         EXPECT_EQ(seen->headerValues("User-Agent"), QList<QByteArray>{tesmora::UserAgent::value().toUtf8()}) << path;
     }
 }
+
+TEST_F(ImageDownloaderTest, APictureAddressThatIsNotHttpsIsNeverFetched)
+{
+    const auto item = entry(picture("ok/plain-c.jpg", "http"), picture("ok/plain-t.jpg"));
+    const QString plainCover = item->coverImage();
+    std::weak_ptr<DiscogsImageDownloader> alive = DiscogsImageDownloader::start(item);
+    ASSERT_TRUE(waitUntil([&] { return !saved.isEmpty(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return alive.expired(); }));
+    EXPECT_EQ(saved.size(), 1);
+    EXPECT_EQ(item->coverImage(), plainCover) << "the refused picture keeps its address";
+    EXPECT_TRUE(QFile::exists(item->thumbImage())) << "the other picture is still copied";
+    EXPECT_FALSE(server->lastRequest("/discogs/picture/ok/plain-c.jpg")) << "nothing reached the loopback";
+}

@@ -121,6 +121,39 @@ TEST_F(ThumbnailLoaderTest, AnEmptyAddressFailsAndACachedOneSucceedsBeforeReturn
     EXPECT_EQ(hit.calls(), 1);
 }
 
+TEST_F(ThumbnailLoaderTest, AnAddressThatIsNotHttpsFailsAtOnceAndNothingIsSent)
+{
+    const QString plain = server->url("/discogs/picture/ok/plain.jpg", "http");
+    struct Case {
+        QString url;
+        const char* why;
+    } cases[] = {
+        {plain, "plain http to the loopback stand-in"},
+        {QString(plain).replace(0, 4, "HTTP"), "the scheme in capitals"},
+        {"ftp://localhost/discogs/picture/ok/ftp.jpg", "another scheme"},
+        {"//localhost/discogs/picture/ok/relative.jpg", "no scheme at all"},
+    };
+    for (const Case& c : cases) {
+        Heard heard;
+        const auto request = Loader::requestThumbnail(c.url, heard.onSuccess(), heard.onError());
+        EXPECT_EQ(request, nullptr) << c.why;
+        Loader::cancelRequest(request); // heard goes with this pass
+        EXPECT_EQ(heard.errors, 1) << c.why;
+        EXPECT_TRUE(heard.paths.isEmpty()) << c.why;
+        EXPECT_EQ(Loader::queueLength(), 0) << c.why;
+        EXPECT_FALSE(Loader::isProcessing()) << c.why;
+        EXPECT_FALSE(QFile::exists(Loader::getCachePath(c.url))) << c.why;
+    }
+    EXPECT_EQ(asked("ok/plain.jpg"), 0);
+
+    // The scheme is matched without regard to case, as the cover popup matches it.
+    Heard upper;
+    const QString shouting = QString(picture("ok/upper.jpg")).replace(0, 5, "HTTPS");
+    ASSERT_NE(Loader::requestThumbnail(shouting, upper.onSuccess(), upper.onError()), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return upper.calls() == 1; }));
+    EXPECT_EQ(upper.paths, QStringList{Loader::getCachePath(shouting)});
+}
+
 TEST_F(ThumbnailLoaderTest, DownloadsOneAtATimeAThousandMillisecondsApartWithOneUserAgent)
 {
     Loader::THROTTLE_DELAY_MS = 1000;
