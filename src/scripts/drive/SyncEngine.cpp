@@ -418,6 +418,14 @@ std::optional<SyncEngine::RestoreTarget> SyncEngine::mapRestorePath(const QStrin
     return target;
 }
 
+std::optional<SyncEngine::RestoreTarget> SyncEngine::restoreTargetOf(const platform::JsonValue& element,
+                                                                     const QString& storageFolder)
+{
+    if (!element.is_object() || !element.contains("path") || !element["path"].is_string())
+        return std::nullopt;
+    return mapRestorePath(platform::toQString(element["path"]), storageFolder);
+}
+
 // ---- Backup ----
 
 std::vector<ManifestEntry> SyncEngine::diffForBackup(const BackupManifest& local,
@@ -667,7 +675,7 @@ void SyncEngine::restoreSync(const Run& run)
         const QString path = hasPath ? platform::toQString(entry["path"]) : QString();
         run.post(fileMessage(QStringLiteral("Download in progress: "), i + 1, total, path));
 
-        const std::optional<RestoreTarget> target = hasPath ? mapRestorePath(path, run.storageFolder) : std::nullopt;
+        const std::optional<RestoreTarget> target = restoreTargetOf(entry, run.storageFolder);
         if (!target) {
             platform::trace(QStringLiteral("Refused: a manifest entry that does not map into the storage folder"));
             ++failed;
