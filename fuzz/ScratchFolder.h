@@ -3,10 +3,12 @@
 // a memory file system where there is one (the code under test flushes every write to
 // the disk, which would cost milliseconds an input), and a plain write of the input.
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <vector>
 
 namespace fuzz_support {
 
@@ -18,11 +20,25 @@ public:
     {
         if (!_dir.isValid())
             std::abort();
+        // Fixtures made with new are never destroyed: their folders go when the fuzzer exits.
+        // The list exists before the handler is registered, so it outlives the handler's run.
+        leftovers().push_back(_dir.path());
+        static const bool registered = std::atexit([] {
+            for (const QString& path : leftovers())
+                QDir(path).removeRecursively();
+        }) == 0;
+        (void)registered;
     }
     QString path() const { return _dir.path(); }
     QString file(const QString& relative) const { return _dir.path() + QLatin1Char('/') + relative; }
 
 private:
+    static std::vector<QString>& leftovers()
+    {
+        static std::vector<QString> paths;
+        return paths;
+    }
+
     QTemporaryDir _dir;
 };
 
