@@ -43,6 +43,16 @@ bool isSafeValue(const QByteArray& value)
     return true;
 }
 
+// The request target and the Host value come from an address: HttpUrl escapes or refuses
+// every blank and control byte, and this keeps any that slipped through out of the head.
+bool isVisible(const QByteArray& text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7f)
+            return false;
+    return true;
+}
+
 // Headers the client writes itself: framing and connection handling are not the caller's.
 bool isOwnHeader(const QByteArray& name)
 {
@@ -226,7 +236,7 @@ HttpResponse socketFailure(const TcpSocket::Error& e, Phase phase, const HttpUrl
 std::optional<QByteArray> HttpClient::requestHead(const HttpRequest& request, const HttpUrl& url)
 {
     const QByteArray method = request.effectiveMethod();
-    if (!isToken(method))
+    if (!isToken(method) || !isVisible(url.target()) || !isVisible(url.hostHeader()))
         return std::nullopt;
     QByteArray head = method + ' ' + url.target() + " HTTP/1.1\r\nHost: " + url.hostHeader() + "\r\n";
     for (const HttpHeader& h : request.headers) {

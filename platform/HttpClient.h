@@ -19,8 +19,8 @@ public:
     static HttpResponse execute(const HttpRequest& request);
 
     // The request line and headers the client writes for request to url, ending in the
-    // blank line; nullopt when the method or a header could not be sent safely (a line
-    // break in a value would let it forge headers).
+    // blank line; nullopt when the method, the address's target or host, or a header could
+    // not be sent safely (a line break or NUL in a value would let it forge headers).
     static std::optional<QByteArray> requestHead(const HttpRequest& request, const HttpUrl& url);
 };
 

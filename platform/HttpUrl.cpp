@@ -1,5 +1,6 @@
 #include "platform/HttpUrl.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
@@ -14,6 +15,13 @@ bool isHostChar(char c)
 bool isHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// What an IPv6 address between brackets is written with (an IPv4 tail included). The
+// address check below reads only up to a NUL; everything kept must have passed it.
+bool isAddressChar(char c)
+{
+    return isHexDigit(c) || c == ':' || c == '.';
 }
 
 // Characters that may stand bare in a path or query (RFC 3986 pchar, "/" and "?").
@@ -109,6 +117,8 @@ std::optional<HttpUrl> HttpUrl::parse(const QString& url)
         if (close < 0)
             return std::nullopt;
         result._host = authority.mid(1, close - 1).toLower();
+        if (!std::all_of(result._host.cbegin(), result._host.cend(), isAddressChar))
+            return std::nullopt;
         in6_addr probe{};
         if (::inet_pton(AF_INET6, result._host.constData(), &probe) != 1)
             return std::nullopt;

@@ -32,6 +32,13 @@ void registerSecret(const QString& secret)
         s.secrets.append(secret);
 }
 
+void forgetSecrets()
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.secrets.clear();
+}
+
 QString redactSecrets(QString message)
 {
     auto& s = state();

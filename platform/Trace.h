@@ -34,6 +34,10 @@ void trace(const QString& message, SourceLocation where = SourceLocation::curren
 // Texts shorter than 4 characters are ignored: masking them would garble ordinary words.
 void registerSecret(const QString& secret);
 
+// Forgets every registered secret. For fuzzers, which register a new throw-away secret
+// with nearly every input: the list would grow without end and slow every trace.
+void forgetSecrets();
+
 // The message with every registered secret replaced by "***".
 QString redactSecrets(QString message);
 

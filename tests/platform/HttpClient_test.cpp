@@ -1,5 +1,7 @@
 // The synchronous client against the Python/OpenSSL stand-in on 127.0.0.1.
+#include "platform/HttpClient.h"
 #include "platform/HttpRequest.h"
+#include "platform/HttpUrl.h"
 #include "support/FakeServer.h"
 
 #include <QElapsedTimer>
@@ -416,6 +418,26 @@ TEST_F(HttpClientTest, RefusedConnectionsAndBadRequestsFailCleanly)
         EXPECT_EQ(request.send().error, HttpErrorKind::InvalidRequest) << bad;
     }
     EXPECT_EQ(server->requests().size(), before) << "nothing reached the server";
+}
+
+// The head is written whole before anything is sent: a value that could end a header line
+// refuses the request, whichever header carries it.
+TEST(HttpClientHead, NoLineBreakOrNulReachesTheHead)
+{
+    const auto url = HttpUrl::parse(QStringLiteral("http://[::1]:8080/x.jpg?a=\r\nb"));
+    ASSERT_TRUE(url);
+    HttpRequest plain;
+    plain.addHeader("Accept", "*/*");
+    const auto head = HttpClient::requestHead(plain, *url);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(*head, "GET /x.jpg?a=%0D%0Ab HTTP/1.1\r\nHost: [::1]:8080\r\nAccept: */*\r\nConnection: close\r\n\r\n");
+    for (const QByteArray& value : {QByteArray("a\rX: 1"), QByteArray("a\nX: 1"), QByteArray("a\0X", 3)}) {
+        for (const QByteArray& name : {QByteArray("Accept"), QByteArray("Host"), QByteArray("Content-Length")}) {
+            HttpRequest request;
+            request.addHeader(name, value);
+            EXPECT_FALSE(HttpClient::requestHead(request, *url)) << name.constData() << " " << value.toPercentEncoding().constData();
+        }
+    }
 }
 
 TEST_F(HttpClientTest, ProgressReportsBytesAndTheAnnouncedTotal)

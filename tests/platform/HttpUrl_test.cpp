@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string_view>
+
 using platform::HttpUrl;
 
 TEST(HttpUrl, SplitsAddressesForTheRequestLine)
@@ -45,6 +48,29 @@ TEST(HttpUrl, RefusesWhatIsNotAnHttpAddress)
                             "http://example.com:80x/", "http://[::1/", "http://[nonsense]/", "http://exa mple.com/",
                             "http://ex\xc3\xa4mple.com/", "http://-bad.com/"}) {
         EXPECT_FALSE(HttpUrl::parse(QString::fromUtf8(bad))) << bad;
+    }
+}
+
+// A bracketed host holds an IPv6 address and nothing else: the address check once read up
+// to a NUL while the bytes after it stayed in the host, and so reached the Host header.
+TEST(HttpUrl, BracketsHoldOnlyAnAddress)
+{
+    using namespace std::string_view_literals;
+    for (const std::string_view bad :
+         {"http://[::1\0\r\nX-Injected: yes\r\nX-Pad: ]:8080/x.jpg"sv, "http://[::1\0\0\0\n]:80/\x88"sv,
+          "http://[::1\0]/"sv, "http://[::1\r\n]/"sv, "http://[::1 ]/"sv, "http://[ ::1]/"sv,
+          "http://[::1%25lo]/"sv, "http://[::1%lo]/"sv, "http://[fe80::1\teth0]/"sv, "http://[v1.x]/"sv,
+          "http://[]/"sv, "http://[::1]x/"sv}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(bad)));
+        EXPECT_FALSE(HttpUrl::parse(QString::fromUtf8(bad.data(), qsizetype(bad.size()))));
+    }
+    // What stays accepted: hexadecimal digits, ":" and "." (an embedded IPv4 address).
+    for (const char* good : {"http://[::FFFF:127.0.0.1]:8080/", "http://[2001:DB8::a:b]/", "http://[::]/"}) {
+        SCOPED_TRACE(good);
+        const auto url = HttpUrl::parse(QString::fromUtf8(good));
+        ASSERT_TRUE(url);
+        for (const char c : url->host())
+            EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.') << int(c);
     }
 }
 

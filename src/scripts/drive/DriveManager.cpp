@@ -311,12 +311,7 @@ void DriveManager::listFilesInFolder(const Text& folderId, ListingCallback callb
         return;
     }
     try {
-        const JsonValue answer = platform::parseJson(reply.body);
-        const auto files = answer.is_object() ? answer.find("files") : answer.end();
-        if (!answer.is_object() || files == answer.end() || !files->is_array())
-            throw std::runtime_error("the answer holds no \"files\" array");
-        for (const JsonValue& file : *files)
-            entries.push_back({stringMember(file, "id"), stringMember(file, "name"), stringMember(file, "mimeType")});
+        entries = parseListingResponse(reply.body);
     } catch (const std::exception& e) {
         fail(QStringLiteral("Error parsing list files result: "), QString::fromUtf8(e.what()));
         entries.clear();
@@ -332,16 +327,7 @@ DriveManager::Lookup DriveManager::search(const QString& url, const Prefixes& pr
         return {std::nullopt, true};
     }
     try {
-        const JsonValue answer = platform::parseJson(reply.body);
-        const auto files = answer.is_object() ? answer.find("files") : answer.end();
-        if (!answer.is_object() || files == answer.end() || !files->is_array())
-            throw std::runtime_error("the answer holds no \"files\" array");
-        if (files->empty())
-            return {std::nullopt, false};
-        const std::optional<QString> id = stringMember(files->front(), "id");
-        if (!id)
-            throw std::runtime_error("the first match has no \"id\"");
-        return {id, false};
+        return {parseSearchResponse(reply.body), false};
     } catch (const std::exception& e) {
         fail(prefixes.exception, QString::fromUtf8(e.what()));
         return {std::nullopt, true};
@@ -403,9 +389,7 @@ DriveManager::Text DriveManager::createFolderCore(const QString& name, const Tex
         return std::nullopt;
     }
     try {
-        const std::optional<QString> id = stringMember(platform::parseJson(reply.body), "id");
-        if (!id)
-            throw std::runtime_error("the answer has no \"id\"");
+        const std::optional<QString> id = parseCreateResponse(reply.body);
         _existingFolderIDs[std::make_pair(parentId, name)] = *id;
         platform::trace(QStringLiteral("Created folder: ") + name + QStringLiteral(" (ID: ") + *id + QLatin1Char(')'));
         return id;
@@ -904,7 +888,45 @@ std::vector<DriveManager::BatchEntry> parseBatch(const QString& answer, const QS
     return entries;
 }
 
+// The answer's "files" array.
+const JsonValue& filesOf(const JsonValue& answer)
+{
+    const auto files = answer.is_object() ? answer.find("files") : answer.end();
+    if (!answer.is_object() || files == answer.end() || !files->is_array())
+        throw std::runtime_error("the answer holds no \"files\" array");
+    return *files;
+}
+
 } // namespace
+
+std::optional<QString> DriveManager::parseSearchResponse(const QByteArray& answer)
+{
+    const JsonValue parsed = platform::parseJson(answer);
+    const JsonValue& files = filesOf(parsed);
+    if (files.empty())
+        return std::nullopt;
+    const std::optional<QString> id = stringMember(files.front(), "id");
+    if (!id)
+        throw std::runtime_error("the first match has no \"id\"");
+    return id;
+}
+
+QString DriveManager::parseCreateResponse(const QByteArray& answer)
+{
+    const std::optional<QString> id = stringMember(platform::parseJson(answer), "id");
+    if (!id)
+        throw std::runtime_error("the answer has no \"id\"");
+    return *id;
+}
+
+std::vector<DriveManager::ListingEntry> DriveManager::parseListingResponse(const QByteArray& answer)
+{
+    const JsonValue parsed = platform::parseJson(answer);
+    std::vector<ListingEntry> entries;
+    for (const JsonValue& file : filesOf(parsed))
+        entries.push_back({stringMember(file, "id"), stringMember(file, "name"), stringMember(file, "mimeType")});
+    return entries;
+}
 
 std::vector<DriveManager::BatchEntry> DriveManager::parseBatchCreateResponse(const QString& answer, const QStringList& names)
 {

@@ -148,6 +148,12 @@ public:
     void findFoldersBatch(const QStringList& names, const Text& parentId, BatchCallback callback);
     static std::vector<BatchEntry> parseBatchCreateResponse(const QString& answer, const QStringList& names);
     static std::vector<BatchEntry> parseBatchSearchResponse(const QString& answer, const QStringList& names);
+    // The answers of single requests, read as the calls above read them; std::runtime_error
+    // (saying why) when an answer cannot be used. A search: the first match's id, nullopt
+    // when nothing matched. A creation: the new item's id. A listing: its entries.
+    static std::optional<QString> parseSearchResponse(const QByteArray& answer);
+    static QString parseCreateResponse(const QByteArray& answer);
+    static std::vector<ListingEntry> parseListingResponse(const QByteArray& answer);
     void ensureFolderPathBatch(const QStringList& folders, const Text& parentId, TextCallback callback);
     void createFolderHierarchyBatch(const QStringList& folders, const Text& parentId, TextCallback callback);
     void createLinearFoldersBatch(QStringList& folders, const Text& parentId, TextCallback callback);

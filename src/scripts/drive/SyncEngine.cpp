@@ -439,6 +439,15 @@ std::optional<SyncEngine::RestoreTarget> SyncEngine::mapRestorePath(const QStrin
     return target;
 }
 
+std::optional<SyncEngine::RestoreTarget> SyncEngine::restoreTargetOf(const platform::JsonValue& element,
+                                                                     const QString& storageFolder,
+                                                                     const QString& backedUpFrom)
+{
+    if (!element.is_object() || !element.contains("path") || !element["path"].is_string())
+        return std::nullopt;
+    return mapRestorePath(platform::toQString(element["path"]), storageFolder, backedUpFrom);
+}
+
 // ---- Backup ----
 
 std::vector<ManifestEntry> SyncEngine::diffForBackup(const BackupManifest& local,
@@ -708,8 +717,7 @@ void SyncEngine::restoreSync(const Run& run)
         const QString path = hasPath ? platform::toQString(entry["path"]) : QString();
         run.post(fileMessage(QStringLiteral("Download in progress: "), i + 1, total, path));
 
-        const std::optional<RestoreTarget> target =
-            hasPath ? mapRestorePath(path, run.storageFolder, backedUpFrom) : std::nullopt;
+        const std::optional<RestoreTarget> target = restoreTargetOf(entry, run.storageFolder, backedUpFrom);
         if (!target) {
             platform::trace(QStringLiteral("Refused: a manifest entry that does not map into the storage folder"));
             ++failed;

@@ -130,6 +130,10 @@ public:
     };
     static std::optional<RestoreTarget> mapRestorePath(const QString& manifestPath, const QString& storageFolder,
                                                        const QString& backedUpFrom = {});
+    // Where a restore puts one element of the manifest's "files": its text "path" mapped
+    // as above; null for an element without one.
+    static std::optional<RestoreTarget> restoreTargetOf(const platform::JsonValue& element, const QString& storageFolder,
+                                                        const QString& backedUpFrom = {});
 
     // One run of the worker: posts its messages through post (the last one final), asks
     // cancelled() before each file.
