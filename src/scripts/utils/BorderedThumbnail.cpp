@@ -1,6 +1,9 @@
 #include "scripts/utils/BorderedThumbnail.h"
 
+#include "kit/assets/ImageSource.h"
 #include "kit/events/MouseEvent.h"
+#include "platform/Trace.h"
+#include "scripts/utils/DiscogsThumbnailLoader.h"
 #include "scripts/services/UserAgent.h"
 
 namespace tesmora {
@@ -33,6 +36,15 @@ void BorderedThumbnail::loadThumbnail(const QString& address)
     if (address.isEmpty()) {
         set_source({});
         setVisualState(STATE_IDLE);
+        return;
+    }
+    // Remote addresses come from outside data (an import keeps Discogs's picture addresses):
+    // like every picture download, they are fetched over https only.
+    if (kit::ImageSource::classify(address) == kit::ImageSourceKind::Remote &&
+        !DiscogsThumbnailLoader::isFetchableAddress(address)) {
+        platform::trace(QStringLiteral("Not fetched: a picture address that is not https"));
+        set_source({});
+        setVisualState(STATE_ERROR);
         return;
     }
     setVisualState(STATE_LOADING);

@@ -153,12 +153,28 @@ TEST_F(BorderedThumbnailTest, ShowErrorWithNothingToRetryAndADirectSource)
 
 TEST_F(BorderedThumbnailTest, ARemotePictureIsFetchedWithTheProgramsUserAgentOnce)
 {
-    testing_support::FakeServer server({"http"}, {"pictures"});
+    testing_support::FakeServer server({"https"}, {"pictures"});
     ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    server.trustTestCa();
     auto* t = add();
-    t->loadThumbnail(server.url("/picture/40x30.png"));
+    t->loadThumbnail(server.url("/picture/40x30.png", QStringLiteral("https")));
     ASSERT_TRUE(waitUntil([&] { return t->loadState() == BorderedThumbnail::STATE_LOADED; }));
     const auto seen = server.lastRequest("/picture/40x30.png");
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->headerValues("User-Agent"), QList<QByteArray>{tesmora::UserAgent::value().toUtf8()});
+}
+
+TEST_F(BorderedThumbnailTest, APlainHttpPictureIsNeverRequested)
+{
+    // A stored entry's thumbnail can be an address an import took from a service's answer.
+    testing_support::FakeServer server({"http"}, {"pictures"});
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    auto* t = add();
+    t->loadThumbnail(server.url("/picture/40x30.png"));
+    EXPECT_TRUE(failed(*t)) << "refused at once, with the cross";
+    EXPECT_EQ(t->currentUrl(), server.url("/picture/40x30.png")) << "kept for what the owner shows";
+    // A local picture afterwards still loads: the refusal leaves nothing behind.
+    t->loadThumbnail(ASSET);
+    EXPECT_EQ(t->loadState(), BorderedThumbnail::STATE_LOADED);
+    EXPECT_FALSE(server.lastRequest("/picture/40x30.png")) << "nothing was sent";
 }
