@@ -341,6 +341,27 @@ TEST_F(ListingStockTest, AFailedDeleteWriteShowsTheErrorNotSuccess)
     EXPECT_NE(shown[0]->notification().notificationValue(), "Updated successfully.");
     EXPECT_TRUE(std::any_of(traced().begin(), traced().end(), [](const QString& l) { return l.contains("Delete"); }));
     platform::setTraceSink(nullptr);
+    EXPECT_EQ(shown[0]->notification().notificationValue(),
+              "The entries could not be deleted: the collection file could not be written.")
+        << "a sentence, not the raw error";
+    EXPECT_EQ(titles(), QStringList{"A"}) << "the entry stays, as the file still holds it";
+}
+
+TEST_F(ListingStockTest, ASaveThatWaitedForALoadAndFailedIsAnErrorToast)
+{
+    // A file where the data folder should be: loads find no collection, no write lands.
+    platform::writeFileAtomic(folder + QStringLiteral("/#data"), "a file where the folder should be");
+    open();
+    store->loadCollection();
+    EXPECT_TRUE(store->addItem(make("A"))) << "the save waits for the load";
+    ASSERT_TRUE(waitUntil([&] { return !toasts().empty(); }, 5000));
+    const auto shown = toasts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->notification().notificationType(), NotificationType::ERROR);
+    EXPECT_TRUE(shown[0]->notification().notificationValue().startsWith(
+        "The collection could not be saved: the folder of the collection file is missing and cannot be made."))
+        << shown[0]->notification().notificationValue().toStdString();
+    EXPECT_EQ(saves, 0);
 }
 
 TEST_F(ListingStockTest, EverySaveToastsAndRequestsLeaveTheGrid)
