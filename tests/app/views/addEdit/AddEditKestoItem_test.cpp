@@ -958,27 +958,49 @@ TEST_F(AddEditFormTest, Screenshots)
     settle();
     stage->validateNow();
     EXPECT_FALSE(kit::test::saveScreenshot(*form, "form_new").isEmpty());
+    // Below the scrolling sections, "Save" and "Return" are on the screen.
+    for (kit::Button* button : {form->btnSave(), form->btnReturn()}) {
+        const kit::Point bottom = button->localToGlobal({0, button->height()});
+        EXPECT_LE(bottom.y, form->localToGlobal({0, form->height()}).y + 0.5) << button->text().toStdString();
+    }
 
     const char* tabs[] = {"purchased", "gifted", "inherited", "promotional", "special", "lost"};
     form->scroller()->scrollToShow(form->acquisitionDetails());
+    QImage previousTab;
     for (int i = 0; i < 6; ++i) {
         form->ddlAcquiringTypes()->set_selectedIndex(i);
         stage->validateNow();
         EXPECT_EQ(form->acquisitionDetails()->navigator()->selectedIndex(), i);
         kit::test::saveScreenshot(*form, QStringLiteral("form_tab_%1").arg(QString::fromUtf8(tabs[i])));
+        // Each way shows its own fields, not the last one's.
+        const QImage tab = kit::test::renderToImage(*form->acquisitionDetails());
+        if (!previousTab.isNull()) {
+            EXPECT_NE(tab, previousTab) << tabs[i] << " looks like the tab before it";
+        }
+        previousTab = tab;
     }
 
+    // A control in its error state has another frame than one without: compared along the
+    // left edge, where no text is.
+    const auto frameOf = [](kit::DisplayObject* control) {
+        return kit::test::renderToImage(*control).copy(0, 0, 3, int(control->height()));
+    };
     form->scroller()->set_scrollY(0);
     choosePicture(*form);
     fill(*form, "", "", "", "");
     tap(form->btnSave());
     stage->validateNow();
     kit::test::saveScreenshot(*form, "form_error_texts");
+    const QImage plainFrame = frameOf(form->txtCatNumber());
+    EXPECT_NE(frameOf(form->txtTitle()), plainFrame) << "the title shows its error";
+    EXPECT_NE(frameOf(form->ddlArtists()), frameOf(form->cmbCountry())) << "the artist shows its error";
     fill(*form, "Title", "Artist", "Label", "");
     tap(form->btnSave());
     stage->validateNow();
     EXPECT_TRUE(form->cmbCountry()->errorString());
     kit::test::saveScreenshot(*form, "form_error_country");
+    EXPECT_EQ(frameOf(form->txtTitle()), plainFrame) << "the title's error is cleared";
+    EXPECT_NE(frameOf(form->cmbCountry()), frameOf(form->ddlArtists())) << "the country shows its error";
 
     form->cbInvolveCleanup()->set_selected(true);
     form->scroller()->scrollToShow(form->dtLastCleanedOn());
@@ -998,10 +1020,18 @@ TEST_F(AddEditFormTest, Screenshots)
     form->scroller()->scrollToShow(form->addtDescriptions());
     stage->validateNow();
     kit::test::saveScreenshot(*form, "form_description_row");
+    EXPECT_EQ(form->addtDescriptions()->descriptions().size(), 1) << "the submitted description is listed";
 
     form->scroller()->scrollToShow(form->taPersonalNotes());
     stage->validateNow();
     kit::test::saveScreenshot(*form, "form_end_thoughts");
+    // Scrolled into the visible part of the form.
+    const double notesTop = form->taPersonalNotes()->localToGlobal({0, 0}).y;
+    const double notesBottom = form->taPersonalNotes()->localToGlobal({0, form->taPersonalNotes()->height()}).y;
+    const kit::Point viewTop = form->scroller()->localToGlobal({0, 0});
+    const kit::Point viewBottom = form->scroller()->localToGlobal({0, form->scroller()->height()});
+    EXPECT_GE(notesTop, viewTop.y - 0.5);
+    EXPECT_LE(notesBottom, viewBottom.y + 0.5);
 }
 
 TEST_F(AddEditFormTest, Reminder)
