@@ -1,8 +1,10 @@
 #include "Tesmora.h"
 
 #include "scripts/data/Constants.h"
+#include "scripts/data/DataManager.h"
 #include "scripts/events/AddEditItemEvent.h"
 #include "scripts/events/ApplicationEvent.h"
+#include "scripts/events/GlobalEventDispatcher.h"
 #include "scripts/managers/AppManager.h"
 #include "scripts/managers/ConsentManager.h"
 #include "scripts/services/CheckKill.h"
@@ -18,6 +20,7 @@
 #include "views/intro/Landing.h"
 #include "views/listing/ListingMain.h"
 
+#include "kit/controls/Alert.h"
 #include "kit/core/Application.h"
 #include "kit/core/Stage.h"
 #include "kit/core/System.h"
@@ -155,6 +158,8 @@ void Tesmora::initialize()
     AlertManager::getInstance()->loadAlerts();
 
     listen(appManager, AppManager::EVENT_KILL, [this](kit::Event& e) { onKill(e); });
+    listen(GlobalEventDispatcher::getInstance(), DataManager::COLLECTION_UNREADABLE,
+           [this](kit::Event& e) { onCollectionUnreadable(e); });
     if (stage())
         resizeWindow();
     else
@@ -231,6 +236,14 @@ void Tesmora::onKill(kit::Event&)
         _killOverlay->deleteLater();
         _killOverlay = nullptr;
     }
+}
+
+void Tesmora::onCollectionUnreadable(kit::Event& event)
+{
+    // The grid shows an empty collection next: without a word the user would think the
+    // records gone, when the file is only kept aside.
+    if (const auto* said = event.as<kit::TextEvent>())
+        kit::Alert::show(said->text(), COLLECTION_UNREADABLE_TITLE, {QStringLiteral("OK")}, {}, this);
 }
 
 void Tesmora::runStartupChecks()

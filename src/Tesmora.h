@@ -23,13 +23,14 @@ class ListingMain;
 // screens in the root navigator, places the notification area, reacts to the remote
 // switch with an overlay that disables the screens, sizes the window to a share of the
 // main screen, and 2000 ms after initialisation asks for consent when needed and starts
-// the remote-switch fetch. A close
-// request becomes an orderly exit one second later.
+// the remote-switch fetch. When a load finds a collection file it cannot read, an alert
+// says where the file was kept. A close request becomes an orderly exit one second later.
 class Tesmora : public ApplicationWithStatusbar {
     Q_OBJECT
 public:
     static constexpr int STARTUP_CHECK_DELAY_MS = 2000;
     static constexpr int EXIT_DELAY_MS = 1000;
+    inline static const QString COLLECTION_UNREADABLE_TITLE = QStringLiteral("Collection not read");
 
     // The local configuration is read before anything else of the application object:
     // the default argument is evaluated before the base constructors run.
@@ -70,6 +71,7 @@ private:
     kit::StackAction onAddEditItem(kit::Event& event);
     void onAddedToStage(kit::Event& event);
     void onKill(kit::Event& event);
+    void onCollectionUnreadable(kit::Event& event);
     void runStartupChecks();
 
     kit::LayoutGroup* _notificationArea = nullptr;

@@ -6,14 +6,19 @@
 // cover chooser a picture (no file dialog is driven), says where its controls are, and
 // copies the collection file out once the store has saved.
 #include "kit/assets/Assets.h"
+#include "kit/controls/Alert.h"
 #include "kit/controls/Button.h"
 #include "kit/controls/ComboBox.h"
 #include "kit/controls/TextInput.h"
 #include "kit/core/Stage.h"
 #include "kit/core/Window.h"
+#include "kit/popups/PopUpManager.h"
 #include "kit/theme/DefaultTheme.h"
 #include "kit/theme/Theme.h"
+#include "kit/time/Timeout.h"
+#include "platform/FileIO.h"
 #include "scripts/data/CollectionReader.h"
+#include "scripts/data/CollectionWriter.h"
 #include "scripts/data/DataManager.h"
 #include "scripts/events/DataManagerEvent.h"
 #include "scripts/events/GlobalEventDispatcher.h"
@@ -29,6 +34,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -204,6 +210,258 @@ TEST(FormXvfb, TypedTextsReachTheCollectionFile)
     EXPECT_EQ(entry.country(), QStringLiteral("Iceland"));
     EXPECT_EQ(entry.catalogueNumber(), QString()) << "nothing typed into the field after the country";
     EXPECT_FALSE(entry.thumbImage().isEmpty()) << "the chosen picture was written";
+}
+
+} // namespace
+
+// A save that cannot be written, walked in a real X window: the storage folder's data
+// folder is mounted read-only, the user changes an entry's title in the form and presses
+// "Save" through the X server (xdotool), and the alert says why while the form keeps the
+// input and the collection file stays as it was.
+//
+// The test starts this same test program a second time as the form's host, inside a user
+// and mount namespace of its own ("unshare -rm") in which "#data" is bound read-only, so
+// that the write fails with the system's own error even for root, whom file permissions
+// do not stop. The host says where its controls are and what became of the save.
+namespace {
+
+// Set for the host process only: the storage folder it runs on.
+constexpr char READ_ONLY_HOST_STORAGE[] = "TESMORA_FORM_SAVE_XVFB_STORAGE";
+const QString READ_ONLY_WINDOW_TITLE = QStringLiteral("Tesmora entry form, read-only storage");
+
+std::vector<kit::Alert*> readOnlyHostAlerts(const QObject* window)
+{
+    std::vector<kit::Alert*> shown;
+    for (kit::Alert* alert : window->findChildren<kit::Alert*>()) {
+        if (kit::PopUpManager::isPopUp(alert))
+            shown.push_back(alert);
+    }
+    return shown;
+}
+
+// The host's side: only when the test below starts this program for it.
+TEST(FormSaveXvfbHost, ShowsWhyTheEntryCouldNotBeSaved)
+{
+    const QString storage = qEnvironmentVariable(READ_ONLY_HOST_STORAGE);
+    if (storage.isEmpty())
+        GTEST_SKIP() << "the window side of FormSaveXvfb.AReadOnlyFolderIsSaidAndTheInputKept, which starts it";
+    qputenv("TESMORA_STORAGE_DIR", storage.toUtf8());
+
+    kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
+    tesmora::AppTheme::initializeTheme();
+    kit::Theme::setFallbackTheme(std::make_shared<kit::DefaultTheme>());
+    tesmora::DataManager* store = tesmora::DataManager::getInstance();
+    store->loadCollection();
+    ASSERT_TRUE(testing_support::waitUntil([store] { return !store->isLoading(); }, 20000));
+    ASSERT_EQ(store->getCollection()->length(), 1);
+    const auto entry = store->getCollection()->get(0);
+
+    kit::WindowAttributes attributes;
+    attributes.title = READ_ONLY_WINDOW_TITLE;
+    attributes.width = 1300;
+    attributes.height = 900;
+    kit::Window window(attributes);
+    auto* form = new tesmora::AddEditKestoItem;
+    form->set_editingItem(entry);
+    form->setSize(1300, 900);
+    window.stage()->addChild(form);
+    window.stage()->validateNow();
+    // The form's 200 ms steps (enabling, the acquisition tab) have run before anyone types.
+    ASSERT_TRUE(testing_support::waitUntil([] { return kit::pendingTimeouts() == 0; }, 20000));
+    window.stage()->validateNow();
+    say(QStringLiteral("ready title=%1 save=%2").arg(centreOf(form->txtTitle()), centreOf(form->btnSave())));
+
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !readOnlyHostAlerts(&window).empty(); }, 120000))
+        << "no alert came";
+    window.stage()->validateNow();
+    const std::vector<kit::Alert*> alerts = readOnlyHostAlerts(&window);
+    const kit::Alert* alert = alerts.front();
+    const kit::Point corner = alert->localToGlobal({0, 0});
+    say(QStringLiteral("alerts=%1 box=%2,%3,%4,%5")
+            .arg(alerts.size())
+            .arg(qRound(corner.x))
+            .arg(qRound(corner.y))
+            .arg(qRound(alert->width()))
+            .arg(qRound(alert->height())));
+    say(QStringLiteral("message=") + alert->message());
+    say(QStringLiteral("input=") + form->txtTitle()->text());
+    say(QStringLiteral("held=%1 entries=%2").arg(entry->title()).arg(store->getCollection()->length()));
+
+    ASSERT_TRUE(testing_support::waitUntil([&] { return readOnlyHostAlerts(&window).empty(); }, 60000))
+        << "the alert was not closed";
+    say(QStringLiteral("closed input=") + form->txtTitle()->text());
+}
+
+QByteArray seedReadOnlyCollection(const QString& storage)
+{
+    // A cover of its own, so that the form's cover check passes and the picture shows.
+    const QString thumb = storage + QStringLiteral("/#assets/thumb/0A1B2C3D-0000-4000-8000-00005F5E2000.png");
+    QDir().mkpath(QFileInfo(thumb).absolutePath());
+    QImage picture(150, 150, QImage::Format_RGB32);
+    picture.fill(QColor(0x1F, 0x2F, 0x4F));
+    QPainter painter(&picture);
+    painter.setBrush(QColor(0xF0, 0xC0, 0x30));
+    painter.drawEllipse(QPointF(75, 75), 50, 50);
+    painter.end();
+    picture.save(thumb);
+
+    auto entry = std::make_shared<tesmora::TesmoraItem>();
+    entry->set_id(QStringLiteral("0A1B2C3D-0000-4000-8000-00005F5E2000"));
+    entry->set_title(QStringLiteral("Night Ferry"));
+    entry->set_artist(QStringLiteral("Marlow Fenn"));
+    entry->set_publisherLabel(QStringLiteral("Harbour Records"));
+    entry->setProperty(u"_country", QStringLiteral("Iceland"));
+    entry->set_yearOfRelease(1979);
+    entry->set_type(QStringLiteral("Vinyl"));
+    entry->set_numberOfDisc(1);
+    entry->set_thumbImage(thumb);
+    entry->set_coverImage(thumb);
+    entry->set_acquiredInWay(QStringLiteral("Purchased"));
+    entry->generateLongDetails();
+    const std::shared_ptr<tesmora::TesmoraItem> entries[] = {entry};
+    const QByteArray bytes = tesmora::CollectionWriter::write(entries);
+    platform::writeFileAtomic(storage + QStringLiteral("/#data/saves.json"), bytes);
+    return bytes;
+}
+
+// The host, started in a namespace where the folder is bound read-only.
+struct ReadOnlyFormHost {
+    ReadOnlyFormHost(const Xvfb& xvfb, const QString& storage)
+    {
+        QProcessEnvironment environment = xvfb.environment();
+        environment.insert(QString::fromLatin1(READ_ONLY_HOST_STORAGE), storage);
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("unshare"),
+                      {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,ro,bind \"$1\" \"$1\" && "
+                                      "shift && exec \"$@\""),
+                       QStringLiteral("sh"), storage + QStringLiteral("/#data"),
+                       QCoreApplication::applicationFilePath(),
+                       QStringLiteral("--gtest_filter=FormSaveXvfbHost.ShowsWhyTheEntryCouldNotBeSaved")});
+    }
+    ~ReadOnlyFormHost()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    QRegularExpressionMatch waitFor(const QRegularExpression& line, int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            const QRegularExpressionMatch match = line.match(output);
+            if (match.hasMatch() || deadline.hasExpired() || process.state() == QProcess::NotRunning)
+                return match;
+            process.waitForReadyRead(100);
+            output += QString::fromLocal8Bit(process.readAllStandardError());
+        }
+    }
+
+    QProcess process;
+    QString output;
+};
+
+// Whether this system lets a process bind a folder read-only in a namespace of its own.
+bool readOnlyBindsWork()
+{
+    const QString probe = testing_support::makeTempDir(QStringLiteral("ro-probe"));
+    QProcess unshare;
+    unshare.start(QStringLiteral("unshare"),
+                  {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                   QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,ro,bind \"$1\" \"$1\" && "
+                                  "! touch \"$1/written\" 2>/dev/null"),
+                   QStringLiteral("sh"), probe});
+    return unshare.waitForFinished(10000) && unshare.exitStatus() == QProcess::NormalExit &&
+           unshare.exitCode() == 0 && !QFile::exists(probe + QStringLiteral("/written"));
+}
+
+// The screen once it has stopped changing.
+QImage readOnlySettledScreen(const Xvfb& xvfb)
+{
+    QImage shot = xvfb.grabScreen();
+    for (int i = 0; i < 30; ++i) {
+        QTest::qWait(100);
+        const QImage next = xvfb.grabScreen();
+        if (next == shot)
+            break;
+        shot = next;
+    }
+    return shot;
+}
+
+TEST(FormSaveXvfb, AReadOnlyFolderIsSaidAndTheInputKept)
+{
+    if (!readOnlyBindsWork())
+        GTEST_SKIP() << "this system gives no user and mount namespace (unshare -rm) to bind a folder read-only";
+    Xvfb xvfb({1400, 1000});
+    ASSERT_TRUE(xvfb.running()) << xvfb.error().toStdString();
+    const QString storage = testing_support::makeTempDir(QStringLiteral("form-save-xvfb"));
+    const QByteArray stored = seedReadOnlyCollection(storage);
+    ReadOnlyFormHost host(xvfb, storage);
+    const QRegularExpressionMatch ready =
+        host.waitFor(QRegularExpression(QStringLiteral("ready title=(\\d+),(\\d+) save=(\\d+),(\\d+)")), 90000);
+    ASSERT_TRUE(ready.hasMatch()) << host.output.toStdString();
+
+    const quint32 window = xvfb.findWindow(READ_ONLY_WINDOW_TITLE);
+    ASSERT_NE(window, 0u);
+    const std::optional<QRect> frame = xvfb.windowGeometry(window);
+    ASSERT_TRUE(frame.has_value());
+    auto run = [&](const QStringList& arguments) {
+        ASSERT_TRUE(xvfb.xdotool(arguments).has_value()) << arguments.join(u' ').toStdString();
+    };
+    auto click = [&](int capture) {
+        run({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+             QString::number(frame->x() + ready.captured(capture).toInt()),
+             QString::number(frame->y() + ready.captured(capture + 1).toInt())});
+        run({QStringLiteral("click"), QStringLiteral("1")});
+    };
+
+    click(1);
+    run({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("End")});
+    run({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral(" (live)")});
+    const QImage typed = readOnlySettledScreen(xvfb);
+    typed.save(testing_support::artefactDir() + QStringLiteral("/xvfb-form-read-only-typed.png"));
+    click(3);
+
+    const QRegularExpressionMatch box = host.waitFor(
+        QRegularExpression(QStringLiteral("alerts=(\\d+) box=(-?\\d+),(-?\\d+),(\\d+),(\\d+)")), 30000);
+    ASSERT_TRUE(box.hasMatch()) << host.output.toStdString();
+    ASSERT_TRUE(host.waitFor(QRegularExpression(QStringLiteral("held=.* entries=\\d+")), 10000).hasMatch())
+        << host.output.toStdString();
+    const QImage alerted = readOnlySettledScreen(xvfb);
+    alerted.save(testing_support::artefactDir() + QStringLiteral("/xvfb-form-read-only-alert.png"));
+
+    EXPECT_EQ(box.captured(1).toInt(), 1) << "one alert";
+    const QString out = host.output;
+    EXPECT_TRUE(out.contains(QStringLiteral("message=The entry could not be saved: the disk holding the storage "
+                                            "folder is read-only. What you entered is still in the form.")))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("input=Night Ferry (live)\n"))) << "the form keeps the input";
+    EXPECT_TRUE(out.contains(QStringLiteral("held=Night Ferry entries=1"))) << "the entry is as the file holds it";
+
+    // The alert is on the screen, where the program put it: inside its box the screen
+    // changed since the input was typed, and around it (the form) it did not.
+    const QRect alertOnScreen(frame->x() + box.captured(2).toInt(), frame->y() + box.captured(3).toInt(),
+                              box.captured(4).toInt(), box.captured(5).toInt());
+    ASSERT_TRUE(QRect(QPoint(0, 0), alerted.size()).contains(alertOnScreen)) << "the alert lies on the screen";
+    int changedInside = 0;
+    for (int y = alertOnScreen.top(); y <= alertOnScreen.bottom(); y += 4) {
+        for (int x = alertOnScreen.left(); x <= alertOnScreen.right(); x += 4)
+            changedInside += typed.pixel(x, y) != alerted.pixel(x, y) ? 1 : 0;
+    }
+    const int sampled = ((alertOnScreen.height() + 3) / 4) * ((alertOnScreen.width() + 3) / 4);
+    EXPECT_GT(changedInside, sampled / 2) << "the alert's box is drawn over the form";
+
+    run({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(host.waitFor(QRegularExpression(QStringLiteral("closed input=(.*)\n")), 30000).hasMatch())
+        << host.output.toStdString();
+    EXPECT_TRUE(host.output.contains(QStringLiteral("closed input=Night Ferry (live)\n")));
+    ASSERT_TRUE(host.process.waitForFinished(20000));
+    EXPECT_EQ(host.process.exitCode(), 0) << host.output.toStdString();
+    EXPECT_EQ(platform::readFile(storage + QStringLiteral("/#data/saves.json")), stored)
+        << "the collection file is as it was";
 }
 
 } // namespace

@@ -5,6 +5,11 @@
 #include "DocumentClass.h"
 #include "Tesmora.h"
 #include "scripts/data/Constants.h"
+#include "scripts/data/DataManager.h"
+#include "scripts/events/DataManagerEvent.h"
+#include "scripts/events/GlobalEventDispatcher.h"
+#include "platform/FileIO.h"
+#include "kit/controls/Alert.h"
 #include "scripts/managers/ConsentManager.h"
 #include "views/core/notification/NotificationEvent.h"
 #include "scripts/services/CheckKill.h"
@@ -135,6 +140,36 @@ TEST_F(TesmoraTest, ToastsGoToTheNotificationAreaAndTheRemindersAreLoaded)
                               QStringLiteral("Updated successfully."));
     NotificationManager::getInstance()->showNotification(request);
     EXPECT_EQ(root->notificationArea()->numChildren(), 1);
+}
+
+TEST_F(TesmoraTest, ACollectionFileThatCannotBeReadIsNamedInOneAlert)
+{
+    start();
+    DataManager store(storage);
+    const QByteArray broken("[{\"_id\":\"precious\",\"_title\":");
+    platform::writeFileAtomic(store.collectionFilePath(), broken);
+    int loads = 0;
+    kit::ScopedListeners listener;
+    listener.add(GlobalEventDispatcher::getInstance(), DataManagerEvent::COLLECTION_LOADED, [&](kit::Event&) { ++loads; });
+    store.loadCollection();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return loads == 1; }));
+
+    const QString data = storage + QStringLiteral("/#data");
+    const QStringList aside = QDir(data).entryList({QStringLiteral("saves.json.unreadable-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(platform::readFile(data + QLatin1Char('/') + aside[0]), broken) << "kept byte for byte";
+    std::vector<kit::Alert*> shown;
+    for (kit::Alert* alert : window->findChildren<kit::Alert*>()) {
+        if (kit::PopUpManager::isPopUp(alert))
+            shown.push_back(alert);
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->title(), "Collection not read");
+    EXPECT_EQ(shown[0]->message(), QStringLiteral("Your collection file could not be read. It was kept as %1 in %2. "
+                                                  "The collection starts empty.")
+                                       .arg(aside[0], data));
+    EXPECT_EQ(store.getCollection()->length(), 0);
+    kit::PopUpManager::removePopUp(shown[0]);
 }
 
 TEST_F(TesmoraTest, TheRemoteSwitchDisablesTheScreensUnderOneOverlay)

@@ -1,6 +1,7 @@
 #include "scripts/data/DataManager.h"
 
 #include "kit/core/Background.h"
+#include "kit/events/Event.h"
 #include "platform/FileIO.h"
 #include "platform/Storage.h"
 #include "platform/Trace.h"
@@ -12,11 +13,14 @@
 #include "scripts/vos/ValueConversions.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <unordered_set>
 
@@ -75,7 +79,54 @@ bool isWebAddress(const QString& path)
     return path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://"));
 }
 
+// The cause of a failed write in the user's words. The file layer ends its messages with
+// the system's text for the error (strerror), so the causes a user can act on are known
+// by that text.
+QString reasonOfWriteError(const QString& detail)
+{
+    const auto endsWithError = [&detail](std::initializer_list<int> codes) {
+        for (const int code : codes) {
+            if (detail.endsWith(QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code))))
+                return true;
+        }
+        return false;
+    };
+    if (endsWithError({ENOSPC, EDQUOT, EFBIG}))
+        return QStringLiteral("the disk is full");
+    if (endsWithError({EROFS}))
+        return QStringLiteral("the disk holding the storage folder is read-only");
+    if (endsWithError({EACCES, EPERM}))
+        return QStringLiteral("the storage folder may not be written to");
+    if (detail.startsWith(QLatin1String("Cannot create folder")) || endsWithError({ENOTDIR, ENOENT}))
+        return QStringLiteral("the folder of the collection file is missing and cannot be made");
+    if (endsWithError({EIO}))
+        return QStringLiteral("the disk reported an error");
+    return QStringLiteral("the collection file could not be written");
+}
+
+// What the user reads when a load found a file it could not read.
+QString unreadableSentence(const CollectionFile::Loaded& outcome, const QString& path)
+{
+    if (!outcome.keptAsideAs.isEmpty()) {
+        const QFileInfo aside(outcome.keptAsideAs);
+        return QStringLiteral("Your collection file could not be read. It was kept as %1 in %2. "
+                              "The collection starts empty.")
+            .arg(aside.fileName(), QDir::toNativeSeparators(aside.absolutePath()));
+    }
+    const QFileInfo file(path);
+    return QStringLiteral("Your collection file could not be read. It stays as %1 in %2, and nothing will be "
+                          "saved over it. The collection starts empty.")
+        .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
+}
+
 } // namespace
+
+QString DataManager::whyNotSaved(const std::exception& error)
+{
+    if (const auto* save = dynamic_cast<const SaveError*>(&error))
+        return save->reason();
+    return reasonOfWriteError(QString::fromUtf8(error.what()));
+}
 
 DataManager* DataManager::getInstance()
 {
@@ -192,6 +243,12 @@ void DataManager::handOver(LoadOutcome& load)
     if (_loadsInFlight == 0 && _mirrorsFile)
         _addedDuringLoad.clear();
 
+    if (!outcome.error.isEmpty()) {
+        // Otherwise the user would see an empty collection and believe it lost.
+        kit::TextEvent unreadable(COLLECTION_UNREADABLE, unreadableSentence(outcome, _file->path()));
+        _dispatcher->dispatchEvent(unreadable);
+    }
+
     DataManagerEvent loaded(DataManagerEvent::COLLECTION_LOADED, nullptr, -1);
     _dispatcher->dispatchEvent(loaded);
     if (_loadsInFlight == 0) {
@@ -252,12 +309,15 @@ void DataManager::saveCollection(const Item& item)
 
 void DataManager::writeCollection()
 {
-    if (!_writeBlocked.isEmpty())
-        throw platform::IoError(QStringLiteral("The collection was not saved: ") + _writeBlocked);
+    if (!_writeBlocked.isEmpty()) {
+        throw SaveError(QStringLiteral("The collection was not saved: ") + _writeBlocked,
+                        QStringLiteral("the collection file that could not be read is still in its place, "
+                                       "and saving would overwrite it"));
+    }
     const auto& entries = _data->array();
     const QString error = _file->write(std::span(entries.data(), entries.size()));
     if (!error.isEmpty())
-        throw platform::IoError(error);
+        throw SaveError(error, reasonOfWriteError(error));
 }
 
 void DataManager::runPendingSaves()
@@ -268,7 +328,14 @@ void DataManager::runPendingSaves()
     try {
         writeCollection();
     } catch (const std::exception& e) {
+        // Whoever asked has gone on long ago: the user hears it from the bus. The
+        // entries stay in memory, and the next save that succeeds writes them.
         platform::trace(QStringLiteral("Saving the collection failed: ") + QString::fromUtf8(e.what()));
+        kit::TextEvent failed(SAVE_FAILED, QStringLiteral("The collection could not be saved: %1. Your changes "
+                                                          "stay until you close Tesmora and are written at the "
+                                                          "next save that succeeds.")
+                                               .arg(whyNotSaved(e)));
+        _dispatcher->dispatchEvent(failed);
         return;
     }
     for (const Item& item : pending)
@@ -304,9 +371,28 @@ bool DataManager::addItem(const Item& item, bool save)
     _data->addAt(item, 0);
     if (_loadsInFlight > 0 || !_mirrorsFile)
         _addedDuringLoad.push_back(item);
-    if (save)
-        saveCollection(item);
+    if (save) {
+        try {
+            saveCollection(item);
+        } catch (...) {
+            takeOut(item);
+            throw;
+        }
+    }
     return true;
+}
+
+void DataManager::takeOut(const Item& item)
+{
+    std::erase_if(_addedDuringLoad, [&item](const std::weak_ptr<TesmoraItem>& added) {
+        const auto held = added.lock();
+        return !held || held == item;
+    });
+    if (!_data->remove(item)) {
+        // Hidden by the grid's filter: take it out of the array itself.
+        std::erase(_data->array(), item);
+        _data->refresh();
+    }
 }
 
 bool DataManager::editItem(const Item& item, int index, bool save)
@@ -334,15 +420,43 @@ void DataManager::removeItem(const Item& item)
 {
     if (!item || !holds(item))
         return;
+    deletePictures(*item);
+    takeOut(item);
+}
+
+void DataManager::removeItems(const std::vector<Item>& items)
+{
+    // Where each was, in the order they go, so that they can come back in reverse.
+    std::vector<std::pair<Item, std::size_t>> removed;
+    for (const Item& item : items) {
+        auto& entries = _data->array();
+        const auto at = item ? std::find(entries.begin(), entries.end(), item) : entries.end();
+        if (at == entries.end())
+            continue;
+        removed.emplace_back(item, static_cast<std::size_t>(at - entries.begin()));
+        takeOut(item);
+    }
+    try {
+        saveCollection();
+    } catch (...) {
+        for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
+            auto& entries = _data->array();
+            entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(std::min(it->second, entries.size())),
+                           it->first);
+        }
+        _data->refresh();
+        throw;
+    }
+    for (const auto& [item, at] : removed)
+        deletePictures(*item);
+}
+
+void DataManager::deletePictures(const TesmoraItem& item) const
+{
     // Each picture on its own: a thumbnail that is already gone must not keep the
     // cover on disk.
-    deletePicture(item->thumbImage(), Constants::CACHE_PATH_THUMB);
-    deletePicture(item->coverImage(), Constants::CACHE_PATH_COVER);
-    if (!_data->remove(item)) {
-        // Hidden by the grid's filter: take it out of the array itself.
-        std::erase(_data->array(), item);
-        _data->refresh();
-    }
+    deletePicture(item.thumbImage(), Constants::CACHE_PATH_THUMB);
+    deletePicture(item.coverImage(), Constants::CACHE_PATH_COVER);
 }
 
 bool DataManager::deletePicture(const QString& path, const QString& folder) const

@@ -2,6 +2,7 @@
 
 #include "kit/data/ArrayCollection.h"
 #include "platform/Background.h"
+#include "platform/FileIO.h"
 #include "kit/events/EventDispatcher.h"
 #include "scripts/data/FormRecords.h"
 
@@ -30,13 +31,17 @@ struct LoadOutcome;
 // The file is never lost to a fault:
 // - every write is atomic, and all writers (saves, the path rewrite) take turns;
 // - a load that fails (unreadable file, not JSON) moves the file aside as
-//   "saves.json.unreadable-<time>" before anything can overwrite it, traces why, and
-//   still announces the (empty) collection; elements that cannot be read are traced
-//   and skipped, and a copy of the file is kept as "saves.json.skipped-<time>";
+//   "saves.json.unreadable-<time>" before anything can overwrite it, traces why, says
+//   where it went (COLLECTION_UNREADABLE) and still announces the (empty) collection;
+//   elements that cannot be read are traced and skipped, and a copy of the file is
+//   kept as "saves.json.skipped-<time>";
+// - a save that cannot write the file leaves the collection as the file holds it where
+//   it can (an added entry is taken out again, removed ones are put back);
 // - a save asked for before a load has handed its result over waits for it: the
 //   entries added meanwhile go first, then the loaded ones (an added entry whose
 //   identifier the file already holds is dropped, as addItem would have refused it),
-//   and the file is written once. A save before any load starts one;
+//   and the file is written once. A save before any load starts one. When that write
+//   fails, SAVE_FAILED says so (the entries stay, for the next save to write);
 // - a path rewrite means the file changed beneath the store (a restore put another
 //   collection there): until a load started after the rewrite has been handed over,
 //   saves wait in the same way, so that neither the restored entries, the rewritten
@@ -45,6 +50,25 @@ class DataManager : public kit::EventDispatcher {
 public:
     // The collection file, relative to the storage folder.
     inline static const QString DATA_PATH = QStringLiteral("#data/saves.json");
+    // On the bus, each a kit::TextEvent whose text is a sentence for the user:
+    // a save that had to wait for a load and then could not write the file (a save asked
+    // for directly throws SaveError to its caller instead);
+    inline static const QString SAVE_FAILED = QStringLiteral("event-collection-save-failed");
+    // a load that found a file it could not read, said before "event-collection-loaded".
+    inline static const QString COLLECTION_UNREADABLE = QStringLiteral("event-collection-unreadable");
+
+    // Thrown when the collection file cannot be written: what() is the detail for the
+    // trace, reason() the cause in the user's words ("the disk is full").
+    class SaveError : public platform::IoError {
+    public:
+        SaveError(const QString& detail, QString reason) : IoError(detail), _reason(std::move(reason)) {}
+        const QString& reason() const { return _reason; }
+
+    private:
+        QString _reason;
+    };
+    // The cause of a failed save in the user's words, for any error a save threw.
+    static QString whyNotSaved(const std::exception& error);
 
     using Item = std::shared_ptr<TesmoraItem>;
     using Collection = kit::ArrayCollection<Item>;
@@ -70,13 +94,15 @@ public:
     void loadCollection();
     // Adds the entry's artist and publisher to their lists when absent, stores the
     // four lists, writes the collection file and announces "event-item-saved" with the
-    // entry and its index (-1 when none). Throws platform::IoError when the file
-    // cannot be written (the event is then not announced). Waits for a pending load.
+    // entry and its index (-1 when none). Throws SaveError when the file cannot be
+    // written (the event is then not announced). Waits for a pending load; when the
+    // write it then makes fails, SAVE_FAILED is announced instead.
     void saveCollection(const Item& item = nullptr);
     // Inserts the entry at the top unless an entry with its identifier (exact text) is
     // held; saves when asked. False when refused. Positions are those of the
     // collection's view (the grid may filter and sort it); identifiers, lookups and the
-    // file cover every entry, hidden or not.
+    // file cover every entry, hidden or not. When the save throws, the entry is taken
+    // out again before the error goes on: the collection stays what the file holds.
     bool addItem(const Item& item, bool save = true);
     // Puts the entry at index again (its own position when -1) so that views see the
     // change, and saves when asked. False when it is not held.
@@ -84,6 +110,10 @@ public:
     // Deletes the entry's picture files (only regular files in the storage folder's
     // picture folders) and removes it. Does not save.
     void removeItem(const Item& item);
+    // Removes the entries and saves. When the file cannot be written they are put back
+    // where they were, their pictures untouched, and the SaveError goes on; their
+    // pictures are deleted only once the file no longer names them.
+    void removeItems(const std::vector<Item>& items);
     // The first entry whose identifier matches, ignoring letter case; null when none.
     Item getKestoItemsAgainstID(const QString& id) const;
 
@@ -131,6 +161,8 @@ private:
     bool holds(const Item& item) const;
     bool holdsId(const QString& id) const;
     bool deletePicture(const QString& path, const QString& folder) const;
+    void deletePictures(const TesmoraItem& item) const;
+    void takeOut(const Item& item);
 
     QString _storageFolder;
     std::unique_ptr<Collection> _data;

@@ -23,6 +23,7 @@
 
 #include <QFile>
 #include <stdexcept>
+#include <utility>
 
 namespace tesmora {
 
@@ -147,6 +148,7 @@ void CoverBrowser::onFileSelectCancelled(kit::Event&) {}
 void CoverBrowser::loadImageBytes(const QByteArray& bytes)
 {
     _imageBytes = bytes;
+    _decoding = true;
     const quint64 decode = ++_decode;
     struct Decoded {
         kit::BitmapData picture;
@@ -178,7 +180,9 @@ void CoverBrowser::onImageLoaded(quint64 decode, const kit::BitmapData& picture,
         return;
     _cropper->loadImage(picture);
     _shownBytes = bytes;
+    _decoding = false;
     setInvalid(kit::InvalidationFlag::DATA);
+    dispatchEvent(kit::Event::CHANGE);
 }
 
 void CoverBrowser::onImageFailed(quint64 decode, const QString& message)
@@ -188,7 +192,9 @@ void CoverBrowser::onImageFailed(quint64 decode, const QString& message)
     platform::trace(QStringLiteral("CoverBrowser: the chosen file is not a picture: ") + message);
     // Back to what the cropper shows (nothing, or the picture chosen before).
     _imageBytes = _shownBytes;
+    _decoding = false;
     setInvalid(kit::InvalidationFlag::DATA);
+    dispatchEvent(kit::Event::CHANGE);
 }
 
 void CoverBrowser::onRemoveRequest(kit::Event&)
@@ -201,17 +207,20 @@ void CoverBrowser::onRemoveRequest(kit::Event&)
     _imageBytes = QByteArray();
     _shownBytes = QByteArray();
     _source = QString();
+    if (std::exchange(_decoding, false))
+        dispatchEvent(kit::Event::CHANGE);
 }
 
 std::optional<CoverBrowser::CachedPaths> CoverBrowser::cacheImage()
 {
     if (_imageBytes.isNull())
         return std::nullopt;
-    if (!hasImage())
+    if (_decoding || !hasImage())
         throw std::logic_error("CoverBrowser: the chosen picture has not been decoded");
 
-    // Both pictures exist in memory before any file is touched.
-    const std::optional<QByteArray> cover = AppUtils::resizedImageByBytes(_imageBytes, COVER_MAX_HEIGHT);
+    // Both pictures exist in memory before any file is touched, and both from the
+    // picture shown.
+    const std::optional<QByteArray> cover = AppUtils::resizedImageByBytes(_shownBytes, COVER_MAX_HEIGHT);
     if (!cover)
         throw std::runtime_error("CoverBrowser: the chosen file is not a picture");
     const QByteArray thumb = _cropper->cropImage(THUMB_SIZE, THUMB_SIZE).encodeJpeg(THUMB_QUALITY);

@@ -55,9 +55,13 @@ public:
     // The bytes of the file the user chose here; null until one was chosen.
     const QByteArray& imageBytes() const { return _imageBytes; }
     bool hasImage() const;
+    // A chosen file is still being decoded: what the cropper shows is not it (yet).
+    // "change" is dispatched when the decode ends, whether the picture came or was dropped.
+    bool isDecoding() const { return _decoding; }
 
     // Writes the chosen picture as cover and thumbnail and returns their paths; nothing
-    // when no file was chosen (source plays no part). Never leaves a partial result: both
+    // when no file was chosen (source plays no part). Both come from the picture the
+    // cropper shows, never from a file chosen after it. Never leaves a partial result: both
     // pictures are made before any file is written, each file is written atomically, and
     // the cover is removed again when the thumbnail cannot be written. Throws
     // std::logic_error while the chosen picture has not been decoded, std::runtime_error
@@ -104,6 +108,7 @@ private:
     kit::FileReference _fr;
     // The newest decode; results of older ones (a replaced or removed choice) are dropped.
     quint64 _decode = 0;
+    bool _decoding = false;
 };
 
 } // namespace tesmora

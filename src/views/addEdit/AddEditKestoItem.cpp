@@ -37,10 +37,15 @@
 #include "views/components/DateSelector.h"
 #include "views/components/FormHeader.h"
 #include "views/components/acquisitionComponent/AcquisitionDetails.h"
+#include "views/components/acquisitionComponent/AcquisitionPurchased.h"
 #include "views/components/acquisitionComponent/AcquisitionTab.h"
+
+#include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace tesmora {
 
@@ -208,6 +213,7 @@ void AddEditKestoItem::generateBasicInformationFields(kit::ScrollContainer* cont
     body->addChild(fields);
 
     _coverBrowser = new CoverBrowser;
+    _coverBrowser->addEventListener(kit::Event::CHANGE, this, &AddEditKestoItem::onPictureDecoded);
     coverColumn->addChild(_coverBrowser);
 
     const FormRecords& records = _dataLocator->formRecords();
@@ -464,9 +470,23 @@ void AddEditKestoItem::onCancelForm(kit::Event&)
 
 // ---- submit ----
 
+bool AddEditKestoItem::hasPicture() const
+{
+    // The one test, for submit and save alike: the entry's stored picture, or a chosen
+    // one that is decoded and shown.
+    return !_coverBrowser->source().isNull() || _coverBrowser->hasImage();
+}
+
 void AddEditKestoItem::onSubmitRequest(kit::Event&)
 {
-    if (_coverBrowser->source().isNull() && _coverBrowser->imageBytes().isNull()) {
+    if (_coverBrowser->isDecoding()) {
+        // The picture just chosen is not ready: Save goes on once it is (or was dropped),
+        // so that the cover and its thumbnail are made of it.
+        _submitWhenDecoded = true;
+        _btnSave->set_enabled(false);
+        return;
+    }
+    if (!hasPicture()) {
         kit::Alert::show(COVER_REQUIRED, ERROR_TITLE, {QStringLiteral("OK")}, {}, this);
         return;
     }
@@ -482,7 +502,34 @@ void AddEditKestoItem::onSubmitRequest(kit::Event&)
         return;
     }
     _cmbCountry->set_errorString(std::nullopt);
+    if (!checkPrice())
+        return;
     save();
+}
+
+bool AddEditKestoItem::checkPrice()
+{
+    // The price box takes digits and points only, so "1.2.3" can be typed; it would be
+    // stored as 1.2 without a word. Only the chosen way is written, so only its price counts.
+    kit::TextInput* price = _acquisitionDetails->purchased()->txtPriceValue();
+    static const QRegularExpression oneNumber(QStringLiteral("^\\s*(\\d+(\\.\\d*)?|\\.\\d+)?\\s*$"));
+    const bool purchased = selectedText(_ddlAcquiringTypes->selectedItem()) == FormItems::ACQUISITION_TYPES().get(0);
+    if (!purchased || oneNumber.match(price->text()).hasMatch()) {
+        price->set_errorString(std::nullopt);
+        return true;
+    }
+    price->set_errorString(PRICE_NOT_A_NUMBER);
+    _scroller->scrollToShow(_acquisitionDetails);
+    return false;
+}
+
+void AddEditKestoItem::onPictureDecoded(kit::Event& event)
+{
+    if (!_submitWhenDecoded || _coverBrowser->isDecoding())
+        return;
+    _submitWhenDecoded = false;
+    _btnSave->set_enabled(true);
+    onSubmitRequest(event);
 }
 
 void AddEditKestoItem::setupValidators()
@@ -577,24 +624,49 @@ void AddEditKestoItem::save()
     }
 
     Item item = _editingItem;
-    if (!item) {
+    const bool isNew = !item;
+    // The entry as the collection and its file hold it: what it goes back to when the
+    // file cannot be written.
+    std::optional<TesmoraItem> stored;
+    if (isNew) {
         item = std::make_shared<TesmoraItem>();
         item->set_id(UIDUtil::createUID());
+    } else {
+        stored.emplace(*item);
     }
     if (pictures) {
         item->set_coverImage(pictures->cover);
         item->set_thumbImage(pictures->thumb);
     }
-    writeFields(*item);
+    writeFields(*item, isNew);
 
-    const bool taken = _editingItem ? _dataLocator->editItem(item) : _dataLocator->addItem(item);
+    bool taken = false;
+    try {
+        // A new entry the store cannot write is taken out again by the store itself.
+        taken = isNew ? _dataLocator->addItem(item) : _dataLocator->editItem(item);
+    } catch (const std::exception& error) {
+        platform::trace(QStringLiteral("Entry form: the entry could not be saved: %1")
+                            .arg(QString::fromUtf8(error.what())));
+        if (stored) {
+            *item = *stored;
+            _dataLocator->editItem(item, -1, false); // the grid shows it as it is again
+        }
+        if (pictures) {
+            // Nothing names them; the next Save writes the chosen picture again.
+            QFile::remove(pictures->cover);
+            QFile::remove(pictures->thumb);
+        }
+        kit::Alert::show(NOT_SAVED.arg(DataManager::whyNotSaved(error)), ERROR_TITLE, {QStringLiteral("OK")}, {},
+                         this);
+        return;
+    }
     if (!taken)
         return;
     _editingItem = item;
     writeReminder(*item);
 }
 
-void AddEditKestoItem::writeFields(TesmoraItem& item)
+void AddEditKestoItem::writeFields(TesmoraItem& item, bool isNew)
 {
     item.set_title(_txtTitle->text());
     item.set_artist(selectedText(_ddlArtists->selectedItem()));
@@ -622,8 +694,9 @@ void AddEditKestoItem::writeFields(TesmoraItem& item)
     item.set_type(selectedText(_ddlType->selectedItem()));
     item.set_numberOfDisc(static_cast<int>(_nsNumberOfDiscs->value()));
     const QList<DescriptionEntry> notes = _addtDescriptions->descriptions();
-    // An entry without a notes list keeps none while no description was added.
-    if (item.notes() || !notes.isEmpty())
+    // A new entry always has its list, empty or not; a stored entry without one keeps
+    // none while no description was added.
+    if (isNew || item.notes() || !notes.isEmpty())
         item.set_notes(notes);
     item.set_channel(selectedText(_ddlChannel->selectedItem()));
     item.set_genre(selectedText(_ddlGenre->selectedItem()));
@@ -708,10 +781,11 @@ void AddEditKestoItem::setupEditItemFields()
     if (item.isCleanupAvailable()) {
         _cbInvolveCleanup->set_selected(true);
         _dtLastCleanedOn->set_selectedDate(item.lastCleanedOn());
-        if (item.isNeedCleanupAlert()) {
+        if (item.isNeedCleanupAlert())
             _cbNeedCleanupReminder->set_selected(true);
-            _dtCleanupReminderOn->set_selectedDate(item.cleanupAlertDate());
-        }
+        // Also with the reminder off: Save writes the selector's date back, and a date
+        // stored for a reminder switched off must survive an unchanged save.
+        _dtCleanupReminderOn->set_selectedDate(item.cleanupAlertDate());
         const bool reminder = item.isNeedCleanupAlert();
         kit::setTimeout(
             [this, reminder] {

@@ -35,9 +35,12 @@ class TesmoraItem;
 // sections in a scrolling column ("Basic information", "Condition", "How and when",
 // "Cleanups", "Detail documentations", "End thoughts") above "Save" and "Return".
 //
-// "Save" checks the cover, the three required texts and the country, then writes every
-// control into the entry (a new one, or the one being edited) and hands it to the store;
-// the form stays open and a second "Save" updates the same entry. Only "Save" changes
+// "Save" checks the cover, the three required texts, the country and the price, then
+// writes every control into the entry (a new one, or the one being edited) and hands it to
+// the store; the form stays open and a second "Save" updates the same entry. Pressed while
+// a chosen picture is still decoding, "Save" turns off and runs once the decode ends. When
+// the store cannot write the file, an alert says why, the entry and the collection stay
+// as the file holds them, and the form keeps what was entered. Only "Save" changes
 // the entry: the descriptions are edited on a copy, and a value the form's lists lack (a
 // year before 1950, a type other than "Vinyl" and "CD", a number of discs outside 1 to
 // 30) is offered by this form so that it is kept unless the user changes it. "Return"
@@ -54,6 +57,10 @@ public:
     inline static const QString COVER_NOT_SAVED = QStringLiteral("The cover picture could not be saved.");
     inline static const QString COUNTRY_REQUIRED = QStringLiteral("Select a country from dropdown");
     inline static const QString ERROR_TITLE = QStringLiteral("Error!");
+    inline static const QString PRICE_NOT_A_NUMBER = QStringLiteral("Enter the price as one number, such as 12.50");
+    // Followed by the cause.
+    inline static const QString NOT_SAVED =
+        QStringLiteral("The entry could not be saved: %1. What you entered is still in the form.");
 
     using Item = std::shared_ptr<TesmoraItem>;
 
@@ -141,8 +148,11 @@ private:
     void onPublisherValidationSuccess(kit::ValidationResultEvent& event);
     void onPublisherValidationFail(kit::ValidationResultEvent& event);
 
+    bool checkPrice();
+    bool hasPicture() const;
+    void onPictureDecoded(kit::Event& event);
     void save();
-    void writeFields(TesmoraItem& item);
+    void writeFields(TesmoraItem& item, bool isNew);
     void writeReminder(const TesmoraItem& item);
     void setupEditItemFields();
     void keepStoredChoices(const TesmoraItem& item);
@@ -152,6 +162,8 @@ private:
     Item _editingItem;
     // Whether the controls were filled from an entry (texts left empty then keep a null).
     bool _prefilled = false;
+    // Save was pressed while the chosen picture was decoding: it runs when that ends.
+    bool _submitWhenDecoded = false;
     std::unique_ptr<kit::StringValidator> _titleValidator;
     std::unique_ptr<kit::StringValidator> _artistValidator;
     std::unique_ptr<kit::StringValidator> _publisherValidator;

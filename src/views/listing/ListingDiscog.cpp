@@ -246,10 +246,12 @@ void ListingDiscog::onAddRequest(kit::Event&)
             if (!_store->addItem(entry))
                 ++refused;
         } catch (const platform::IoError& error) {
-            const QString message = QString::fromUtf8(error.what());
-            platform::trace(QStringLiteral("Add to Collection: ") + message);
+            // The store took the entry out again. The rest would fail alike: one toast.
+            platform::trace(QStringLiteral("Add to Collection: ") + error.message());
             NotificationManager::getInstance()->showNotification(
-                NotificationEvent(NotificationEvent::NOTIFICATION, NotificationType::ERROR, message));
+                NotificationEvent(NotificationEvent::NOTIFICATION, NotificationType::ERROR,
+                                  ADD_FAILED.arg(DataManager::whyNotSaved(error))));
+            break;
         }
     }
     if (refused > 0)

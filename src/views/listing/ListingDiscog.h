@@ -26,7 +26,8 @@ class SectionSubHeader;
 // box per row. Ticked results, in ticking order, become collection entries on "Add to
 // Collection" (the one ticked last ends on top); results already in the collection are
 // refused and reported once per press in a "Note!" alert. A write that fails is traced
-// and shown as an error toast, and the other results are still added.
+// and shown as one error toast saying why; the result it concerned is not added, nor are
+// the ones after it (they would fail alike), so the collection stays what the file holds.
 //
 // New results replace shown rows in two steps: the grid empties at once (its selection
 // goes and the button turns off) and the new rows and count follow FILL_DELAY_MS later.
@@ -44,6 +45,8 @@ public:
         "This application uses Discogs' API but is not affiliated with, sponsored or endorsed by Discogs. "
         "'Discogs' is a trademark of Zink Media, LLC.");
     inline static const QString DUPLICATE_TITLE = QStringLiteral("Note!");
+    // Followed by the cause.
+    inline static const QString ADD_FAILED = QStringLiteral("The releases could not be added to the collection: %1.");
     inline static const QString DUPLICATE_MESSAGE =
         QStringLiteral("One more more item already exists in your collection.");
 

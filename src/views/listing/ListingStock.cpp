@@ -158,6 +158,7 @@ void ListingStock::initialize()
                       [this](kit::Event& event) { onCollectionLoaded(event); });
     _busListeners.add(_eventDispatcher, DataManagerEvent::ITEM_SAVED,
                       [this](kit::Event& event) { onItemAddEditUpdates(event); });
+    _busListeners.add(_eventDispatcher, DataManager::SAVE_FAILED, [this](kit::Event& event) { onSaveFailed(event); });
 
     LayoutGroup::initialize();
     _loadTimer = kit::setTimeout(
@@ -362,6 +363,12 @@ void ListingStock::onItemAddEditUpdates(kit::Event&)
     showToast(static_cast<int>(NotificationType::COMPLETED), SAVED_MESSAGE);
 }
 
+void ListingStock::onSaveFailed(kit::Event& event)
+{
+    if (const auto* failure = event.as<kit::TextEvent>())
+        showToast(static_cast<int>(NotificationType::ERROR), failure->text());
+}
+
 void ListingStock::onAddNewRequest(kit::Event&)
 {
     AddEditItemEvent request(AddEditItemEvent::ADD_NEW, nullptr);
@@ -377,13 +384,12 @@ void ListingStock::onDeleteRequest(kit::Event&)
 {
     if (_currentSelection.empty())
         return;
-    for (const Item& entry : _currentSelection)
-        _dataManager->removeItem(entry);
     try {
-        _dataManager->saveCollection();
+        _dataManager->removeItems(_currentSelection);
     } catch (const platform::IoError& error) {
+        // The entries are back in the collection, as the file still holds them.
         platform::trace(QStringLiteral("Delete could not be saved: ") + error.message());
-        showToast(static_cast<int>(NotificationType::ERROR), error.message());
+        showToast(static_cast<int>(NotificationType::ERROR), DELETE_FAILED.arg(DataManager::whyNotSaved(error)));
     }
     kit::clearTimeout(_deleteTimer);
     _deleteTimer = kit::setTimeout(

@@ -42,8 +42,9 @@ class TesmoraItem;
 //
 // Add and edit requests leave the grid as AddEditItemEvents dispatched on the grid itself
 // (an edit is the very event the row's cell sent). Every save of the collection announced
-// on the bus shows the toast "Updated successfully."; a delete whose write fails shows the
-// write's error instead.
+// on the bus shows the toast "Updated successfully."; a delete whose write fails keeps the
+// entries and shows an error toast saying why, and so does a save that waited for a load
+// and then failed.
 class ListingStock : public kit::LayoutGroup {
     Q_OBJECT
 public:
@@ -52,6 +53,8 @@ public:
 
     inline static const QString NAMESPACE = QStringLiteral("views.listing::ListingStock");
     inline static const QString SAVED_MESSAGE = QStringLiteral("Updated successfully.");
+    // Followed by the cause.
+    inline static const QString DELETE_FAILED = QStringLiteral("The entries could not be deleted: %1.");
     // Delays of the grid's own timers.
     static constexpr int LOAD_DELAY_MS = 1000;
     static constexpr int DELETE_SETTLE_MS = 100;
@@ -76,6 +79,7 @@ public:
     // Bus and control handlers.
     void onCollectionLoaded(kit::Event& event);
     void onItemAddEditUpdates(kit::Event& event);
+    void onSaveFailed(kit::Event& event);
     void onAddNewRequest(kit::Event& event);
     void onDeleteRequest(kit::Event& event);
     void onExpandStyleRequest(kit::Event& event);

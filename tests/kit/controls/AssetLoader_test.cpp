@@ -243,4 +243,16 @@ TEST_F(AssetLoaderTest, Screenshot)
     stage->validateNow();
     sheet.add("200x100 in 80x80", *boxed);
     sheet.save(QStringLiteral("AssetLoader"));
+
+    // Its own size when none is given; otherwise fitted, in proportion and centred: a band
+    // of 80 by 40 across the middle, nothing of the picture above or below it.
+    const QImage shown = sheet.image("60x40");
+    EXPECT_EQ(shown.size(), QSize(60, 40));
+    EXPECT_EQ(shown.pixel(30, 20) & 0xFFFFFF, 0x3366CCu);
+    const QImage fitted = sheet.image("200x100 in 80x80").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_GE(fitted.height(), 80);
+    EXPECT_EQ(fitted.pixel(40, 40) & 0xFFFFFF, 0x0969DAu) << "the middle";
+    EXPECT_EQ(fitted.pixel(40, 22) & 0xFFFFFF, 0x0969DAu) << "just inside the band";
+    EXPECT_NE(fitted.pixel(40, 10) & 0xFFFFFF, 0x0969DAu) << "above the band";
+    EXPECT_NE(fitted.pixel(40, 70) & 0xFFFFFF, 0x0969DAu) << "below the band";
 }

@@ -316,6 +316,19 @@ TEST_F(ButtonTest, Screenshot)
     disabledSelected->set_enabled(false);
     sample("disabled selected", disabledSelected, 230);
     sheet.save(QStringLiteral("Button"));
+
+    // Each state draws its own frame or fill along the left edge, where no text is: a
+    // state the look forgets would be drawn as its neighbour.
+    const auto apart = [&](const char* a, const char* b) {
+        const QImage first = sheet.image(QString::fromLatin1(a));
+        return kit::test::pixelsApart(first, sheet.image(QString::fromLatin1(b)), kit::test::leftStrip(first));
+    };
+    for (const char* state : {"hover", "down", "disabled", "primary", "danger"})
+        EXPECT_GT(apart("up", state), 0) << state << " looks like up";
+    EXPECT_GT(apart("hover", "down"), 0);
+    EXPECT_GT(apart("primary", "danger"), 0);
+    EXPECT_GT(apart("toggle", "toggle selected"), 0);
+    EXPECT_GT(apart("toggle selected", "disabled selected"), 0);
 }
 
 TEST_F(ButtonTest, ToolTipShowsAfterThePointerRests)

@@ -149,5 +149,12 @@ TEST_F(CalloutTest, Screenshot)
                                         {}, stage);
     stage->validateNow();
     screenshot(*stage, QStringLiteral("Alert"));
+    // Centred in the window, the message wrapped inside the box, the buttons below it.
+    const kit::Point corner = alert->localToGlobal({0, 0});
+    EXPECT_NEAR(corner.x + alert->width() / 2, stage->stageWidth() / 2, 1.0);
+    EXPECT_NEAR(corner.y + alert->height() / 2, stage->stageHeight() / 2, 1.0);
+    EXPECT_LE(alert->messageLabel()->width(), alert->width());
+    const kit::Point messageBottom = alert->messageLabel()->localToGlobal({0, alert->messageLabel()->height()});
+    EXPECT_LE(messageBottom.y, alert->buttonGroup()->localToGlobal({0, 0}).y + 0.5);
     alert->choose(QStringLiteral("Cancel"));
 }

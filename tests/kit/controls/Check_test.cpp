@@ -123,4 +123,16 @@ TEST_F(CheckTest, Screenshot)
     disabledRadio->set_enabled(false);
     sheet.add("disabled", *disabledRadio);
     sheet.save(QStringLiteral("Check"));
+
+    // The box (or circle) at the left end shows the state; the labels differ anyway.
+    const auto apart = [&](const char* a, const char* b) {
+        const QImage first = sheet.image(QString::fromLatin1(a));
+        return kit::test::pixelsApart(first, sheet.image(QString::fromLatin1(b)),
+                                      kit::test::leftStrip(first, first.height()));
+    };
+    EXPECT_GT(apart("check", "selected"), 0) << "the tick is drawn";
+    EXPECT_GT(apart("check", "hover"), 0);
+    EXPECT_GT(apart("check", "disabled"), 0);
+    EXPECT_GT(apart("selected", "disabled selected"), 0);
+    EXPECT_GT(apart("radio selected", "radio"), 0) << "the dot is drawn";
 }

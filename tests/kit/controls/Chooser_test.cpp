@@ -263,4 +263,14 @@ TEST_F(ChooserTest, Screenshot)
     sheet.add("typing filters", *stage);
     sheet.save(QStringLiteral("Chooser"));
     box->closeListView();
+
+    const QImage dropDown = sheet.image("drop-down");
+    EXPECT_GT(kit::test::pixelsApart(dropDown, sheet.image("disabled"), kit::test::leftStrip(dropDown)), 0)
+        << "a disabled list looks disabled";
+    const QImage combo = sheet.image("combo box");
+    EXPECT_GT(kit::test::pixelsApart(combo, sheet.image("combo box error"), kit::test::leftStrip(combo)), 0)
+        << "an error shows in the frame";
+    // The open list lies below its box, drawn over what was there.
+    const QRect below(20, 20 + int(list->height()) + 4, int(list->width()), 20);
+    EXPECT_GT(kit::test::pixelsApart(sheet.image("open"), sheet.image("typing filters"), below), 0);
 }

@@ -117,6 +117,18 @@ public:
     void add(const QString& caption, const QImage& image) { _rows.back().push_back({caption, image}); }
     void add(const QString& caption, DisplayObject& object) { add(caption, kit::test::renderToImage(object)); }
     void newRow() { _rows.emplace_back(); }
+    // The picture taken under caption (the first of that caption); a null image if none.
+    QImage image(const QString& caption) const
+    {
+        for (const auto& row : _rows) {
+            for (const auto& [shown, image] : row) {
+                if (shown == caption)
+                    return image;
+            }
+        }
+        ADD_FAILURE() << "no picture captioned " << caption.toStdString();
+        return {};
+    }
     void save(const QString& name) const
     {
         int width = 0, height = 10;
@@ -154,5 +166,26 @@ public:
 private:
     std::vector<std::vector<std::pair<QString, QImage>>> _rows{1};
 };
+
+// How many pixels of area differ between two pictures of samples (compared where both
+// have the area). A state that draws nothing of its own differs nowhere.
+inline int pixelsApart(const QImage& a, const QImage& b, const QRect& area)
+{
+    const QImage left = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage right = b.convertToFormat(QImage::Format_ARGB32);
+    const QRect both = area & left.rect() & right.rect();
+    int apart = 0;
+    for (int y = both.top(); y <= both.bottom(); ++y) {
+        for (int x = both.left(); x <= both.right(); ++x)
+            apart += left.pixel(x, y) != right.pixel(x, y) ? 1 : 0;
+    }
+    return apart;
+}
+
+// The strip along a sample's left edge, where its frame and fill are and its text is not.
+inline QRect leftStrip(const QImage& image, int width = 6)
+{
+    return {0, 0, width, image.height()};
+}
 
 } // namespace kit::test

@@ -224,4 +224,34 @@ TEST_F(FormItemTest, Screenshot)
     disabled->set_enabled(false);
     stage->validateNow();
     screenshot(*sheet, QStringLiteral("FormItem"));
+
+    // Label above the content, or beside it when asked; the marker only where required,
+    // after the label and inside the item.
+    for (FormItem* above : {title, country, disabled}) {
+        EXPECT_LE(above->textDisplay()->y() + above->textDisplay()->height(), above->content()->y() + 0.5);
+        EXPECT_NEAR(above->content()->width(), above->width(), 0.5) << "justified content fills the item";
+    }
+    EXPECT_LE(rating->textDisplay()->x() + rating->textDisplay()->width(), rating->content()->x() + 0.5);
+    ASSERT_NE(title->requiredSkin(), nullptr);
+    EXPECT_TRUE(title->requiredSkin()->visible());
+    EXPECT_GE(title->requiredSkin()->x(), title->textDisplay()->x() + title->textDisplay()->width() - 0.5);
+    EXPECT_LE(title->requiredSkin()->x() + title->requiredSkin()->width(), title->width() + 0.5);
+    EXPECT_FALSE(country->requiredSkin() && country->requiredSkin()->visible() && country->requiredSkin()->parent())
+        << "no marker where nothing is required";
+    const QImage picture = kit::test::renderToImage(*sheet);
+    const QImage enabledText = picture.copy(int(country->x() + country->textDisplay()->x()),
+                                            int(country->y() + country->textDisplay()->y()),
+                                            int(country->textDisplay()->width()), int(country->textDisplay()->height()));
+    const QImage disabledText = picture.copy(int(disabled->x() + disabled->textDisplay()->x()),
+                                             int(disabled->y() + disabled->textDisplay()->y()),
+                                             int(disabled->textDisplay()->width()),
+                                             int(disabled->textDisplay()->height()));
+    auto darkest = [](const QImage& image) {
+        int value = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                value = std::min(value, qGray(image.pixel(x, y)));
+        return value;
+    };
+    EXPECT_GT(darkest(disabledText), darkest(enabledText)) << "a disabled item's label is drawn lighter";
 }

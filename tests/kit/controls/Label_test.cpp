@@ -195,9 +195,11 @@ TEST_F(LabelTest, Screenshot)
         y += label->height() + 10;
         return label;
     };
-    add(new Label(QStringLiteral("A plain label: <b> stays as typed & so on")));
-    add(new Label(QStringLiteral("A heading")))->set_variant(Label::VARIANT_HEADING);
-    add(new Label(QStringLiteral("Detail text, smaller and quieter")))->set_variant(Label::VARIANT_DETAIL);
+    auto* plain = add(new Label(QStringLiteral("A plain label: <b> stays as typed & so on")));
+    auto* heading = add(new Label(QStringLiteral("A heading")));
+    heading->set_variant(Label::VARIANT_HEADING);
+    auto* detail = add(new Label(QStringLiteral("Detail text, smaller and quieter")));
+    detail->set_variant(Label::VARIANT_DETAIL);
     auto* html = add(new Label);
     html->set_htmlText(QStringLiteral("Data by <u><a href='event:x'>Discogs</a></u>, <b>bold</b>, <i>italic</i>, "
                                       "<font size='18' color='#CF222E'>18 px red</font>"));
@@ -210,6 +212,14 @@ TEST_F(LabelTest, Screenshot)
     disabled->set_enabled(false);
     stage->validateNow();
     screenshot(*gallery, QStringLiteral("Label"));
+
+    // A wrapped label within its width on several lines; the variants look unlike the
+    // plain label (compared over their common area, the first letters).
+    const QImage plainLook = kit::test::renderToImage(*plain);
+    for (Label* variant : {heading, detail})
+        EXPECT_GT(kit::test::pixelsApart(plainLook, kit::test::renderToImage(*variant), QRect(0, 0, 8, 16)), 0);
+    EXPECT_LE(wrapped->width(), 260.5);
+    EXPECT_GT(wrapped->height(), 1.8 * plain->height()) << "the long text goes on to a second line";
 }
 
 #include "Label_test.moc"

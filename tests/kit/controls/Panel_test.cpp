@@ -135,6 +135,18 @@ TEST_F(PanelTest, Screenshot)
     stage->setChildIndex(sheet, 0);
     stage->validateNow();
     screenshot(*stage, QStringLiteral("Panel"));
+
+    // Header, content and footer one below the other, each inside the panel; the footer's
+    // buttons at its right end.
+    const auto top = [](const DisplayObject* o) { return o->localToGlobal({0, 0}).y; };
+    const auto bottom = [](const DisplayObject* o) { return o->localToGlobal({0, o->height()}).y; };
+    EXPECT_LE(bottom(header), top(text) + 0.5);
+    EXPECT_LE(bottom(text), top(footer) + 0.5);
+    EXPECT_LE(bottom(footer), bottom(panel) + 0.5);
+    EXPECT_LE(text->localToGlobal({text->width(), 0}).x, panel->localToGlobal({panel->width(), 0}).x + 0.5);
+    const kit::Point okRight = ok->localToGlobal({ok->width(), 0});
+    const kit::Point panelRight = panel->localToGlobal({panel->width(), 0});
+    EXPECT_GT(okRight.x, panelRight.x - 40) << "OK sits at the right end";
 }
 
 TEST_F(PanelTest, ContentTallerThanTheRoomIsCutAtTheContentArea)

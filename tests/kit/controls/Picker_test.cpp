@@ -146,4 +146,14 @@ TEST_F(PickerTest, Screenshot)
     place(empty, 200, 240);
     sheet.add("no date", *empty);
     sheet.save(QStringLiteral("Picker"));
+
+    // The buttons at the right end show whether the stepper takes input.
+    const QImage enabled = sheet.image("numeric stepper");
+    const QRect buttons(int(stepper->decrementButton()->x()), 0, enabled.width() - int(stepper->decrementButton()->x()),
+                        enabled.height());
+    EXPECT_GT(kit::test::pixelsApart(enabled, sheet.image("disabled"), buttons), 0);
+    const QImage picker220 = sheet.image("date picker 220x220");
+    EXPECT_GE(picker220.width(), 220);
+    EXPECT_LE(picker220.width(), 222) << "the picker draws within its size and frame";
+    EXPECT_LE(picker220.height(), 222);
 }

@@ -358,5 +358,14 @@ TEST_F(TextInputTest, Screenshot)
     areaDisabled->set_enabled(false);
     stage->validateNow();
     sheet.add("area disabled", *areaDisabled);
+    // The frame tells the state: compared along the left edge, before any text.
+    const auto apart = [&](const char* a, const char* b) {
+        const QImage first = sheet.image(QString::fromLatin1(a));
+        return kit::test::pixelsApart(first, sheet.image(QString::fromLatin1(b)), kit::test::leftStrip(first, 3));
+    };
+    for (const char* state : {"focused", "error", "disabled"})
+        EXPECT_GT(apart("text", state), 0) << state << " looks like a plain input";
+    for (const char* state : {"area focused", "area error", "area disabled"})
+        EXPECT_GT(apart("text area", state), 0) << state << " looks like a plain area";
     sheet.save(QStringLiteral("TextInput"));
 }

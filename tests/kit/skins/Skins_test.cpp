@@ -265,6 +265,25 @@ TEST(Skins, RectangleSkinScreenshot)
     skin->set_cornerRadius(4);
     row->set_backgroundSkin(skin);
     EXPECT_FALSE(kit::test::saveScreenshot(*row, "skin-rectangle", testing_support::artefactDir()).isEmpty());
+    // Fill inside, a darker line along the edges, and nothing in the rounded-off corners.
+    // The picture holds what is drawn outside the control too: the line's outer half.
+    const QImage picture = kit::test::renderToImage(*row).convertToFormat(QImage::Format_ARGB32);
+    const int left = (picture.width() - 200) / 2, top = (picture.height() - 36) / 2;
+    ASSERT_GE(left, 0);
+    ASSERT_GE(top, 0);
+    EXPECT_EQ(picture.pixel(left + 100, top + 18), 0xFFF6F8FAu) << "the fill";
+    const auto darkestAlong = [&](int x0, int y0, int dx, int dy) {
+        int value = 255;
+        for (int i = 0; i < 3; ++i) {
+            const QRgb pixel = picture.pixel(x0 + i * dx, y0 + i * dy);
+            if (qAlpha(pixel) > 0)
+                value = std::min(value, qGray(pixel));
+        }
+        return value;
+    };
+    EXPECT_LT(darkestAlong(left + 100, 0, 0, 1), qGray(0xF6F8FA) - 30) << "the top line";
+    EXPECT_LT(darkestAlong(0, top + 18, 1, 0), qGray(0xF6F8FA) - 30) << "the left line";
+    EXPECT_LT(qAlpha(picture.pixel(left, top)), 128) << "the corner is rounded off";
     delete row;
 }
 

@@ -20,7 +20,9 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 using namespace tesmora;
 using testing_support::waitUntil;
@@ -345,6 +347,141 @@ TEST_F(DataManagerTest, AFailedWriteReachesTheCallerWithoutAnEvent)
     const int saved = bus.count(DataManagerEvent::ITEM_SAVED);
     EXPECT_THROW(store->saveCollection(), platform::IoError);
     EXPECT_EQ(bus.count(DataManagerEvent::ITEM_SAVED), saved);
+}
+
+// The file's place is taken by a folder that is not empty: no write can land there,
+// whoever runs the test (root included).
+static void blockCollectionWrites(const QString& path)
+{
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/blocked")));
+}
+
+static void unblockCollectionWrites(const QString& path)
+{
+    ASSERT_TRUE(QDir(path).removeRecursively());
+}
+
+TEST_F(DataManagerTest, AnAddThatCannotBeWrittenLeavesTheCollectionAsTheFileHoldsIt)
+{
+    writeCollection(fileOf({entry(QStringLiteral("old"))}));
+    ASSERT_TRUE(load());
+    const QByteArray before = platform::readFile(path);
+    blockCollectionWrites(path);
+    auto added = entry(QStringLiteral("new"));
+    EXPECT_THROW(store->addItem(added), DataManager::SaveError);
+    EXPECT_EQ(heldIds(), QStringList{"old"}) << "the entry is taken out again";
+    EXPECT_EQ(bus.count(DataManagerEvent::ITEM_SAVED), 0);
+    unblockCollectionWrites(path);
+    platform::writeFileAtomic(path, before);
+
+    // Nothing of the refused entry lingers: it can be added, and the file gets it.
+    EXPECT_TRUE(store->addItem(added));
+    EXPECT_EQ(idsIn(path), (QStringList{"new", "old"}));
+}
+
+TEST_F(DataManagerTest, ADeleteThatCannotBeWrittenPutsTheEntriesBackWithTheirPictures)
+{
+    ASSERT_TRUE(load());
+    const QString covers = folder + QStringLiteral("/#assets/covers/");
+    QDir().mkpath(covers);
+    std::vector<std::shared_ptr<TesmoraItem>> entries;
+    for (const char* id : {"D", "C", "B", "A"}) {
+        auto e = entry(QString::fromLatin1(id));
+        e->set_coverImage(covers + e->id() + QStringLiteral(".jpg"));
+        platform::writeFileAtomic(e->coverImage(), "picture");
+        ASSERT_TRUE(store->addItem(e, false));
+        entries.push_back(e);
+    }
+    store->saveCollection();
+    const QByteArray before = platform::readFile(path);
+    blockCollectionWrites(path);
+    // Ticked out of order, as the grid may hand them over.
+    EXPECT_THROW(store->removeItems({entries[0], entries[2]}), DataManager::SaveError);
+    EXPECT_EQ(heldIds(), (QStringList{"A", "B", "C", "D"})) << "back where they were";
+    for (const auto& e : entries)
+        EXPECT_TRUE(QFileInfo::exists(e->coverImage())) << "the file still names " << e->id().toStdString();
+    unblockCollectionWrites(path);
+    platform::writeFileAtomic(path, before);
+
+    store->removeItems({entries[0], entries[2]});
+    EXPECT_EQ(heldIds(), (QStringList{"A", "C"}));
+    EXPECT_EQ(idsIn(path), (QStringList{"A", "C"}));
+    EXPECT_FALSE(QFileInfo::exists(entries[0]->coverImage())) << "gone once the file no longer names it";
+    EXPECT_TRUE(QFileInfo::exists(entries[1]->coverImage()));
+}
+
+TEST_F(DataManagerTest, ASaveThatWaitedForALoadAndFailedIsAnnounced)
+{
+    // A file where the data folder should be: the load finds no collection, and no write
+    // can make the folder.
+    platform::writeFileAtomic(folder + QStringLiteral("/#data"), "a file where the folder should be");
+    std::vector<QString> failures;
+    kit::ScopedListeners listener;
+    listener.add(GlobalEventDispatcher::getInstance(), DataManager::SAVE_FAILED, [&](kit::Event& e) {
+        const auto* text = e.as<kit::TextEvent>();
+        failures.push_back(text ? text->text() : QStringLiteral("<no text>"));
+    });
+    store->loadCollection();
+    EXPECT_TRUE(store->addItem(entry(QStringLiteral("new")))) << "the save waits for the load";
+    ASSERT_TRUE(waitUntil([&] { return !failures.empty() || bus.count(DataManagerEvent::ITEM_SAVED) > 0; }));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(bus.count(DataManagerEvent::ITEM_SAVED), 0);
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("The collection could not be saved: "))) << failures[0].toStdString();
+    EXPECT_FALSE(failures[0].contains(path)) << "a sentence, not the raw error";
+}
+
+TEST_F(DataManagerTest, AnUnreadableFileIsAnnouncedWithWhereItWasKept)
+{
+    writeCollection("[{\"_id\":\"precious\",\"_title\":");
+    std::vector<QString> said;
+    kit::ScopedListeners listener;
+    listener.add(GlobalEventDispatcher::getInstance(), DataManager::COLLECTION_UNREADABLE, [&](kit::Event& e) {
+        const auto* text = e.as<kit::TextEvent>();
+        said.push_back(text ? text->text() : QStringLiteral("<no text>"));
+        EXPECT_EQ(bus.count(DataManagerEvent::COLLECTION_LOADED), 0) << "said before the grid fills";
+    });
+    ASSERT_TRUE(load());
+    ASSERT_EQ(said.size(), 1u);
+    const QStringList aside = filesBeside(path, QStringLiteral(".unreadable-*"));
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(said[0], QStringLiteral("Your collection file could not be read. It was kept as %1 in %2. "
+                                      "The collection starts empty.")
+                           .arg(aside[0], QFileInfo(path).absolutePath()));
+
+    said.clear();
+    writeCollection(fileOf({entry(QStringLiteral("fine"))}));
+    ASSERT_TRUE(load());
+    writeCollection(QByteArray());
+    ASSERT_TRUE(load());
+    EXPECT_TRUE(said.empty()) << "a good or an empty file says nothing";
+}
+
+TEST(DataManager, TheCauseOfAFailedSaveInWords)
+{
+    const auto detail = [](int code) {
+        return QStringLiteral("Cannot create a temporary file beside /x/#data/saves.json: ") +
+               QString::fromLocal8Bit(std::strerror(code));
+    };
+    const struct {
+        QString detail;
+        const char* reason;
+    } cases[] = {
+        {detail(ENOSPC), "the disk is full"},
+        {detail(EDQUOT), "the disk is full"},
+        {detail(EROFS), "the disk holding the storage folder is read-only"},
+        {detail(EACCES), "the storage folder may not be written to"},
+        {detail(EPERM), "the storage folder may not be written to"},
+        {QStringLiteral("Cannot create folder /x/#data"), "the folder of the collection file is missing and cannot be made"},
+        {detail(EIO), "the disk reported an error"},
+        {QStringLiteral("Cannot replace /x/#data/saves.json: Is a directory"), "the collection file could not be written"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DataManager::whyNotSaved(platform::IoError(c.detail)), QString::fromUtf8(c.reason))
+            << c.detail.toStdString();
+    }
+    EXPECT_EQ(DataManager::whyNotSaved(DataManager::SaveError(QStringLiteral("detail"), QStringLiteral("a cause"))),
+              "a cause");
 }
 
 TEST_F(DataManagerTest, RemovingDeletesOnlyPicturesInsideThePictureFolders)

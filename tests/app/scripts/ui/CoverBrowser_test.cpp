@@ -203,9 +203,11 @@ TEST_F(CoverBrowserTest, ASaveNeverLeavesAPartialResult)
     ASSERT_TRUE(waitUntil([&] { return browser->hasImage(); }));
 
     // A second file that is no picture, saved before its decode reports: the cropper still
-    // holds the first picture, but the bytes to store are not one. Nothing is written.
+    // holds the first picture, but what was chosen last is not decoded, so neither picture
+    // may be made yet (the cover would not match the crop). Nothing is written.
     browser->loadImageBytes(QByteArray("these bytes are no picture"));
-    EXPECT_THROW(browser->cacheImage(), std::runtime_error);
+    EXPECT_TRUE(browser->isDecoding());
+    EXPECT_THROW(browser->cacheImage(), std::logic_error);
     EXPECT_TRUE(filesIn(coverDir()).isEmpty());
     EXPECT_TRUE(filesIn(thumbDir()).isEmpty());
     // Once the decode fails, the chooser is back at the picture it shows.

@@ -45,7 +45,9 @@
 #include "views/components/acquisitionComponent/AcquisitionPurchased.h"
 #include "views/components/acquisitionComponent/AcquisitionSplSource.h"
 
+#include <QBuffer>
 #include <QDate>
+#include <QImage>
 #include <QFontMetricsF>
 #include <QDir>
 #include <QFile>
@@ -356,6 +358,9 @@ TEST_F(AddEditFormTest, NewEntryWithNothingChosen)
     EXPECT_FALSE(item->coverImage().isEmpty());
     EXPECT_TRUE(QFile::exists(item->coverImage()));
     EXPECT_TRUE(QFile::exists(item->thumbImage()));
+    ASSERT_TRUE(item->notes().has_value()) << "no descriptions is an empty list, not none";
+    EXPECT_TRUE(item->notes()->isEmpty());
+    EXPECT_TRUE(entryBytes(item).contains("\"_notes\":[]"));
 }
 
 TEST_F(AddEditFormTest, SaveWritesOnlyWhatTheChoicesName)
@@ -516,6 +521,105 @@ TEST_F(AddEditFormTest, NewPictureForAnEditedEntry)
     EXPECT_TRUE(QFile::exists(firstThumb));
 }
 
+namespace {
+
+// A picture of one colour, as PNG bytes.
+QByteArray formPlainPng(QColor colour, int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Near enough for a JPEG of one colour.
+bool formColourNear(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+           std::abs(a.blue() - b.blue()) < 24;
+}
+
+} // namespace
+
+TEST_F(AddEditFormTest, SaveDuringADecodeWaitsAndBothPicturesComeFromTheChosenOne)
+{
+    const QColor red(0xC0, 0x20, 0x20), blue(0x20, 0x30, 0xC0);
+    const struct {
+        const char* why;
+        bool pictureBefore; // a picture is shown already when the new one is chosen
+    } cases[] = {
+        {"the first picture of a new entry", false},
+        {"a second picture chosen while the first is shown", true},
+    };
+    for (const auto& c : cases) {
+        AddEditKestoItem* form = open();
+        settle();
+        fill(*form, "Pending", "Someone", "Somewhere", "US");
+        if (c.pictureBefore) {
+            form->coverBrowser()->loadImageBytes(formPlainPng(blue, 220, 200));
+            ASSERT_TRUE(testing_support::waitUntil([&] { return form->coverBrowser()->cropper()->hasImage(); }));
+        }
+        form->coverBrowser()->loadImageBytes(formPlainPng(red, 260, 200));
+        ASSERT_TRUE(form->coverBrowser()->isDecoding()) << c.why;
+        tap(form->btnSave());
+        EXPECT_TRUE(alerts().empty()) << c.why << ": no cover alert while it decodes";
+        EXPECT_FALSE(form->btnSave()->enabled()) << c.why << ": Save waits";
+        ASSERT_TRUE(testing_support::waitUntil([&] { return form->editingItem() != nullptr; })) << c.why;
+        EXPECT_TRUE(form->btnSave()->enabled()) << c.why;
+        const QImage cover(form->editingItem()->coverImage());
+        const QImage thumb(form->editingItem()->thumbImage());
+        ASSERT_FALSE(cover.isNull()) << c.why << ": the entry has its cover";
+        ASSERT_FALSE(thumb.isNull()) << c.why << ": and its thumbnail";
+        EXPECT_EQ(cover.size(), QSize(260, 200)) << c.why;
+        EXPECT_TRUE(formColourNear(cover.pixelColor(130, 100), red)) << c.why;
+        EXPECT_TRUE(formColourNear(thumb.pixelColor(75, 75), red)) << c.why << ": the thumbnail is of the same picture";
+        stage->removeChild(form);
+        delete form;
+    }
+}
+
+TEST_F(AddEditFormTest, APriceThatIsNotOneNumberIsRefused)
+{
+    AddEditKestoItem* form = open();
+    settle();
+    choosePicture(*form);
+    fill(*form, "Priced", "Someone", "Somewhere", "US");
+    form->ddlAcquiringTypes()->set_selectedIndex(0); // Purchased
+    kit::TextInput* price = form->acquisitionDetails()->purchased()->txtPriceValue();
+    const int before = entries();
+    for (const char* text : {"1.2.3", "12..5", ".", ".."}) {
+        price->set_text(QString::fromLatin1(text));
+        tap(form->btnSave());
+        EXPECT_EQ(price->errorString(), std::optional<QString>(AddEditKestoItem::PRICE_NOT_A_NUMBER)) << text;
+        EXPECT_EQ(form->editingItem(), nullptr) << text << " is not stored";
+        EXPECT_EQ(entries(), before) << text;
+    }
+    const struct {
+        const char* text;
+        double stored;
+    } accepted[] = {{"", 0}, {"12.50", 12.5}, {"7", 7}, {".5", 0.5}, {"8.", 8}};
+    for (const auto& c : accepted) {
+        price->set_text(QString::fromLatin1(c.text));
+        tap(form->btnSave());
+        EXPECT_FALSE(price->errorString().has_value()) << c.text;
+        ASSERT_NE(form->editingItem(), nullptr) << c.text;
+        EXPECT_DOUBLE_EQ(form->editingItem()->purchasePrice(), c.stored) << c.text;
+    }
+    EXPECT_EQ(entries(), before + 1);
+
+    // Another way chosen: the purchase tab's price is not written, so not checked.
+    price->set_text(QStringLiteral("1.2.3"));
+    form->ddlAcquiringTypes()->set_selectedIndex(1);
+    const int saves = this->saves;
+    tap(form->btnSave());
+    EXPECT_FALSE(price->errorString().has_value());
+    EXPECT_EQ(this->saves, saves + 1);
+    EXPECT_EQ(form->editingItem()->purchasePrice(), 8) << "the stored price stays";
+}
+
 TEST_F(AddEditFormTest, CoverThatCannotBeWrittenStoresNothing)
 {
     auto item = stored();
@@ -543,6 +647,64 @@ TEST_F(AddEditFormTest, CoverThatCannotBeWrittenStoresNothing)
     EXPECT_EQ(collectionFile(), fileBefore);
     EXPECT_EQ(form->txtTitle()->text(), "Changed") << "the form keeps its state";
     EXPECT_TRUE(form->coverBrowser()->hasImage());
+}
+
+TEST_F(AddEditFormTest, AnEntryThatCannotBeWrittenStaysInTheFormAndOutOfTheCollection)
+{
+    const QString file = store()->collectionFilePath();
+    const QString covers = platform::storageDirectory() + Constants::CACHE_PATH_COVER;
+    for (const bool editing : {true, false}) {
+        const std::string why = editing ? "an edited entry" : "a new entry";
+        auto item = editing ? stored() : nullptr;
+        store()->saveCollection(item);
+        const QByteArray entryBefore = item ? entryBytes(item) : QByteArray();
+        const QByteArray fileBefore = collectionFile();
+        const int held = entries();
+        const int savesBefore = saves;
+        AddEditKestoItem* form = open(item);
+        settle();
+        choosePicture(*form);
+        fill(*form, "Changed", "Changed artist", "Changed label", "Changed country");
+        const QStringList picturesBefore = QDir(covers).entryList(QDir::Files);
+
+        // A folder that is not empty takes the file's place: no write lands, even as root.
+        QFile::remove(file);
+        ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/blocked")));
+        tap(form->btnSave());
+        ASSERT_TRUE(QDir(file).removeRecursively());
+        if (!fileBefore.isNull())
+            platform::writeFileAtomic(file, fileBefore);
+
+        ASSERT_EQ(alerts().size(), 1u) << why;
+        EXPECT_EQ(alerts().back()->message(), "The entry could not be saved: the collection file could not be "
+                                              "written. What you entered is still in the form.")
+            << why;
+        EXPECT_EQ(alerts().back()->title(), "Error!");
+        EXPECT_EQ(form->txtTitle()->text(), "Changed") << why << ": the form keeps the input";
+        EXPECT_TRUE(form->coverBrowser()->hasImage()) << why;
+        EXPECT_EQ(entries(), held) << why << ": the collection is what the file holds";
+        EXPECT_EQ(saves, savesBefore) << why;
+        if (item) {
+            EXPECT_EQ(entryBytes(item), entryBefore) << why << ": the edit is not half applied";
+        } else {
+            EXPECT_EQ(form->editingItem(), nullptr) << why;
+        }
+        EXPECT_EQ(QDir(covers).entryList(QDir::Files), picturesBefore) << why << ": no picture nothing names";
+
+        // Once the file can be written, the same Save stores what the form holds.
+        closeAlerts();
+        tap(form->btnSave());
+        EXPECT_TRUE(alerts().empty()) << why;
+        EXPECT_EQ(saves, savesBefore + 1) << why;
+        ASSERT_NE(form->editingItem(), nullptr) << why;
+        EXPECT_EQ(form->editingItem()->title(), "Changed") << why;
+        EXPECT_EQ(entries(), held + (editing ? 0 : 1)) << why;
+        EXPECT_TRUE(collectionFile().contains("Changed artist")) << why;
+        EXPECT_TRUE(QFile::exists(form->editingItem()->coverImage())) << why;
+        EXPECT_TRUE(QFile::exists(form->editingItem()->thumbImage())) << why;
+        stage->removeChild(form);
+        delete form;
+    }
 }
 
 TEST_F(AddEditFormTest, OpeningAndSavingChangesNothing)
@@ -600,6 +762,13 @@ TEST_F(AddEditFormTest, OpeningAndSavingChangesNothing)
              e.set_acquiredInWay(QStringLiteral("Lost"));
              e.set_lostNatureType(QStringLiteral("Theft"));
              e.set_lostWithName(QStringLiteral("A burglar"));
+         }},
+        {"cleanups with a reminder date kept while the reminder is off",
+         [](TesmoraItem& e) {
+             e.set_isCleanupAvailable(true);
+             e.set_lastCleanedOn(QDateTime(QDate(2023, 7, 8), QTime(0, 0)));
+             e.set_isNeedCleanupAlert(false);
+             e.set_cleanupAlertDate(QDateTime(QDate(2027, 1, 1), QTime(0, 0)));
          }},
         {"a year before the list", [](TesmoraItem& e) { e.set_yearOfRelease(1948); }},
         {"a cassette with no discs", [](TesmoraItem& e) {
@@ -789,27 +958,49 @@ TEST_F(AddEditFormTest, Screenshots)
     settle();
     stage->validateNow();
     EXPECT_FALSE(kit::test::saveScreenshot(*form, "form_new").isEmpty());
+    // Below the scrolling sections, "Save" and "Return" are on the screen.
+    for (kit::Button* button : {form->btnSave(), form->btnReturn()}) {
+        const kit::Point bottom = button->localToGlobal({0, button->height()});
+        EXPECT_LE(bottom.y, form->localToGlobal({0, form->height()}).y + 0.5) << button->text().toStdString();
+    }
 
     const char* tabs[] = {"purchased", "gifted", "inherited", "promotional", "special", "lost"};
     form->scroller()->scrollToShow(form->acquisitionDetails());
+    QImage previousTab;
     for (int i = 0; i < 6; ++i) {
         form->ddlAcquiringTypes()->set_selectedIndex(i);
         stage->validateNow();
         EXPECT_EQ(form->acquisitionDetails()->navigator()->selectedIndex(), i);
         kit::test::saveScreenshot(*form, QStringLiteral("form_tab_%1").arg(QString::fromUtf8(tabs[i])));
+        // Each way shows its own fields, not the last one's.
+        const QImage tab = kit::test::renderToImage(*form->acquisitionDetails());
+        if (!previousTab.isNull()) {
+            EXPECT_NE(tab, previousTab) << tabs[i] << " looks like the tab before it";
+        }
+        previousTab = tab;
     }
 
+    // A control in its error state has another frame than one without: compared along the
+    // left edge, where no text is.
+    const auto frameOf = [](kit::DisplayObject* control) {
+        return kit::test::renderToImage(*control).copy(0, 0, 3, int(control->height()));
+    };
     form->scroller()->set_scrollY(0);
     choosePicture(*form);
     fill(*form, "", "", "", "");
     tap(form->btnSave());
     stage->validateNow();
     kit::test::saveScreenshot(*form, "form_error_texts");
+    const QImage plainFrame = frameOf(form->txtCatNumber());
+    EXPECT_NE(frameOf(form->txtTitle()), plainFrame) << "the title shows its error";
+    EXPECT_NE(frameOf(form->ddlArtists()), frameOf(form->cmbCountry())) << "the artist shows its error";
     fill(*form, "Title", "Artist", "Label", "");
     tap(form->btnSave());
     stage->validateNow();
     EXPECT_TRUE(form->cmbCountry()->errorString());
     kit::test::saveScreenshot(*form, "form_error_country");
+    EXPECT_EQ(frameOf(form->txtTitle()), plainFrame) << "the title's error is cleared";
+    EXPECT_NE(frameOf(form->cmbCountry()), frameOf(form->ddlArtists())) << "the country shows its error";
 
     form->cbInvolveCleanup()->set_selected(true);
     form->scroller()->scrollToShow(form->dtLastCleanedOn());
@@ -829,10 +1020,18 @@ TEST_F(AddEditFormTest, Screenshots)
     form->scroller()->scrollToShow(form->addtDescriptions());
     stage->validateNow();
     kit::test::saveScreenshot(*form, "form_description_row");
+    EXPECT_EQ(form->addtDescriptions()->descriptions().size(), 1) << "the submitted description is listed";
 
     form->scroller()->scrollToShow(form->taPersonalNotes());
     stage->validateNow();
     kit::test::saveScreenshot(*form, "form_end_thoughts");
+    // Scrolled into the visible part of the form.
+    const double notesTop = form->taPersonalNotes()->localToGlobal({0, 0}).y;
+    const double notesBottom = form->taPersonalNotes()->localToGlobal({0, form->taPersonalNotes()->height()}).y;
+    const kit::Point viewTop = form->scroller()->localToGlobal({0, 0});
+    const kit::Point viewBottom = form->scroller()->localToGlobal({0, form->scroller()->height()});
+    EXPECT_GE(notesTop, viewTop.y - 0.5);
+    EXPECT_LE(notesBottom, viewBottom.y + 0.5);
 }
 
 TEST_F(AddEditFormTest, Reminder)

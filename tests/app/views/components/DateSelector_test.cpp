@@ -49,8 +49,15 @@ TEST_F(DateSelectorTest, TextFollowsTheDate)
     EXPECT_EQ(field->text(), "05/03/2024");
     EXPECT_EQ(field->selectedDate(), afternoon) << "the time of day stays in the value";
     const int afterFirst = changes;
-    field->set_selectedDate(QDateTime(QDate(2024, 3, 5), QTime(14, 30)));
-    EXPECT_EQ(changes, afterFirst) << "the same date again changes nothing";
+    // The same moment told in a zone twelve hours ahead is equal by comparison, yet it
+    // would show the next day: written again, it must change nothing at all.
+    const QDateTime sameMoment = afternoon.toOffsetFromUtc(afternoon.offsetFromUtc() + 12 * 3600);
+    ASSERT_EQ(sameMoment, afternoon);
+    ASSERT_NE(sameMoment.toString(QStringLiteral("dd/MM/yyyy")), "05/03/2024");
+    field->set_selectedDate(sameMoment);
+    EXPECT_EQ(field->text(), "05/03/2024") << "the same date again changes nothing";
+    EXPECT_EQ(field->selectedDate().timeSpec(), afternoon.timeSpec()) << "the stored value stays";
+    EXPECT_EQ(changes, afterFirst) << "and the text sends no change";
 
     field->set_selectedDate({});
     EXPECT_EQ(field->text(), "") << "no date shows the prompt again";

@@ -230,7 +230,7 @@ TEST_F(ListingDiscogTest, AddingInsertsInTickingOrderAndReportsRefusalsOnce)
     EXPECT_EQ(alerts().size(), 1) << "one alert for three refusals";
 }
 
-TEST_F(ListingDiscogTest, AFailedWriteIsAnErrorToastAndTheOthersAreStillAdded)
+TEST_F(ListingDiscogTest, AFailedWriteIsOneErrorToastAndAddsNothing)
 {
     answer("results-25.json");
     // A folder where the file goes: every write fails.
@@ -239,14 +239,13 @@ TEST_F(ListingDiscogTest, AFailedWriteIsAnErrorToastAndTheOthersAreStillAdded)
     tick(1);
     pressAdd();
     EXPECT_EQ(saves, 0);
-    EXPECT_EQ(store->getCollection()->length(), 2) << "both went on";
+    EXPECT_EQ(store->getCollection()->length(), 0) << "the collection stays what the file holds";
     const auto toasts = notifications->findChildren<NotificationItemView*>();
-    ASSERT_EQ(toasts.size(), 2);
-    for (const NotificationItemView* toast : toasts) {
-        EXPECT_EQ(toast->notification().notificationType(), NotificationType::ERROR);
-        EXPECT_FALSE(toast->notification().notificationValue().isEmpty());
-        EXPECT_NE(toast->notification().notificationValue(), QStringLiteral("Updated successfully."));
-    }
+    ASSERT_EQ(toasts.size(), 1) << "the second would fail alike";
+    EXPECT_EQ(toasts[0]->notification().notificationType(), NotificationType::ERROR);
+    EXPECT_EQ(toasts[0]->notification().notificationValue(),
+              QStringLiteral("The releases could not be added to the collection: the collection file could not be "
+                             "written."));
     EXPECT_TRUE(traced(QStringLiteral("Add to Collection: ")));
     EXPECT_TRUE(alerts().isEmpty());
 }

@@ -18,6 +18,7 @@
 #include "platform/Trace.h"
 #include "scripts/data/DataManager.h"
 #include "scripts/data/FormItems.h"
+#include "scripts/data/SortType.h"
 #include "scripts/events/AddEditItemEvent.h"
 #include "scripts/events/DataManagerEvent.h"
 #include "scripts/events/GlobalEventDispatcher.h"
@@ -341,6 +342,27 @@ TEST_F(ListingStockTest, AFailedDeleteWriteShowsTheErrorNotSuccess)
     EXPECT_NE(shown[0]->notification().notificationValue(), "Updated successfully.");
     EXPECT_TRUE(std::any_of(traced().begin(), traced().end(), [](const QString& l) { return l.contains("Delete"); }));
     platform::setTraceSink(nullptr);
+    EXPECT_EQ(shown[0]->notification().notificationValue(),
+              "The entries could not be deleted: the collection file could not be written.")
+        << "a sentence, not the raw error";
+    EXPECT_EQ(titles(), QStringList{"A"}) << "the entry stays, as the file still holds it";
+}
+
+TEST_F(ListingStockTest, ASaveThatWaitedForALoadAndFailedIsAnErrorToast)
+{
+    // A file where the data folder should be: loads find no collection, no write lands.
+    platform::writeFileAtomic(folder + QStringLiteral("/#data"), "a file where the folder should be");
+    open();
+    store->loadCollection();
+    EXPECT_TRUE(store->addItem(make("A"))) << "the save waits for the load";
+    ASSERT_TRUE(waitUntil([&] { return !toasts().empty(); }, 5000));
+    const auto shown = toasts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->notification().notificationType(), NotificationType::ERROR);
+    EXPECT_TRUE(shown[0]->notification().notificationValue().startsWith(
+        "The collection could not be saved: the folder of the collection file is missing and cannot be made."))
+        << shown[0]->notification().notificationValue().toStdString();
+    EXPECT_EQ(saves, 0);
 }
 
 TEST_F(ListingStockTest, EverySaveToastsAndRequestsLeaveTheGrid)
@@ -409,6 +431,47 @@ TEST_F(ListingStockTest, SortsAscendingWithAbsentTextsFirstAndDateAdditionRestor
     EXPECT_EQ(titles(), newestFirst);
     EXPECT_FALSE(store->getCollection()->sortCompareFunction());
     EXPECT_EQ(store->getCollection()->array()[0], mid) << "the store's own order never changes";
+}
+
+TEST(ListingStockSort, EachOfTheNineOrdersSortsByItsOwnKey)
+{
+    // Three entries differ only in the key under test, added in the reverse of its order:
+    // the right key sorts them, a comparison of any other key leaves them as added.
+    using Set = std::function<void(TesmoraItem&, int rank)>;
+    const struct {
+        SortType sort;
+        Set set;
+    } cases[] = {
+        {SortType::ByTitle, [](TesmoraItem& e, int r) { e.set_title(QString(QChar(u'a' + r))); }},
+        {SortType::ByArtist, [](TesmoraItem& e, int r) { e.set_artist(QString(QChar(u'a' + r))); }},
+        {SortType::ByYear, [](TesmoraItem& e, int r) { e.set_yearOfRelease(1960 + r); }},
+        {SortType::ByPublisher, [](TesmoraItem& e, int r) { e.set_publisherLabel(QString(QChar(u'a' + r))); }},
+        {SortType::ByCoverCondition, [](TesmoraItem& e, int r) { e.set_coverCondition(r); }},
+        {SortType::ByMediaCondition, [](TesmoraItem& e, int r) { e.set_mediaCondition(r); }},
+        {SortType::ByPrice, [](TesmoraItem& e, int r) { e.set_purchasePrice(2.5 * r); }},
+        {SortType::ByGiftedBy, [](TesmoraItem& e, int r) { e.set_giftedFrom(QString(QChar(u'a' + r))); }},
+    };
+    int covered = 1; // ByDate below
+    for (const auto& c : cases) {
+        ++covered;
+        const ListingStock::Compare compare = ListingStock::compareFor(c.sort);
+        ASSERT_TRUE(compare) << sortTypeIndex(c.sort);
+        std::vector<Entry> entries;
+        for (int rank = 2; rank >= 0; --rank) {
+            auto e = std::make_shared<TesmoraItem>();
+            e->set_id(QString::number(rank));
+            c.set(*e, rank);
+            entries.push_back(e);
+        }
+        std::stable_sort(entries.begin(), entries.end(),
+                         [&](const Entry& a, const Entry& b) { return compare(a, b) < 0; });
+        QStringList order;
+        for (const Entry& e : entries)
+            order << e->id();
+        EXPECT_EQ(order, QStringList({"0", "1", "2"})) << "sort " << sortTypeIndex(c.sort);
+    }
+    EXPECT_FALSE(ListingStock::compareFor(SortType::ByDate)) << "date addition is the store's own order";
+    EXPECT_EQ(covered, 9);
 }
 
 TEST_F(ListingStockTest, TypeFilterAndTitleSearch)
