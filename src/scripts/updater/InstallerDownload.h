@@ -4,6 +4,7 @@
 #include "platform/MainThread.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace tesmora {
@@ -24,8 +25,29 @@ using UpdaterQueue = platform::MessageQueue<UpdaterMessage>;
 // The request stops when token turns.
 UpdaterMessage fetchUpdateFeed(const QString& url, const platform::CancelToken& token = {});
 
-// The installer download, synchronous: everything a download worker does, from the
-// request to the unpacked installer. Its own state only; it never touches an updater.
+// How a download ended: the installer folder, or a failure with its kind and a sentence
+// the user can read.
+struct InstallerOutcome {
+    enum class Failure {
+        None,
+        Refused,    // not an https address of a file
+        Transport,  // the request failed (the client's error text)
+        Damaged,    // wrong length or digest, not a usable archive, no installer in it
+        Disk,       // the download or the unpacked files cannot be written
+        Cancelled,  // the owner went away
+        Unexpected, // anything else; the sentence says so, the detail is traced
+    };
+    Failure failure = Failure::None;
+    QString text;     // the installer folder, or the failure's sentence
+    qint64 bytes = 0; // the body's length, when it arrived
+
+    bool ok() const { return failure == Failure::None; }
+    static InstallerOutcome ready(const QString& folder, qint64 bytes) { return {Failure::None, folder, bytes}; }
+    static InstallerOutcome failed(Failure kind, const QString& sentence) { return {kind, sentence, 0}; }
+};
+
+// The installer download: everything a download worker does, from the request to the
+// unpacked installer. Its own state only; it never touches an updater.
 struct InstallerDownload {
     QString url;
     QString folder;       // the fresh installer folder
@@ -40,11 +62,26 @@ struct InstallerDownload {
     // Throws platform::IoError.
     static QString makeFolder();
 
-    // Fetches, saves and hashes the body as it arrives, checks its length and digest,
-    // unpacks it into the folder and posts, in order: DOWNLOAD_PROGRESS (once, when
-    // expectedSize is at least 1) and INSTALLER_READY with the folder, or DOWNLOAD_ERROR
-    // with what failed. Once token turns the transfer stops and nothing more is posted.
+    // Told once, when the whole body is in (before it is checked) and expectedSize is at
+    // least 1: the percentage of expectedSize received (above 100 for a longer body) and
+    // the bytes.
+    using Progress = std::function<void(double percent, qint64 bytes)>;
+
+    // The core, synchronous: fetches, saves and hashes the body as it arrives, checks its
+    // length and digest and unpacks it into the folder. Returns the folder or a failure;
+    // Cancelled once token turns (the transfer stops at once). May throw on what it does
+    // not foresee; run() turns that into a failure too.
+    InstallerOutcome fetch(const platform::CancelToken& token = {}, const Progress& progress = {}) const;
+
+    // The worker: posts DOWNLOAD_PROGRESS (at most once) and then exactly one outcome,
+    // INSTALLER_READY with the folder or DOWNLOAD_ERROR with the sentence.
     void run(UpdaterQueue& queue, const platform::CancelToken& token = {}) const;
+
+    // What run() does around fetch, for any core: progress messages as core reports
+    // them, then exactly one outcome message, whichever way core ends (a result, or an
+    // exception of any kind, whose detail is traced and never shown).
+    using Core = std::function<InstallerOutcome(const Progress& progress)>;
+    static void report(UpdaterQueue& queue, const Core& core);
 };
 
 } // namespace tesmora
