@@ -3,6 +3,9 @@
     /updater/feed/<case>.xml        a named feed (see FEEDS); its installer address points
                                     back at this server under the Host the request used
     /updater/archive/<name>         a named archive (see ARCHIVES); unknown names 404
+    /updater/slow-archive/<ms>/<name>
+                                    the same, its second half sent <ms> milliseconds
+                                    after the first
     /updater/sized/<bytes>.zip      an installer archive of about that many bytes, made on
                                     first use: a large poorly compressible entry, a
                                     compressible one and a few hundred small files
@@ -135,6 +138,8 @@ FEEDS = {
     "bzip2": archive_feed("bzip2.zip"),
     "not-zip": archive_feed("not-zip.zip"),
     "missing-archive": lambda base: feed("0.0.4", base + "/updater/archive/missing.zip", 1000),
+    "slow-good": lambda base: feed("0.0.4", base + "/updater/slow-archive/1500/good.zip",
+                                   len(ARCHIVES["good.zip"]), sha256=DIGESTS["good.zip"]),
 }
 FEEDS["double-size"] = archive_feed("good.zip", size=2 * len(ARCHIVES["good.zip"]))
 
@@ -198,6 +203,26 @@ def register(app):
         if name not in ARCHIVES:
             return Response(404, "no such archive\n", content_type="text/plain")
         return Response(200, ARCHIVES[name], content_type="application/zip")
+
+    @app.route("/updater/slow-archive/", prefix=True)
+    def slow_archive_route(request):
+        delay, _, name = request.path[len("/updater/slow-archive/"):].partition("/")
+        if name not in ARCHIVES or not delay.isdigit():
+            return Response(404, "no such archive\n", content_type="text/plain")
+        body = ARCHIVES[name]
+        handler = request.handler
+        handler.send_response(200)
+        handler.send_header("Content-Type", "application/zip")
+        handler.send_header("Content-Length", str(len(body)))
+        handler.send_header("Connection", "close")
+        handler.end_headers()
+        half = len(body) // 2
+        handler.wfile.write(body[:half])
+        handler.wfile.flush()
+        if app.stopping.wait(int(delay) / 1000.0):
+            return None
+        handler.wfile.write(body[half:])
+        return None
 
     def size_of(request, prefix, suffix):
         try:
