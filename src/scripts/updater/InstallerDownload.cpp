@@ -206,6 +206,7 @@ UpdaterMessage fetchUpdateFeed(const QString& url, const platform::CancelToken& 
     try {
         platform::HttpRequest request(url);
         stopWith(request, token);
+        request.maxReplyBytes = MAX_FEED_BYTES;
         const platform::HttpResponse& response = request.send();
         if (!response.ok())
             return {QStringLiteral("error"), response.errorMessage};

@@ -21,8 +21,11 @@ struct UpdaterMessage {
 // One queue per check and per download: a watch reads only its own operation's messages.
 using UpdaterQueue = platform::MessageQueue<UpdaterMessage>;
 
-// The feed check, synchronous: GET url; {"data", body} or {"error", why}. Only https.
-// The request stops when token turns.
+// The most a feed may be: it names one release in a few hundred bytes.
+inline constexpr qint64 MAX_FEED_BYTES = qint64(1) << 20;
+
+// The feed check, synchronous: GET url; {"data", body} or {"error", why}. Only https; a
+// reply longer than MAX_FEED_BYTES is an error. The request stops when token turns.
 UpdaterMessage fetchUpdateFeed(const QString& url, const platform::CancelToken& token = {});
 
 // How a download ended: the installer folder, or a failure with its kind and a sentence

@@ -140,6 +140,9 @@ FEEDS = {
     "missing-archive": lambda base: feed("0.0.4", base + "/updater/archive/missing.zip", 1000),
     "slow-good": lambda base: feed("0.0.4", base + "/updater/slow-archive/1500/good.zip",
                                    len(ARCHIVES["good.zip"]), sha256=DIGESTS["good.zip"]),
+    # a feed is a few hundred bytes; these carry descriptions of 600 kB and 2 MB
+    "padded-600k": lambda base: feed("0.0.4", base + "/updater/archive/good.zip", 100, "x" * 600_000),
+    "padded-2m": lambda base: feed("0.0.4", base + "/updater/archive/good.zip", 100, "x" * 2_000_000),
 }
 FEEDS["double-size"] = archive_feed("good.zip", size=2 * len(ARCHIVES["good.zip"]))
 

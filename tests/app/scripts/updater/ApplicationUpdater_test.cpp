@@ -198,6 +198,26 @@ TEST_F(ApplicationUpdaterTest, CheckAnswersWhetherTheFeedsVersionIsNewer)
     EXPECT_FALSE(updater->isChecking()) << "no address, no check";
 }
 
+TEST_F(ApplicationUpdaterTest, AFeedIsReadOnlyWhenItIsSmall)
+{
+    const struct {
+        const char* feed;
+        const char* outcome;
+        const char* why;
+    } rows[] = {
+        {"padded-600k", "update-status-available", "600 kB: far more than a feed needs, still read"},
+        {"padded-2m", "update-check-error", "2 MB: refused, not held in memory"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        seen.clear();
+        updater->updateCheckURL = feedUrl(QString::fromLatin1(row.feed));
+        updater->check();
+        ASSERT_TRUE(waitFor({ApplicationUpdateEvent::UPDATE_STATUS_AVAILABLE, ApplicationUpdateEvent::UPDATE_ERROR}));
+        EXPECT_EQ(types(), QStringList{QString::fromLatin1(row.outcome)});
+    }
+}
+
 TEST_F(ApplicationUpdaterTest, GoodArchiveLeavesTheInstallerAndWhatItNeedsBesideTheDownload)
 {
     checkFeed(QStringLiteral("good"));
