@@ -281,7 +281,7 @@ InstallerOutcome InstallerDownload::fetch(const platform::CancelToken& token, co
             return InstallerOutcome::failed(
                 Failure::Damaged, QStringLiteral("The download is damaged: its SHA-256 digest does not match the update feed"));
 
-        const platform::Zip archive = platform::Zip::openFile(file);
+        const platform::Zip archive = platform::Zip::openFile(file, limits);
         const platform::ZipExtraction done = archive.extractTo(folder, isWanted, platform::ZipWrite::Fresh);
         if (cancelled())
             return stopped();

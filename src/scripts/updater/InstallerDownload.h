@@ -2,6 +2,7 @@
 
 #include "platform/Background.h"
 #include "platform/MainThread.h"
+#include "platform/Zip.h"
 
 #include <QString>
 #include <functional>
@@ -58,6 +59,12 @@ struct InstallerDownload {
     qint64 expectedSize = 0; // checked when at least 1; also the base of the progress
     QString sha256;       // lower-case hex; checked when not empty
 
+    // What an installer archive may unpack to: far above any release, far below a full
+    // disk. Checked against what the archive declares before anything is unpacked.
+    static constexpr qint64 MAX_UNPACKED_BYTES = qint64(1) << 30;
+    static constexpr qint64 MAX_ENTRIES = 10'000;
+    platform::ZipLimits limits{.maxTotalSize = MAX_UNPACKED_BYTES, .maxEntries = MAX_ENTRIES};
+
     // The name the raw download is saved under: the address after its last "/". Nothing
     // when the address is not https or that name is empty, "." or "..".
     static std::optional<QString> fileNameOf(const QString& url);
@@ -71,7 +78,8 @@ struct InstallerDownload {
     using Progress = std::function<void(double percent, qint64 bytes)>;
 
     // The core, synchronous: fetches, saves and hashes the body as it arrives, checks its
-    // length and digest and unpacks it into the folder. Returns the folder or a failure;
+    // length and digest and unpacks it into the folder within limits (what a failed unpack
+    // wrote is removed again). Returns the folder or a failure;
     // Cancelled once token turns (the transfer stops at once). May throw on what it does
     // not foresee; run() turns that into a failure too.
     InstallerOutcome fetch(const platform::CancelToken& token = {}, const Progress& progress = {}) const;

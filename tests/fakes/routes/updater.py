@@ -21,9 +21,11 @@ import io
 import os
 import random
 import stat
+import struct
 import tempfile
 import threading
 import zipfile
+import zlib
 
 from app import Response
 
@@ -59,6 +61,22 @@ def archive(entries):
     return out.getvalue()
 
 
+def crafted(entries):
+    """A zip of stored (name, data, declared size) entries written byte by byte, so that
+    its headers may claim sizes its data does not have."""
+    out = bytearray()
+    directory = bytearray()
+    for name, data, declared in entries:
+        name = name.encode()
+        fields = struct.pack("<HHHIIIIHH", 20, 0, 0, 0, zlib.crc32(data), len(data), declared, len(name), 0)
+        offset = len(out)
+        out += b"PK\x03\x04" + fields + name + data
+        directory += (b"PK\x01\x02" + struct.pack("<H", (3 << 8) | 20) + fields
+                      + struct.pack("<HHHII", 0, 0, 0, 0o100644 << 16, offset) + name)
+    end = struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, len(entries), len(entries), len(directory), len(out), 0)
+    return bytes(out + directory + end)
+
+
 def no_program():
     rng = random.Random(7)
     return bytes(rng.randrange(256) for _ in range(4096))
@@ -89,6 +107,12 @@ ARCHIVES = {
     "not-a-program.zip": archive([("Tesmora.exe", no_program(), "stored")]),
     "bzip2.zip": archive([("Tesmora.exe", INSTALLER_SCRIPT * 50, "bzip2")]),
     "not-zip.zip": b"These bytes are no zip archive at all.\n" * 40,
+    # 1.2 GB claimed by 60 bytes, each entry under the limit of one
+    "lying-sizes.zip": crafted([("Tesmora.exe", INSTALLER_SCRIPT.encode(), len(INSTALLER_SCRIPT))]
+                               + [("data/part%d.bin" % i, b"tiny", 400 << 20) for i in range(3)]),
+    # one entry more than an installer may hold
+    "many-entries.zip": crafted([("Tesmora.exe", INSTALLER_SCRIPT.encode(), len(INSTALLER_SCRIPT))]
+                                + [("data/f%05d" % i, b"", 0) for i in range(10_000)]),
 }
 
 DIGESTS = {name: hashlib.sha256(data).hexdigest() for name, data in ARCHIVES.items()}
@@ -137,6 +161,8 @@ FEEDS = {
     "not-a-program": archive_feed("not-a-program.zip"),
     "bzip2": archive_feed("bzip2.zip"),
     "not-zip": archive_feed("not-zip.zip"),
+    "lying-sizes": archive_feed("lying-sizes.zip"),
+    "many-entries": archive_feed("many-entries.zip"),
     "missing-archive": lambda base: feed("0.0.4", base + "/updater/archive/missing.zip", 1000),
     "slow-good": lambda base: feed("0.0.4", base + "/updater/slow-archive/1500/good.zip",
                                    len(ARCHIVES["good.zip"]), sha256=DIGESTS["good.zip"]),

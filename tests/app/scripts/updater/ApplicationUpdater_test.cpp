@@ -326,6 +326,29 @@ TEST_F(ApplicationUpdaterTest, EveryDownloadFailureSaysWhatFailedAndNeverReports
     }
 }
 
+TEST_F(ApplicationUpdaterTest, AnArchiveBeyondTheLimitsLeavesNothingButTheDownload)
+{
+    const struct {
+        const char* feed;
+        const char* message;
+        const char* why;
+    } rows[] = {
+        {"lying-sizes", "limit", "647 bytes that claim 1.2 GB, no entry over the limit of one"},
+        {"many-entries", "entries", "10 001 entries, one more than an installer may hold"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        checkFeed(QString::fromLatin1(row.feed));
+        updater->downloadUpdate();
+        ASSERT_TRUE(waitForDownloadEnd());
+        ASSERT_EQ(types(), QStringList({ApplicationUpdateEvent::DOWNLOAD_PROGRESS, ApplicationUpdateEvent::DOWNLOAD_ERROR}));
+        EXPECT_TRUE(seen.back().value.toString().contains(QLatin1String(row.message)))
+            << seen.back().value.toString().toStdString();
+        const QFileInfo download(updater->downloadedFile->nativePath());
+        EXPECT_EQ(treeOf(download.absolutePath()), QStringList{download.fileName()});
+    }
+}
+
 TEST_F(ApplicationUpdaterTest, HostileNamesWriteNothingOutsideTheFolder)
 {
     checkFeed(QStringLiteral("hostile"));
