@@ -113,9 +113,24 @@ qint64 clampSize(ZPOS64_T size)
     return size > ZPOS64_T(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(size);
 }
 
+// What an extraction has made so far, so that a failure can take it back: the files it
+// created (not those it replaced) and the folders, in the order they were made.
+struct MadeByExtraction {
+    std::vector<QByteArray> files;
+    std::vector<QByteArray> folders;
+
+    void undo() const noexcept
+    {
+        for (const QByteArray& file : files)
+            ::unlink(file.constData());
+        for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+            ::rmdir(it->constData()); // only when empty: nothing of anyone else's goes
+    }
+};
+
 // Makes each folder level below root in turn, refusing to pass through a symbolic link
 // or a file already there. Returns the deepest folder, or nothing when refused.
-std::optional<QString> makeFolders(const QString& root, const QStringList& segments)
+std::optional<QString> makeFolders(const QString& root, const QStringList& segments, MadeByExtraction& made)
 {
     QString path = root;
     for (const QString& segment : segments) {
@@ -123,8 +138,11 @@ std::optional<QString> makeFolders(const QString& root, const QStringList& segme
         const QFileInfo info(path);
         if (info.isSymLink() || (info.exists() && !info.isDir()))
             return std::nullopt;
-        if (!info.exists() && !QDir().mkdir(path))
-            throw IoError(QStringLiteral("Cannot create the folder %1").arg(path));
+        if (!info.exists()) {
+            if (!QDir().mkdir(path))
+                throw IoError(QStringLiteral("Cannot create the folder %1").arg(path));
+            made.folders.push_back(QFile::encodeName(path));
+        }
     }
     return path;
 }
@@ -243,11 +261,23 @@ struct Zip::Archive {
             throw ZipError(QStringLiteral("Not a zip archive"));
     }
 
+    ZipError tooManyEntries() const
+    {
+        return ZipError(QStringLiteral("Zip archive holds more entries than the limit of %1").arg(limits.maxEntries));
+    }
+
     void list()
     {
+        // The count the archive declares first, so that a hostile one costs nothing to refuse;
+        // then the entries as they come, since the declared count may lie.
+        unz_global_info64 global{};
+        if (unzGetGlobalInfo64(handle, &global) == UNZ_OK && global.number_entry > ZPOS64_T(limits.maxEntries))
+            throw tooManyEntries();
         std::vector<char> buffer(65536); // a stored name has at most 65535 bytes
         int rc = unzGoToFirstFile(handle);
         while (rc == UNZ_OK) {
+            if (entries.size() >= limits.maxEntries)
+                throw tooManyEntries();
             unz_file_info64 info{};
             if (unzGetCurrentFileInfo64(handle, &info, buffer.data(), uLong(buffer.size()), nullptr, 0, nullptr, 0) !=
                 UNZ_OK)
@@ -262,6 +292,7 @@ struct Zip::Archive {
             entry.isFolder = name.endsWith('/');
             entry.isSymlink = isSymlink(info);
             entry.isEncrypted = info.flag & kFlagEncrypted;
+            entry.method = int(info.compression_method);
             entries.append(entry);
             positions.push_back(position);
             rc = unzGoToNextFile(handle);
@@ -391,10 +422,15 @@ std::optional<QString> Zip::safeRelativePath(const QString& name)
 ZipExtraction Zip::extractTo(const QString& folder, const std::function<bool(const ZipEntry&)>& wanted,
                              ZipWrite write) const
 {
-    if (!QDir().mkpath(folder))
-        throw IoError(QStringLiteral("Cannot create the folder %1").arg(folder));
-    const QString root = QDir::cleanPath(folder);
+    // First what would be written, checked whole against the limits: an archive that
+    // claims too much is refused before its first byte reaches the disk.
+    struct Planned {
+        qsizetype index;
+        QString relative;
+    };
+    std::vector<Planned> plan;
     ZipExtraction result;
+    const ZipLimits& limits = _archive->limits;
     qint64 total = 0;
     for (qsizetype i = 0; i < entries().size(); ++i) {
         const ZipEntry& entry = entries()[i];
@@ -405,23 +441,54 @@ ZipExtraction Zip::extractTo(const QString& folder, const std::function<bool(con
             result.rejected.append(entry.name);
             continue;
         }
-        QStringList segments = relative->split(QLatin1Char('/'));
-        const QString leaf = entry.isFolder ? QString() : segments.takeLast();
-        const std::optional<QString> parent = makeFolders(root, segments);
-        if (!parent) {
-            result.rejected.append(entry.name);
-            continue;
-        }
+        plan.push_back({i, *relative});
         if (entry.isFolder)
             continue;
-        if (entry.size > _archive->limits.maxTotalSize - total)
-            throw ZipError(QStringLiteral("Zip archive would extract to more than %1 bytes")
-                               .arg(_archive->limits.maxTotalSize));
-        PieceFile file(*parent + QLatin1Char('/') + leaf, write == ZipWrite::Durable);
-        readTo(i, [&file](const char* piece, qsizetype size) { file.write(piece, size); });
-        file.commit();
+        const auto refuse = [&](const QString& why) {
+            return ZipError(QStringLiteral("Zip entry \"%1\" %2").arg(entry.name, why));
+        };
+        if (entry.isEncrypted)
+            throw refuse(QStringLiteral("is encrypted"));
+        if (entry.method != kMethodStored && entry.method != kMethodDeflated)
+            throw refuse(QStringLiteral("uses compression method %1, which is not supported").arg(entry.method));
+        if (entry.size > limits.maxEntrySize)
+            throw refuse(QStringLiteral("would inflate to %1 bytes, more than the limit of %2")
+                             .arg(entry.size)
+                             .arg(limits.maxEntrySize));
+        if (entry.size > limits.maxTotalSize - total)
+            throw ZipError(QStringLiteral("Zip archive would extract to more than %1 bytes, the limit")
+                               .arg(limits.maxTotalSize));
         total += entry.size;
-        result.written.append(*relative);
+    }
+
+    if (!QDir().mkpath(folder))
+        throw IoError(QStringLiteral("Cannot create the folder %1").arg(folder));
+    const QString root = QDir::cleanPath(folder);
+    MadeByExtraction made;
+    try {
+        for (const Planned& step : plan) {
+            const ZipEntry& entry = entries()[step.index];
+            QStringList segments = step.relative.split(QLatin1Char('/'));
+            const QString leaf = entry.isFolder ? QString() : segments.takeLast();
+            const std::optional<QString> parent = makeFolders(root, segments, made);
+            if (!parent) {
+                result.rejected.append(entry.name);
+                continue;
+            }
+            if (entry.isFolder)
+                continue;
+            const QString target = *parent + QLatin1Char('/') + leaf;
+            const bool fresh = !QFileInfo(target).exists() && !QFileInfo(target).isSymLink();
+            PieceFile file(target, write == ZipWrite::Durable);
+            readTo(step.index, [&file](const char* piece, qsizetype size) { file.write(piece, size); });
+            file.commit();
+            if (fresh)
+                made.files.push_back(QFile::encodeName(target));
+            result.written.append(step.relative);
+        }
+    } catch (...) {
+        made.undo();
+        throw;
     }
     return result;
 }

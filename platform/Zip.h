@@ -27,12 +27,15 @@ struct ZipEntry {
     bool isFolder = false;    // the name ends with "/"
     bool isSymlink = false;   // a Unix symbolic link: its data is the link's target
     bool isEncrypted = false; // password-protected: cannot be read
+    int method = 0;           // compression: 0 stored, 8 deflated; no other is read
 };
 
-// What an archive may make us hold or write; the defaults are far above any installer.
+// What an archive may make us hold or write. Sizes are the ones the archive declares:
+// an entry that inflates to more or less than it declares is damaged and refused.
 struct ZipLimits {
     qint64 maxEntrySize = qint64(512) << 20; // most bytes one entry may inflate to
     qint64 maxTotalSize = qint64(2) << 30;   // most bytes extractTo writes in all
+    qint64 maxEntries = 65'535;              // most entries an archive may list
 };
 
 // What extractTo did: files written (relative paths below the folder) and entries refused
@@ -52,7 +55,8 @@ enum class ZipWrite { Durable, Fresh };
 // Not thread-safe: one Zip is read from one thread at a time.
 class Zip {
 public:
-    // Reads the central directory. Throws ZipError when the bytes are not a zip archive.
+    // Reads the central directory. Throws ZipError when the bytes are not a zip archive or
+    // list more entries than the limit.
     explicit Zip(const QByteArray& bytes, ZipLimits limits = {});
     // The archive in the file at path, read from the file as entries are needed (never
     // held whole). Throws IoError when the file cannot be opened, ZipError as above.
@@ -71,10 +75,13 @@ public:
     // Writes every wanted entry below `folder` (created when missing), in archive order,
     // replacing files already there. Folder entries make folders. Entries whose names are
     // absolute or climb out of the folder, and symbolic links, are refused and listed, not
-    // written. Each entry is inflated to its file in pieces, under a temporary name that is
-    // renamed when the entry is complete, so no half-written file ever carries its name.
-    // Throws ZipError for a damaged entry or when the total limit is passed, and IoError
-    // when a file cannot be written; what was written until then stays.
+    // written. Before anything is written, the wanted entries' declared sizes are checked
+    // against the limits (each, and their sum), as are encryption and the compression
+    // method: ZipError, and nothing written. Each entry is inflated to its file in pieces,
+    // under a temporary name that is renamed when the entry is complete, so no half-written
+    // file ever carries its name. Throws ZipError for a damaged entry and IoError when a
+    // file cannot be written; the files and folders it made until then are removed again
+    // (a file it replaced keeps its new content).
     ZipExtraction extractTo(const QString& folder, const std::function<bool(const ZipEntry&)>& wanted = {},
                             ZipWrite write = ZipWrite::Durable) const;
 

@@ -323,3 +323,146 @@ TEST(Zip, FailuresFromAFileLeaveNoPartialFile)
     EXPECT_THROW(zipFile(fixture("hostile.zip")).extractTo(aFile + QStringLiteral("/sub")), IoError)
         << "a folder that cannot be made";
 }
+
+namespace {
+
+// One entry of a hand-made archive: stored, with the sizes and checksum it declares under
+// the test's control.
+struct CraftedEntry {
+    QByteArray name;
+    QByteArray data;
+    qint64 declaredSize = -1; // the inflated size the headers claim; -1: the data's own
+    bool wrongChecksum = false;
+};
+
+quint32 crc32Of(const QByteArray& data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void putLe(QByteArray& out, quint64 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+// A zip archive of stored entries, written byte by byte, so that its headers can say what
+// its data does not: a size no test should ever write out, a checksum that fails.
+QByteArray craftZip(const std::vector<CraftedEntry>& entries)
+{
+    QByteArray out;
+    QByteArray directory;
+    for (const CraftedEntry& e : entries) {
+        const quint32 crc = crc32Of(e.data) ^ (e.wrongChecksum ? 1u : 0u);
+        const quint64 declared = e.declaredSize < 0 ? quint64(e.data.size()) : quint64(e.declaredSize);
+        const quint64 offset = quint64(out.size());
+        const auto common = [&](QByteArray& header) {
+            putLe(header, 20, 2); // version needed
+            putLe(header, 0, 2);  // flags
+            putLe(header, 0, 2);  // stored
+            putLe(header, 0, 4);  // time and date
+            putLe(header, crc, 4);
+            putLe(header, quint64(e.data.size()), 4);
+            putLe(header, declared, 4);
+            putLe(header, quint64(e.name.size()), 2);
+            putLe(header, 0, 2); // extra field
+        };
+        putLe(out, 0x04034b50, 4);
+        common(out);
+        out.append(e.name).append(e.data);
+
+        putLe(directory, 0x02014b50, 4);
+        putLe(directory, (3 << 8) | 20, 2); // made on Unix
+        common(directory);
+        putLe(directory, 0, 2); // comment
+        putLe(directory, 0, 2); // disk
+        putLe(directory, 0, 2); // internal attributes
+        putLe(directory, quint64(0100644) << 16, 4);
+        putLe(directory, offset, 4);
+        directory.append(e.name);
+    }
+    const quint64 directoryOffset = quint64(out.size());
+    out.append(directory);
+    putLe(out, 0x06054b50, 4);
+    putLe(out, 0, 4);
+    putLe(out, entries.size(), 2);
+    putLe(out, entries.size(), 2);
+    putLe(out, quint64(directory.size()), 4);
+    putLe(out, directoryOffset, 4);
+    putLe(out, 0, 2);
+    return out;
+}
+
+// Every file and folder below folder, relative, folders ending in "/".
+QStringList treeBelow(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        found << QDir(folder).relativeFilePath(path) + (QFileInfo(path).isDir() ? QStringLiteral("/") : QString());
+    }
+    found.sort();
+    return found;
+}
+
+} // namespace
+
+TEST(Zip, CraftedArchivesReadAsTheyDeclare)
+{
+    const Zip zip(craftZip({{"a.txt", "alpha"}, {"sub/b.txt", "beta"}}));
+    ASSERT_EQ(zip.entries().size(), 2);
+    EXPECT_EQ(zip.entries()[1].name, QStringLiteral("sub/b.txt"));
+    EXPECT_EQ(zip.read(0), QByteArray("alpha"));
+    EXPECT_EQ(zip.read(1), QByteArray("beta"));
+}
+
+TEST(Zip, AnArchiveBeyondItsLimitsIsRefusedBeforeAnythingIsWritten)
+{
+    const qint64 mib = qint64(1) << 20;
+    const QByteArray kib(1000, 'k');
+    struct Row {
+        const char* why;
+        std::vector<CraftedEntry> entries;
+        ZipLimits limits;
+    };
+    const Row rows[] = {
+        {"honest entries over the total", {{"a.txt", kib}, {"b.txt", kib}, {"c.txt", kib}}, {.maxTotalSize = 2500}},
+        {"one entry that claims more than an entry may hold", {{"a.txt", kib}, {"huge.bin", "tiny", 600 * mib}}, {}},
+        {"entries whose claims add up to more than the total",
+         {{"a.txt", kib}, {"b.bin", "x", 500 * mib}, {"c.bin", "y", 500 * mib}, {"d.bin", "z", 500 * mib}},
+         {.maxTotalSize = qint64(1) << 30}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const QString target = makeTempDir(QStringLiteral("limits"));
+        try {
+            zipFile(craftZip(row.entries), row.limits).extractTo(target, {}, ZipWrite::Fresh);
+            ADD_FAILURE() << "extracted";
+        } catch (const ZipError& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String("limit"))) << e.what();
+        }
+        EXPECT_EQ(treeBelow(target), QStringList()) << "nothing written, not even the first entry";
+    }
+}
+
+TEST(Zip, AFailedExtractionRemovesWhatItWroteAndKeepsWhatWasThere)
+{
+    const QString target = makeTempDir(QStringLiteral("undo"));
+    writeFileAtomic(target + QStringLiteral("/keep.txt"), "the user's");
+    writeFileAtomic(target + QStringLiteral("/old/kept.txt"), "also the user's");
+    const QByteArray archive = craftZip({{"a.txt", "alpha"},
+                                         {"new/deeper/b.txt", "beta"},
+                                         {"old/c.txt", "gamma"},
+                                         {"z.txt", "damaged", -1, true}});
+    EXPECT_THROW(zipFile(archive).extractTo(target, {}, ZipWrite::Fresh), ZipError);
+    EXPECT_EQ(treeBelow(target), QStringList({"keep.txt", "old/", "old/kept.txt"}));
+    EXPECT_EQ(readFile(target + QStringLiteral("/keep.txt")), QByteArray("the user's"));
+}

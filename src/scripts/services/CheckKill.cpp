@@ -65,6 +65,7 @@ std::optional<platform::JsonValue> CheckKill::fetchAnswer(const QString& baseUrl
     auto stop = std::make_shared<platform::HttpCancelToken>();
     token.onCancel([stop] { stop->cancel(); });
     request.cancelToken = stop;
+    request.maxReplyBytes = MAX_REPLY_BYTES;
     std::optional<platform::JsonValue> answer;
     request.onStatus = [](int status) { platform::trace(QStringLiteral("STATUS: ") + QString::number(status)); };
     request.onError = [](const QString& message) { platform::trace(QStringLiteral("ERROR: ") + message); };

@@ -21,6 +21,8 @@ public:
     // product's web address.
     inline static const QString URL_SETTING = QStringLiteral("remote_switch_url");
     inline static const QString DEFAULT_PATH = QStringLiteral("/checkk.json");
+    // The most a switch's answer may be: it is a few bytes of JSON.
+    static constexpr qint64 MAX_REPLY_BYTES = qint64(1) << 20;
 
     // Asks the connectivity check (no network traffic); when it answers true, fetches the
     // switch on a worker and applies its answer on the main thread.
@@ -32,7 +34,8 @@ public:
     // The whole fetch of the worker, synchronous: requests baseUrl + "?ts=" + the time in
     // milliseconds, traces "STATUS: " and "ERROR: " lines, and returns the parsed answer.
     // Nothing when the address is not https, the request fails, or the reply is not JSON
-    // or is JSON null. The request stops when token turns. Any thread.
+    // or is JSON null, or longer than MAX_REPLY_BYTES. The request stops when token turns.
+    // Any thread.
     static std::optional<platform::JsonValue> fetchAnswer(const QString& baseUrl,
                                                           const platform::CancelToken& token = {});
 

@@ -51,25 +51,62 @@ void ApplicationUpdateManager::releaseApplicationUpdater()
 {
     // Its end stops its watches and cancels its workers; nothing of it reaches us again.
     _applicationUpdater.reset();
+    _offer.reset();
 }
 
 void ApplicationUpdateManager::onUpdateStatusChange(kit::Event& event)
 {
     lastCheckDate = QDateTime::currentDateTime();
     const auto* typed = event.as<ApplicationUpdateEvent>();
-    if (typed && typed->value().typeId() == QMetaType::Bool && typed->value().toBool())
+    const bool newer = typed && typed->value().typeId() == QMetaType::Bool && typed->value().toBool();
+    const bool offerOpen = _updateNotification || _applicationUpdater->isDownloading() ||
+                           _applicationUpdater->downloadedInstallerDirectory;
+    if (newer && !offerOpen)
         onUpdateAvailable();
+    else if (isUpdaterInUse())
+        keepOffer();
     else
         releaseApplicationUpdater();
 }
 
 void ApplicationUpdateManager::onUpdateCheckError(kit::Event&)
 {
-    releaseApplicationUpdater();
+    releaseUnlessInUse();
+}
+
+bool ApplicationUpdateManager::isUpdaterInUse() const
+{
+    if (!_applicationUpdater)
+        return false;
+    if (_updateNotification || _applicationUpdater->isDownloading() || _applicationUpdater->downloadedInstallerDirectory)
+        return true;
+    return _isCompactNotification && _updateNotificationCompact && !_updateNotificationCompact->updateVersion().isNull();
+}
+
+void ApplicationUpdateManager::releaseUnlessInUse()
+{
+    // A check on a later day may end while an offer is open: the offer, its download and
+    // its installer need this updater still, whatever the check says.
+    if (isUpdaterInUse())
+        keepOffer();
+    else
+        releaseApplicationUpdater();
+}
+
+void ApplicationUpdateManager::keepOffer()
+{
+    // The feed just read may name another release (or the same one, differently sized);
+    // "Yes" downloads what was offered.
+    if (_offer) {
+        _applicationUpdater->updateInfo = _offer->info;
+        _applicationUpdater->totalBytes = _offer->totalBytes;
+    }
 }
 
 void ApplicationUpdateManager::onUpdateAvailable(bool arbitrary)
 {
+    if (_applicationUpdater && !_updateNotification)
+        _offer = Offer{_applicationUpdater->updateInfo, _applicationUpdater->totalBytes};
     if (_isCompactNotification && !arbitrary) {
         if (_updateNotificationCompact && _applicationUpdater)
             _updateNotificationCompact->set_updateVersion(_applicationUpdater->updateInfo.version);

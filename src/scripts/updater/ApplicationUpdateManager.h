@@ -1,9 +1,12 @@
 #pragma once
 
+#include "scripts/updater/ApplicationUpdater.h"
+
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace kit {
 class DisplayObject;
@@ -60,6 +63,12 @@ public:
 private:
     void initializeApplicationUpdater();
     void releaseApplicationUpdater();
+    // A check's end releases the updater only while no offer, download or ready installer
+    // shown to the user depends on it.
+    bool isUpdaterInUse() const;
+    void releaseUnlessInUse();
+    // Puts back the release the user was offered into the updater.
+    void keepOffer();
     void onUpdateStatusChange(kit::Event& event);
     void onUpdateCheckError(kit::Event& event);
     void onUpdateAvailable(bool arbitrary = false);
@@ -80,6 +89,12 @@ private:
     QPointer<UpdateNotificationCompact> _updateNotificationCompact;
     QPointer<UpdateNotification> _updateNotification;
     std::unique_ptr<ApplicationUpdater> _applicationUpdater;
+    // The release on offer, as the check that found it read it.
+    struct Offer {
+        UpdateInfo info;
+        qint64 totalBytes = 0;
+    };
+    std::optional<Offer> _offer;
 };
 
 } // namespace tesmora

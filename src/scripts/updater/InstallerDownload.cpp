@@ -18,6 +18,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@ namespace tesmora {
 namespace {
 
 const QString INSTALLER_NAME = QStringLiteral("Tesmora.exe");
+const QString UNEXPECTED = QStringLiteral("The update could not be downloaded because of an unexpected error");
 
 bool isHttps(const QString& url)
 {
@@ -200,12 +202,20 @@ UpdaterMessage fetchUpdateFeed(const QString& url, const platform::CancelToken& 
 {
     if (!isHttps(url))
         return {QStringLiteral("error"), QStringLiteral("The update feed address is not https")};
-    platform::HttpRequest request(url);
-    stopWith(request, token);
-    const platform::HttpResponse& response = request.send();
-    if (!response.ok())
-        return {QStringLiteral("error"), response.errorMessage};
-    return {QStringLiteral("data"), response.text()};
+    // The check's watch ends with its first message: one comes whatever happens.
+    try {
+        platform::HttpRequest request(url);
+        stopWith(request, token);
+        request.maxReplyBytes = MAX_FEED_BYTES;
+        const platform::HttpResponse& response = request.send();
+        if (!response.ok())
+            return {QStringLiteral("error"), response.errorMessage};
+        return {QStringLiteral("data"), response.text()};
+    } catch (const std::exception& e) {
+        return {QStringLiteral("error"), QString::fromUtf8(e.what())};
+    } catch (...) {
+        return {QStringLiteral("error"), QStringLiteral("an error of unknown kind")};
+    }
 }
 
 std::optional<QString> InstallerDownload::fileNameOf(const QString& url)
@@ -226,17 +236,13 @@ QString InstallerDownload::makeFolder()
     return QFile::decodeName(pattern);
 }
 
-void InstallerDownload::run(UpdaterQueue& queue, const platform::CancelToken& token) const
+InstallerOutcome InstallerDownload::fetch(const platform::CancelToken& token, const Progress& progress) const
 {
+    using Failure = InstallerOutcome::Failure;
     const auto cancelled = [&] { return token.isCancelled(); };
-    const auto post = [&](UpdaterMessage message) {
-        if (!cancelled())
-            queue.push(std::move(message));
-    };
-    if (!isHttps(url)) {
-        post(error(QStringLiteral("The installer address is not https")));
-        return;
-    }
+    const auto stopped = [] { return InstallerOutcome::failed(Failure::Cancelled, QStringLiteral("The download was cancelled")); };
+    if (!isHttps(url))
+        return InstallerOutcome::failed(Failure::Refused, QStringLiteral("The installer address is not https"));
     try {
         RawFile raw(file);
         std::optional<OverlappedSha256> hash; // only when there is a digest to check
@@ -256,46 +262,76 @@ void InstallerDownload::run(UpdaterQueue& queue, const platform::CancelToken& to
         };
         const platform::HttpResponse& response = request.send();
         if (cancelled())
-            return;
-        if (!raw.error().isEmpty()) {
-            post(error(raw.error()));
-            return;
-        }
-        if (!response.ok()) {
-            post(error(response.errorMessage));
-            return;
-        }
+            return stopped();
+        if (!raw.error().isEmpty())
+            return InstallerOutcome::failed(Failure::Disk, raw.error());
+        if (!response.ok())
+            return InstallerOutcome::failed(Failure::Transport, response.errorMessage);
         raw.close();
 
         // Progress is known only now; it may pass 100 when the body is longer than announced.
-        if (expectedSize >= 1)
-            post({ApplicationUpdateEvent::DOWNLOAD_PROGRESS, {}, double(received) / double(expectedSize) * 100.0, received});
-        if (expectedSize >= 1 && received != expectedSize) {
-            post(error(QStringLiteral("The download is damaged: %1 bytes received, %2 announced")
-                           .arg(received)
-                           .arg(expectedSize)));
-            return;
-        }
-        if (hash && hash->finalHex() != sha256) {
-            post(error(QStringLiteral("The download is damaged: its SHA-256 digest does not match the update feed")));
-            return;
-        }
+        if (expectedSize >= 1 && progress)
+            progress(double(received) / double(expectedSize) * 100.0, received);
+        if (expectedSize >= 1 && received != expectedSize)
+            return InstallerOutcome::failed(Failure::Damaged,
+                                            QStringLiteral("The download is damaged: %1 bytes received, %2 announced")
+                                                .arg(received)
+                                                .arg(expectedSize));
+        if (hash && hash->finalHex() != sha256)
+            return InstallerOutcome::failed(
+                Failure::Damaged, QStringLiteral("The download is damaged: its SHA-256 digest does not match the update feed"));
 
-        const platform::Zip archive = platform::Zip::openFile(file);
+        const platform::Zip archive = platform::Zip::openFile(file, limits);
         const platform::ZipExtraction done = archive.extractTo(folder, isWanted, platform::ZipWrite::Fresh);
         if (cancelled())
-            return;
+            return stopped();
         // Written by the archive, not merely there: the raw download may carry the name.
-        if (!done.written.contains(INSTALLER_NAME)) {
-            post(error(QStringLiteral("The downloaded archive holds no %1").arg(INSTALLER_NAME)));
-            return;
-        }
-        post({ApplicationUpdateEvent::INSTALLER_READY, folder, 0, received});
+        if (!done.written.contains(INSTALLER_NAME))
+            return InstallerOutcome::failed(Failure::Damaged,
+                                            QStringLiteral("The downloaded archive holds no %1").arg(INSTALLER_NAME));
+        return InstallerOutcome::ready(folder, received);
     } catch (const platform::ZipError& e) {
-        post(error(e.message()));
+        return InstallerOutcome::failed(Failure::Damaged, e.message());
     } catch (const platform::IoError& e) {
-        post(error(e.message()));
+        return InstallerOutcome::failed(Failure::Disk, e.message());
     }
+}
+
+void InstallerDownload::run(UpdaterQueue& queue, const platform::CancelToken& token) const
+{
+    report(queue, [&](const Progress& progress) { return fetch(token, progress); });
+}
+
+void InstallerDownload::report(UpdaterQueue& queue, const Core& core)
+{
+    const Progress progress = [&queue](double percent, qint64 bytes) {
+        queue.push({ApplicationUpdateEvent::DOWNLOAD_PROGRESS, {}, percent, bytes});
+    };
+    using Failure = InstallerOutcome::Failure;
+    // Whatever way the work ends, the watch on the main thread hears of it once: an error
+    // nobody foresaw must not leave the popup on "Downloading" for ever.
+    InstallerOutcome outcome;
+    try {
+        outcome = core(progress);
+    } catch (const platform::ZipError& e) {
+        outcome = InstallerOutcome::failed(Failure::Damaged, e.message());
+    } catch (const platform::IoError& e) {
+        outcome = InstallerOutcome::failed(Failure::Disk, e.message());
+    } catch (const std::bad_alloc&) {
+        platform::trace(QStringLiteral("Installer download: out of memory"));
+        outcome = InstallerOutcome::failed(Failure::Unexpected,
+                                           QStringLiteral("The update could not be downloaded: there is not enough memory"));
+    } catch (const std::exception& e) {
+        platform::trace(QStringLiteral("Installer download failed: ") + QString::fromUtf8(e.what()));
+        outcome = InstallerOutcome::failed(Failure::Unexpected, UNEXPECTED);
+    } catch (...) {
+        platform::trace(QStringLiteral("Installer download failed with an error of unknown kind"));
+        outcome = InstallerOutcome::failed(Failure::Unexpected, UNEXPECTED);
+    }
+    if (outcome.ok())
+        queue.push({ApplicationUpdateEvent::INSTALLER_READY, outcome.text, 0, outcome.bytes});
+    else
+        queue.push(error(outcome.text));
 }
 
 } // namespace tesmora

@@ -2,8 +2,10 @@
 
 #include "platform/Background.h"
 #include "platform/MainThread.h"
+#include "platform/Zip.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace tesmora {
@@ -20,18 +22,48 @@ struct UpdaterMessage {
 // One queue per check and per download: a watch reads only its own operation's messages.
 using UpdaterQueue = platform::MessageQueue<UpdaterMessage>;
 
-// The feed check, synchronous: GET url; {"data", body} or {"error", why}. Only https.
-// The request stops when token turns.
+// The most a feed may be: it names one release in a few hundred bytes.
+inline constexpr qint64 MAX_FEED_BYTES = qint64(1) << 20;
+
+// The feed check, synchronous: GET url; {"data", body} or {"error", why}. Only https; a
+// reply longer than MAX_FEED_BYTES is an error. The request stops when token turns.
 UpdaterMessage fetchUpdateFeed(const QString& url, const platform::CancelToken& token = {});
 
-// The installer download, synchronous: everything a download worker does, from the
-// request to the unpacked installer. Its own state only; it never touches an updater.
+// How a download ended: the installer folder, or a failure with its kind and a sentence
+// the user can read.
+struct InstallerOutcome {
+    enum class Failure {
+        None,
+        Refused,    // not an https address of a file
+        Transport,  // the request failed (the client's error text)
+        Damaged,    // wrong length or digest, not a usable archive, no installer in it
+        Disk,       // the download or the unpacked files cannot be written
+        Cancelled,  // the owner went away
+        Unexpected, // anything else; the sentence says so, the detail is traced
+    };
+    Failure failure = Failure::None;
+    QString text;     // the installer folder, or the failure's sentence
+    qint64 bytes = 0; // the body's length, when it arrived
+
+    bool ok() const { return failure == Failure::None; }
+    static InstallerOutcome ready(const QString& folder, qint64 bytes) { return {Failure::None, folder, bytes}; }
+    static InstallerOutcome failed(Failure kind, const QString& sentence) { return {kind, sentence, 0}; }
+};
+
+// The installer download: everything a download worker does, from the request to the
+// unpacked installer. Its own state only; it never touches an updater.
 struct InstallerDownload {
     QString url;
     QString folder;       // the fresh installer folder
     QString file;         // the raw download's path inside it
     qint64 expectedSize = 0; // checked when at least 1; also the base of the progress
     QString sha256;       // lower-case hex; checked when not empty
+
+    // What an installer archive may unpack to: far above any release, far below a full
+    // disk. Checked against what the archive declares before anything is unpacked.
+    static constexpr qint64 MAX_UNPACKED_BYTES = qint64(1) << 30;
+    static constexpr qint64 MAX_ENTRIES = 10'000;
+    platform::ZipLimits limits{.maxTotalSize = MAX_UNPACKED_BYTES, .maxEntries = MAX_ENTRIES};
 
     // The name the raw download is saved under: the address after its last "/". Nothing
     // when the address is not https or that name is empty, "." or "..".
@@ -40,11 +72,27 @@ struct InstallerDownload {
     // Throws platform::IoError.
     static QString makeFolder();
 
-    // Fetches, saves and hashes the body as it arrives, checks its length and digest,
-    // unpacks it into the folder and posts, in order: DOWNLOAD_PROGRESS (once, when
-    // expectedSize is at least 1) and INSTALLER_READY with the folder, or DOWNLOAD_ERROR
-    // with what failed. Once token turns the transfer stops and nothing more is posted.
+    // Told once, when the whole body is in (before it is checked) and expectedSize is at
+    // least 1: the percentage of expectedSize received (above 100 for a longer body) and
+    // the bytes.
+    using Progress = std::function<void(double percent, qint64 bytes)>;
+
+    // The core, synchronous: fetches, saves and hashes the body as it arrives, checks its
+    // length and digest and unpacks it into the folder within limits (what a failed unpack
+    // wrote is removed again). Returns the folder or a failure;
+    // Cancelled once token turns (the transfer stops at once). May throw on what it does
+    // not foresee; run() turns that into a failure too.
+    InstallerOutcome fetch(const platform::CancelToken& token = {}, const Progress& progress = {}) const;
+
+    // The worker: posts DOWNLOAD_PROGRESS (at most once) and then exactly one outcome,
+    // INSTALLER_READY with the folder or DOWNLOAD_ERROR with the sentence.
     void run(UpdaterQueue& queue, const platform::CancelToken& token = {}) const;
+
+    // What run() does around fetch, for any core: progress messages as core reports
+    // them, then exactly one outcome message, whichever way core ends (a result, or an
+    // exception of any kind, whose detail is traced and never shown).
+    using Core = std::function<InstallerOutcome(const Progress& progress)>;
+    static void report(UpdaterQueue& queue, const Core& core);
 };
 
 } // namespace tesmora

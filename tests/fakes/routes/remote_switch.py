@@ -30,6 +30,9 @@ BODIES = {
     "not-json": '{"kill": tru',
     "not-found": '{"kill": true}',
     "redirect": '{"kill": true}',
+    # a switch is a few bytes; these are padded to just under and well over 1 MiB
+    "padded-600k": '{"kill": true, "pad": "%s"}' % ("x" * 600_000),
+    "padded-2m": '{"kill": true, "pad": "%s"}' % ("x" * 2_000_000),
 }
 
 STATUS = {

@@ -3,6 +3,9 @@
     /updater/feed/<case>.xml        a named feed (see FEEDS); its installer address points
                                     back at this server under the Host the request used
     /updater/archive/<name>         a named archive (see ARCHIVES); unknown names 404
+    /updater/slow-archive/<ms>/<name>
+                                    the same, its second half sent <ms> milliseconds
+                                    after the first
     /updater/sized/<bytes>.zip      an installer archive of about that many bytes, made on
                                     first use: a large poorly compressible entry, a
                                     compressible one and a few hundred small files
@@ -18,9 +21,11 @@ import io
 import os
 import random
 import stat
+import struct
 import tempfile
 import threading
 import zipfile
+import zlib
 
 from app import Response
 
@@ -56,6 +61,22 @@ def archive(entries):
     return out.getvalue()
 
 
+def crafted(entries):
+    """A zip of stored (name, data, declared size) entries written byte by byte, so that
+    its headers may claim sizes its data does not have."""
+    out = bytearray()
+    directory = bytearray()
+    for name, data, declared in entries:
+        name = name.encode()
+        fields = struct.pack("<HHHIIIIHH", 20, 0, 0, 0, zlib.crc32(data), len(data), declared, len(name), 0)
+        offset = len(out)
+        out += b"PK\x03\x04" + fields + name + data
+        directory += (b"PK\x01\x02" + struct.pack("<H", (3 << 8) | 20) + fields
+                      + struct.pack("<HHHII", 0, 0, 0, 0o100644 << 16, offset) + name)
+    end = struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, len(entries), len(entries), len(directory), len(out), 0)
+    return bytes(out + directory + end)
+
+
 def no_program():
     rng = random.Random(7)
     return bytes(rng.randrange(256) for _ in range(4096))
@@ -86,6 +107,12 @@ ARCHIVES = {
     "not-a-program.zip": archive([("Tesmora.exe", no_program(), "stored")]),
     "bzip2.zip": archive([("Tesmora.exe", INSTALLER_SCRIPT * 50, "bzip2")]),
     "not-zip.zip": b"These bytes are no zip archive at all.\n" * 40,
+    # 1.2 GB claimed by 60 bytes, each entry under the limit of one
+    "lying-sizes.zip": crafted([("Tesmora.exe", INSTALLER_SCRIPT.encode(), len(INSTALLER_SCRIPT))]
+                               + [("data/part%d.bin" % i, b"tiny", 400 << 20) for i in range(3)]),
+    # one entry more than an installer may hold
+    "many-entries.zip": crafted([("Tesmora.exe", INSTALLER_SCRIPT.encode(), len(INSTALLER_SCRIPT))]
+                                + [("data/f%05d" % i, b"", 0) for i in range(10_000)]),
 }
 
 DIGESTS = {name: hashlib.sha256(data).hexdigest() for name, data in ARCHIVES.items()}
@@ -134,7 +161,14 @@ FEEDS = {
     "not-a-program": archive_feed("not-a-program.zip"),
     "bzip2": archive_feed("bzip2.zip"),
     "not-zip": archive_feed("not-zip.zip"),
+    "lying-sizes": archive_feed("lying-sizes.zip"),
+    "many-entries": archive_feed("many-entries.zip"),
     "missing-archive": lambda base: feed("0.0.4", base + "/updater/archive/missing.zip", 1000),
+    "slow-good": lambda base: feed("0.0.4", base + "/updater/slow-archive/1500/good.zip",
+                                   len(ARCHIVES["good.zip"]), sha256=DIGESTS["good.zip"]),
+    # a feed is a few hundred bytes; these carry descriptions of 600 kB and 2 MB
+    "padded-600k": lambda base: feed("0.0.4", base + "/updater/archive/good.zip", 100, "x" * 600_000),
+    "padded-2m": lambda base: feed("0.0.4", base + "/updater/archive/good.zip", 100, "x" * 2_000_000),
 }
 FEEDS["double-size"] = archive_feed("good.zip", size=2 * len(ARCHIVES["good.zip"]))
 
@@ -198,6 +232,26 @@ def register(app):
         if name not in ARCHIVES:
             return Response(404, "no such archive\n", content_type="text/plain")
         return Response(200, ARCHIVES[name], content_type="application/zip")
+
+    @app.route("/updater/slow-archive/", prefix=True)
+    def slow_archive_route(request):
+        delay, _, name = request.path[len("/updater/slow-archive/"):].partition("/")
+        if name not in ARCHIVES or not delay.isdigit():
+            return Response(404, "no such archive\n", content_type="text/plain")
+        body = ARCHIVES[name]
+        handler = request.handler
+        handler.send_response(200)
+        handler.send_header("Content-Type", "application/zip")
+        handler.send_header("Content-Length", str(len(body)))
+        handler.send_header("Connection", "close")
+        handler.end_headers()
+        half = len(body) // 2
+        handler.wfile.write(body[:half])
+        handler.wfile.flush()
+        if app.stopping.wait(int(delay) / 1000.0):
+            return None
+        handler.wfile.write(body[half:])
+        return None
 
     def size_of(request, prefix, suffix):
         try:

@@ -138,6 +138,26 @@ TEST_F(CheckKillTest, EachAnswerSetsTheFlagAnnouncesItAndMarksTheSwitchRead)
     }
 }
 
+TEST_F(CheckKillTest, ASwitchIsReadOnlyWhenItIsSmall)
+{
+    const struct {
+        const char* name;
+        bool answered;
+        const char* why;
+    } rows[] = {
+        {"padded-600k", true, "600 kB: far more than a switch needs, still read"},
+        {"padded-2m", false, "2 MB: refused, not held in memory"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        const auto answer = CheckKill::fetchAnswer(server->url(switchPath(QString::fromLatin1(row.name)), QStringLiteral("https")));
+        EXPECT_EQ(answer.has_value(), row.answered);
+        if (answer) {
+            EXPECT_TRUE(CheckKill::isKillAnswer(*answer));
+        }
+    }
+}
+
 TEST_F(CheckKillTest, FailuresTraceTheStatusThenTheError)
 {
     EXPECT_FALSE(CheckKill::fetchAnswer(server->url(switchPath(QStringLiteral("not-found")), QStringLiteral("https"))));

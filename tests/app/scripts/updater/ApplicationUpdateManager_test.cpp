@@ -141,6 +141,38 @@ TEST_F(ApplicationUpdateManagerTest, ANewerVersionOpensOnePopupHoweverOftenItIsF
     EXPECT_EQ(manager->applicationUpdater(), nullptr);
 }
 
+TEST_F(ApplicationUpdateManagerTest, AFailedRecheckWhileThePopupIsShownLeavesItsStateAlone)
+{
+    // The archive's second half comes 1.5 s after the first: re-checks fit in between.
+    check(QStringLiteral("slow-good"));
+    ASSERT_TRUE(waitUntil([this] { return manager->updateNotification() != nullptr; }, 20000));
+    UpdateNotification* popup = manager->updateNotification();
+    ApplicationUpdater* updater = manager->applicationUpdater();
+    ASSERT_NE(updater, nullptr);
+
+    // Offered: a later day's check fails, or finds nothing newer; "Yes" still downloads.
+    for (const char* feed : {"broken-name", "equal"}) {
+        SCOPED_TRACE(feed);
+        check(QString::fromLatin1(feed));
+        ASSERT_TRUE(checkEnds());
+        EXPECT_EQ(manager->applicationUpdater(), updater) << "kept while the popup is shown";
+        EXPECT_EQ(popups(), QList<UpdateNotification*>{popup});
+    }
+    window->stage()->validateNow();
+    trigger(popup->btnYes());
+    ASSERT_NE(manager->applicationUpdater(), nullptr);
+    EXPECT_TRUE(manager->applicationUpdater()->isDownloading());
+
+    // Downloading: a failing re-check leaves the download to reach its end.
+    check(QStringLiteral("broken-name"));
+    ASSERT_TRUE(checkEnds());
+    EXPECT_EQ(manager->applicationUpdater(), updater);
+    EXPECT_TRUE(updater->isDownloading());
+    ASSERT_TRUE(waitUntil([this] { return !exitCodes.empty() || !alerts().isEmpty(); }, 20000));
+    EXPECT_EQ(exitCodes, std::vector<int>{0}) << "the installer started";
+    EXPECT_TRUE(alerts().isEmpty());
+}
+
 TEST_F(ApplicationUpdateManagerTest, CancellingADownloadRemovesThePopupWithoutAlertOrInstall)
 {
     // A body that takes seconds to arrive: the cancel comes while it is on its way.

@@ -198,6 +198,26 @@ TEST_F(ApplicationUpdaterTest, CheckAnswersWhetherTheFeedsVersionIsNewer)
     EXPECT_FALSE(updater->isChecking()) << "no address, no check";
 }
 
+TEST_F(ApplicationUpdaterTest, AFeedIsReadOnlyWhenItIsSmall)
+{
+    const struct {
+        const char* feed;
+        const char* outcome;
+        const char* why;
+    } rows[] = {
+        {"padded-600k", "update-status-available", "600 kB: far more than a feed needs, still read"},
+        {"padded-2m", "update-check-error", "2 MB: refused, not held in memory"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        seen.clear();
+        updater->updateCheckURL = feedUrl(QString::fromLatin1(row.feed));
+        updater->check();
+        ASSERT_TRUE(waitFor({ApplicationUpdateEvent::UPDATE_STATUS_AVAILABLE, ApplicationUpdateEvent::UPDATE_ERROR}));
+        EXPECT_EQ(types(), QStringList{QString::fromLatin1(row.outcome)});
+    }
+}
+
 TEST_F(ApplicationUpdaterTest, GoodArchiveLeavesTheInstallerAndWhatItNeedsBesideTheDownload)
 {
     checkFeed(QStringLiteral("good"));
@@ -303,6 +323,29 @@ TEST_F(ApplicationUpdaterTest, EveryDownloadFailureSaysWhatFailedAndNeverReports
             << seen.back().value.toString().toStdString();
         EXPECT_EQ(requestsTo(QStringLiteral("/updater/archive/")) - archiveRequests, row.fetched ? 1 : 0);
         EXPECT_FALSE(updater->downloadedInstallerDirectory);
+    }
+}
+
+TEST_F(ApplicationUpdaterTest, AnArchiveBeyondTheLimitsLeavesNothingButTheDownload)
+{
+    const struct {
+        const char* feed;
+        const char* message;
+        const char* why;
+    } rows[] = {
+        {"lying-sizes", "limit", "647 bytes that claim 1.2 GB, no entry over the limit of one"},
+        {"many-entries", "entries", "10 001 entries, one more than an installer may hold"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        checkFeed(QString::fromLatin1(row.feed));
+        updater->downloadUpdate();
+        ASSERT_TRUE(waitForDownloadEnd());
+        ASSERT_EQ(types(), QStringList({ApplicationUpdateEvent::DOWNLOAD_PROGRESS, ApplicationUpdateEvent::DOWNLOAD_ERROR}));
+        EXPECT_TRUE(seen.back().value.toString().contains(QLatin1String(row.message)))
+            << seen.back().value.toString().toStdString();
+        const QFileInfo download(updater->downloadedFile->nativePath());
+        EXPECT_EQ(treeOf(download.absolutePath()), QStringList{download.fileName()});
     }
 }
 
