@@ -155,8 +155,9 @@ TEST_F(TitleDescCellsTest, EveryOtherSourceLoadsDirectly)
     struct Case {
         QString thumb;
         const char* why;
+        bool refused = false;
     } cases[] = {
-        {picture(QStringLiteral("ok/plain"), QStringLiteral("http")), "another scheme"},
+        {picture(QStringLiteral("ok/plain"), QStringLiteral("http")), "plain http: never fetched", true},
         {QStringLiteral("HTTPS://127.0.0.1:1/x.jpg"), "the scheme compares case-sensitively"},
         {localPicture(), "a local path"},
         {QStringLiteral(""), "empty"},
@@ -173,6 +174,10 @@ TEST_F(TitleDescCellsTest, EveryOtherSourceLoadsDirectly)
         EXPECT_EQ(c->alThumb()->currentUrl(), k.thumb) << k.why;
         if (k.thumb.isEmpty())
             EXPECT_EQ(c->alThumb()->loadState(), BorderedThumbnail::STATE_IDLE) << k.why << ": empty";
+        else if (k.refused)
+            EXPECT_TRUE(c->alThumb()->source().isEmpty() &&
+                        c->alThumb()->loadState() == BorderedThumbnail::STATE_ERROR)
+                << k.why;
         else
             EXPECT_EQ(c->alThumb()->source(), k.thumb) << k.why;
         stage->removeChild(c);
