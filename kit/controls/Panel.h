@@ -84,7 +84,7 @@ private:
     ListenerId _footerListener;
     ListenerId _contentListener;
     StyleValue<std::shared_ptr<ILayout>> _layout{nullptr};
-    StyleValue<double> _scrollStep{12.0};
+    StyleValue<double> _scrollStep{VerticalScroller::WHEEL_STEP};
     bool _layingOut = false;
 };
 

@@ -67,10 +67,15 @@ void ScrollContainer::update()
 
 DisplayObject::Hit ScrollContainer::hitTarget(const QPointF& local)
 {
-    // Content scrolled out of the view is neither drawn nor hit.
+    // Content scrolled out of the view is neither drawn nor hit. Inside the view, the room
+    // between the content's controls is the container's own, so the wheel scrolls there
+    // too, as it does over a list.
     if (!QRectF(0, 0, width(), height()).contains(local))
         return {};
-    return Control::hitTarget(local);
+    const Hit hit = Control::hitTarget(local);
+    if (!hit.hit && visible() && mouseEnabled() && maskContains(local))
+        return {this, true};
+    return hit;
 }
 
 } // namespace kit

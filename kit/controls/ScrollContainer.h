@@ -12,7 +12,8 @@ namespace kit {
 class ScrollBar;
 
 // Shows a laid-out content in a window of its own size and scrolls it vertically, by the
-// mouse wheel and by a scroll bar shown while the content is higher than the view.
+// mouse wheel anywhere over the view (the room between its controls included) and by a
+// scroll bar shown while the content is higher than the view.
 // Children added to the container are its content, placed by its layout (a style
 // property) at the view's width; nothing outside the view is drawn or hit.
 //
@@ -64,7 +65,7 @@ private:
     VerticalScroller _scroller;
     StyleValue<std::shared_ptr<ILayout>> _layout{nullptr};
     StyleValue<bool> _fixedScrollBars{false};
-    StyleValue<double> _scrollStep{12.0};
+    StyleValue<double> _scrollStep{VerticalScroller::WHEEL_STEP};
     bool _layingOut = false;
 };
 

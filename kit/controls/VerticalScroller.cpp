@@ -59,7 +59,7 @@ void VerticalScroller::onWheel(Event& event)
     if (!wheel || _maxScrollY <= 0)
         return;
     const double before = _scrollY;
-    set_scrollY(_scrollY - wheel->delta() * (stepSize ? stepSize() : 12.0));
+    set_scrollY(_scrollY - wheel->delta() * (stepSize ? stepSize() : WHEEL_STEP));
     // A scroller around this one keeps still while this one moved.
     if (_scrollY != before)
         event.stopPropagation();

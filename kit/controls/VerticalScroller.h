@@ -22,7 +22,11 @@ public:
     VerticalScroller(const VerticalScroller&) = delete;
     VerticalScroller& operator=(const VerticalScroller&) = delete;
 
-    // Pixels scrolled per wheel step (three steps per notch); asked at each step.
+    // The default pixels per wheel step (three steps per notch of an ordinary wheel), the
+    // lists' step too, so that every view moves as far for one notch.
+    static constexpr double WHEEL_STEP = 20;
+
+    // Pixels scrolled per wheel step; asked at each step.
     std::function<double()> stepSize;
     // Called after scrollY changed.
     std::function<void()> scrolled;

@@ -79,8 +79,8 @@ DisplayObject* PopUpLayer::add(DisplayObject* popUp, bool modal, bool centered)
         fitOverlay(overlay);
         addChild(overlay);
         entry.overlay = overlay;
-        entry.previousFocus = QApplication::focusWidget();
     }
+    entry.previousFocus = QApplication::focusWidget();
     addChild(popUp);
     entry.resizeListener = popUp->addEventListener(Event::RESIZE, [this, popUp](Event&) {
         const Entry* e = find(popUp);
@@ -121,18 +121,50 @@ void PopUpLayer::forget(std::vector<Entry>::iterator it)
 {
     const Entry entry = *it;
     const bool wasTopModal = entry.overlay && topModal() == &*it;
+    QWidget* focused = QApplication::focusWidget();
+    const bool heldFocus = entry.popUp && focused && (focused == entry.popUp || entry.popUp->isAncestorOf(focused));
     _entries.erase(it);
     if (entry.overlay) {
         removeChild(entry.overlay);
         entry.overlay->deleteLater(); // it may be delivering the click that closes the pop-up
     }
-    if (wasTopModal) {
-        const Entry* next = topModal();
-        if (next && next->popUp)
-            next->popUp->setFocus(Qt::PopupFocusReason);
-        else if (entry.previousFocus && _stage->isAncestorOf(entry.previousFocus))
-            entry.previousFocus->setFocus(Qt::PopupFocusReason);
+    if (!wasTopModal && !heldFocus)
+        return;
+    // The focus goes back to where it was when the pop-up opened (a drop-down's button, the
+    // field being typed in), before the pop-up hides: hidden with the focus inside, Qt
+    // would hand it on to the next field in the tab order, an unrelated one.
+    const Entry* next = topModal();
+    QWidget* modal = next ? next->popUp.data() : nullptr;
+    if (canTakeFocusBack(entry.previousFocus, entry.popUp, modal))
+        entry.previousFocus->setFocus(Qt::PopupFocusReason);
+    else if (modal)
+        modal->setFocus(Qt::PopupFocusReason);
+    else if (heldFocus)
+        focused->clearFocus();
+}
+
+bool PopUpLayer::canTakeFocusBack(const QWidget* widget, const QWidget* leaving, const QWidget* modal) const
+{
+    auto within = [](const QWidget* outer, const QWidget* w) { return outer && (outer == w || outer->isAncestorOf(w)); };
+    return widget && _stage->isAncestorOf(widget) && widget->isVisible() && widget->isEnabled() &&
+           !within(leaving, widget) && (!modal || within(modal, widget));
+}
+
+bool PopUpLayer::focusNextPrevChild(bool next)
+{
+    // Qt asks this when the focus widget is being hidden, too: content taken out of a pop-up
+    // that stays open (a callout's picker as the callout closes). The focus stays with the
+    // pop-up rather than wandering off to the next field in the tab order.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && !focused->isVisible()) {
+        for (const Entry& e : _entries) {
+            if (e.popUp && e.popUp->isAncestorOf(focused) && e.popUp->isVisible()) {
+                e.popUp->setFocus(Qt::PopupFocusReason);
+                return true;
+            }
+        }
     }
+    return DisplayObjectContainer::focusNextPrevChild(next);
 }
 
 void PopUpLayer::center(DisplayObject* popUp)

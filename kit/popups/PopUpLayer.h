@@ -12,8 +12,9 @@ class Stage;
 // The layer above everything else on a stage that holds the pop-ups, in the order they
 // were added, each modal one with an overlay (the blocker) right beneath it. The blocker
 // takes the pointer events that would reach what lies beneath, and the keyboard focus is
-// kept inside the topmost modal pop-up. Pop-ups may draw outside their own bounds; the
-// layer covers the whole stage. Reached through PopUpManager.
+// kept inside the topmost modal pop-up. A pop-up that goes with the focus inside it gives
+// the focus back to where it was when the pop-up opened. Pop-ups may draw outside their
+// own bounds; the layer covers the whole stage. Reached through PopUpManager.
 class PopUpLayer : public DisplayObjectContainer {
     Q_OBJECT
 public:
@@ -38,6 +39,7 @@ public:
 
 protected:
     bool clipsChildren() const override { return true; }
+    bool focusNextPrevChild(bool next) override;
     QRectF ownPaintBounds() const override;
     void childDeleted() override;
 
@@ -55,8 +57,11 @@ private:
     DisplayObject* makeOverlay();
     void fitOverlay(DisplayObject* overlay);
     const Entry* topModal() const;
-    // Drops the entry at it: its blocker goes, and the focus it held moves on.
+    // Drops the entry at it: its blocker goes, and the focus it held goes back.
     void forget(std::vector<Entry>::iterator it);
+    // Whether the focus can go back to widget as leaving goes: still on the stage, shown,
+    // enabled, not in leaving, and inside modal, the topmost modal pop-up left (if any).
+    bool canTakeFocusBack(const QWidget* widget, const QWidget* leaving, const QWidget* modal) const;
 
     Stage* _stage;
     int _width = 0;

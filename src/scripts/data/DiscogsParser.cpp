@@ -1,5 +1,7 @@
 #include "scripts/data/DiscogsParser.h"
 
+#include "scripts/data/VinylSizeType.h"
+#include "scripts/data/VinylSpeedType.h"
 #include "scripts/utils/UIDUtil.h"
 #include "scripts/vos/DiscogsResultsItem.h"
 #include "scripts/vos/TesmoraItem.h"
@@ -18,6 +20,59 @@ QString lowerWordAt(const std::optional<QStringList>& words, qsizetype index)
     if (!words || words->size() <= index)
         return {};
     return words->at(index).toLower();
+}
+
+// The size a format word names, as the form offers them.
+QString sizeNamedBy(const QString& lowerWord)
+{
+    if (lowerWord == QLatin1String("lp"))
+        return VinylSizeType::LP;
+    if (lowerWord == QLatin1String("ep"))
+        return VinylSizeType::EP;
+    if (lowerWord == QLatin1String("sp"))
+        return VinylSizeType::SP;
+    return {};
+}
+
+// The speed a format word names: Discogs writes "33 ⅓ RPM", "45 RPM" and "78 RPM".
+QString speedNamedBy(const QString& lowerWord)
+{
+    if (!lowerWord.endsWith(QLatin1String("rpm")))
+        return {};
+    if (lowerWord.startsWith(QLatin1String("33")))
+        return VinylSpeedType::ThirtyThree;
+    if (lowerWord.startsWith(QLatin1String("45")))
+        return VinylSpeedType::FourtyFive;
+    if (lowerWord.startsWith(QLatin1String("78")))
+        return VinylSpeedType::SeventyEight;
+    return {};
+}
+
+// A vinyl's size and speed as its format words give them, over the new entry's defaults
+// (an LP at 33 RPM), so that a 7" single does not read as an LP at 33. The first word
+// after the type that names a size decides; without one, a "Single" or a 7" record (a
+// single unless a word says EP or LP) is an SP.
+void takeVinylFormat(TesmoraItem& item, const std::optional<QStringList>& words)
+{
+    if (!words)
+        return;
+    QString size;
+    QString speed;
+    bool single = false;
+    for (qsizetype i = 1; i < words->size(); ++i) {
+        const QString word = words->at(i).trimmed().toLower();
+        if (size.isEmpty())
+            size = sizeNamedBy(word);
+        if (speed.isEmpty())
+            speed = speedNamedBy(word);
+        single = single || word == QLatin1String("single") || word == QLatin1String("7\"");
+    }
+    if (size.isEmpty() && single)
+        size = VinylSizeType::SP;
+    if (!size.isEmpty())
+        item.set_vinylSize(size);
+    if (!speed.isEmpty())
+        item.set_vinylSpeed(speed);
 }
 
 int discCount(const JsonValue& quantity)
@@ -83,11 +138,8 @@ std::shared_ptr<TesmoraItem> DiscogsParser::getNewKestoItem(const DiscogsResults
         item->set_type(QStringLiteral("CD"));
     else if (kind == QLatin1String("vinyl"))
         item->set_type(QStringLiteral("Vinyl"));
-    if (item->type() == QLatin1String("Vinyl")) {
-        const QString size = lowerWordAt(result.format(), 1);
-        if (size == QLatin1String("lp") || size == QLatin1String("ep") || size == QLatin1String("sp"))
-            item->set_vinylSize(size.toUpper());
-    }
+    if (item->type() == QLatin1String("Vinyl"))
+        takeVinylFormat(*item, result.format());
 
     const auto& labels = result.label();
     item->set_publisherLabel(labels && !labels->isEmpty() ? labels->front() : QString());

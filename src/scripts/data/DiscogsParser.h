@@ -13,11 +13,11 @@ class DiscogsParser {
 public:
     DiscogsParser() = delete;
 
-    // A new entry built from result, which is left unchanged: type and vinyl size from
-    // the first two format words, publisher from the first label, the Discogs id as the
-    // entry id, the year's leading integer, the picture addresses as they are (remote),
-    // notes from the first format object's descriptions and text, artist and title split
-    // at the first "-". Missing or null values keep the new entry's defaults (artist and
+    // A new entry built from result, which is left unchanged: type from the first format
+    // word, a vinyl's size and speed from the words after it (an LP at 33 RPM when they
+    // name none), publisher from the first label, the Discogs id as the entry id, the
+    // year's leading integer, the picture addresses as they are (remote), notes from the
+    // first format object's descriptions and text, artist and title split at the first "-". Missing or null values keep the new entry's defaults (artist and
     // title "" without a title, 0 discs for a quantity that is no number). Main thread:
     // the country setter feeds the store's country list.
     static std::shared_ptr<TesmoraItem> getNewKestoItem(const DiscogsResultsItem& result);

@@ -134,6 +134,45 @@ TEST_F(ChooserTest, UserChoosesFromTheOpenList)
     EXPECT_FALSE(list->isOpen());
 }
 
+TEST_F(ChooserTest, FocusStaysWithTheChooserAfterAChoice)
+{
+    // A text field first in the tab order, as a search field in a header is: when the list
+    // closes, the focus must not wander off to it (and select its text).
+    auto* search = place(new TextInput(QStringLiteral("blue train")), 10, 10);
+    search->set_width(160);
+    auto* list = place(new PopUpListView(texts({QStringLiteral("Mint"), QStringLiteral("Good")})), 10, 60);
+    list->set_width(160);
+    auto* other = place(new PopUpListView(texts({QStringLiteral("LP"), QStringLiteral("EP")})), 200, 60);
+    other->set_width(160);
+
+    for (PopUpListView* chooser : {list, other}) {
+        click(chooser);
+        ASSERT_TRUE(chooser->isOpen());
+        clickRow(chooser->listView(), 1);
+        ASSERT_FALSE(chooser->isOpen());
+        EXPECT_EQ(chooser->selectedIndex(), 1);
+        EXPECT_EQ(focused(), chooser->button()) << "the chooser that was used keeps the focus";
+        auto* editor = search->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_FALSE(editor->hasSelectedText()) << "the search field's text is left alone";
+    }
+    // Escape closes the list without a choice; the focus stays with the chooser as well.
+    click(list);
+    key(Qt::Key_Escape);
+    ASSERT_FALSE(list->isOpen());
+    EXPECT_EQ(focused(), list->button());
+
+    // A combo box's list hands the focus back to its text, where the user was typing.
+    auto* combo = place(new ComboBox(texts({QStringLiteral("Ann"), QStringLiteral("Ben")})), 10, 110);
+    combo->set_width(160);
+    click(combo->textInput());
+    click(combo->button());
+    ASSERT_TRUE(combo->isOpen());
+    clickRow(combo->listView(), 1);
+    ASSERT_FALSE(combo->isOpen());
+    EXPECT_TRUE(combo->textInput()->isAncestorOf(focused())) << "the combo box's text has the focus again";
+}
+
 TEST_F(ChooserTest, ButtonFromTheOwnersFactory)
 {
     auto* list = new PopUpListView;

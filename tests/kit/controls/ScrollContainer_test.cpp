@@ -8,7 +8,15 @@
 #include "kit/layout/VerticalLayout.h"
 #include "kit/layout/HorizontalAlign.h"
 
+#include "kit/controls/Callout.h"
+#include "kit/controls/DatePicker.h"
 #include "kit/controls/ScrollBar.h"
+#include "kit/controls/TextArea.h"
+#include "kit/controls/TextInput.h"
+#include "kit/lists/VirtualRowsView.h"
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QPointer>
 #include <cmath>
 
 using namespace kit;
@@ -28,6 +36,13 @@ struct ScrollTest : ControlsFixture {
             scroller->addChild(new Button(QStringLiteral("Row %1").arg(i)));
         scroller->setSize(200, 150);
         return place(scroller, 20, 20);
+    }
+    void wheelDownAt(QPoint p)
+    {
+        QTest::mouseMove(handle, p);
+        QWheelEvent down(QPointF(p), QPointF(handle->mapToGlobal(p)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(handle, &down);
     }
 };
 
@@ -50,6 +65,111 @@ TEST_F(ScrollTest, WheelScrollsWithinTheContent)
     EXPECT_DOUBLE_EQ(scroller->scrollY(), scroller->maxScrollY()) << "kept within the content";
     scroller->scrollBar()->set_value(10);
     EXPECT_DOUBLE_EQ(scroller->scrollY(), 10) << "the bar scrolls too";
+}
+
+TEST_F(ScrollTest, OneNotchScrollsTheSameEverywhereInTheView)
+{
+    // Fields with empty room between them, as a form has: the wheel over the room, over a
+    // text field and over a text area moves the view by the same step, the lists' step.
+    auto* scroller = new ScrollContainer;
+    auto layout = std::make_shared<VerticalLayout>();
+    layout->set_gap(40);
+    layout->set_horizontalAlign(HorizontalAlign::LEFT);
+    scroller->set_layout(layout);
+    std::vector<DisplayObject*> fields;
+    for (int i = 0; i < 12; ++i) {
+        DisplayObject* field = i % 3 == 0 ? static_cast<DisplayObject*>(new TextInput(QStringLiteral("Field")))
+                             : i % 3 == 1 ? static_cast<DisplayObject*>(new TextArea(QStringLiteral("Notes")))
+                                          : static_cast<DisplayObject*>(new Button(QStringLiteral("Row")));
+        field->set_width(100);
+        fields.push_back(scroller->addChild(field));
+    }
+    scroller->setSize(200, 200);
+    place(scroller, 20, 20);
+    ASSERT_GT(scroller->maxScrollY(), 600);
+    EXPECT_DOUBLE_EQ(scroller->scrollStep(), VirtualRowsView::WHEEL_STEP) << "one step for every scrolling view";
+
+    const double notch = 3 * scroller->scrollStep();
+    int notches = 0;
+    auto expectOneNotch = [&](QPoint p, const std::string& over) {
+        const double before = scroller->scrollY();
+        if (before + notch > scroller->maxScrollY())
+            return; // the end of the content: the notch would be cut short
+        ++notches;
+        wheelDownAt(p);
+        EXPECT_DOUBLE_EQ(scroller->scrollY(), before + notch) << over;
+    };
+    expectOneNotch(at(scroller, {150, 100}), "empty room beside the fields");
+    // Points in the view's inner part (the view spans 20 to 220 in the window).
+    auto inView = [](const DisplayObject* field, double y) -> std::optional<QPoint> {
+        const Point p = field->localToGlobal(Point{10, y});
+        return p.y > 25 && p.y < 215 ? std::optional(QPointF(p.x, p.y).toPoint()) : std::nullopt;
+    };
+    bool gapSeen = false;
+    for (DisplayObject* field : fields) {
+        stage->validateNow();
+        if (auto gap = inView(field, field->height() + 20); gap && !gapSeen) {
+            expectOneNotch(*gap, "the gap between two fields");
+            gapSeen = true;
+            stage->validateNow();
+        }
+        if (auto middle = inView(field, field->height() / 2))
+            expectOneNotch(*middle, field->metaObject()->className());
+    }
+    EXPECT_TRUE(gapSeen);
+    EXPECT_GE(notches, 6) << "the room, a gap, and fields of each kind";
+    EXPECT_EQ(stage->input().targetAt(QPointF(150, 100)), scroller) << "the view's empty room is its own";
+}
+
+TEST_F(ScrollTest, PickingADayInACalloutLeavesTheViewWhereItWas)
+{
+    // A text field at the top that was typed in, a calendar button far below it: picking a
+    // day closes the callout, and the view must not jump back to the text field.
+    auto* scroller = new ScrollContainer;
+    auto layout = std::make_shared<VerticalLayout>();
+    layout->set_gap(20);
+    scroller->set_layout(layout);
+    auto* field = new TextInput(QStringLiteral("Blue Train"));
+    scroller->addChild(field);
+    for (int i = 0; i < 12; ++i)
+        scroller->addChild(new Button(QStringLiteral("Row %1").arg(i)));
+    auto* calendarButton = new Button(QStringLiteral("Calendar"));
+    scroller->addChild(calendarButton);
+    for (int i = 0; i < 12; ++i)
+        scroller->addChild(new Button(QStringLiteral("Below %1").arg(i)));
+    scroller->setSize(240, 200);
+    place(scroller, 20, 20);
+    click(field);
+    ASSERT_TRUE(field->isAncestorOf(QApplication::focusWidget()));
+    scroller->set_scrollY(calendarButton->y() - 60); // the button in the upper half of the view
+    stage->validateNow();
+    const double scrolled = scroller->scrollY();
+    ASSERT_GT(scrolled, 0);
+    ASSERT_LT(scrolled, scroller->maxScrollY());
+    int moves = 0;
+    scroller->addEventListener(ScrollContainer::SCROLL, [&](Event&) { ++moves; });
+
+    auto picker = std::make_unique<DatePicker>();
+    picker->setSize(220, 220);
+    picker->showMonth(2024, 3);
+    QPointer<Callout> callout;
+    calendarButton->addEventListener(Button::TRIGGER, [&](Event&) {
+        callout = Callout::show(picker.get(), calendarButton, {RelativePosition::BOTTOM}, true);
+    });
+    picker->addEventListener(Event::CHANGE, [&](Event&) { callout->close(); });
+    click(calendarButton);
+    ASSERT_TRUE(callout && callout->isOpen());
+    stage->validateNow();
+    auto* days = picker->calendar()->findChild<QAbstractItemView*>();
+    ASSERT_NE(days, nullptr);
+    const QPoint day = days->viewport()->mapTo(window.get(), days->visualRect(days->model()->index(3, 3)).center());
+    moveTo(day);
+    QTest::mouseClick(handle, Qt::LeftButton, {}, day);
+    ASSERT_FALSE(callout && callout->isOpen());
+    stage->validateNow();
+    EXPECT_EQ(scroller->scrollY(), scrolled) << "the view stays where the user was";
+    EXPECT_EQ(moves, 0) << "and never moved in between";
+    EXPECT_EQ(focused(), calendarButton) << "the focus goes back to the button that opened the callout";
 }
 
 TEST_F(ScrollTest, ContentTakesTheViewsWidthAndFixedBarsTakeTheirRoom)

@@ -1,31 +1,14 @@
 #pragma once
 
-#include "views/components/acquisitionComponent/AcquisitionTab.h"
-
-namespace kit {
-class ComboBox;
-class PopUpListView;
-} // namespace kit
+#include "views/components/acquisitionComponent/AcquisitionFromPerson.h"
 
 namespace tesmora {
 
 // An inheritance: from which side of the family, and from whom.
-class AcquisitionInherited : public AcquisitionTab {
+class AcquisitionInherited : public AcquisitionFromPerson {
     Q_OBJECT
 public:
-    AcquisitionInherited() = default;
-
-    kit::PopUpListView* ddlFromType() const { return _ddlFromType; }
-    kit::ComboBox* cmbFromPerson() const { return _cmbFromPerson; }
-
-protected:
-    void buildFields() override;
-    void fillFrom(const TesmoraItem& item) override;
-    void writeTo(TesmoraItem& item) override;
-
-private:
-    kit::PopUpListView* _ddlFromType = nullptr;
-    kit::ComboBox* _cmbFromPerson = nullptr;
+    AcquisitionInherited();
 };
 
 } // namespace tesmora

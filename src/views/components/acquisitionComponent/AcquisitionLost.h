@@ -1,32 +1,15 @@
 #pragma once
 
-#include "views/components/acquisitionComponent/AcquisitionTab.h"
-
-namespace kit {
-class ComboBox;
-class PopUpListView;
-} // namespace kit
+#include "views/components/acquisitionComponent/AcquisitionFromPerson.h"
 
 namespace tesmora {
 
 // A lost copy: the nature of the loss and the person involved (stored, not
 // remembered among the names offered).
-class AcquisitionLost : public AcquisitionTab {
+class AcquisitionLost : public AcquisitionFromPerson {
     Q_OBJECT
 public:
-    AcquisitionLost() = default;
-
-    kit::PopUpListView* ddlFromType() const { return _ddlFromType; }
-    kit::ComboBox* cmbFromPerson() const { return _cmbFromPerson; }
-
-protected:
-    void buildFields() override;
-    void fillFrom(const TesmoraItem& item) override;
-    void writeTo(TesmoraItem& item) override;
-
-private:
-    kit::PopUpListView* _ddlFromType = nullptr;
-    kit::ComboBox* _cmbFromPerson = nullptr;
+    AcquisitionLost();
 };
 
 } // namespace tesmora

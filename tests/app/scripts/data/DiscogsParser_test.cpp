@@ -48,6 +48,38 @@ TEST(DiscogsParser, FormatWordsGiveTypeAndVinylSize)
     }
 }
 
+TEST(DiscogsParser, FormatWordsGiveAVinylsSizeAndSpeed)
+{
+    struct Case {
+        const char* format;
+        const char* size;
+        const char* speed;
+        const char* why;
+    } cases[] = {
+        {R"(["Vinyl", "7\"", "45 RPM", "Single"])", "SP", "45 RPM", "a 7\" single at 45"},
+        {R"(["Vinyl", "7\"", "33 ⅓ RPM", "EP"])", "EP", "33.5 RPM", "a later word naming the size decides"},
+        {R"(["Vinyl", "7\""])", "SP", "33.5 RPM", "a 7\" record is a single; no speed named keeps 33"},
+        {R"(["Vinyl", "12\"", "45 RPM", "Single"])", "SP", "45 RPM", "a 12\" single"},
+        {R"(["Vinyl", "LP", "Album", "Single"])", "LP", "33.5 RPM", "the named size wins over Single"},
+        {R"(["Shellac", "10\"", "78 RPM"])", "LP", "78 RPM", "a 10\" record names no size; its speed reads"},
+        {R"(["Vinyl", "LP", "33 ⅓ RPM", "45 RPM"])", "LP", "33.5 RPM", "the first speed named"},
+        {R"(["CD", "Single", "45 RPM"])", "LP", "33.5 RPM", "a CD keeps the vinyl defaults"},
+    };
+    for (const Case& c : cases) {
+        const auto item = import(std::string(R"({"format": )") + c.format + "}");
+        EXPECT_EQ(item->vinylSize(), c.size) << c.why;
+        EXPECT_EQ(item->vinylSpeed(), c.speed) << c.why;
+    }
+
+    // The recorded 7" single reads as one in its summary too.
+    const auto answer = platform::parseJson(platform::readFile(testing_support::testData("discogs/results-25.json")));
+    const auto single = DiscogsParser::getNewKestoItem(DiscogsResultsItem::objectFromString(answer["results"][1]));
+    EXPECT_EQ(single->vinylSize(), "SP");
+    EXPECT_EQ(single->vinylSpeed(), "45 RPM");
+    EXPECT_TRUE(single->longDetails().endsWith(QStringLiteral("7\", 45 RPM, Single, SP, 45 RPM, Stereo")))
+        << single->longDetails().toStdString();
+}
+
 TEST(DiscogsParser, YearAndDiscCountAreIntegers)
 {
     struct Case {

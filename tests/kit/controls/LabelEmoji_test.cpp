@@ -1,0 +1,52 @@
+// Emoji in a title (a release name from Discogs, a user's note) draw as coloured pictures,
+// not as empty boxes: the system's colour emoji font (tools/packages.txt) serves them.
+#include "ControlsFixture.h"
+#include "kit/controls/Label.h"
+#include "kit/text/TextFormat.h"
+
+#include <QFontDatabase>
+
+using namespace kit;
+using kit::test::ControlsFixture;
+
+namespace {
+
+struct LabelEmojiTest : ControlsFixture {};
+
+// Pixels whose channels differ clearly: colour, where black text on white has none.
+int colouredPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int spread = std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+            if (spread > 60)
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(LabelEmojiTest, EmojiInATitleDrawInColour)
+{
+    ASSERT_TRUE(QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji")))
+        << "the colour emoji font is missing: tools/test installs fonts-noto-color-emoji";
+    auto* plain = place(new Label(QStringLiteral("Blue Train")), 10, 10);
+    // U+1F3B5 musical note, U+1F525 fire, U+2764 U+FE0F red heart.
+    auto* emoji = place(new Label(QStringLiteral("Blue Train \U0001F3B5\U0001F525\u2764\uFE0F")), 10, 60);
+    for (Label* label : {plain, emoji}) {
+        TextFormat format = label->textFormat();
+        format.size = 24;
+        label->set_textFormat(format);
+    }
+    stage->validateNow();
+
+    const QImage plainImage = kit::test::renderToImage(*plain);
+    const QImage emojiImage = kit::test::renderToImage(*emoji);
+    EXPECT_LT(colouredPixels(plainImage), 10) << "the default text is not coloured (bar a few antialiased edges)";
+    EXPECT_GT(colouredPixels(emojiImage), 150) << "each emoji is a coloured picture, not an empty box";
+    screenshot(*emoji, QStringLiteral("LabelEmoji"));
+}
