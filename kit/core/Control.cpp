@@ -58,9 +58,17 @@ void Control::setInvalid(InvalidationFlags flags)
         _delayedInvalid |= flags;
         return;
     }
+    // What may change the size: the container that lays this control out measures again.
+    constexpr InvalidationFlags sizing = InvalidationFlag::DATA | InvalidationFlag::STYLES |
+                                         InvalidationFlag::SIZE | InvalidationFlag::LAYOUT;
+    const bool newlySizing = (flags & sizing) && !(_invalid & sizing);
     _invalid |= flags;
     if (_initialized)
         queueValidation();
+    if (newlySizing) {
+        if (auto* container = dynamic_cast<Control*>(parent()))
+            container->childInvalidated(*this);
+    }
 }
 
 void Control::queueValidation()
