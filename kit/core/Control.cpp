@@ -58,15 +58,19 @@ void Control::setInvalid(InvalidationFlags flags)
         _delayedInvalid |= flags;
         return;
     }
-    // What may change the size: the container that lays this control out measures again.
-    constexpr InvalidationFlags sizing = InvalidationFlag::DATA | InvalidationFlag::STYLES |
-                                         InvalidationFlag::SIZE | InvalidationFlag::LAYOUT;
+    // What changes the size: the container that lays this control out measures again. (A
+    // look that changes with the pointer or the state moves nothing; a style that does
+    // resizes the control, which its container hears then.)
+    constexpr InvalidationFlags sizing =
+        InvalidationFlag::DATA | InvalidationFlag::SIZE | InvalidationFlag::LAYOUT;
     const bool newlySizing = (flags & sizing) && !(_invalid & sizing);
     _invalid |= flags;
     if (_initialized)
         queueValidation();
+    // While the container validates, its own pass measures the child (or the child's resize
+    // follows): no second pass for what the container itself changed.
     if (newlySizing) {
-        if (auto* container = dynamic_cast<Control*>(parent()))
+        if (auto* container = dynamic_cast<Control*>(parent()); container && !container->_validating)
             container->childInvalidated(*this);
     }
 }
