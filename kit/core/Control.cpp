@@ -63,7 +63,8 @@ void Control::setInvalid(InvalidationFlags flags)
     // resizes the control, which its container hears then.)
     constexpr InvalidationFlags sizing =
         InvalidationFlag::DATA | InvalidationFlag::SIZE | InvalidationFlag::LAYOUT;
-    const bool newlySizing = (flags & sizing) && !(_invalid & sizing);
+    // A control held at a width and a height keeps its size whatever its content does.
+    const bool newlySizing = (flags & sizing) && !(_invalid & sizing) && !(_explicitWidth && _explicitHeight);
     _invalid |= flags;
     if (_initialized)
         queueValidation();
