@@ -150,7 +150,9 @@ void Tesmora::initialize()
     addNavigatorScreens();
 
     _notificationArea = new kit::LayoutGroup;
-    _notificationArea->set_layoutData(std::make_shared<kit::AnchorLayoutData>(std::nullopt, -10, 30, std::nullopt));
+    // 10 px in from the right edge: a right anchor of -10 would put the toasts' last 10 px
+    // outside the window.
+    _notificationArea->set_layoutData(std::make_shared<kit::AnchorLayoutData>(std::nullopt, 10, 30, std::nullopt));
     addChild(_notificationArea);
     NotificationManager::getInstance()->set_rootContainer(_notificationArea);
 

@@ -6,6 +6,9 @@
 #include "kit/events/Keyboard.h"
 #include "kit/events/KeyboardEvent.h"
 #include "kit/events/MouseEvent.h"
+#include "kit/data/ICollection.h"
+#include "kit/lists/CellText.h"
+#include "kit/lists/ItemRenderer.h"
 #include "kit/lists/ListView.h"
 #include "kit/popups/PopUpManager.h"
 
@@ -18,6 +21,25 @@ constexpr int VISIBLE_ROWS = 8;
 constexpr double MIN_WIDTH = 120;
 // The list measures at most this many rows; taller lists take their row height from them.
 constexpr int MEASURED_ROWS = 5;
+// Items whose texts are measured for the list's width; longer lists are searched, not read.
+constexpr int MEASURED_TEXTS = 500;
+
+// How much wider the list must be for its widest item's text to show whole in its cells
+// (0 when it fits, or when the cells are not the kit's plain ones).
+double missingWidth(const ListView& list)
+{
+    const auto* cell = dynamic_cast<const ItemRenderer*>(list.cellAt(list.firstVisibleRow()));
+    const auto& items = list.dataProvider();
+    if (!cell || !items || cell->wordWrap())
+        return 0;
+    const QFontMetricsF metrics(cell->cellText()->textFormat().toQFont());
+    double widest = 0;
+    for (int i = 0; i < std::min(items->length(), MEASURED_TEXTS); ++i) {
+        for (const QString& line : list.itemToText()(items->itemAt(i)).split(QLatin1Char('\n')))
+            widest = std::max(widest, std::ceil(metrics.horizontalAdvance(line)));
+    }
+    return std::max(0.0, widest - cell->cellText()->width());
+}
 
 // Sizes and places the list for itemCount items below its owner, or above it when there is
 // no room below, kept inside the stage. Does nothing while the owner is off the stage.
@@ -29,6 +51,11 @@ void placeDropDown(ListView& list, const DisplayObject& owner, int itemCount)
     list.set_width(std::max(owner.width(), MIN_WIDTH));
     list.resetHeight();
     list.validateNow();
+    // No item is cut short: the list grows to its widest text, as far as the stage allows.
+    if (const double missing = missingWidth(list); missing > 0) {
+        list.set_width(std::min(list.width() + missing, std::max(list.width(), static_cast<double>(s->stageWidth()))));
+        list.validateNow();
+    }
     const int measured = std::clamp(itemCount, 1, MEASURED_ROWS);
     const double chrome = list.height() - list.viewportHeight();
     const double rowHeight = list.viewportHeight() / measured;

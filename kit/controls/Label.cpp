@@ -64,6 +64,19 @@ void Label::set_selectable(bool value)
     setInvalid(InvalidationFlag::STATE);
 }
 
+int Label::maxLines() const
+{
+    return _display->maxLines();
+}
+
+void Label::set_maxLines(int value)
+{
+    if (value == _display->maxLines())
+        return;
+    _display->setMaxLines(value);
+    setInvalid(InvalidationFlag::DATA);
+}
+
 void Label::setPadding(double value)
 {
     set_paddingTop(value);

@@ -41,6 +41,10 @@ public:
     void set_wordWrap(bool value);
     bool selectable() const { return _selectable; }
     void set_selectable(bool value);
+    // With wordWrap and a width: at most this many lines, the last cut short with an
+    // ellipsis (0, the default: every line the text needs). text() stays whole.
+    int maxLines() const;
+    void set_maxLines(int value);
 
     KIT_STYLE_PROPERTY(TextFormat, textFormat)
     // Used while the label is disabled (textFormat when unset).

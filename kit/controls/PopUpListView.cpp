@@ -9,6 +9,7 @@
 #include "kit/events/MouseEvent.h"
 #include "kit/lists/ListView.h"
 
+#include <QFontMetricsF>
 #include <algorithm>
 
 namespace kit {
@@ -22,6 +23,9 @@ const QStringList& collectionEvents()
                                    FlatCollectionEvent::FILTER_CHANGE};
     return types;
 }
+
+// Items whose texts are measured for the width; longer lists are searched, not read.
+constexpr int MEASURED_TEXTS = 500;
 
 } // namespace
 
@@ -164,6 +168,7 @@ void PopUpListView::followCollection(Event& event)
 {
     if (const auto* change = event.as<FlatCollectionEvent>())
         selectionChanged(_selection.follow(*_dataProvider, *change));
+    setInvalid(InvalidationFlag::DATA); // the widest text may have come or gone
 }
 
 void PopUpListView::selectionChanged(bool changed)
@@ -231,17 +236,38 @@ void PopUpListView::dispose()
     Control::dispose();
 }
 
+double PopUpListView::widestButtonWidth()
+{
+    // The button measured once with the longest of the prompt and the items' texts.
+    const QFontMetricsF metrics(_button->currentTextFormat().toQFont());
+    QString widest = _prompt;
+    double widestAdvance = metrics.horizontalAdvance(_prompt);
+    for (int i = 0; i < std::min(itemCount(), MEASURED_TEXTS); ++i) {
+        const QString text = textOf(_dataProvider->itemAt(i));
+        if (const double advance = metrics.horizontalAdvance(text); advance > widestAdvance) {
+            widest = text;
+            widestAdvance = advance;
+        }
+    }
+    _button->resetWidth();
+    _button->set_text(widest);
+    _button->validateNow();
+    return _button->width();
+}
+
 void PopUpListView::update()
 {
     const QString text = _selection.empty() ? _prompt : textOf(_selection.item());
+    // Without a width of its own the drop-down is as wide as its widest choice, so that
+    // choosing another one neither cuts it nor moves what stands beside the drop-down.
+    if (!explicitWidth() && (isInvalid(InvalidationFlag::DATA) || isInvalid(InvalidationFlag::STYLES) || _widest < 0))
+        _widest = widestButtonWidth();
     _button->set_text(text);
     if (explicitWidth()) {
         if (_button->width() != width())
             _button->set_width(width());
-        _buttonWidthGiven = true;
-    } else if (_buttonWidthGiven) {
-        _button->resetWidth();
-        _buttonWidthGiven = false;
+    } else if (_button->width() != _widest) {
+        _button->set_width(_widest);
     }
     if (explicitHeight() && _button->height() != height())
         _button->set_height(height());

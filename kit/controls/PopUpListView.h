@@ -26,6 +26,10 @@ class ListView;
 // texts and numbers (an int year matches the same year as a double) and by identity for
 // records (shared pointers); an item that is not in the list selects nothing (index -1).
 //
+// Size: as wide as the widest of the prompt and the items' texts (unless given a width),
+// whichever is selected; the open list is at least as wide, and wider where its cells need
+// it.
+//
 // The button comes from buttonFactory (default: a Button with CHILD_VARIANT_BUTTON), the
 // list from listViewFactory (default: a ListView with CHILD_VARIANT_LIST_VIEW).
 class PopUpListView : public Control {
@@ -86,6 +90,7 @@ private:
     void selectionChanged(bool changed);
     int itemCount() const;
     void onListChange();
+    double widestButtonWidth();
 
     std::shared_ptr<ICollection> _dataProvider;
     ScopedListeners _providerListeners;
@@ -96,7 +101,7 @@ private:
     ListViewFactory _listViewFactory;
     Button* _button = nullptr;
     bool _syncingList = false;
-    bool _buttonWidthGiven = false;
+    double _widest = -1; // the button's width for the widest text, measured on data changes
     std::unique_ptr<DropDown> _dropDown;
 };
 

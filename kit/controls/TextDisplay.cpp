@@ -3,6 +3,7 @@
 #include "kit/core/Guarded.h"
 
 #include <QFontMetricsF>
+#include <QTextLayout>
 #include <QLabel>
 #include <QRegularExpression>
 #include <cmath>
@@ -148,8 +149,75 @@ void TextDisplay::setSize(double width, double height)
     contentChanged();
 }
 
+void TextDisplay::setMaxLines(int value)
+{
+    value = std::max(0, value);
+    if (value == _maxLines)
+        return;
+    _maxLines = value;
+    applyContent();
+}
+
+QString TextDisplay::linesWithin(double width)
+{
+    // The lines as a layout breaks them at this width; a word wider than the width breaks
+    // where it must rather than running out of the label.
+    QString text = _text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, _label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    int lastStart = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == _maxLines) {
+            _elided = true;
+            break;
+        }
+        lastStart = line.textStart();
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    for (QString& line : lines) {
+        line.remove(QChar::LineSeparator);
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+    }
+    if (_elided && !lines.isEmpty()) {
+        // The last line shown ends in an ellipsis: after its own words when there is room,
+        // else cut within it.
+        const QFontMetricsF metrics(_label->font());
+        const QString ended = lines.back() + QChar(0x2026);
+        if (metrics.horizontalAdvance(ended) <= width) {
+            lines.back() = ended;
+        } else {
+            QString rest = text.mid(lastStart);
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            lines.back() = metrics.elidedText(rest.simplified(), Qt::ElideRight, width);
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TextDisplay::showPlain(const QString& text)
+{
+    if (_label->text() != text)
+        _label->setText(text);
+}
+
 QSizeF TextDisplay::measure(std::optional<double> wrapWidth)
 {
+    if (!_html && _maxLines > 0) {
+        _elided = false;
+        const QMargins margins = _label->contentsMargins();
+        if (_wordWrap && wrapWidth && !_text.isEmpty())
+            showPlain(linesWithin(std::max(1.0, std::floor(*wrapWidth) - margins.left() - margins.right())));
+        else
+            showPlain(_text);
+    }
     if (_text.isEmpty()) {
         const QFontMetricsF metrics(_label->font());
         return {0, std::ceil(metrics.height())};
@@ -259,7 +327,9 @@ void TextDisplay::applyContent()
         _label->setText(toRichText(_text, _format));
     } else {
         _label->setTextFormat(Qt::PlainText);
+        // With a line limit, the next measure breaks the lines and cuts the last.
         _label->setText(_text);
+        _elided = false;
     }
     applyInteraction();
 }

@@ -38,6 +38,13 @@ public:
     // Lets the user select and copy the text with the mouse (and gives it the focus).
     bool selectable() const { return _selectable; }
     void setSelectable(bool value);
+    // With word wrap, plain text and a width: at most this many lines, the last one cut
+    // short with an ellipsis (0: as many as the text needs). Words longer than the width
+    // then break anywhere.
+    int maxLines() const { return _maxLines; }
+    void setMaxLines(int value);
+    // Whether the last measure cut the text short.
+    bool elided() const { return _elided; }
     // Alignment across the lines (top, vertical centre, bottom) within the given height.
     void setVerticalAlignment(Qt::Alignment alignment);
     // Called with the address of a link the user clicked.
@@ -69,6 +76,8 @@ private:
     bool interactive() const;
     void applyContent();
     void applyInteraction();
+    QString linesWithin(double width);
+    void showPlain(const QString& text);
 
     QLabel* _label;
     QString _text;
@@ -76,6 +85,8 @@ private:
     TextFormat _format;
     bool _wordWrap = false;
     bool _selectable = false;
+    int _maxLines = 0;
+    bool _elided = false;
     Qt::Alignment _vertical = Qt::AlignTop;
     QSizeF _size;
     std::function<void(const QString&)> _onLink;

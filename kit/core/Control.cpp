@@ -58,9 +58,22 @@ void Control::setInvalid(InvalidationFlags flags)
         _delayedInvalid |= flags;
         return;
     }
+    // What changes the size: the container that lays this control out measures again. (A
+    // look that changes with the pointer or the state moves nothing; a style that does
+    // resizes the control, which its container hears then.)
+    constexpr InvalidationFlags sizing =
+        InvalidationFlag::DATA | InvalidationFlag::SIZE | InvalidationFlag::LAYOUT;
+    // A control held at a width and a height keeps its size whatever its content does.
+    const bool newlySizing = (flags & sizing) && !(_invalid & sizing) && !(_explicitWidth && _explicitHeight);
     _invalid |= flags;
     if (_initialized)
         queueValidation();
+    // While the container validates, its own pass measures the child (or the child's resize
+    // follows): no second pass for what the container itself changed.
+    if (newlySizing) {
+        if (auto* container = dynamic_cast<Control*>(parent()); container && !container->_validating)
+            container->childInvalidated(*this);
+    }
 }
 
 void Control::queueValidation()

@@ -144,6 +144,10 @@ protected:
     virtual void initialize() {}
     // Refreshes what is invalid; the base sizes the background skin.
     virtual void update();
+    // A child on the display list raised a flag that may change its size, while it had
+    // none: a container whose size or layout follows its children invalidates itself, so
+    // that validating it measures the child anew.
+    virtual void childInvalidated(Control& child) { Q_UNUSED(child); }
 
     // Records what the control measured; explicit sizes win, measured ones are kept
     // within the minimum and maximum. Returns whether the size changed.

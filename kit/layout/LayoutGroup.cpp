@@ -145,6 +145,15 @@ void LayoutGroup::childRemoved(DisplayObject* child)
     setInvalid(InvalidationFlag::LAYOUT);
 }
 
+void LayoutGroup::childInvalidated(Control& child)
+{
+    // A child whose text or content changed measures again only when validated: the next
+    // layout pass must validate it before it reads its size, rather than place it at the
+    // size of its old content.
+    if (!_layingOut && child.includeInLayout())
+        setInvalid(InvalidationFlag::LAYOUT);
+}
+
 void LayoutGroup::onChildChange(Event&)
 {
     if (!_layingOut)

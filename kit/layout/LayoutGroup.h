@@ -44,6 +44,7 @@ protected:
     void update() override;
     void childAdded(DisplayObject* child) override;
     void childRemoved(DisplayObject* child) override;
+    void childInvalidated(Control& child) override;
     void stageJoined() override;
     void stageLeaving() override;
 

@@ -138,6 +138,15 @@ QString GridView::cellText(const std::any& item, int index) const
     return c ? c->textOf(item) : QString();
 }
 
+void GridView::cellNeedsWidth(int index, double width)
+{
+    if (_columns && index >= 0 && index < _columns->length()) {
+        const GridViewColumnPtr& c = _columns->get(index);
+        if (c && c->minWidth() < width)
+            c->set_minWidth(width);
+    }
+}
+
 void GridView::layoutColumns(double viewportWidth, std::vector<double>& x, std::vector<double>& w) const
 {
     const int n = columnCount();
@@ -153,6 +162,24 @@ void GridView::layoutColumns(double viewportWidth, std::vector<double>& x, std::
         } else {
             ++unsized;
         }
+    }
+    // The sized columns give way, down to their own least widths, before a shared column
+    // gets less than its least width and the last columns run out of the grid.
+    double unsizedLeast = 0;
+    double sizedLeast = 0;
+    for (int i = 0; i < n; ++i) {
+        const GridViewColumn* c = column(i);
+        (c && c->width() ? sizedLeast : unsizedLeast) += c ? c->minWidth() : 0.0;
+    }
+    const double excess = fixed - std::max(viewportWidth - unsizedLeast, sizedLeast);
+    if (unsized > 0 && excess > 0 && fixed > sizedLeast) {
+        const double giving = fixed - sizedLeast;
+        for (int i = 0; i < n; ++i) {
+            const GridViewColumn* c = column(i);
+            if (c && c->width())
+                w[i] -= excess * (w[i] - c->minWidth()) / giving;
+        }
+        fixed -= excess;
     }
     const double share = unsized > 0 ? std::max(0.0, viewportWidth - fixed) / unsized : 0;
     double left = 0;

@@ -12,7 +12,9 @@ class Sprite;
 // tallest cell. The column set can be swapped at run time: the data, its sort and filter,
 // the selection and the row at the top stay.
 //
-// Columns: a column with a width gets it; the others share what is left. With
+// Columns: a column with a width gets it; the others share what is left. No column gets
+// less than its minWidth, nor less than the minWidth its cells ask for: when the shared
+// columns would, the sized ones give way first, down to their own minWidth. With
 // resizableColumns the user drags the dividers between header cells.
 class GridView : public VirtualRowsView {
     Q_OBJECT
@@ -65,6 +67,8 @@ protected:
     RecyclerPtr cellRecycler(int column) const override;
     QString cellText(const std::any& item, int column) const override;
     void layoutColumns(double viewportWidth, std::vector<double>& x, std::vector<double>& w) const override;
+    // A column gets at least the width its cells ask for (it keeps it as its minWidth).
+    void cellNeedsWidth(int column, double width) override;
     double measureContentWidth() const override;
     double layoutHeader(double width, const std::vector<double>& x, const std::vector<double>& w) override;
     void dataProviderChanged() override;

@@ -12,6 +12,8 @@ namespace kit {
 // the row and column of the cell; the row look (background skin with its selected and
 // hover fills) comes from the theme, by the renderer's variant.
 //
+// The cell clips its children to its own area.
+//
 // States (IStateContext): ToggleButtonState's UP, HOVER (the pointer is over its row) and
 // DISABLED, with "Selected" appended while selected; selection also shows through IToggle.
 class LayoutGroupItemRenderer : public ItemRendererBase<LayoutGroup> {
@@ -32,6 +34,11 @@ public:
     void set_cellState(const CellState& state) override;
 
     QString styleContext() const override { return STYLE_CONTEXT; }
+
+protected:
+    // A cell's content never draws over the neighbouring cells and rows, whatever its
+    // children measured.
+    bool clipsChildren() const override { return true; }
 
 private:
     std::any _data;

@@ -295,7 +295,13 @@ void VirtualRowsView::restate(int index, Row& row)
 double VirtualRowsView::measureRow(Row& row)
 {
     row.measured = true;
-    return row.measure(_lastWidths);
+    const double height = row.measure(_lastWidths);
+    for (size_t c = 0; c < row.cells.size() && c < _lastWidths.size(); ++c) {
+        const auto* cell = dynamic_cast<const Control*>(row.cells[c]);
+        if (cell && cell->explicitMinWidth() && *cell->explicitMinWidth() > _lastWidths[c] + 0.5)
+            cellNeedsWidth(static_cast<int>(c), *cell->explicitMinWidth());
+    }
+    return height;
 }
 
 void VirtualRowsView::rememberAnchor()

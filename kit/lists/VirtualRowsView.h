@@ -107,6 +107,13 @@ protected:
     // positions and widths above take the new x and w.
     virtual double layoutHeader(double width, const std::vector<double>& x, const std::vector<double>& w);
 
+    // A cell of the column asks for at least this width (its minWidth) and got less; by
+    // default nothing follows.
+    virtual void cellNeedsWidth(int column, double width)
+    {
+        Q_UNUSED(column);
+        Q_UNUSED(width);
+    }
     // Told after a new collection was set, and after each notification of the collection.
     virtual void dataProviderChanged() {}
     virtual void collectionChanged(const FlatCollectionEvent& event) { Q_UNUSED(event); }

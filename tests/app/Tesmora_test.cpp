@@ -19,6 +19,7 @@
 #include "views/intro/Landing.h"
 
 #include "kit/controls/Label.h"
+#include "kit/layout/LayoutGroup.h"
 #include "kit/navigation/StackNavigator.h"
 #include "kit/popups/PopUpManager.h"
 #include "kit/testing/Screenshot.h"
@@ -170,6 +171,24 @@ TEST_F(TesmoraTest, ACollectionFileThatCannotBeReadIsNamedInOneAlert)
                                        .arg(aside[0], data));
     EXPECT_EQ(store.getCollection()->length(), 0);
     kit::PopUpManager::removePopUp(shown[0]);
+}
+
+TEST_F(TesmoraTest, ToastsStandInsideTheWindowsRightEdge)
+{
+    start();
+    for (int i = 0; i < 2; ++i) {
+        NotificationManager::getInstance()->showNotification(NotificationEvent(
+            NotificationEvent::NOTIFICATION, NotificationType::COMPLETED, QStringLiteral("Updated successfully.")));
+    }
+    stage->validateNow();
+    auto* area = root->notificationArea();
+    ASSERT_EQ(area->numChildren(), 2);
+    for (int i = 0; i < area->numChildren(); ++i) {
+        kit::DisplayObject* toast = area->getChildAt(i);
+        const kit::Point right = toast->localToGlobal({toast->width(), toast->height()});
+        EXPECT_LE(right.x, stage->stageWidth() - 10) << "toast " << i << " ends " << right.x;
+        EXPECT_LE(right.y, root->height() - 30) << "toast " << i;
+    }
 }
 
 TEST_F(TesmoraTest, TheRemoteSwitchDisablesTheScreensUnderOneOverlay)

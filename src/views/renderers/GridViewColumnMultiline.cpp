@@ -23,6 +23,8 @@ void GridViewColumnMultiline::initialize()
 
     _label = new kit::Label();
     _label->set_wordWrap(true);
+    // A long note or a list of labels ends in an ellipsis instead of stretching its row.
+    _label->set_maxLines(MAX_LINES);
     _label->set_layoutData(std::make_shared<kit::HorizontalLayoutData>(100.0));
     addChild(_label);
     LayoutGroupItemRenderer::initialize();

@@ -9,10 +9,13 @@ class Label;
 namespace tesmora {
 
 // A text cell of the grids: one word-wrapped label, whose text the grid's recycler writes
-// (line breaks give several lines). Keeps the kit's data as it is.
+// (line breaks give several lines), of at most MAX_LINES lines, the last one cut short
+// with an ellipsis: as many as the small rows hold. Keeps the kit's data as it is.
 class GridViewColumnMultiline : public kit::LayoutGroupItemRenderer {
     Q_OBJECT
 public:
+    static constexpr int MAX_LINES = 6;
+
     GridViewColumnMultiline();
 
     // Exists from initialize on.

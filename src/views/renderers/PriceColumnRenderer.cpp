@@ -48,6 +48,10 @@ void PriceColumnRenderer::initialize()
     _rating->set_interactive(false);
     addChild(_rating);
     LayoutGroupItemRenderer::initialize();
+    // The stars do not wrap: a narrower column (a percentage of a small screen) asks for
+    // their room rather than cut them.
+    _rating->validateNow();
+    set_minWidth(layout->paddingLeft() + _rating->width() + layout->paddingRight());
 }
 
 QString PriceColumnRenderer::priceText(const TesmoraItem& entry)

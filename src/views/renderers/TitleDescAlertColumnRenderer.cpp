@@ -37,6 +37,7 @@ void TitleDescAlertColumnRenderer::initialize()
     addChild(_alThumb);
 
     auto* texts = titleDescTextColumn(0, {&_lblTitle, &_lblDescription});
+    limitTitleDescLines(_imageSize, nullptr, _lblTitle, _lblDescription);
     addChild(texts);
     LayoutGroupItemRenderer::initialize();
 }

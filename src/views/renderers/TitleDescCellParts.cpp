@@ -2,6 +2,7 @@
 
 #include "kit/controls/AssetLoader.h"
 #include "kit/controls/Label.h"
+#include "kit/core/Control.h"
 #include "kit/layout/AnchorLayout.h"
 #include "kit/layout/AnchorLayoutData.h"
 #include "kit/layout/HorizontalLayout.h"
@@ -39,6 +40,27 @@ kit::LayoutGroup* titleDescTextColumn(double gap, std::initializer_list<kit::Lab
         *slot = label;
     }
     return texts;
+}
+
+void limitTitleDescLines(int imageSize, kit::Label* artist, kit::Label* title, kit::Label* description)
+{
+    // Large pictures (150 px) leave room for six lines and a button; small ones for three.
+    const bool large = imageSize >= 150;
+    const bool tiny = imageSize < 100; // the reminders' cell, without buttons
+    const std::pair<kit::Label*, int> caps[] = {
+        {artist, 1}, {title, large ? 3 : 1}, {description, large || tiny ? 2 : 1}};
+    for (const auto& [label, lines] : caps) {
+        if (label)
+            label->set_maxLines(lines);
+    }
+}
+
+void askForTitleDescRoom(kit::Control& cell, int imageSize, double gap, kit::Control& widest)
+{
+    widest.validateNow();
+    auto* row = dynamic_cast<kit::HorizontalLayout*>(dynamic_cast<kit::LayoutGroup&>(cell).layout());
+    const double sides = row ? row->paddingLeft() + row->paddingRight() : 0;
+    cell.set_minWidth(sides + imageSize + gap + widest.width());
 }
 
 kit::LayoutGroup* titleDescThumbnailWithZoom(int size, BorderedThumbnail*& thumb, kit::AssetLoader* zoom)

@@ -115,6 +115,7 @@ void TitleDescDiscogsColumnRenderer::initialize()
     addChild(getThumbnailContainer());
 
     auto* texts = titleDescTextColumn(5, {&_lblArtist, &_lblTitle, &_lblDescription});
+    limitTitleDescLines(_imageSize, _lblArtist, _lblTitle, _lblDescription);
 
     auto* buttons = new kit::LayoutGroup();
     auto row = std::make_shared<kit::HorizontalLayout>();
@@ -133,6 +134,7 @@ void TitleDescDiscogsColumnRenderer::initialize()
 
     addChild(texts);
     LayoutGroupItemRenderer::initialize();
+    askForTitleDescRoom(*this, _imageSize, 20, *buttons);
 }
 
 kit::LayoutGroup* TitleDescDiscogsColumnRenderer::getThumbnailContainer()

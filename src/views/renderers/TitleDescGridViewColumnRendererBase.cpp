@@ -48,12 +48,14 @@ void TitleDescGridViewColumnRendererBase::initialize()
     addChild(getThumbnailContainer());
 
     auto* texts = titleDescTextColumn(5, {&_lblArtist, &_lblTitle, &_lblDescription});
+    limitTitleDescLines(_imageSize, _lblArtist, _lblTitle, _lblDescription);
     _btnCopy = new kit::Button(COPY_TEXT);
     _btnCopy->addEventListener(kit::Button::TRIGGER, this, &TitleDescGridViewColumnRendererBase::onCopyClipboard);
     texts->addChild(_btnCopy);
     addChild(texts);
 
     LayoutGroupItemRenderer::initialize();
+    askForTitleDescRoom(*this, _imageSize, 20, *_btnCopy);
 }
 
 kit::LayoutGroup* TitleDescGridViewColumnRendererBase::getThumbnailContainer()

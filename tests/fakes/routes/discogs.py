@@ -34,6 +34,7 @@ ANSWERS = {
     "missing": "results-missing-keys.json",
     "no-results": "no-results.json",
     "truncated": "truncated.json",
+    "hostile": "results-hostile.json",
 }
 RAW = {
     "status-401": (401, '{"message": "You are making requests too quickly."}', []),

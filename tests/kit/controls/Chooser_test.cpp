@@ -5,6 +5,9 @@
 #include "kit/controls/Button.h"
 #include "kit/controls/ComboBox.h"
 #include "kit/controls/PopUpListView.h"
+#include "kit/lists/CellText.h"
+#include "kit/lists/ItemRenderer.h"
+#include "kit/controls/TextDisplay.h"
 #include "kit/controls/TextInput.h"
 #include "kit/data/ArrayCollection.h"
 #include "kit/events/Keyboard.h"
@@ -171,6 +174,39 @@ TEST_F(ChooserTest, FocusStaysWithTheChooserAfterAChoice)
     clickRow(combo->listView(), 1);
     ASSERT_FALSE(combo->isOpen());
     EXPECT_TRUE(combo->textInput()->isAncestorOf(focused())) << "the combo box's text has the focus again";
+}
+
+TEST_F(ChooserTest, DropDownIsAsWideAsItsWidestChoiceAndItsListShowsEveryChoiceWhole)
+{
+    auto sorts = texts({QStringLiteral("Date addition"), QStringLiteral("Title"), QStringLiteral("Year of release"),
+                        QStringLiteral("Cover condition"), QStringLiteral("Media Condition"),
+                        QStringLiteral("Year of release, then title, then the label's name")});
+    auto* list = place(new PopUpListView(sorts));
+    auto* after = place(new Button(QStringLiteral("Next")));
+    auto follow = [&] {
+        stage->validateNow();
+        after->set_x(list->x() + list->width() + 5);
+    };
+    follow();
+    const double width = list->width();
+    list->set_selectedIndex(1);
+    follow();
+    EXPECT_EQ(list->width(), width) << "a shorter choice keeps the width: nothing beside it moves";
+    list->set_selectedIndex(5);
+    follow();
+    EXPECT_EQ(list->width(), width);
+    TextDisplay* shown = list->button()->textDisplay();
+    EXPECT_GE(shown->displayWidth() + 0.5, shown->measure().width()) << "the longest choice shows whole";
+
+    click(list);
+    ASSERT_TRUE(list->isOpen());
+    ListView* open = list->listView();
+    for (int row = open->firstVisibleRow(); row >= 0 && row <= open->lastVisibleRow(); ++row) {
+        auto* cell = dynamic_cast<ItemRenderer*>(open->cellAt(row));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_GE(cell->cellText()->width() + 0.5, cell->cellText()->measure().width())
+            << cell->text().toStdString() << " is cut";
+    }
 }
 
 TEST_F(ChooserTest, ButtonFromTheOwnersFactory)

@@ -126,6 +126,56 @@ TEST_F(LabelTest, WordWrapNeedsAWidth)
     EXPECT_GT(limited->height(), single->height() * 2) << "maxWidth wraps a label without a width";
 }
 
+TEST_F(LabelTest, MaxLinesCutsTheLastLineShortAndKeepsTheText)
+{
+    QString text = QStringLiteral("Complete Sessions");
+    while (text.size() < 5000)
+        text += QStringLiteral(" Remastered Anthology");
+    const QString word(300, u'W'); // one word far wider than the label
+    auto* one = place(new Label(QStringLiteral("One line")), 10, 10);
+    struct Case {
+        QString text;
+        int maxLines;
+        int lines; // expected
+        bool elided;
+        const char* why;
+    };
+    const Case cases[] = {
+        {text, 3, 3, true, "a long title keeps three lines and ends in an ellipsis"},
+        {QStringLiteral("Short title"), 3, 1, false, "a short text keeps its one line"},
+        {word, 2, 2, true, "a word wider than the label breaks instead of running out of it"},
+        {QStringLiteral("First\nSecond\nThird\nFourth"), 2, 2, true, "line breaks count as lines"},
+    };
+    stage->validateNow();
+    const double lineHeight = one->height();
+    double y = 40;
+    for (const Case& c : cases) {
+        auto* label = place(new Label(c.text), 10, y);
+        label->set_wordWrap(true);
+        label->set_maxLines(c.maxLines);
+        label->set_width(200);
+        stage->validateNow();
+        y += label->height() + 10;
+        EXPECT_EQ(label->text(), c.text) << c.why;
+        EXPECT_EQ(label->textDisplay()->elided(), c.elided) << c.why;
+        EXPECT_NEAR(label->height(), lineHeight * c.lines, c.lines) << c.why;
+        const QString shown = label->textDisplay()->label()->text();
+        EXPECT_EQ(shown.count(u'\n') + 1, c.lines) << c.why << ": " << shown.left(80).toStdString();
+        EXPECT_EQ(shown.endsWith(QChar(0x2026)), c.elided) << c.why;
+        EXPECT_LE(label->textDisplay()->label()->sizeHint().width(), 200) << c.why;
+    }
+    // Another text on the same label is measured afresh.
+    auto* label = place(new Label(text), 300, 10);
+    label->set_wordWrap(true);
+    label->set_maxLines(2);
+    label->set_width(200);
+    stage->validateNow();
+    label->set_text(QStringLiteral("Now short"));
+    stage->validateNow();
+    EXPECT_FALSE(label->textDisplay()->elided());
+    EXPECT_NEAR(label->height(), lineHeight, 1);
+}
+
 TEST_F(LabelTest, OnlyASelectableLabelTakesTheFocus)
 {
     auto* plain = place(new Label(QStringLiteral("Plain label text")));

@@ -3,6 +3,7 @@
 #include "Box.h"
 #include "kit/core/Stage.h"
 #include "kit/core/Window.h"
+#include "kit/controls/Label.h"
 #include "kit/display/Shape.h"
 #include "kit/layout/AnchorLayout.h"
 #include "kit/layout/AnchorLayoutData.h"
@@ -235,4 +236,35 @@ TEST_F(GroupOnStage, ReplacingTheOnlyOwnedLayoutLaysOutWithTheNewOne)
     group->set_layout(std::make_shared<VerticalLayout>());
     stage.validateNow();
     EXPECT_EQ(b->y(), 10);
+}
+
+// A cell of a list: a row holding a column of a wrapped label. When the label gets another
+// text, validating the outer group measures it anew at once: nothing waits for a later
+// frame, when the outer group's size has already been read (a list measures its rows so).
+TEST_F(GroupOnStage, ValidatingAGroupMeasuresAChildWhoseTextChanged)
+{
+    auto* cell = new LayoutGroup;
+    auto row = std::make_shared<HorizontalLayout>();
+    row->setPadding(10);
+    cell->set_layout(row);
+    cell->addChild(new Box(40, 40));
+    auto* texts = new LayoutGroup;
+    texts->set_layout(column(5, 0));
+    texts->set_layoutData(std::make_shared<HorizontalLayoutData>(100.0));
+    auto* label = new Label(QStringLiteral("Short"));
+    label->set_wordWrap(true);
+    label->set_layoutData(std::make_shared<VerticalLayoutData>(100.0));
+    texts->addChild(label);
+    cell->addChild(texts);
+    stage.addChild(cell);
+    cell->set_width(200);
+    stage.validateNow();
+    EXPECT_EQ(cell->height(), 60) << "the box is the tallest";
+
+    label->set_text(QStringLiteral("A much longer title that wraps over several lines of this narrow cell, "
+                                   "as the titles of box sets do"));
+    cell->validateNow();
+    EXPECT_GT(label->height(), 60);
+    EXPECT_EQ(cell->height(), 10 + texts->height() + 10) << "measured with the new text in the same pass";
+    EXPECT_GE(texts->height(), label->height());
 }

@@ -246,6 +246,33 @@ TEST_F(Grid, ColumnsWithoutWidthShareWhatIsLeftAndDividersResize)
     EXPECT_EQ(grid->columnWidths(), (std::vector<double>{135, 130, 135}));
 }
 
+TEST_F(Grid, ColumnsKeepTheLeastWidthTheyAndTheirCellsAskFor)
+{
+    // 350 pixels of sized columns leave "Title" 50 of 400: they give way, in proportion to
+    // what each has above its own least width, until "Title" has its 120.
+    columns->add(std::make_shared<GridViewColumn>("Notes", defaultItemToText, 250));
+    columns->get(0)->set_minWidth(120);
+    grid->validateNow();
+    const std::vector<double>& w = grid->columnWidths();
+    ASSERT_EQ(w.size(), 3u);
+    EXPECT_EQ(w[0], 120);
+    EXPECT_NEAR(w[1], 100 - 70 * 90.0 / 330, 0.01);
+    EXPECT_NEAR(w[2], 250 - 70 * 240.0 / 330, 0.01);
+    EXPECT_NEAR(grid->columnPositions()[2] + w[2], 400, 0.01) << "the last column ends at the grid's edge";
+
+    // A cell that needs more than its column has widens the column for every row.
+    columns->get(0)->set_cellRendererRecycler(DisplayObjectRecycler::withFunction<TextCell>([] {
+        auto* cell = new TextCell;
+        cell->set_minWidth(150);
+        return cell;
+    }));
+    grid->validateNow();
+    grid->validateNow();
+    EXPECT_EQ(columns->get(0)->minWidth(), 150);
+    EXPECT_EQ(grid->columnWidths()[0], 150);
+    EXPECT_EQ(grid->cellAt(0, 0)->width(), 150);
+}
+
 TEST_F(Grid, HeaderCellsShowTheColumnsAndFollowChanges)
 {
     EXPECT_EQ(dynamic_cast<TextCell*>(grid->headerCellAt(0))->text(), "Title");

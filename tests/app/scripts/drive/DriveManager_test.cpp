@@ -10,7 +10,7 @@ using Text = DriveManager::Text;
 
 namespace {
 
-const QByteArray CRLF = "\r\n";
+const QByteArray LINE_END = "\r\n";
 
 class DriveRequests : public DriveTest {
 protected:
@@ -123,9 +123,9 @@ TEST_F(DriveRequests, UploadSendsTheMultipartBodyByteForByte)
         ASSERT_TRUE(match.hasMatch()) << type.toStdString();
         const QByteArray boundary = match.captured(1).toUtf8();
         boundaries << boundary;
-        const QByteArray expected = "--" + boundary + CRLF + "Content-Type: application/json; charset=UTF-8" + CRLF + CRLF +
-                                    c.metadata + CRLF + "--" + boundary + CRLF + "Content-Type: text/plain" + CRLF + CRLF +
-                                    c.content + CRLF + "--" + boundary + "--";
+        const QByteArray expected = "--" + boundary + LINE_END + "Content-Type: application/json; charset=UTF-8" + LINE_END + LINE_END +
+                                    c.metadata + LINE_END + "--" + boundary + LINE_END + "Content-Type: text/plain" + LINE_END + LINE_END +
+                                    c.content + LINE_END + "--" + boundary + "--";
         EXPECT_EQ(r.body, expected);
         EXPECT_EQ(r.headerValues("Content-Length"), QList<QByteArray>{QByteArray::number(expected.size())});
         EXPECT_EQ(r.method, "POST");

@@ -3,6 +3,7 @@
 // collection, before and after a reload.
 #include "views/listing/ListingStock.h"
 
+#include "../../CellGeometry.h"
 #include "../../themes/StageFixture.h"
 #include "kit/assets/Assets.h"
 #include "kit/controls/Button.h"
@@ -552,4 +553,75 @@ TEST_F(ListingStockTest, ScreenshotsOfLargeAndSmallRows)
     stage->validateNow();
     EXPECT_FALSE(grid->isLargeStyle());
     kit::test::saveScreenshot(*grid, QStringLiteral("collection-grid-small"));
+}
+
+// A collector's entries: a 5 000-character title, right-to-left texts, twelve labels and a
+// long note. Whatever the sort, type filter, search, scroll position and row size, each
+// row holds its cells' content, no text runs past its cell, and the rows do not overlap.
+TEST_F(ListingStockTest, LongTextsStayInsideTheirRowsThroughSortFilterSearchAndRowSizes)
+{
+    open();
+    QString title = QStringLiteral("Complete Marathon Sessions");
+    for (int i = 0; title.size() < 5000; ++i)
+        title += i % 3 ? QStringLiteral(" Remastered") : QStringLiteral(" Anthology");
+    title.truncate(5000);
+    QStringList labels;
+    for (int i = 1; i <= 12; ++i)
+        labels << QStringLiteral("Label Number %1 Records").arg(i);
+    QString note;
+    while (note.size() < 1500)
+        note += QStringLiteral("Bought at the Saturday fair; the sleeve has a small seam split. ");
+    std::vector<Entry> entries;
+    for (int i = 0; i < 12; ++i) {
+        Entry e = make(QStringLiteral("Plain Title %1").arg(i), i % 2 ? "CD" : "Vinyl");
+        e->set_artist(QStringLiteral("Some Artist"));
+        entries.push_back(e);
+    }
+    Entry marathon = make(title);
+    marathon->set_artist(QStringLiteral("Marathon Ensemble"));
+    Entry rtl = make(QStringLiteral("\u0623\u063A\u0627\u0646\u064A \u0627\u0644\u0635\u0628\u0627\u062D"));
+    rtl->set_artist(QStringLiteral("\u0641\u064A\u0631\u0648\u0632"));
+    Entry twelve = make(QStringLiteral("Twelve Labels Compilation"), QStringLiteral("CD"));
+    twelve->set_publisherLabel(labels.join(QStringLiteral(", ")));
+    twelve->set_catalogueNumber(QStringLiteral("VA 12 / VA 12A / VA 12B / VA 12C / VA 12D / VA 12E"));
+    Entry noted = make(QStringLiteral("Long Note Pressing"));
+    noted->set_personalNotes(note);
+    for (const Entry& e : {marathon, rtl, twelve, noted}) {
+        e->generateLongDetails();
+        entries.insert(entries.begin() + 3, e);
+    }
+    add(entries);
+
+    kit::GridView* view = grid->dgListing();
+    auto check = [&](const char* when) {
+        stage->validateNow();
+        const QStringList faults = testing_support::geometry::cellFaults(*view);
+        EXPECT_TRUE(faults.isEmpty()) << when << ":\n" << faults.join(u'\n').toStdString();
+        // The rows fill the body: no row is left blank over the whole view.
+        if (view->dataProvider()->length() > 1)
+            EXPECT_GT(view->lastVisibleRow(), view->firstVisibleRow()) << when;
+    };
+    check("as loaded");
+    sortBy(QStringLiteral("Title"));
+    check("sorted by title");
+    view->set_scrollY(1e9);
+    check("sorted, at the end");
+    filterBy(QStringLiteral("Vinyl"));
+    check("vinyl only");
+    search(QStringLiteral("a"));
+    check("searched for a");
+    filterBy(QStringLiteral("All"));
+    check("searched, all types");
+    sortBy(QStringLiteral("Date addition"));
+    check("store order");
+    grid->btnShorten()->set_selected(true);
+    grid->onShrinkStyleRequest(*std::make_unique<kit::Event>(kit::Button::TRIGGER));
+    check("small rows");
+    view->set_scrollY(1e9);
+    check("small rows, at the end");
+    grid->onExpandStyleRequest(*std::make_unique<kit::Event>(kit::Button::TRIGGER));
+    check("large rows again");
+    search(QStringLiteral("marathon"));
+    check("only the long title");
+    kit::test::saveScreenshot(*grid, QStringLiteral("collection-grid-long-title"));
 }
