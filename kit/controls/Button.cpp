@@ -237,11 +237,13 @@ void Button::layoutContent(const QSizeF& text, const QSizeF& icon)
     const double padLeft = paddingLeft() * keptSides;
     const double innerW = std::max(0.0, width() - sides * keptSides);
     const double innerH = std::max(0.0, height() - paddingTop() - paddingBottom());
-    // An infinite gap spreads icon and text to the ends of the room.
+    // An infinite gap spreads icon and text to the ends of the room; an icon without text
+    // still keeps its end (a drop-down with nothing chosen keeps its arrow at the right).
     double between = both ? gap() : 0;
-    if (std::isinf(between)) {
-        between = across ? std::max(minGap(), innerW - icon.width() - text.width())
-                         : std::max(minGap(), innerH - icon.height() - text.height());
+    if (std::isinf(gap()) && !icon.isEmpty() && (both || text.isEmpty())) {
+        const double least = both ? minGap() : 0.0;
+        between = across ? std::max(least, innerW - icon.width() - text.width())
+                         : std::max(least, innerH - icon.height() - text.height());
     }
     // Text takes what the icon leaves; it is cut rather than pushed outside.
     const double textW = across ? std::min(text.width(), std::max(0.0, innerW - icon.width() - between))

@@ -9,6 +9,7 @@
 #include "kit/skins/RectangleSkin.h"
 
 #include <QLabel>
+#include <limits>
 #include <QToolTip>
 
 using namespace kit;
@@ -192,6 +193,26 @@ TEST_F(ButtonTest, IconPositionsAndAlignment)
     stage->validateNow();
     EXPECT_DOUBLE_EQ(button->textDisplay()->x(), 0) << "left aligned";
     EXPECT_GT(button->icon()->x(), button->textDisplay()->x());
+}
+
+TEST_F(ButtonTest, AnInfiniteGapKeepsAnIconAtItsEndWithoutText)
+{
+    // A drop-down with nothing chosen: its arrow stays at the right end, where it is
+    // with a choice, not at the left where the text would start.
+    auto* button = new Button(QStringLiteral("Purchased"));
+    button->set_backgroundSkin(new RectangleSkin);
+    button->set_icon(closeCross());
+    button->set_iconPosition(IconPosition::RIGHT);
+    button->set_horizontalAlign(HorizontalAlign::LEFT);
+    button->set_gap(std::numeric_limits<double>::infinity());
+    button->setPadding(5);
+    button->set_width(200);
+    place(button);
+    const double withText = button->icon()->x();
+    EXPECT_NEAR(withText, 200 - 5 - 12, 1) << "spread to the right end";
+    button->set_text(QString());
+    stage->validateNow();
+    EXPECT_NEAR(button->icon()->x(), withText, 1) << "no text: the icon keeps its end";
 }
 
 TEST_F(ButtonTest, SpaceOrEnterTriggersAFocusedButton)
