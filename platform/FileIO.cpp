@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,12 @@ namespace {
 QString errnoText()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Takes errno as the caller saw it: building the message may change it.
+QString exclusiveFileReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 void writeAll(int fd, const QByteArray& bytes, const QString& path)
@@ -183,6 +190,61 @@ QString readText(const QString& path)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     return QString::fromUtf8(bytes);
+}
+
+ExclusiveFile::ExclusiveFile(const QString& path) : _path(path)
+{
+    _fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (_fd < 0) {
+        const int error = errno;
+        throw IoError(QStringLiteral("Cannot create %1: %2").arg(path, exclusiveFileReason(error)));
+    }
+}
+
+ExclusiveFile::~ExclusiveFile()
+{
+    if (_fd >= 0)
+        ::close(_fd);
+}
+
+bool ExclusiveFile::write(const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(_fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // write() returning 0 for a non-empty buffer sets no errno: name the disk as the cause.
+            const int error = n < 0 ? errno : ENOSPC;
+            _error = QStringLiteral("Cannot write %1: %2").arg(_path, exclusiveFileReason(error));
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+void ExclusiveFile::close()
+{
+    if (_fd < 0)
+        return;
+    // No retry on EINTR: on Linux the descriptor is gone whatever close() returns.
+    const int rc = ::close(_fd);
+    const int error = errno;
+    _fd = -1;
+    if (rc != 0)
+        throw IoError(QStringLiteral("Cannot write %1: %2").arg(_path, exclusiveFileReason(error)));
+}
+
+QString makePrivateFolder(const QString& parent, const QString& prefix)
+{
+    QByteArray pattern = QFile::encodeName(parent + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
+    if (!::mkdtemp(pattern.data())) {
+        const int error = errno;
+        throw IoError(QStringLiteral("Cannot create a folder in %1: %2").arg(parent, exclusiveFileReason(error)));
+    }
+    return QFile::decodeName(pattern);
 }
 
 } // namespace platform

@@ -48,4 +48,39 @@ QByteArray readFile(const QString& path);
 // The whole file as UTF-8 text; a leading byte-order mark is dropped.
 QString readText(const QString& path);
 
+// A new file that only this user can read or write, written in pieces as they come (a
+// download). It is made with an exclusive create and never through a symbolic link: if
+// anything at all is at the path, a dangling link included, nothing is opened. Nothing is
+// flushed to disk: it suits files in a folder of one's own that a crash may lose whole.
+class ExclusiveFile {
+public:
+    // Creates path with mode 0600 (a umask can only narrow it). Throws IoError
+    // "Cannot create <path>: <reason>" when something is there or it cannot be made.
+    explicit ExclusiveFile(const QString& path);
+    // Closes the file if close() was not called; a failure then goes unreported.
+    ~ExclusiveFile();
+    ExclusiveFile(const ExclusiveFile&) = delete;
+    ExclusiveFile& operator=(const ExclusiveFile&) = delete;
+
+    // Appends all size bytes, going on after an interrupted or partial write. False, with
+    // the reason kept in error(), when they cannot be written (the disk is full).
+    bool write(const char* data, qsizetype size);
+    // Closes the file and reports what the close found (a delayed write error): throws
+    // IoError "Cannot write <path>: <reason>". Later calls do nothing.
+    void close();
+    // Why the last write failed ("Cannot write <path>: <reason>"); empty while all went well.
+    const QString& error() const { return _error; }
+
+private:
+    QString _path;
+    int _fd = -1;
+    QString _error;
+};
+
+// Makes a new folder that only this user can enter (0700) inside parent, named prefix
+// followed by six random letters or digits, and returns its path. The name is chosen so
+// that no existing file or link is taken over. Throws IoError
+// "Cannot create a folder in <parent>: <reason>".
+QString makePrivateFolder(const QString& parent, const QString& prefix);
+
 } // namespace platform

@@ -9,18 +9,13 @@
 #include "scripts/updater/ApplicationUpdateEvent.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <new>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace tesmora {
 namespace {
@@ -32,59 +27,6 @@ bool isHttps(const QString& url)
 {
     return QUrl(url).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
-
-QString errnoText()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// The raw download, written as it arrives; a fresh private folder needs no flush.
-class RawFile {
-public:
-    explicit RawFile(const QString& path) : _path(path)
-    {
-        _fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (_fd < 0)
-            throw platform::IoError(QStringLiteral("Cannot create %1: %2").arg(path, errnoText()));
-    }
-    ~RawFile()
-    {
-        if (_fd >= 0)
-            ::close(_fd);
-    }
-    RawFile(const RawFile&) = delete;
-    RawFile& operator=(const RawFile&) = delete;
-
-    // False, with the reason kept, when the bytes cannot be written.
-    bool write(const char* data, qsizetype size)
-    {
-        while (size > 0) {
-            const ssize_t n = ::write(_fd, data, size_t(size));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                _error = QStringLiteral("Cannot write %1: %2").arg(_path, errnoText());
-                return false;
-            }
-            data += n;
-            size -= n;
-        }
-        return true;
-    }
-    void close()
-    {
-        const int rc = ::close(_fd);
-        _fd = -1;
-        if (rc != 0)
-            throw platform::IoError(QStringLiteral("Cannot write %1: %2").arg(_path, errnoText()));
-    }
-    const QString& error() const { return _error; }
-
-private:
-    QString _path;
-    int _fd = -1;
-    QString _error;
-};
 
 // SHA-256 on a worker of its own while the transfer goes on, so that on a machine with a
 // spare core the digest costs the download next to nothing. At most kMaxQueued bytes wait
@@ -230,10 +172,7 @@ std::optional<QString> InstallerDownload::fileNameOf(const QString& url)
 
 QString InstallerDownload::makeFolder()
 {
-    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/Tesmora-update-XXXXXX"));
-    if (!::mkdtemp(pattern.data()))
-        throw platform::IoError(QStringLiteral("Cannot create a folder in %1: %2").arg(QDir::tempPath(), errnoText()));
-    return QFile::decodeName(pattern);
+    return platform::makePrivateFolder(QDir::tempPath(), QStringLiteral("Tesmora-update-"));
 }
 
 InstallerOutcome InstallerDownload::fetch(const platform::CancelToken& token, const Progress& progress) const
@@ -244,7 +183,8 @@ InstallerOutcome InstallerDownload::fetch(const platform::CancelToken& token, co
     if (!isHttps(url))
         return InstallerOutcome::failed(Failure::Refused, QStringLiteral("The installer address is not https"));
     try {
-        RawFile raw(file);
+        // The raw download, written as it arrives; a fresh private folder needs no flush.
+        platform::ExclusiveFile raw(file);
         std::optional<OverlappedSha256> hash; // only when there is a digest to check
         if (!sha256.isEmpty())
             hash.emplace();
