@@ -235,4 +235,18 @@ TEST_F(ScrollTest, Screenshot)
         sheet.add(QStringLiteral("progress %1").arg(v), *bar);
     }
     sheet.save(QStringLiteral("ScrollContainer"));
+
+    // The fill covers its share of the track and no more: at 30 %, a point a tenth of the
+    // way along shows the full bar's fill, a point two thirds along the empty bar's track.
+    const QImage empty = sheet.image(QStringLiteral("progress 0"));
+    const QImage part = sheet.image(QStringLiteral("progress 0.3"));
+    const QImage full = sheet.image(QStringLiteral("progress 1"));
+    ASSERT_FALSE(part.isNull());
+    const int y = part.height() / 2;
+    const auto at = [y](const QImage& image, double along) {
+        return QColor::fromRgba(image.pixel(int(image.width() * along), y));
+    };
+    EXPECT_NE(at(full, 0.1), at(empty, 0.1)) << "the fill shows at all";
+    EXPECT_EQ(at(part, 0.1), at(full, 0.1));
+    EXPECT_EQ(at(part, 0.66), at(empty, 0.66));
 }

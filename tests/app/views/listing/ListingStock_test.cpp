@@ -4,6 +4,7 @@
 #include "views/listing/ListingStock.h"
 
 #include "../../CellGeometry.h"
+#include "../../scripts/ui/UiTest.h"
 #include "../../themes/StageFixture.h"
 #include "kit/assets/Assets.h"
 #include "kit/controls/Button.h"
@@ -32,6 +33,9 @@
 #include "views/core/notification/NotificationItemView.h"
 #include "views/renderers/CheckboxItemRenderer.h"
 #include "views/renderers/ItemSelectionEvent.h"
+#include "views/renderers/TitleDescGridViewColumnRendererBase.h"
+#include "scripts/utils/BorderedThumbnail.h"
+#include "kit/testing/Screenshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -528,8 +532,24 @@ TEST_F(ListingStockTest, SortTypeAndSearchStayInForceAfterAReload)
     EXPECT_EQ(grid->ddlSort()->textOf(grid->ddlSort()->selectedItem()), "Title");
 }
 
+// What the grid shows in the middle of the first shown row's thumbnail.
+static QColor listingThumbMiddle(ListingStock& grid)
+{
+    kit::GridView* view = grid.dgListing();
+    auto* cell = dynamic_cast<TitleDescGridViewColumnRendererBase*>(view->cellAt(view->firstVisibleRow(), 0));
+    if (!cell)
+        return {};
+    const BorderedThumbnail* thumb = cell->alThumb();
+    const kit::Point at = thumb->localToGlobal({thumb->width() / 2, thumb->height() / 2});
+    const kit::Point base = grid.localToGlobal({0, 0});
+    return ui_test::colourAt(kit::test::renderToImage(grid), grid, at.x - base.x, at.y - base.y);
+}
+
 TEST_F(ListingStockTest, ScreenshotsOfLargeAndSmallRows)
 {
+    QImage photo(testing_support::testData(QStringLiteral("kit/photo-120x90.jpg")));
+    ASSERT_FALSE(photo.isNull());
+    const QColor photoMiddle = photo.pixelColor(60, 45);
     open();
     for (int i = 0; i < 4; ++i) {
         auto e = make(QStringLiteral("Heartbeat Sessions %1").arg(i), i % 2 ? "CD" : "Vinyl");
@@ -547,12 +567,26 @@ TEST_F(ListingStockTest, ScreenshotsOfLargeAndSmallRows)
     QTest::qWait(200);
     stage->validateNow();
     kit::test::saveScreenshot(*grid, QStringLiteral("collection-grid-large"));
+    namespace geo = testing_support::geometry;
+    kit::GridView* view = grid->dgListing();
+    ASSERT_EQ(view->lastVisibleRow() - view->firstVisibleRow() + 1, 4) << "the four found entries show";
+    QStringList faults = geo::cellFaults(*view);
+    EXPECT_TRUE(faults.isEmpty()) << "large rows:\n" << faults.join(u'\n').toStdString();
+    const double largeRow = geo::globalRect(view->cellAt(view->firstVisibleRow(), 0)).height();
+    QColor shown = listingThumbMiddle(*grid);
+    EXPECT_TRUE(ui_test::near(shown, photoMiddle, 24)) << "large rows show the cover: " << shown.name().toStdString();
     press(grid->btnShorten());
     grid->onShrinkStyleRequest(*std::make_unique<kit::Event>(kit::Button::TRIGGER));
     QTest::qWait(200);
     stage->validateNow();
     EXPECT_FALSE(grid->isLargeStyle());
     kit::test::saveScreenshot(*grid, QStringLiteral("collection-grid-small"));
+    faults = geo::cellFaults(*view);
+    EXPECT_TRUE(faults.isEmpty()) << "small rows:\n" << faults.join(u'\n').toStdString();
+    const double smallRow = geo::globalRect(view->cellAt(view->firstVisibleRow(), 0)).height();
+    EXPECT_LT(smallRow, largeRow) << "the rows shrank";
+    shown = listingThumbMiddle(*grid);
+    EXPECT_TRUE(ui_test::near(shown, photoMiddle, 24)) << "small rows show the cover: " << shown.name().toStdString();
 }
 
 // A collector's entries: a 5 000-character title, right-to-left texts, twelve labels and a

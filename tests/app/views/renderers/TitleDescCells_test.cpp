@@ -21,6 +21,8 @@
 #include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/utils/DiscogsThumbnailLoader.h"
 #include "views/components/CoverImagePopup.h"
+#include "../../CellGeometry.h"
+#include "../../scripts/ui/UiTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,6 +43,14 @@ Entry withThumb(const QString& thumb, const QString& cover = {})
     e->set_thumbImage(thumb);
     e->set_coverImage(cover);
     return e;
+}
+
+// The colour a rendering of root shows at the middle of part, one of its descendants.
+QColor titleCellColourAtMiddleOf(const QImage& image, const kit::DisplayObject& root, const kit::DisplayObject& part)
+{
+    const kit::Point at = part.localToGlobal({part.width() / 2, part.height() / 2});
+    const kit::Point base = root.localToGlobal({0, 0});
+    return ui_test::colourAt(image, root, at.x - base.x, at.y - base.y);
 }
 
 QString localPicture()
@@ -228,6 +238,10 @@ TEST_F(TitleDescCellsTest, APendingDownloadAnswersNoCellThatWasResetOrDestroyed)
     EXPECT_TRUE(waitUntil([&] { return failed->alThumb()->loadState() == BorderedThumbnail::STATE_ERROR; }, 15000));
     EXPECT_EQ(resetCell->alThumb()->loadState(), BorderedThumbnail::STATE_IDLE) << "no late callback";
     kit::test::saveScreenshot(*failed, QStringLiteral("title-cell-failed"));
+    // The failed look: the red cross crosses in the middle of the thumbnail's frame.
+    const QColor crossing =
+        titleCellColourAtMiddleOf(kit::test::renderToImage(*failed), *failed, *failed->alThumb());
+    EXPECT_TRUE(ui_test::near(crossing, QColor(0xCC, 0x33, 0x33), 24)) << crossing.name().toStdString();
 
     // A click on the failed picture asks again, from inside the callback it replaces.
     ASSERT_TRUE(failed->alThumb()->onRetryRequest());
@@ -242,6 +256,17 @@ TEST_F(TitleDescCellsTest, ScreenshotWhileLoading)
     show(c, std::any(withThumb(picture(QStringLiteral("hang/look")))));
     EXPECT_EQ(c->alThumb()->loadState(), BorderedThumbnail::STATE_LOADING);
     kit::test::saveScreenshot(*c, QStringLiteral("title-cell-loading"));
+    // The hourglass shows, whole and centred, inside the thumbnail's frame.
+    namespace geo = testing_support::geometry;
+    kit::DisplayObject* hourglass = c->alThumb()->imgLoading();
+    ASSERT_TRUE(geo::shown(hourglass));
+    const QRectF glass = geo::globalRect(hourglass);
+    const QRectF frame = geo::globalRect(c->alThumb());
+    EXPECT_GT(glass.width(), 4);
+    EXPECT_TRUE(geo::inside(glass, frame)) << geo::describeRect(glass).toStdString() << " in "
+                                           << geo::describeRect(frame).toStdString();
+    EXPECT_NEAR(glass.center().x(), frame.center().x(), 1);
+    EXPECT_NEAR(glass.center().y(), frame.center().y(), 1);
     c->resetFields();
 }
 

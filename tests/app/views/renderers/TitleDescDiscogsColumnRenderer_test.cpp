@@ -18,6 +18,8 @@
 #include "scripts/utils/DiscogsThumbnailLoader.h"
 #include "scripts/vos/DiscogsResultsItem.h"
 #include "views/components/CoverImagePopup.h"
+#include "../../CellGeometry.h"
+#include "../../scripts/ui/UiTest.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -39,6 +41,14 @@ public:
     Q_INVOKABLE void open(const QUrl& url) { opened.append(url.toString()); }
     QStringList opened;
 };
+
+// The colour a rendering of root shows at the middle of part, one of its descendants.
+QColor discogsCellColourAtMiddleOf(const QImage& image, const kit::DisplayObject& root, const kit::DisplayObject& part)
+{
+    const kit::Point at = part.localToGlobal({part.width() / 2, part.height() / 2});
+    const kit::Point base = root.localToGlobal({0, 0});
+    return ui_test::colourAt(image, root, at.x - base.x, at.y - base.y);
+}
 
 std::shared_ptr<DiscogsResultsItem> resultOf(const char* json)
 {
@@ -290,9 +300,23 @@ TEST_F(DiscogsCellTest, Screenshot)
     cover.fill(QColor(0x33, 0x66, 0xCC));
     cover.save(Loader::getCachePath(cached), "JPG");
     auto* c = cell(withThumb(cached));
+    // The cached file still loads (off the caller's hand): the picture is of the cover itself.
+    ASSERT_TRUE(waitUntil([&] { return c->alThumb()->loadState() == BorderedThumbnail::STATE_LOADED; }, 5000));
     stage->validateNow();
     kit::test::saveScreenshot(*c, QStringLiteral("discogs-result-cell"));
     EXPECT_GE(c->height(), 170);
+    // The cached blue cover fills the thumbnail's frame (no hourglass, no failed cross), and
+    // the result's texts are whole.
+    const QImage shot = kit::test::renderToImage(*c);
+    const QColor middle = discogsCellColourAtMiddleOf(shot, *c, *c->alThumb());
+    EXPECT_TRUE(ui_test::near(middle, QColor(0x33, 0x66, 0xCC), 12)) << middle.name().toStdString();
+    for (kit::Label* text : {c->lblArtist(), c->lblTitle(), c->lblDescription()}) {
+        const auto fault = testing_support::geometry::textFault(text);
+        EXPECT_FALSE(fault) << text->text().toStdString() << ": " << fault.value_or(QString()).toStdString();
+        EXPECT_TRUE(testing_support::geometry::inside(testing_support::geometry::globalRect(text),
+                                                      testing_support::geometry::globalRect(c)))
+            << text->text().toStdString();
+    }
 }
 
 } // namespace

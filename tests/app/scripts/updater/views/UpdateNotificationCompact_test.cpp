@@ -2,6 +2,7 @@
 // percentage text, and how it copes with callers that break its preconditions.
 #include "scripts/updater/views/UpdateNotificationCompact.h"
 
+#include "../../../CellGeometry.h"
 #include "../../ui/UiTest.h"
 #include "kit/assets/Assets.h"
 #include "kit/controls/AssetLoader.h"
@@ -223,4 +224,20 @@ TEST_F(UpdateNotificationCompactTest, FourFacesOnOneSheet)
     stage->validateNow();
     EXPECT_EQ(faces[2]->lblDownloading()->text(), QStringLiteral("Downloading... (50%)"));
     EXPECT_FALSE(kit::test::saveScreenshot(*sheet, QStringLiteral("update-notification-compact-faces")).isEmpty());
+    // Each face shows its texts whole, and nothing it shows spills off the sheet.
+    namespace geo = testing_support::geometry;
+    const QRectF sheetRect = geo::globalRect(sheet);
+    for (UpdateNotificationCompact* face : faces) {
+        std::vector<kit::DisplayObject*> parts;
+        geo::descendants(face, parts);
+        for (kit::DisplayObject* part : parts) {
+            const QRectF at = geo::globalRect(part);
+            if (at.isEmpty())
+                continue;
+            EXPECT_TRUE(geo::inside(at, sheetRect)) << geo::nameOf(part).toStdString() << " at "
+                                                    << geo::describeRect(at).toStdString();
+            const auto fault = geo::textFault(part);
+            EXPECT_FALSE(fault) << geo::nameOf(part).toStdString() << ": " << fault.value_or(QString()).toStdString();
+        }
+    }
 }

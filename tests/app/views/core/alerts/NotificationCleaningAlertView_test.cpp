@@ -3,6 +3,8 @@
 #include "views/core/alerts/NotificationCleaningAlertView.h"
 
 #include "../../../scripts/utils/AlertStoreFixture.h"
+#include "../../../CellGeometry.h"
+#include "../../../scripts/ui/UiTest.h"
 #include "kit/assets/Assets.h"
 #include "kit/assets/Sound.h"
 #include "kit/controls/AssetLoader.h"
@@ -42,6 +44,26 @@ namespace {
 
 const QString PAST = QStringLiteral("2025-01-01 00:00:00");
 const QString FUTURE = QStringLiteral("2099-01-01 00:00:00");
+
+// The colour a rendering of root shows at a point of part (given as fractions of its size).
+QColor cardColourIn(const QImage& image, const kit::DisplayObject& root, const kit::DisplayObject& part, double fx,
+                    double fy)
+{
+    const kit::Point at = part.localToGlobal({part.width() * fx, part.height() * fy});
+    const kit::Point base = root.localToGlobal({0, 0});
+    return ui_test::colourAt(image, root, at.x - base.x, at.y - base.y);
+}
+
+// Whether a rendering of root shows colour anywhere within part.
+bool cardShowsColourIn(const QImage& image, const kit::DisplayObject& root, const kit::DisplayObject& part,
+                       const QColor& colour)
+{
+    for (double y = 0; y < part.height(); ++y)
+        for (double x = 0; x < part.width(); ++x)
+            if (ui_test::near(cardColourIn(image, root, part, x / part.width(), y / part.height()), colour, 12))
+                return true;
+    return false;
+}
 
 struct CardTest : alert_test::AlertStoreFixture {
     static void SetUpTestSuite() { kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/")); }
@@ -165,6 +187,13 @@ TEST_F(CardTest, TheFaceShowsTheNumberDueAndSoundsOnce)
     EXPECT_EQ(card->chimed(), kit::Sound::hasAudioOutput());
     EXPECT_EQ(card->detailsContainer(), nullptr);
     kit::test::saveScreenshot(*card, QStringLiteral("alert-card-face"));
+    // The count is drawn in its brown, whole, and the message and button texts are not cut.
+    EXPECT_TRUE(cardShowsColourIn(kit::test::renderToImage(*card), *card, *card->lblCount(), QColor(0x99, 0x66, 0x33)));
+    for (kit::DisplayObject* text : {static_cast<kit::DisplayObject*>(card->lblCount()),
+                                     static_cast<kit::DisplayObject*>(card->lblMessage())}) {
+        const auto fault = testing_support::geometry::textFault(text);
+        EXPECT_FALSE(fault) << fault.value_or(QString()).toStdString();
+    }
 }
 
 TEST_F(CardTest, ShowItemsGrowsTheCardIntoTheListOnce)
@@ -352,8 +381,33 @@ TEST_F(CardTest, Screenshots)
     ASSERT_TRUE(waitUntil([&] { return titleCell(card, 1)->alThumb()->loadState() == BorderedThumbnail::STATE_ERROR; }))
         << "a missing picture shows the failed look";
     kit::test::saveScreenshot(*card, QStringLiteral("alert-card-details"));
+    // Each row's thumbnail shows its own cover (its colour round a white middle), and the
+    // missing one the red failed cross.
+    const QImage details = kit::test::renderToImage(*card);
+    const struct {
+        int row;
+        QColor edge;
+    } covers[] = {{0, QColor(0x99, 0x33, 0x33)}, {3, QColor(0x33, 0x99, 0x55)}};
+    for (const auto& cover : covers) {
+        const kit::DisplayObject& thumb = *titleCell(card, cover.row)->alThumb();
+        const QColor edge = cardColourIn(details, *card, thumb, 0.15, 0.5);
+        EXPECT_TRUE(ui_test::near(edge, cover.edge, 16)) << "row " << cover.row << ": " << edge.name().toStdString();
+        const QColor middle = cardColourIn(details, *card, thumb, 0.5, 0.5);
+        EXPECT_TRUE(ui_test::near(middle, Qt::white, 16)) << "row " << cover.row << ": " << middle.name().toStdString();
+    }
+    const QColor crossing = cardColourIn(details, *card, *titleCell(card, 1)->alThumb(), 0.5, 0.5);
+    EXPECT_TRUE(ui_test::near(crossing, QColor(0xCC, 0x33, 0x33), 24)) << crossing.name().toStdString();
     card->btnSchedule()->dispatchEvent(kit::Button::TRIGGER);
     stage->validateNow();
     kit::test::saveScreenshot(*stage, QStringLiteral("alert-card-reschedule"));
+    // The day picker opens whole inside the window, in its callout.
+    namespace geo = testing_support::geometry;
+    ASSERT_NE(card->callout(), nullptr);
+    ASSERT_TRUE(geo::shown(card->picker()));
+    const QRectF calloutRect = geo::globalRect(card->callout());
+    EXPECT_TRUE(geo::inside(calloutRect, QRectF(0, 0, stage->width(), stage->height())))
+        << geo::describeRect(calloutRect).toStdString();
+    EXPECT_TRUE(geo::inside(geo::globalRect(card->picker()), calloutRect))
+        << geo::describeRect(geo::globalRect(card->picker())).toStdString();
     card->callout()->close();
 }
