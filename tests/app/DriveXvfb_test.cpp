@@ -156,7 +156,7 @@ TEST(DriveXvfbHost, RunsTheChosenTransferFromTheOptionsPanel)
 }
 
 // The host started on an X server for one role over one folder.
-struct DriveHost {
+struct DriveHost : testing_support::HostProcess {
     DriveHost(const Xvfb& xvfb, const QString& role, const QString& folder)
     {
         QProcessEnvironment environment = xvfb.environment();
@@ -167,27 +167,6 @@ struct DriveHost {
         process.start(QCoreApplication::applicationFilePath(),
                       {QStringLiteral("--gtest_filter=DriveXvfbHost.RunsTheChosenTransferFromTheOptionsPanel")});
     }
-    ~DriveHost()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    QRegularExpressionMatch waitFor(const QRegularExpression& line, int timeoutMs)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        for (;;) {
-            const QRegularExpressionMatch match = line.match(output);
-            if (match.hasMatch() || deadline.hasExpired() || process.state() == QProcess::NotRunning)
-                return match;
-            process.waitForReadyRead(100);
-            output += QString::fromLocal8Bit(process.readAllStandardError());
-        }
-    }
-
-    QProcess process;
-    QString output;
 };
 
 // The pointer goes through the X server to a point the host named in its window.

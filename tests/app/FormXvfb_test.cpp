@@ -110,7 +110,7 @@ TEST(FormXvfbHost, ShowsTheFormUntilTheStoreSaves)
 }
 
 // The host started on an X server, watched until it says where its controls are.
-struct FormHost {
+struct FormHost : testing_support::HostProcess {
     FormHost(const Xvfb& xvfb, const QString& resultPath)
     {
         QProcessEnvironment environment = xvfb.environment();
@@ -120,28 +120,6 @@ struct FormHost {
         process.start(QCoreApplication::applicationFilePath(),
                       {QStringLiteral("--gtest_filter=FormXvfbHost.ShowsTheFormUntilTheStoreSaves")});
     }
-    ~FormHost()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    // Reads the host's error output until line matches (or it ends, or time runs out).
-    QRegularExpressionMatch waitFor(const QRegularExpression& line, int timeoutMs)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        for (;;) {
-            const QRegularExpressionMatch match = line.match(output);
-            if (match.hasMatch() || deadline.hasExpired() || process.state() == QProcess::NotRunning)
-                return match;
-            process.waitForReadyRead(100);
-            output += QString::fromLocal8Bit(process.readAllStandardError());
-        }
-    }
-
-    QProcess process;
-    QString output;
 };
 
 TEST(FormXvfb, TypedTextsReachTheCollectionFile)
@@ -325,7 +303,7 @@ QByteArray seedReadOnlyCollection(const QString& storage)
 }
 
 // The host, started in a namespace where the folder is bound read-only.
-struct ReadOnlyFormHost {
+struct ReadOnlyFormHost : testing_support::HostProcess {
     ReadOnlyFormHost(const Xvfb& xvfb, const QString& storage)
     {
         QProcessEnvironment environment = xvfb.environment();
@@ -340,27 +318,6 @@ struct ReadOnlyFormHost {
                        QCoreApplication::applicationFilePath(),
                        QStringLiteral("--gtest_filter=FormSaveXvfbHost.ShowsWhyTheEntryCouldNotBeSaved")});
     }
-    ~ReadOnlyFormHost()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    QRegularExpressionMatch waitFor(const QRegularExpression& line, int timeoutMs)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        for (;;) {
-            const QRegularExpressionMatch match = line.match(output);
-            if (match.hasMatch() || deadline.hasExpired() || process.state() == QProcess::NotRunning)
-                return match;
-            process.waitForReadyRead(100);
-            output += QString::fromLocal8Bit(process.readAllStandardError());
-        }
-    }
-
-    QProcess process;
-    QString output;
 };
 
 // Whether this system lets a process bind a folder read-only in a namespace of its own.

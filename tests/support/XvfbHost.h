@@ -2,6 +2,9 @@
 
 #include "kit/display/DisplayObject.h"
 
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <cstdio>
 
@@ -24,5 +27,35 @@ inline void say(const QString& line)
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
     std::fflush(stderr);
 }
+
+// The test's side: a host process it started, whose error output it reads line by line.
+// The host is killed when the test ends without it.
+struct HostProcess {
+    HostProcess() = default;
+    HostProcess(const HostProcess&) = delete;
+    HostProcess& operator=(const HostProcess&) = delete;
+    ~HostProcess()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    // Reads the host's error output until line matches (or it ends, or time runs out).
+    QRegularExpressionMatch waitFor(const QRegularExpression& line, int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            const QRegularExpressionMatch match = line.match(output);
+            if (match.hasMatch() || deadline.hasExpired() || process.state() == QProcess::NotRunning)
+                return match;
+            process.waitForReadyRead(100);
+            output += QString::fromLocal8Bit(process.readAllStandardError());
+        }
+    }
+
+    QProcess process;
+    QString output;
+};
 
 } // namespace testing_support
