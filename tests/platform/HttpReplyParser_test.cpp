@@ -6,19 +6,19 @@
 #include <gtest/gtest.h>
 
 using platform::HttpReplyParser;
-using Failure = HttpReplyParser::Failure;
+using ParseFailure = HttpReplyParser::Failure;
 
 namespace {
 
-struct Outcome {
+struct Parsed {
     bool done = false;
-    Failure failure = Failure::None;
+    ParseFailure failure = ParseFailure::None;
     int status = 0;
     QByteArray body;
 };
 
 // Feeds reply in pieces of step bytes (0: whole), then reports the close when asked.
-Outcome parse(const QByteArray& reply, qsizetype step, bool closeAtEnd, qint64 maxBody = 1 << 20, bool expectBody = true)
+Parsed parse(const QByteArray& reply, qsizetype step, bool closeAtEnd, qint64 maxBody = 1 << 20, bool expectBody = true)
 {
     HttpReplyParser parser(maxBody, expectBody);
     if (step == 0) {
@@ -65,9 +65,9 @@ TEST(HttpReplyParser, FramingsGiveTheSameResultWholeOrByteByByte)
     for (const Case& c : cases) {
         for (qsizetype step : {0, 1, 3}) {
             SCOPED_TRACE(std::string(c.name) + " step " + std::to_string(step));
-            const Outcome out = parse(c.reply, step, c.closeAtEnd);
+            const Parsed out = parse(c.reply, step, c.closeAtEnd);
             EXPECT_TRUE(out.done);
-            EXPECT_EQ(out.failure, Failure::None);
+            EXPECT_EQ(out.failure, ParseFailure::None);
             EXPECT_EQ(out.status, c.status);
             EXPECT_EQ(out.body, c.body);
         }
@@ -79,38 +79,38 @@ TEST(HttpReplyParser, MalformedOrTruncatedRepliesFail)
     struct Case {
         const char* name;
         QByteArray reply;
-        Failure failure;
+        ParseFailure failure;
     };
     const Case cases[] = {
-        {"not http", "SSH-2.0-OpenSSH\r\n\r\n", Failure::Malformed},
-        {"status not digits", "HTTP/1.1 2x0 OK\r\n\r\n", Failure::Malformed},
-        {"status below 100", "HTTP/1.1 099 Odd\r\n\r\n", Failure::Malformed},
-        {"header without colon", "HTTP/1.1 200 OK\r\nBroken\r\n\r\n", Failure::Malformed},
-        {"space in header name", "HTTP/1.1 200 OK\r\nBad Name: x\r\n\r\n", Failure::Malformed},
-        {"fold before any header", "HTTP/1.1 200 OK\r\n folded\r\n\r\n", Failure::Malformed},
-        {"conflicting lengths", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", Failure::Malformed},
-        {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", Failure::Malformed},
-        {"huge length digits", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n", Failure::Malformed},
-        {"bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", Failure::Malformed},
-        {"chunk size overflow", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFF\r\n", Failure::Malformed},
-        {"chunk without line end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nxy\r\n", Failure::Malformed},
-        {"closed mid-body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", Failure::Malformed},
-        {"closed mid-chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab", Failure::Malformed},
-        {"closed in headers", "HTTP/1.1 200 OK\r\nX: y", Failure::Malformed},
-        {"closed before anything", "", Failure::Malformed},
-        {"length over the cap", "HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n", Failure::TooLarge},
-        {"chunk over the cap", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7D1\r\n", Failure::TooLarge},
+        {"not http", "SSH-2.0-OpenSSH\r\n\r\n", ParseFailure::Malformed},
+        {"status not digits", "HTTP/1.1 2x0 OK\r\n\r\n", ParseFailure::Malformed},
+        {"status below 100", "HTTP/1.1 099 Odd\r\n\r\n", ParseFailure::Malformed},
+        {"header without colon", "HTTP/1.1 200 OK\r\nBroken\r\n\r\n", ParseFailure::Malformed},
+        {"space in header name", "HTTP/1.1 200 OK\r\nBad Name: x\r\n\r\n", ParseFailure::Malformed},
+        {"fold before any header", "HTTP/1.1 200 OK\r\n folded\r\n\r\n", ParseFailure::Malformed},
+        {"conflicting lengths", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", ParseFailure::Malformed},
+        {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", ParseFailure::Malformed},
+        {"huge length digits", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n", ParseFailure::Malformed},
+        {"bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", ParseFailure::Malformed},
+        {"chunk size overflow", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFF\r\n", ParseFailure::Malformed},
+        {"chunk without line end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nxy\r\n", ParseFailure::Malformed},
+        {"closed mid-body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", ParseFailure::Malformed},
+        {"closed mid-chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab", ParseFailure::Malformed},
+        {"closed in headers", "HTTP/1.1 200 OK\r\nX: y", ParseFailure::Malformed},
+        {"closed before anything", "", ParseFailure::Malformed},
+        {"length over the cap", "HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n", ParseFailure::TooLarge},
+        {"chunk over the cap", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7D1\r\n", ParseFailure::TooLarge},
         {"close-delimited over the cap",
-         "HTTP/1.1 200 OK\r\n\r\n" + QByteArray(1001, 'x'), Failure::TooLarge},
-        {"endless header", "HTTP/1.1 200 OK\r\nX: " + QByteArray(70000, 'a'), Failure::TooLarge},
-        {"too many headers", "HTTP/1.1 200 OK\r\n" + QByteArray("X: 1\r\n").repeated(12000), Failure::TooLarge},
+         "HTTP/1.1 200 OK\r\n\r\n" + QByteArray(1001, 'x'), ParseFailure::TooLarge},
+        {"endless header", "HTTP/1.1 200 OK\r\nX: " + QByteArray(70000, 'a'), ParseFailure::TooLarge},
+        {"too many headers", "HTTP/1.1 200 OK\r\n" + QByteArray("X: 1\r\n").repeated(12000), ParseFailure::TooLarge},
         {"endless chunk size line",
-         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;" + QByteArray(2000, 'e'), Failure::TooLarge},
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;" + QByteArray(2000, 'e'), ParseFailure::TooLarge},
     };
     for (const Case& c : cases) {
         for (qsizetype step : {0, 1}) {
             SCOPED_TRACE(std::string(c.name) + " step " + std::to_string(step));
-            const Outcome out = parse(c.reply, step, true, 1000);
+            const Parsed out = parse(c.reply, step, true, 1000);
             EXPECT_FALSE(out.done);
             EXPECT_EQ(out.failure, c.failure);
         }

@@ -9,7 +9,7 @@ using testing_support::testData;
 
 namespace {
 
-QString utf(const char* s)
+QString xmlUtf(const char* s)
 {
     return QString::fromUtf8(s);
 }
@@ -52,7 +52,7 @@ TEST(Xml, PlainTextOfAnElement)
         {"white space alone is text", "<a>  </a>", QStringLiteral("  "), QStringLiteral("  ")},
         {"CDATA with blanks around", "<a>\n <![CDATA[ c ]]>\n</a>", QStringLiteral(" c "), QStringLiteral(" c ")},
         {"entities and character references", "<a>&lt;&amp;&gt;&quot;&apos;&#233;&#x1F3B5;</a>",
-         utf("<&>\"'é🎵"), utf("<&>\"'é🎵")},
+         xmlUtf("<&>\"'é🎵"), xmlUtf("<&>\"'é🎵")},
         {"line ends become \\n", "<a>1\r\n2\r3</a>", QStringLiteral("1\n2\n3"), QStringLiteral("1\n2\n3")},
         {"comments are not content", "<a><!-- note -->x</a>", QStringLiteral("x"), QStringLiteral("x")},
         {"empty element", "<a></a>", std::nullopt, QString()},
@@ -124,7 +124,7 @@ TEST(Xml, AttributesAndNullLookups)
     EXPECT_EQ(root.attribute(QStringLiteral("a")), QStringLiteral("1"));
     EXPECT_EQ(root.attribute(QStringLiteral("b")), QStringLiteral("<x>"));
     EXPECT_EQ(root.attribute(QStringLiteral("empty")), QString()) << "present but empty";
-    EXPECT_EQ(root.attribute(QStringLiteral("n")), utf("Björk"));
+    EXPECT_EQ(root.attribute(QStringLiteral("n")), xmlUtf("Björk"));
     EXPECT_EQ(root.attribute(QStringLiteral("missing")), std::nullopt);
 
     // A failed look-up chains to more nothing instead of crashing.
@@ -156,12 +156,12 @@ TEST(Xml, PrintsWithoutIndentationAndParsesBack)
 TEST(Xml, BytesInOtherEncodings)
 {
     const Xml latin1 = Xml::parse(readFile(testData(QStringLiteral("xml/latin1.xml")))).firstElement();
-    EXPECT_EQ(latin1.attribute(QStringLiteral("title")), utf("Café del Mar"));
-    EXPECT_EQ(latin1.firstElement().plainText(), utf("Björk"));
+    EXPECT_EQ(latin1.attribute(QStringLiteral("title")), xmlUtf("Café del Mar"));
+    EXPECT_EQ(latin1.firstElement().plainText(), xmlUtf("Björk"));
 
     const Xml utf16 = Xml::parse(readFile(testData(QStringLiteral("xml/utf16.xml")))).firstElement();
-    EXPECT_EQ(utf16.firstElement(QStringLiteral("artist")).plainText(), utf("Björk 🎵"));
+    EXPECT_EQ(utf16.firstElement(QStringLiteral("artist")).plainText(), xmlUtf("Björk 🎵"));
 
     const QByteArray withBom = "\xEF\xBB\xBF<a>\xC3\xA9</a>";
-    EXPECT_EQ(Xml::parse(withBom).firstElement().plainText(), utf("é"));
+    EXPECT_EQ(Xml::parse(withBom).firstElement().plainText(), xmlUtf("é"));
 }
