@@ -115,12 +115,15 @@ void TextDisplay::setTextFormat(const TextFormat& format)
     _label->setAlignment(format.toAlignment() | _vertical);
     _label->setContentsMargins(static_cast<int>(std::lround(format.leftMargin.value_or(0))), 0,
                                static_cast<int>(std::lround(format.rightMargin.value_or(0))), 0);
+    _measured.reset();
     if (_html)
         applyContent();
 }
 
 void TextDisplay::setWordWrap(bool value)
 {
+    if (value != _wordWrap)
+        _measured.reset();
     _wordWrap = value;
     _label->setWordWrap(value);
 }
@@ -209,6 +212,15 @@ void TextDisplay::showPlain(const QString& text)
 }
 
 QSizeF TextDisplay::measure(std::optional<double> wrapWidth)
+{
+    if (_measured && _measured->wrapWidth == wrapWidth)
+        return _measured->size;
+    const QSizeF size = measureAfresh(wrapWidth);
+    _measured = Measured{wrapWidth, size};
+    return size;
+}
+
+QSizeF TextDisplay::measureAfresh(std::optional<double> wrapWidth)
 {
     if (!_html && _maxLines > 0) {
         _elided = false;
@@ -322,6 +334,7 @@ DisplayObject::Hit TextDisplay::hitTarget(const QPointF& local)
 
 void TextDisplay::applyContent()
 {
+    _measured.reset();
     if (_html) {
         _label->setTextFormat(Qt::RichText);
         _label->setText(toRichText(_text, _format));

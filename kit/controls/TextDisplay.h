@@ -76,6 +76,7 @@ private:
     bool interactive() const;
     void applyContent();
     void applyInteraction();
+    QSizeF measureAfresh(std::optional<double> wrapWidth);
     QString linesWithin(double width);
     void showPlain(const QString& text);
 
@@ -90,6 +91,14 @@ private:
     Qt::Alignment _vertical = Qt::AlignTop;
     QSizeF _size;
     std::function<void(const QString&)> _onLink;
+    // The last measure, kept until the text, its format or its wrapping change: a layout
+    // pass asks the same question several times (measure, then place; a row of cells twice),
+    // and every answer is a full text layout.
+    struct Measured {
+        std::optional<double> wrapWidth;
+        QSizeF size;
+    };
+    std::optional<Measured> _measured;
 };
 
 } // namespace kit

@@ -176,6 +176,40 @@ TEST_F(LabelTest, MaxLinesCutsTheLastLineShortAndKeepsTheText)
     EXPECT_NEAR(label->height(), lineHeight, 1);
 }
 
+TEST_F(LabelTest, EveryChangeOfContentIsMeasuredAfresh)
+{
+    // A display remembers its last measure; each step below must answer as a display that
+    // was given the same content at once does.
+    const QString longText = QStringLiteral("Live at the Harbour Hall, second night, complete and unedited");
+    TextFormat big;
+    big.size = 30;
+    const std::function<void(TextDisplay&)> steps[] = {
+        [](TextDisplay& d) { d.setPlainText(QStringLiteral("Short")); },
+        [&](TextDisplay& d) { d.setPlainText(longText); },
+        [](TextDisplay& d) { d.setWordWrap(true); },
+        [](TextDisplay& d) { d.setMaxLines(1); },
+        [](TextDisplay& d) { d.setMaxLines(0); },
+        [&](TextDisplay& d) { d.setTextFormat(big); },
+        [](TextDisplay& d) { d.setHtmlText(QStringLiteral("<b>Bold</b> and more words to wrap around")); },
+        [](TextDisplay& d) { d.setWordWrap(false); },
+    };
+    TextDisplay kept;
+    std::vector<const std::function<void(TextDisplay&)>*> done;
+    for (const auto& step : steps) {
+        (void)kept.measure(120.0);
+        (void)kept.measure(std::nullopt);
+        step(kept);
+        done.push_back(&step);
+        TextDisplay fresh;
+        for (const auto* earlier : done)
+            (*earlier)(fresh);
+        for (const std::optional<double> width : {std::optional<double>(), std::optional<double>(120.0)}) {
+            EXPECT_EQ(kept.measure(width), fresh.measure(width)) << "after step " << done.size();
+            EXPECT_EQ(kept.elided(), fresh.elided()) << "after step " << done.size();
+        }
+    }
+}
+
 TEST_F(LabelTest, OnlyASelectableLabelTakesTheFocus)
 {
     auto* plain = place(new Label(QStringLiteral("Plain label text")));
