@@ -110,15 +110,7 @@ TEST(DriveXvfbHost, RunsTheChosenTransferFromTheOptionsPanel)
     alerts.loadAlerts();
     ASSERT_TRUE(testing_support::waitUntil([&] { return !store.isLoading(); }, 20000));
 
-    {
-        testing_support::Browser browser;
-        bool signedIn = false;
-        auth.startAuth([&](const QString&) { signedIn = true; });
-        ASSERT_TRUE(testing_support::waitUntil([&] { return !browser.opened.isEmpty(); }, 20000));
-        const QByteArray answer = google_auth_test::followAuthorisation(browser.opened.last());
-        ASSERT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
-        ASSERT_TRUE(testing_support::waitUntil([&] { return signedIn; }, 20000));
-    }
+    ASSERT_NO_FATAL_FAILURE(google_auth_test::signInThroughTheBrowser(auth, 20000));
 
     auto* options = new tesmora::DriveSyncOptions;
     options->set_x(30);
@@ -249,13 +241,7 @@ TEST(DriveXvfb, ABackupFromAHandSetFolderRestoresIntoAnother)
     testing_support::FakeServer server({QStringLiteral("https")}, {QStringLiteral("google"), QStringLiteral("drive")});
     ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
     server.trustTestCa();
-    const QByteArray host = server.url(QString(), QStringLiteral("https")).toUtf8();
-    qputenv("TESMORA_GOOGLE_AUTH_HOST", host);
-    qputenv("TESMORA_GOOGLE_TOKEN_HOST", host);
-    qputenv("TESMORA_GOOGLE_API_HOST", host);
-    qputenv("TESMORA_GOOGLE_CLIENT_ID", google_auth_test::kClientId);
-    qputenv("TESMORA_GOOGLE_CLIENT_SECRET", google_auth_test::kClientSecret);
-    qputenv("TESMORA_GOOGLE_OAUTH_PORT", "0");
+    google_auth_test::pointAtStandIn(server);
     // Neither the maker's remote switch nor its feed is reached.
     qputenv("TESMORA_REMOTE_SWITCH_URL", "https://127.0.0.1:9/checkk.json");
 

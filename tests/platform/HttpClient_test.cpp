@@ -30,15 +30,9 @@ class HttpClientTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        server = new FakeServer({"http", "https", "https-wrong-host", "https-expired", "https-unknown-ca"});
-        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
-        server->trustTestCa();
+        testing_support::startForSuite(server, {"http", "https", "https-wrong-host", "https-expired", "https-unknown-ca"});
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void TearDownTestSuite() { testing_support::stopForSuite(server); }
     static QString url(const QString& path, const QString& listener = "http") { return server->url(path, listener); }
 
     static FakeServer* server;

@@ -52,15 +52,9 @@ struct AuthViewGoogleTest : test::PopupFixture {
     static void SetUpTestSuite()
     {
         kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
-        server = new testing_support::FakeServer({QStringLiteral("https")}, {QStringLiteral("google")});
-        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
-        server->trustTestCa();
+        testing_support::startForSuite(server, {QStringLiteral("https")}, {QStringLiteral("google")});
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void TearDownTestSuite() { testing_support::stopForSuite(server); }
 
     AuthViewGoogleTest()
     {

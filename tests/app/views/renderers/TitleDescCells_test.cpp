@@ -62,14 +62,9 @@ struct TitleDescCellsTest : test::StageFixture {
     static void SetUpTestSuite()
     {
         kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
-        server = discogs_testing::startStandIn().release();
-        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
+        discogs_testing::startForSuite(server);
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void TearDownTestSuite() { testing_support::stopForSuite(server); }
     void SetUp() override
     {
         Loader::THROTTLE_DELAY_MS = 20;
