@@ -19,6 +19,7 @@
 #include "kit/popups/PopUpManager.h"
 #include "kit/theme/DefaultTheme.h"
 #include "kit/theme/Theme.h"
+#include "kit/time/Tweener.h"
 #include "scripts/data/CollectionReader.h"
 #include "scripts/data/Constants.h"
 #include "scripts/data/DataManager.h"
@@ -116,16 +117,15 @@ TEST(DriveXvfbHost, RunsTheChosenTransferFromTheOptionsPanel)
     options->set_x(30);
     options->set_y(30);
     top->addChild(options);
-    window.stage()->validateNow();
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    testing_support::drawnOnTheServer(window);
     say(QStringLiteral("ready backup=%1 restore=%2")
             .arg(centreOf(options->backupButton()), centreOf(options->restoreButton())));
 
     if (role == QStringLiteral("restore")) {
         kit::Alert* note = nullptr;
         ASSERT_TRUE(testing_support::waitUntil([&] { return (note = shownAlertOn(window.stage())) != nullptr; }, 60000));
-        window.stage()->validateNow();
-        QTest::qWait(300);
+        testing_support::drawnOnTheServer(window);
         say(QStringLiteral("continue=%1").arg(centreOf(note->buttonGroup()->getChildAt(0))));
     }
     ASSERT_TRUE(testing_support::waitUntil([&] { return engine.isRunning(); }, 60000)) << "nothing started";
@@ -140,7 +140,8 @@ TEST(DriveXvfbHost, RunsTheChosenTransferFromTheOptionsPanel)
         reload = QStringLiteral("%1 bottom=%2").arg(centreOf(view->btnReload)).arg(qRound(corner.y));
     }
     // The toast's fade-in and the last frame drawn.
-    QTest::qWait(1300);
+    ASSERT_TRUE(testing_support::waitUntil([] { return kit::Tweener::count() == 0; }, 10000));
+    testing_support::drawnOnTheServer(window);
     say(QStringLiteral("finished phase=%1 reload=%2").arg(view->lastProgress()->phase, reload));
     ASSERT_TRUE(testing_support::waitUntil([&closed] { return closed; }, 60000)) << "nobody closed the window";
     tesmora::NotificationManager::getInstance()->set_rootContainer(nullptr);

@@ -201,7 +201,7 @@ TEST_F(TitleDescCellsTest, TheSameLocalEntryIsNotLoadedAgain)
     show(c, std::any(e));
     c->set_data(std::any(e));
     stage->validateNow();
-    QTest::qWait(100);
+    ASSERT_TRUE(testing_support::waitForBackgroundWork()) << "a second load would have ended";
     EXPECT_EQ(completes, 1);
     EXPECT_EQ(c->alThumb()->loadState(), BorderedThumbnail::STATE_LOADED);
 }
