@@ -28,7 +28,8 @@ void PriceColumnRenderer::set_data(const std::any& value)
 void PriceColumnRenderer::initialize()
 {
     set_variant(AppTheme::THEME_VARIANT_GRIDVIEW_ROW);
-    set_layout(gridRowLayout<kit::VerticalLayout>());
+    const auto layout = gridRowLayout<kit::VerticalLayout>();
+    set_layout(layout);
 
     _label = new kit::Label(INITIAL_TEXT);
     _label->set_wordWrap(true);
