@@ -577,6 +577,7 @@ TEST_F(ListingStockTest, ScreenshotsOfLargeAndSmallRows)
     EXPECT_TRUE(ui_test::near(shown, photoMiddle, 24)) << "large rows show the cover: " << shown.name().toStdString();
     press(grid->btnShorten());
     grid->onShrinkStyleRequest(*std::make_unique<kit::Event>(kit::Button::TRIGGER));
+    stage->validateNow(); // the smaller rows' cells, which start reading their covers
     ASSERT_TRUE(testing_support::waitForBackgroundWork()) << "the smaller rows' covers are read";
     stage->validateNow();
     EXPECT_FALSE(grid->isLargeStyle());
