@@ -192,6 +192,20 @@ QString readText(const QString& path)
     return QString::fromUtf8(bytes);
 }
 
+void openForReading(QFile& file, const QByteArray& nativePath)
+{
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        throw IoError(QStringLiteral("Cannot read %1: %2")
+                          .arg(QFile::decodeName(nativePath), QString::fromLocal8Bit(std::strerror(error))));
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw IoError(QStringLiteral("Cannot read %1: %2").arg(QFile::decodeName(nativePath), file.errorString()));
+    }
+}
+
 ExclusiveFile::ExclusiveFile(const QString& path) : _path(path)
 {
     _fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

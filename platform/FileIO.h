@@ -5,6 +5,8 @@
 #include <optional>
 #include <stdexcept>
 
+class QFile;
+
 namespace platform {
 
 // A failed file operation. what() holds the message with the path, never file content.
@@ -47,6 +49,12 @@ QByteArray readFile(const QString& path);
 
 // The whole file as UTF-8 text; a leading byte-order mark is dropped.
 QString readText(const QString& path);
+
+// Opens file for reading the file named by nativePath, the bytes of its path as the system
+// takes them (so a name that is not valid in the locale's encoding still opens). The
+// descriptor is not inherited by a program started meanwhile. Throws IoError
+// "Cannot read <path>: <reason>".
+void openForReading(QFile& file, const QByteArray& nativePath);
 
 // A new file that only this user can read or write, written in pieces as they come (a
 // download). It is made with an exclusive create and never through a symbolic link: if

@@ -90,15 +90,37 @@ std::unique_ptr<TcpSocket> TcpListener::accept(const HttpCancelToken* cancel)
     }
 }
 
-int TcpListener::descriptor() const
+std::optional<TcpListener::Activity> TcpListener::waitForActivity(const std::vector<const TcpSocket*>& sockets,
+                                                                  int timeoutMs, const HttpCancelToken* cancel)
 {
-    std::lock_guard lock(_mutex);
-    return _fd;
-}
+    int fd;
+    {
+        std::lock_guard lock(_mutex);
+        fd = _fd;
+    }
+    // poll() passes over a negative descriptor: before listen() only the rest is watched.
+    std::vector<pollfd> fds;
+    fds.reserve(sockets.size() + 3);
+    fds.push_back({fd, POLLIN, 0});
+    fds.push_back({_closed->waitDescriptor(), POLLIN, 0});
+    fds.push_back({cancel ? cancel->waitDescriptor() : -1, POLLIN, 0});
+    for (const TcpSocket* socket : sockets)
+        fds.push_back({socket->descriptor(), POLLIN, 0});
 
-int TcpListener::closeDescriptor() const
-{
-    return _closed->waitDescriptor();
+    Activity activity;
+    activity.readable.assign(sockets.size(), false);
+    if (::poll(fds.data(), nfds_t(fds.size()), timeoutMs) < 0) {
+        if (errno == EINTR)
+            return activity;
+        const int error = errno;
+        std::lock_guard lock(_mutex);
+        _error = QString::fromLocal8Bit(std::strerror(error));
+        return std::nullopt;
+    }
+    activity.connectionWaiting = (fds[0].revents & POLLIN) != 0;
+    for (size_t i = 0; i < sockets.size(); ++i)
+        activity.readable[i] = fds[i + 3].revents != 0;
+    return activity;
 }
 
 std::unique_ptr<TcpSocket> TcpListener::tryAccept(const HttpCancelToken* cancel, bool* failed)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -33,11 +35,17 @@ public:
     // cancel they also end as soon as it is cancelled (it must outlive the connection).
     std::unique_ptr<TcpSocket> accept(const HttpCancelToken* cancel = nullptr);
 
-    // For a caller that waits on several connections at once. The listening descriptor,
-    // readable when a connection waits (-1 before listen()), and one that becomes readable
-    // when close() runs; both stay valid until destruction.
-    int descriptor() const;
-    int closeDescriptor() const;
+    // What waitForActivity found.
+    struct Activity {
+        bool connectionWaiting = false; // tryAccept() has one to give
+        std::vector<bool> readable;     // per socket asked about: bytes, the peer's end or an error wait
+    };
+    // For a server that serves several connections from one thread: waits at most timeoutMs
+    // (-1: without limit) until a connection waits, one of sockets has something to read,
+    // close() runs or cancel is cancelled. A wait that a signal interrupts returns with
+    // nothing found. Null when the wait itself fails (the reason in errorString()).
+    std::optional<Activity> waitForActivity(const std::vector<const TcpSocket*>& sockets, int timeoutMs,
+                                            const HttpCancelToken* cancel = nullptr);
     // The next waiting connection without blocking: null when none waits or after close();
     // null with failed set (and errorString()) on an accept failure.
     std::unique_ptr<TcpSocket> tryAccept(const HttpCancelToken* cancel, bool* failed);

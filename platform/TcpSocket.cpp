@@ -288,9 +288,14 @@ void TcpSocket::shutdown()
     ::shutdown(_fd, SHUT_RDWR);
 }
 
-void TcpSocket::finishAndDrain(int timeoutMs)
+void TcpSocket::finishSending()
 {
     ::shutdown(_fd, SHUT_WR);
+}
+
+void TcpSocket::finishAndDrain(int timeoutMs)
+{
+    finishSending();
     constexpr qsizetype kLimit = 64 * 1024;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     char buffer[4096];

@@ -59,6 +59,9 @@ public:
 
     // Stops sending and receiving; the descriptor stays until destruction.
     void shutdown();
+    // Stops sending: the peer reads the end of the stream after what was written, and this
+    // side can still read what the peer sends.
+    void finishSending();
     // Stops sending, then reads and drops what the peer still sends until it closes, for at
     // most timeoutMs and 64 KiB. A server that answers after reading only part of a request
     // calls it before closing: closing with unread bytes would send a reset, and the peer

@@ -19,6 +19,7 @@
 #include "kit/popups/PopUpManager.h"
 #include "kit/theme/DefaultTheme.h"
 #include "kit/theme/Theme.h"
+#include "kit/time/Tweener.h"
 #include "scripts/data/CollectionReader.h"
 #include "scripts/data/Constants.h"
 #include "scripts/data/DataManager.h"
@@ -110,30 +111,21 @@ TEST(DriveXvfbHost, RunsTheChosenTransferFromTheOptionsPanel)
     alerts.loadAlerts();
     ASSERT_TRUE(testing_support::waitUntil([&] { return !store.isLoading(); }, 20000));
 
-    {
-        testing_support::Browser browser;
-        bool signedIn = false;
-        auth.startAuth([&](const QString&) { signedIn = true; });
-        ASSERT_TRUE(testing_support::waitUntil([&] { return !browser.opened.isEmpty(); }, 20000));
-        const QByteArray answer = google_auth_test::followAuthorisation(browser.opened.last());
-        ASSERT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
-        ASSERT_TRUE(testing_support::waitUntil([&] { return signedIn; }, 20000));
-    }
+    ASSERT_NO_FATAL_FAILURE(google_auth_test::signInThroughTheBrowser(auth, 20000));
 
     auto* options = new tesmora::DriveSyncOptions;
     options->set_x(30);
     options->set_y(30);
     top->addChild(options);
-    window.stage()->validateNow();
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    testing_support::drawnOnTheServer(window);
     say(QStringLiteral("ready backup=%1 restore=%2")
             .arg(centreOf(options->backupButton()), centreOf(options->restoreButton())));
 
     if (role == QStringLiteral("restore")) {
         kit::Alert* note = nullptr;
         ASSERT_TRUE(testing_support::waitUntil([&] { return (note = shownAlertOn(window.stage())) != nullptr; }, 60000));
-        window.stage()->validateNow();
-        QTest::qWait(300);
+        testing_support::drawnOnTheServer(window);
         say(QStringLiteral("continue=%1").arg(centreOf(note->buttonGroup()->getChildAt(0))));
     }
     ASSERT_TRUE(testing_support::waitUntil([&] { return engine.isRunning(); }, 60000)) << "nothing started";
@@ -148,7 +140,8 @@ TEST(DriveXvfbHost, RunsTheChosenTransferFromTheOptionsPanel)
         reload = QStringLiteral("%1 bottom=%2").arg(centreOf(view->btnReload)).arg(qRound(corner.y));
     }
     // The toast's fade-in and the last frame drawn.
-    QTest::qWait(1300);
+    ASSERT_TRUE(testing_support::waitUntil([] { return kit::Tweener::count() == 0; }, 10000));
+    testing_support::drawnOnTheServer(window);
     say(QStringLiteral("finished phase=%1 reload=%2").arg(view->lastProgress()->phase, reload));
     ASSERT_TRUE(testing_support::waitUntil([&closed] { return closed; }, 60000)) << "nobody closed the window";
     tesmora::NotificationManager::getInstance()->set_rootContainer(nullptr);
@@ -249,13 +242,7 @@ TEST(DriveXvfb, ABackupFromAHandSetFolderRestoresIntoAnother)
     testing_support::FakeServer server({QStringLiteral("https")}, {QStringLiteral("google"), QStringLiteral("drive")});
     ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
     server.trustTestCa();
-    const QByteArray host = server.url(QString(), QStringLiteral("https")).toUtf8();
-    qputenv("TESMORA_GOOGLE_AUTH_HOST", host);
-    qputenv("TESMORA_GOOGLE_TOKEN_HOST", host);
-    qputenv("TESMORA_GOOGLE_API_HOST", host);
-    qputenv("TESMORA_GOOGLE_CLIENT_ID", google_auth_test::kClientId);
-    qputenv("TESMORA_GOOGLE_CLIENT_SECRET", google_auth_test::kClientSecret);
-    qputenv("TESMORA_GOOGLE_OAUTH_PORT", "0");
+    google_auth_test::pointAtStandIn(server);
     // Neither the maker's remote switch nor its feed is reached.
     qputenv("TESMORA_REMOTE_SWITCH_URL", "https://127.0.0.1:9/checkk.json");
 

@@ -100,8 +100,9 @@ TEST(FormXvfbHost, ShowsTheFormUntilTheStoreSaves)
     form->coverBrowser()->loadImageBytes(coverPng());
     ASSERT_TRUE(testing_support::waitUntil([form] { return form->coverBrowser()->cropper()->hasImage(); }, 20000));
     // The 200 ms steps of the build have run before anyone types.
-    QTest::qWait(300);
+    ASSERT_TRUE(testing_support::waitUntil([] { return kit::pendingTimeouts() == 0; }, 20000));
     window.stage()->validateNow();
+    testing_support::sayTextChanges(window, form->cmbCountry()->textInput(), QStringLiteral("country"));
 
     say(QStringLiteral("ready title=%1 save=%2").arg(centreOf(form->txtTitle()), centreOf(form->btnSave())));
     ASSERT_TRUE(testing_support::waitUntil([&saved] { return saved; }, 120000)) << "nobody saved";
@@ -161,15 +162,13 @@ TEST(FormXvfb, TypedTextsReachTheCollectionFile)
     key(QStringLiteral("Tab")); // to "Release year:"
     key(QStringLiteral("Tab")); // past it, to "Country:"
     type(QStringLiteral("Iceland"));
-    // The last keys may still be on their way to the form: grab once the screen stops changing.
-    QImage shot = xvfb.grabScreen();
-    for (int i = 0; i < 20; ++i) {
-        QTest::qWait(100);
-        const QImage next = xvfb.grabScreen();
-        if (next == shot)
-            break;
-        shot = next;
-    }
+    // The last keys may still be on their way to the form: grab once the host shows them.
+    ASSERT_TRUE(
+        host.waitFor(QRegularExpression(QStringLiteral("^country=Iceland$"), QRegularExpression::MultilineOption),
+                     30000)
+            .hasMatch())
+        << host.output.toStdString();
+    const QImage shot = xvfb.grabScreen();
     shot.save(testing_support::artefactDir() + QStringLiteral("/xvfb-form-typed.png"));
     click(3);
 
@@ -247,11 +246,13 @@ TEST(FormSaveXvfbHost, ShowsWhyTheEntryCouldNotBeSaved)
     // The form's 200 ms steps (enabling, the acquisition tab) have run before anyone types.
     ASSERT_TRUE(testing_support::waitUntil([] { return kit::pendingTimeouts() == 0; }, 20000));
     window.stage()->validateNow();
+    testing_support::sayTextChanges(window, form->txtTitle(), QStringLiteral("title"));
     say(QStringLiteral("ready title=%1 save=%2").arg(centreOf(form->txtTitle()), centreOf(form->btnSave())));
 
     ASSERT_TRUE(testing_support::waitUntil([&] { return !readOnlyHostAlerts(&window).empty(); }, 120000))
         << "no alert came";
-    window.stage()->validateNow();
+    // Drawn before it is reported, so that the test's grab shows it.
+    testing_support::drawnOnTheServer(window);
     const std::vector<kit::Alert*> alerts = readOnlyHostAlerts(&window);
     const kit::Alert* alert = alerts.front();
     const kit::Point corner = alert->localToGlobal({0, 0});
@@ -334,20 +335,6 @@ bool readOnlyBindsWork()
            unshare.exitCode() == 0 && !QFile::exists(probe + QStringLiteral("/written"));
 }
 
-// The screen once it has stopped changing.
-QImage readOnlySettledScreen(const Xvfb& xvfb)
-{
-    QImage shot = xvfb.grabScreen();
-    for (int i = 0; i < 30; ++i) {
-        QTest::qWait(100);
-        const QImage next = xvfb.grabScreen();
-        if (next == shot)
-            break;
-        shot = next;
-    }
-    return shot;
-}
-
 TEST(FormSaveXvfb, AReadOnlyFolderIsSaidAndTheInputKept)
 {
     if (!readOnlyBindsWork())
@@ -378,7 +365,12 @@ TEST(FormSaveXvfb, AReadOnlyFolderIsSaidAndTheInputKept)
     click(1);
     run({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("End")});
     run({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral(" (live)")});
-    const QImage typed = readOnlySettledScreen(xvfb);
+    ASSERT_TRUE(host.waitFor(QRegularExpression(QStringLiteral("^title=Night Ferry \\(live\\)$"),
+                                                QRegularExpression::MultilineOption),
+                             30000)
+                    .hasMatch())
+        << host.output.toStdString();
+    const QImage typed = xvfb.grabScreen();
     typed.save(testing_support::artefactDir() + QStringLiteral("/xvfb-form-read-only-typed.png"));
     click(3);
 
@@ -387,7 +379,7 @@ TEST(FormSaveXvfb, AReadOnlyFolderIsSaidAndTheInputKept)
     ASSERT_TRUE(box.hasMatch()) << host.output.toStdString();
     ASSERT_TRUE(host.waitFor(QRegularExpression(QStringLiteral("held=.* entries=\\d+")), 10000).hasMatch())
         << host.output.toStdString();
-    const QImage alerted = readOnlySettledScreen(xvfb);
+    const QImage alerted = xvfb.grabScreen();
     alerted.save(testing_support::artefactDir() + QStringLiteral("/xvfb-form-read-only-alert.png"));
 
     EXPECT_EQ(box.captured(1).toInt(), 1) << "one alert";

@@ -51,15 +51,9 @@ class URLLoaderTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        server = new FakeServer({"http", "https", "https-unknown-ca"});
-        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
-        server->trustTestCa();
+        testing_support::startForSuite(server, {"http", "https", "https-unknown-ca"});
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void TearDownTestSuite() { testing_support::stopForSuite(server); }
     static FakeServer* server;
 };
 

@@ -7,15 +7,8 @@
 # Fails naming every line that calls one of CALLS with the global-scope "::" or includes one
 # of HEADERS; a member called close() or read() is not matched.
 cmake_minimum_required(VERSION 3.25)
-set(CALLS open write read close mkdtemp unlink fsync rename stat mkdir socket)
-set(HEADERS unistd\\.h fcntl\\.h sys/)
-
-# Files whose calls have not been moved yet. Each must still match (so the list only
-# shrinks); once its calls live in platform/, remove it here.
-set(NOT_YET_MOVED
-    scripts/services/GoogleAuthListener.cpp # includes <sys/socket.h>
-    scripts/utils/FileListUtil.cpp # opens a file with ::open, O_CLOEXEC, for QFile
-)
+set(CALLS open write read close mkdtemp unlink fsync rename stat mkdir socket shutdown poll accept bind listen)
+set(HEADERS unistd\\.h fcntl\\.h poll\\.h sys/ netinet/ arpa/)
 
 if(NOT IS_DIRECTORY "${SOURCE_DIR}")
     message(FATAL_ERROR "No folder to search: '${SOURCE_DIR}'")
@@ -27,28 +20,16 @@ set(pattern "(^|[^A-Za-z0-9_:])::(${calls})[ \t]*\\(|#[ \t]*include[ \t]*<(${hea
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.h")
 list(SORT sources)
 set(failures "")
-set(matched "")
 foreach(source IN LISTS sources)
     file(STRINGS "${SOURCE_DIR}/${source}" hits REGEX "${pattern}")
-    if(NOT hits)
-        continue()
-    endif()
-    list(APPEND matched "${source}")
-    if(NOT source IN_LIST NOT_YET_MOVED)
-        foreach(hit IN LISTS hits)
-            string(STRIP "${hit}" hit)
-            string(APPEND failures "\n  ${source}: ${hit}")
-        endforeach()
-    endif()
-endforeach()
-foreach(listed IN LISTS NOT_YET_MOVED)
-    if(NOT listed IN_LIST matched)
-        string(APPEND failures "\n  ${listed} no longer calls the system directly: remove it from NOT_YET_MOVED")
-    endif()
+    foreach(hit IN LISTS hits)
+        string(STRIP "${hit}" hit)
+        string(APPEND failures "\n  ${source}: ${hit}")
+    endforeach()
 endforeach()
 
 list(LENGTH sources count)
 if(failures)
     message(FATAL_ERROR "Direct system calls in ${SOURCE_DIR} (move them to platform/):${failures}")
 endif()
-message(STATUS "${count} files in ${SOURCE_DIR}, no direct system call outside the listed ones")
+message(STATUS "${count} files in ${SOURCE_DIR}, no direct system call")

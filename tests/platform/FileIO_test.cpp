@@ -71,6 +71,36 @@ TEST(FileIO, ReadErrorsAreExceptionsWithThePath)
     }
 }
 
+// A name that is not valid in the locale's encoding is opened by its bytes; the descriptor
+// is not handed to a program started while the file is open; a failure names the file.
+TEST(FileIO, OpenForReadingTakesThePathsBytes)
+{
+    const QByteArray folder = QFile::encodeName(makeTempDir());
+    const QByteArray odd = folder + "/\xff\xfe" "odd.txt";
+    const int fd = ::open(odd.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "bytes", 5), 5);
+    ::close(fd);
+
+    QFile file;
+    openForReading(file, odd);
+    EXPECT_TRUE(file.isOpen());
+    EXPECT_FALSE(file.isWritable());
+    EXPECT_NE(::fcntl(file.handle(), F_GETFD) & FD_CLOEXEC, 0) << "not inherited by a started program";
+    EXPECT_EQ(file.readAll(), QByteArray("bytes"));
+
+    QFile missing;
+    try {
+        openForReading(missing, folder + "/gone.txt");
+        FAIL() << "expected IoError";
+    } catch (const IoError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot read ") + QFile::decodeName(folder) +
+                                           QStringLiteral("/gone.txt: ")))
+            << e.message().toStdString();
+    }
+    EXPECT_FALSE(missing.isOpen());
+}
+
 TEST(FileIO, ReadTextDropsAByteOrderMark)
 {
     const QString path = makeTempDir() + QStringLiteral("/bom.txt");
@@ -98,6 +128,7 @@ TEST(FileIO, KilledWriterLeavesOldOrNewContent)
             for (;;)
                 writeFileAtomic(path, newContent), writeFileAtomic(path, oldContent);
         }
+        // The kill's random moment is what is tested: no event marks "somewhere in a write".
         ::usleep(static_cast<useconds_t>(rng->bounded(100, 4000)));
         ::kill(child, SIGKILL);
         int status = 0;

@@ -3,9 +3,11 @@
 #include "platform/HttpRequest.h"
 #include "platform/HttpUrl.h"
 #include "support/FakeServer.h"
+#include "support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <arpa/inet.h>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -30,15 +32,9 @@ class HttpClientTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        server = new FakeServer({"http", "https", "https-wrong-host", "https-expired", "https-unknown-ca"});
-        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
-        server->trustTestCa();
+        testing_support::startForSuite(server, {"http", "https", "https-wrong-host", "https-expired", "https-unknown-ca"});
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void TearDownTestSuite() { testing_support::stopForSuite(server); }
     static QString url(const QString& path, const QString& listener = "http") { return server->url(path, listener); }
 
     static FakeServer* server;
@@ -65,7 +61,9 @@ public:
             fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
             ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
         }
-        ::usleep(50 * 1000);
+        // The first filler's handshake fills the queue of a backlog of 0.
+        EXPECT_TRUE(
+            testing_support::spinUntil([this] { return testing_support::tcpAcceptQueueLength(_listener) >= 1; }));
     }
     ~Blackhole()
     {
@@ -364,8 +362,14 @@ TEST_F(HttpClientTest, CancelFromAnotherThreadReturnsPromptly)
         HttpResponse response;
         QElapsedTimer clock;
         clock.start();
-        std::thread worker([&] { response = request.send(); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::atomic<int> workerThread{0};
+        std::thread worker([&] {
+            workerThread = testing_support::currentThreadId();
+            response = request.send();
+        });
+        // Cancelled while the request waits for its peer, not before it began.
+        EXPECT_TRUE(testing_support::spinUntil([&] { return workerThread != 0; }));
+        EXPECT_TRUE(testing_support::waitUntilThreadBlocks(workerThread));
         request.cancelToken->cancel();
         worker.join();
         EXPECT_EQ(response.error, HttpErrorKind::Cancelled);

@@ -1,5 +1,6 @@
 // The loopback listener against real clients: curl and Python sockets.
 #include "platform/TcpListener.h"
+#include "platform/HttpCancelToken.h"
 #include "support/FakeServer.h"
 #include "support/TestSupport.h"
 
@@ -7,8 +8,9 @@
 #include <QProcess>
 #include <atomic>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
+#include <optional>
 #include <thread>
+#include <vector>
 
 using namespace platform;
 
@@ -88,7 +90,7 @@ TEST(TcpListener, LinesLongerThanTheLimitAndSilentClientsFail)
         auto connection = listener.accept();
         ASSERT_TRUE(connection);
         if (c.failure == TcpSocket::Failure::Closed)
-            ::shutdown(connection->descriptor(), SHUT_WR); // the client waits for our end before it closes
+            connection->finishSending(); // the client waits for our end before it closes
         QElapsedTimer clock;
         clock.start();
         try {
@@ -197,6 +199,78 @@ TEST(TcpListener, FinishAndDrainDeliversTheAnswerDespiteUnreadHeaders)
     ASSERT_TRUE(client->waitForFinished(5000));
     EXPECT_EQ(client->exitCode(), 0) << client->readAllStandardError().toStdString();
     EXPECT_EQ(client->readAllStandardOutput(), answer);
+}
+
+// One thread serves several connections: the wait names what is ready (a connection to
+// accept, a socket with its line), and a silent socket is not.
+TEST(TcpListener, WaitForActivityNamesTheReadyConnectionsAndSockets)
+{
+    TcpListener listener;
+    ASSERT_TRUE(listener.listen(0, 4));
+    auto idle = listener.waitForActivity({}, 0);
+    ASSERT_TRUE(idle);
+    EXPECT_FALSE(idle->connectionWaiting);
+
+    auto silentClient = startClient(QStringLiteral("silent"), listener.port(), QStringLiteral("5"));
+    auto waiting = listener.waitForActivity({}, -1);
+    ASSERT_TRUE(waiting);
+    EXPECT_TRUE(waiting->connectionWaiting);
+    bool failed = true;
+    auto silent = listener.tryAccept(nullptr, &failed);
+    ASSERT_TRUE(silent);
+    EXPECT_FALSE(failed);
+
+    auto sendingClient =
+        startClient(QStringLiteral("send"), listener.port(), QStringLiteral("GET /callback HTTP/1.1\r\n"));
+    ASSERT_TRUE(listener.waitForActivity({silent.get()}, -1)->connectionWaiting);
+    auto sending = listener.tryAccept(nullptr, &failed);
+    ASSERT_TRUE(sending);
+    // Waits for the line, not for the silent one.
+    std::optional<TcpListener::Activity> ready;
+    do {
+        ready = listener.waitForActivity({silent.get(), sending.get()}, -1);
+        ASSERT_TRUE(ready);
+    } while (!ready->readable[1]);
+    EXPECT_EQ(ready->readable, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(ready->connectionWaiting);
+    EXPECT_EQ(sending->readLine(100, 3000), "GET /callback HTTP/1.1");
+
+    // Finishing our side ends the client's read; our side still reads the client's end.
+    sending->writeAll(QByteArray("HTTP/1.1 404 Not Found\r\n\r\n"), 3000);
+    sending->finishSending();
+    ASSERT_TRUE(sendingClient->waitForFinished(5000));
+    EXPECT_EQ(sendingClient->readAllStandardOutput(), "HTTP/1.1 404 Not Found\r\n\r\n");
+    char byte;
+    EXPECT_EQ(sending->readSome(&byte, 1, 3000), 0) << "the client's end, read after ours";
+    silentClient->kill();
+    silentClient->waitForFinished(2000);
+}
+
+// A serving thread blocked in the wait wakes at once when the listener closes or its
+// cancel token is cancelled.
+TEST(TcpListener, WaitForActivityWakesOnCloseAndOnCancel)
+{
+    for (const bool byCancel : {false, true}) {
+        SCOPED_TRACE(byCancel ? "cancel" : "close");
+        TcpListener listener;
+        ASSERT_TRUE(listener.listen(0));
+        HttpCancelToken cancel;
+        std::atomic<int> workerThread{0};
+        std::optional<TcpListener::Activity> woken;
+        std::thread worker([&] {
+            workerThread = testing_support::currentThreadId();
+            woken = listener.waitForActivity({}, -1, &cancel);
+        });
+        EXPECT_TRUE(testing_support::spinUntil([&] { return workerThread != 0; }));
+        EXPECT_TRUE(testing_support::waitUntilThreadBlocks(workerThread));
+        if (byCancel)
+            cancel.cancel();
+        else
+            listener.close();
+        worker.join();
+        ASSERT_TRUE(woken) << "woken, not failed";
+        EXPECT_EQ(listener.isListening(), byCancel);
+    }
 }
 
 } // namespace

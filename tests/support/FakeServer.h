@@ -72,4 +72,10 @@ private:
     QString _error;
 };
 
+// A stand-in that a whole test suite shares. In SetUpTestSuite: starts it into server with
+// its test CA trusted; the suite fails at once when it does not start. In TearDownTestSuite:
+// stops it.
+void startForSuite(FakeServer*& server, QStringList listeners, QStringList routeModules = {});
+void stopForSuite(FakeServer*& server);
+
 } // namespace testing_support

@@ -1,6 +1,7 @@
 #include "support/Xvfb.h"
 
 #include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
@@ -196,6 +197,16 @@ bool Xvfb::closeWindow(quint32 window) const
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c.link, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
     return xcb_flush(c.link) > 0;
+}
+
+void syncWithXServer()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11)
+        return;
+    // A round trip: the server answers a request only after the ones sent before it.
+    xcb_connection_t* link = x11->connection();
+    std::free(xcb_get_input_focus_reply(link, xcb_get_input_focus(link), nullptr));
 }
 
 } // namespace testing_support

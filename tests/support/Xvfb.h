@@ -60,4 +60,8 @@ private:
     mutable std::unique_ptr<Connection> _connection;
 };
 
+// In a program that runs on the X server (a test's host): returns once the server has
+// handled every request this program sent it, drawing included. Does nothing off xcb.
+void syncWithXServer();
+
 } // namespace testing_support

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/controls/TextInput.h"
+#include "kit/core/Stage.h"
+#include "kit/core/Window.h"
 #include "kit/display/DisplayObject.h"
+#include "support/Xvfb.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -26,6 +30,25 @@ inline void say(const QString& line)
 {
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
     std::fflush(stderr);
+}
+
+// Lays the window out and paints it now, and returns once the X server has drawn it: a
+// screen grab the test makes after the host's next line shows it.
+inline void drawnOnTheServer(kit::Window& window)
+{
+    window.stage()->validateNow();
+    window.repaint();
+    syncWithXServer();
+}
+
+// Says "<name>=<text>" each time input's text changes, once the X server shows it: the
+// test learns that the keys it typed have arrived and are drawn.
+inline void sayTextChanges(kit::Window& window, kit::TextInput* input, const QString& name)
+{
+    input->addEventListener(kit::Event::CHANGE, [&window, input, name](kit::Event&) {
+        drawnOnTheServer(window);
+        say(name + QLatin1Char('=') + input->text());
+    });
 }
 
 // The test's side: a host process it started, whose error output it reads line by line.

@@ -8,12 +8,8 @@
 #include "scripts/services/GoogleAuthProtocol.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <memory>
-#include <poll.h>
-#include <sys/socket.h>
 #include <vector>
 
 namespace tesmora {
@@ -81,7 +77,6 @@ GoogleAuthListener::Outcome GoogleAuthListener::serve(platform::TcpListener& lis
 {
     std::vector<ListenerConnection> open;
     bool failed = false;
-    QString pollError;
 
     // Reads what a connection has; true when it is done with (closed, refused, answered
     // and drained). A callback of this attempt ends serving with its code.
@@ -137,27 +132,23 @@ GoogleAuthListener::Outcome GoogleAuthListener::serve(platform::TcpListener& lis
                 dropConnection(e.message());
                 return true;
             }
-            ::shutdown(c.socket->descriptor(), SHUT_WR);
+            c.socket->finishSending();
             c.draining = true;
             c.deadline = ListenerClock::now() + std::chrono::milliseconds(kDrainTimeoutMs);
         }
     };
 
     while (!found && listener.isListening()) {
-        std::vector<pollfd> fds;
-        fds.push_back({listener.descriptor(), POLLIN, 0});
-        fds.push_back({listener.closeDescriptor(), POLLIN, 0});
-        fds.push_back({cancel ? cancel->waitDescriptor() : -1, POLLIN, 0});
+        std::vector<const platform::TcpSocket*> sockets;
         ListenerClock::time_point next = ListenerClock::time_point::max();
         for (const ListenerConnection& c : open) {
-            fds.push_back({c.socket->descriptor(), POLLIN, 0});
+            sockets.push_back(c.socket.get());
             next = std::min(next, c.deadline);
         }
         const int timeout = open.empty() ? -1 : millisecondsUntil(next);
-        if (::poll(fds.data(), nfds_t(fds.size()), timeout) < 0) {
-            if (errno == EINTR)
-                continue;
-            pollError = QString::fromLocal8Bit(std::strerror(errno));
+        const std::optional<platform::TcpListener::Activity> activity =
+            listener.waitForActivity(sockets, timeout, cancel);
+        if (!activity) {
             failed = true;
             break;
         }
@@ -168,7 +159,7 @@ GoogleAuthListener::Outcome GoogleAuthListener::serve(platform::TcpListener& lis
         // whose line is already there.
         std::vector<bool> done(open.size(), false);
         for (size_t i = 0; i < open.size() && !found; ++i)
-            done[i] = (fds[i + 3].revents != 0 && service(open[i]));
+            done[i] = (activity->readable[i] && service(open[i]));
         for (size_t i = 0; i < open.size() && !found; ++i) {
             if (!done[i] && ListenerClock::now() >= open[i].deadline) {
                 if (!open[i].draining)
@@ -186,7 +177,7 @@ GoogleAuthListener::Outcome GoogleAuthListener::serve(platform::TcpListener& lis
         }
         open.resize(kept);
 
-        while (!found && (fds[0].revents & POLLIN)) {
+        while (!found && activity->connectionWaiting) {
             std::unique_ptr<platform::TcpSocket> socket = listener.tryAccept(cancel, &failed);
             if (!socket)
                 break;
@@ -217,7 +208,7 @@ GoogleAuthListener::Outcome GoogleAuthListener::serve(platform::TcpListener& lis
     }
     // Nothing more comes once the listener is closed; anything else is a failure.
     const bool closed = !listener.isListening() || (cancel && cancel->cancelled());
-    const QString why = pollError.isEmpty() ? listener.errorString() : pollError;
+    const QString why = listener.errorString();
     listener.close();
     return {std::nullopt, closed ? QString() : QStringLiteral("The sign-in listener failed: ") + why};
 }

@@ -6,12 +6,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 
 namespace tesmora {
 
@@ -97,17 +93,7 @@ QByteArray FileListUtil::nativePathOf(const QString& path)
 
 void FileListUtil::openForReading(QFile& file, const QByteArray& nativePath)
 {
-    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        throw platform::IoError(QStringLiteral("Cannot read %1: %2")
-                                    .arg(QFile::decodeName(nativePath), QString::fromLocal8Bit(std::strerror(error))));
-    }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw platform::IoError(
-            QStringLiteral("Cannot read %1: %2").arg(QFile::decodeName(nativePath), file.errorString()));
-    }
+    platform::openForReading(file, nativePath);
 }
 
 QByteArray FileListUtil::readFile(const QByteArray& nativePath)

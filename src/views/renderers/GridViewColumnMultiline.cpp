@@ -4,6 +4,7 @@
 #include "kit/layout/HorizontalLayout.h"
 #include "kit/layout/HorizontalLayoutData.h"
 #include "themes/AppTheme.h"
+#include "views/renderers/GridRowLayout.h"
 
 namespace tesmora {
 
@@ -12,14 +13,7 @@ GridViewColumnMultiline::GridViewColumnMultiline() = default;
 void GridViewColumnMultiline::initialize()
 {
     set_variant(AppTheme::THEME_VARIANT_GRIDVIEW_ROW);
-    auto layout = std::make_shared<kit::HorizontalLayout>();
-    layout->set_gap(6);
-    layout->set_paddingTop(2);
-    layout->set_paddingBottom(4);
-    layout->set_paddingLeft(8);
-    layout->set_paddingRight(8);
-    layout->set_verticalAlign(kit::VerticalAlign::MIDDLE);
-    set_layout(layout);
+    set_layout(gridRowLayout<kit::HorizontalLayout>());
 
     _label = new kit::Label();
     _label->set_wordWrap(true);

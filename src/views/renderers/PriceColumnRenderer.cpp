@@ -7,6 +7,7 @@
 #include "scripts/utils/AppUtils.h"
 #include "scripts/vos/TesmoraItem.h"
 #include "themes/AppTheme.h"
+#include "views/renderers/GridRowLayout.h"
 
 namespace tesmora {
 
@@ -27,13 +28,7 @@ void PriceColumnRenderer::set_data(const std::any& value)
 void PriceColumnRenderer::initialize()
 {
     set_variant(AppTheme::THEME_VARIANT_GRIDVIEW_ROW);
-    auto layout = std::make_shared<kit::VerticalLayout>();
-    layout->set_gap(6);
-    layout->set_paddingTop(2);
-    layout->set_paddingBottom(4);
-    layout->set_paddingLeft(8);
-    layout->set_paddingRight(8);
-    layout->set_verticalAlign(kit::VerticalAlign::MIDDLE);
+    const auto layout = gridRowLayout<kit::VerticalLayout>();
     set_layout(layout);
 
     _label = new kit::Label(INITIAL_TEXT);

@@ -19,15 +19,9 @@ namespace {
 struct AssetLoaderTest : ControlsFixture {
     static void SetUpTestSuite()
     {
-        server = new FakeServer({"http", "https-unknown-ca"}, {"pictures"});
-        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
-        server->trustTestCa();
+        testing_support::startForSuite(server, {"http", "https-unknown-ca"}, {"pictures"});
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void TearDownTestSuite() { testing_support::stopForSuite(server); }
     AssetLoaderTest() { Assets::init(testing_support::testData(QStringLiteral("kit/assets/"))); }
     ~AssetLoaderTest() override { Assets::unloadAll(); }
 

@@ -8,21 +8,23 @@
 #include "scripts/events/GlobalEventDispatcher.h"
 #include "support/TestSupport.h"
 
+#include "platform/Background.h"
 #include "platform/FileIO.h"
 #include "platform/Json.h"
-#include "platform/MainThread.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
-#include <gtest/gtest.h>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace tesmora;
 using testing_support::waitUntil;
@@ -136,8 +138,7 @@ TEST_F(DataManagerTest, EmptyFormsLoadAsAnEmptyCollectionOnce)
             writeCollection(*c.bytes);
         const int before = bus.count(DataManagerEvent::COLLECTION_LOADED);
         ASSERT_TRUE(load()) << c.why;
-        QThread::msleep(20);
-        platform::runPostedCallbacks();
+        ASSERT_TRUE(testing_support::waitForBackgroundWork()) << c.why << ": whatever else the load sends is sent";
         EXPECT_EQ(bus.count(DataManagerEvent::COLLECTION_LOADED), before + 1) << c.why;
         EXPECT_EQ(store->getCollection()->length(), 0) << c.why;
         EXPECT_EQ(QFileInfo::exists(path), c.bytes.has_value()) << c.why << ": nothing is written or moved";
@@ -191,7 +192,8 @@ TEST_F(DataManagerTest, NamesReachTheListsOnlyWhenTheLoadIsHandedOver)
     a->setProperty(u"_country", QStringLiteral("Handoverland"));
     writeCollection(fileOf({a}));
     store->loadCollection();
-    QThread::msleep(300); // the worker is done, but the main thread has not taken over
+    // The worker is done, but the main thread has not taken over.
+    ASSERT_TRUE(testing_support::spinUntil([] { return platform::runningBackgroundJobs() == 0; }));
     EXPECT_FALSE(store->countries().contains(QStringLiteral("Handoverland")));
     EXPECT_EQ(store->getCollection()->length(), 0);
     ASSERT_TRUE(waitUntil([&] { return bus.count(DataManagerEvent::COLLECTION_LOADED) == 1; }));
@@ -574,8 +576,10 @@ TEST_F(DataManagerTest, RewritesPicturePathsInTheFile)
     stored[2]["_coverImage"] = (base + QStringLiteral("/#assets/covers/C.jpg")).toStdString();
     EXPECT_EQ(platform::readFile(path), platform::writeJson(stored)) << "only the two paths change";
 
+    // Dated well back, so that a rewrite shows even within the file system's time steps.
+    std::filesystem::last_write_time(QFile::encodeName(path).toStdString(),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     const QDateTime written = QFileInfo(path).lastModified();
-    QThread::msleep(20);
     store->normalizeAssetPaths();
     ASSERT_TRUE(waitUntil([&] { return bus.count(DataManagerEvent::PATHS_NORMALIZED) == 2; }));
     EXPECT_EQ(QFileInfo(path).lastModified(), written) << "nothing to change, nothing written";
@@ -663,6 +667,13 @@ TEST(DataManagerChild, SaveForever)
     }
 }
 
+// The file's inode number: an atomic save puts a new file in place; 0 when none is there.
+static ino_t inodeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
 TEST(DataManager, KilledWriterLeavesALoadableFile)
 {
     const QString folder = testing_support::makeTempDir(QStringLiteral("killed"));
@@ -673,7 +684,10 @@ TEST(DataManager, KilledWriterLeavesALoadableFile)
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DataManagerChild.SaveForever")});
     ASSERT_TRUE(child.waitForStarted());
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(folder + QStringLiteral("/ready")); }, 20000));
-    QThread::msleep(400); // several saves are under way by now
+    // The loop's own saves are under way once one of them replaced the file.
+    const QString saves = folder + QStringLiteral("/#data/saves.json");
+    const ino_t firstSave = inodeOf(saves);
+    ASSERT_TRUE(waitUntil([&] { return inodeOf(saves) != firstSave; }, 20000));
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     child.waitForFinished();
 

@@ -40,15 +40,9 @@ class CheckKillTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        server = new FakeServer({QStringLiteral("http"), QStringLiteral("https")}, {QStringLiteral("remote_switch")});
-        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
-        server->trustTestCa();
+        testing_support::startForSuite(server, {QStringLiteral("http"), QStringLiteral("https")}, {QStringLiteral("remote_switch")});
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void TearDownTestSuite() { testing_support::stopForSuite(server); }
 
     void SetUp() override
     {

@@ -24,14 +24,9 @@ struct Calls {
 struct DataAgentTest : ::testing::Test {
     static void SetUpTestSuite()
     {
-        server = discogs_testing::startStandIn().release();
-        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
+        discogs_testing::startForSuite(server);
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void TearDownTestSuite() { testing_support::stopForSuite(server); }
     static platform::JsonValue query(const char* q, const QString& token = discogs_testing::TOKEN)
     {
         platform::JsonValue o = platform::JsonValue::object();

@@ -6,6 +6,7 @@
 #include "support/FakeServer.h"
 
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <QtGlobal>
 #include <memory>
 
@@ -36,6 +37,14 @@ inline std::unique_ptr<testing_support::FakeServer> startStandIn()
         qputenv("TESMORA_REMOTE_SWITCH_URL", server->url("/switch/not-found/checkk.json", "https").toUtf8());
     }
     return server;
+}
+
+// The stand-in a whole test suite shares, for its SetUpTestSuite; the suite fails at once
+// when it does not start. testing_support::stopForSuite stops it.
+inline void startForSuite(testing_support::FakeServer*& server)
+{
+    server = startStandIn().release();
+    ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
 }
 
 inline int requestsTo(const testing_support::FakeServer& server, const QString& path)

@@ -11,6 +11,7 @@
 #include "platform/Trace.h"
 #include "scripts/services/GoogleAuth.h"
 #include "scripts/utils/Encryptions.h"
+#include "support/Browser.h"
 #include "support/FakeServer.h"
 #include "support/TestSupport.h"
 
@@ -91,6 +92,32 @@ inline QByteArray followAuthorisation(const QUrl& authorisation)
     return answer;
 }
 
+// Points the sign-in's settings at the stand-in server (authorisation, token and API on its
+// https listener), with the stand-in's client, and lets the listener take a free port.
+inline void pointAtStandIn(const testing_support::FakeServer& server)
+{
+    const QByteArray host = server.url(QString(), QStringLiteral("https")).toUtf8();
+    qputenv("TESMORA_GOOGLE_AUTH_HOST", host);
+    qputenv("TESMORA_GOOGLE_TOKEN_HOST", host);
+    qputenv("TESMORA_GOOGLE_API_HOST", host);
+    qputenv("TESMORA_GOOGLE_CLIENT_ID", kClientId);
+    qputenv("TESMORA_GOOGLE_CLIENT_SECRET", kClientSecret);
+    qputenv("TESMORA_GOOGLE_OAUTH_PORT", "0");
+}
+
+// Signs auth in as a person would: the sign-in opens the browser, which follows the
+// authorisation to the stand-in and on to the loopback listener. Fails the test otherwise.
+inline void signInThroughTheBrowser(GoogleAuth& auth, int timeoutMs = 5000)
+{
+    testing_support::Browser browser;
+    bool done = false;
+    auth.startAuth([&](const QString&) { done = true; });
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !browser.opened.isEmpty(); }, timeoutMs));
+    const QByteArray answer = followAuthorisation(browser.opened.last());
+    ASSERT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return done; }, timeoutMs));
+}
+
 // What one GoogleAuth reported: completions (and on which thread), failures, connecting events.
 struct Reports {
     QStringList completions;
@@ -125,25 +152,13 @@ protected:
 
     static void SetUpTestSuite()
     {
-        server = new testing_support::FakeServer({QStringLiteral("https")}, {QStringLiteral("google")});
-        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
-        server->trustTestCa();
+        testing_support::startForSuite(server, {QStringLiteral("https")}, {QStringLiteral("google")});
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void TearDownTestSuite() { testing_support::stopForSuite(server); }
 
     void SetUp() override
     {
-        const QByteArray host = server->url(QString(), QStringLiteral("https")).toUtf8();
-        qputenv("TESMORA_GOOGLE_AUTH_HOST", host);
-        qputenv("TESMORA_GOOGLE_TOKEN_HOST", host);
-        qputenv("TESMORA_GOOGLE_API_HOST", host);
-        qputenv("TESMORA_GOOGLE_CLIENT_ID", kClientId);
-        qputenv("TESMORA_GOOGLE_CLIENT_SECRET", kClientSecret);
-        qputenv("TESMORA_GOOGLE_OAUTH_PORT", "0");
+        pointAtStandIn(*server);
         post(QStringLiteral("/__google/reset"), "{}");
         baseline = server->requests().size();
         storage = testing_support::makeTempDir(QStringLiteral("storage"));

@@ -7,6 +7,7 @@
 #include "platform/TcpSocket.h"
 #include "platform/Trace.h"
 #include "scripts/services/GoogleAuthProtocol.h"
+#include "support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -126,8 +127,10 @@ TEST(GoogleAuthListener, ClosingFromAnotherThreadEndsServingQuietly)
 {
     platform::TcpListener listener;
     ASSERT_TRUE(listener.listen(0));
+    // Closed while serving waits, not before it began.
+    const int servingThread = testing_support::currentThreadId();
     std::thread closer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(testing_support::waitUntilThreadBlocks(servingThread));
         listener.close();
     });
     const GoogleAuthListener::Outcome outcome = GoogleAuthListener::serve(listener, QString::fromLatin1(kState));

@@ -33,15 +33,9 @@ protected:
     {
         kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
         AppTheme::initializeTheme();
-        server = new FakeServer({QStringLiteral("https")}, {QStringLiteral("updater")});
-        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
-        server->trustTestCa();
+        testing_support::startForSuite(server, {QStringLiteral("https")}, {QStringLiteral("updater")});
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void TearDownTestSuite() { testing_support::stopForSuite(server); }
 
     void SetUp() override
     {

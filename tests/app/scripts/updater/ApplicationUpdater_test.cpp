@@ -39,15 +39,9 @@ class ApplicationUpdaterTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        server = new FakeServer({QStringLiteral("http"), QStringLiteral("https")}, {QStringLiteral("updater")});
-        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
-        server->trustTestCa();
+        testing_support::startForSuite(server, {QStringLiteral("http"), QStringLiteral("https")}, {QStringLiteral("updater")});
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void TearDownTestSuite() { testing_support::stopForSuite(server); }
 
     void SetUp() override
     {

@@ -46,14 +46,9 @@ struct Heard {
 struct ThumbnailLoaderTest : ::testing::Test {
     static void SetUpTestSuite()
     {
-        server = discogs_testing::startStandIn().release();
-        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
+        discogs_testing::startForSuite(server);
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void TearDownTestSuite() { testing_support::stopForSuite(server); }
     void SetUp() override
     {
         Loader::THROTTLE_DELAY_MS = 50;

@@ -7,12 +7,13 @@
 #include "kit/assets/Assets.h"
 #include "kit/controls/Alert.h"
 #include "kit/controls/Button.h"
+#include "kit/display/Bitmap.h"
 #include "kit/popups/PopUpManager.h"
+#include "kit/time/Timeout.h"
 #include "scripts/data/DataManager.h"
 #include "scripts/events/DataManagerEvent.h"
 #include "scripts/events/GlobalEventDispatcher.h"
 #include "scripts/ui/CoverBrowser.h"
-#include "kit/display/Bitmap.h"
 #include "scripts/utils/ImageCropper.h"
 #include "scripts/vos/TesmoraItem.h"
 #include "support/TestSupport.h"
@@ -69,7 +70,7 @@ struct FormFixture : StageFixture {
         return place(form, 10, 10);
     }
     // Lets the form's 200 ms steps run.
-    static void settle() { QTest::qWait(260); }
+    static void settle() { EXPECT_TRUE(testing_support::waitUntil([] { return kit::pendingTimeouts() == 0; })); }
 
     // Chooses a picture of its own size (each call another), as the file dialog would,
     // and waits until the chooser shows it.

@@ -53,15 +53,9 @@ struct CoverImagePopupTest : ::testing::Test {
     static void SetUpTestSuite()
     {
         kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
-        server = new FakeServer({"http", "https"}, {"pictures"});
-        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
-        server->trustTestCa();
+        testing_support::startForSuite(server, {"http", "https"}, {"pictures"});
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void TearDownTestSuite() { testing_support::stopForSuite(server); }
     void SetUp() override
     {
         kit::WindowAttributes a;

@@ -94,40 +94,15 @@ struct DriveSyncOptionsSignedIn : DriveSyncOptionsTest {
     static void SetUpTestSuite()
     {
         DriveSyncOptionsTest::SetUpTestSuite();
-        server = new testing_support::FakeServer({QStringLiteral("https")},
-                                                 {QStringLiteral("google"), QStringLiteral("drive")});
-        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
-        server->trustTestCa();
+        testing_support::startForSuite(server, {QStringLiteral("https")},
+                                       {QStringLiteral("google"), QStringLiteral("drive")});
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void TearDownTestSuite() { testing_support::stopForSuite(server); }
 
     void SetUp() override
     {
-        const QByteArray host = server->url(QString(), QStringLiteral("https")).toUtf8();
-        qputenv("TESMORA_GOOGLE_AUTH_HOST", host);
-        qputenv("TESMORA_GOOGLE_TOKEN_HOST", host);
-        qputenv("TESMORA_GOOGLE_API_HOST", host);
-        qputenv("TESMORA_GOOGLE_CLIENT_ID", google_auth_test::kClientId);
-        qputenv("TESMORA_GOOGLE_CLIENT_SECRET", google_auth_test::kClientSecret);
-        qputenv("TESMORA_GOOGLE_OAUTH_PORT", "0");
-        signIn();
-    }
-
-    // The browser's part: Google's page answers with its redirect, which goes to the
-    // sign-in's loopback listener.
-    void signIn()
-    {
-        testing_support::Browser browser;
-        bool done = false;
-        auth.startAuth([&](const QString&) { done = true; });
-        ASSERT_TRUE(waitUntil([&] { return !browser.opened.isEmpty(); }));
-        const QByteArray answer = google_auth_test::followAuthorisation(browser.opened.last());
-        ASSERT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
-        ASSERT_TRUE(waitUntil([&] { return done; }));
+        google_auth_test::pointAtStandIn(*server);
+        ASSERT_NO_FATAL_FAILURE(google_auth_test::signInThroughTheBrowser(auth));
         ASSERT_TRUE(auth.isAuthenticated());
     }
 

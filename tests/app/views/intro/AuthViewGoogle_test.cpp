@@ -52,15 +52,9 @@ struct AuthViewGoogleTest : test::PopupFixture {
     static void SetUpTestSuite()
     {
         kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
-        server = new testing_support::FakeServer({QStringLiteral("https")}, {QStringLiteral("google")});
-        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
-        server->trustTestCa();
+        testing_support::startForSuite(server, {QStringLiteral("https")}, {QStringLiteral("google")});
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void TearDownTestSuite() { testing_support::stopForSuite(server); }
 
     AuthViewGoogleTest()
     {
@@ -266,7 +260,7 @@ TEST_F(AuthViewGoogleTest, BackWhileResumingStopsTheRefreshAndACancelledSignInRe
     ASSERT_TRUE(waitUntil([&] { return view->lblStatus->visible(); }, 2000));
     view->btnBack->dispatchEvent(kit::Button::TRIGGER);
     EXPECT_FALSE(view->timersPending());
-    QTest::qWait(700);
+    ASSERT_TRUE(testing_support::waitForBackgroundWork()) << "the stopped refresh has ended";
     EXPECT_EQ(requestsTo(QStringLiteral("/token")), tokenRequests) << "the saved sign-in was not refreshed";
     delete view;
 
@@ -283,7 +277,7 @@ TEST_F(AuthViewGoogleTest, BackWhileResumingStopsTheRefreshAndACancelledSignInRe
     } catch (const std::exception&) {
         // The cancelled attempt's listener is closed: the redirect reaches nothing.
     }
-    QTest::qWait(300);
+    ASSERT_TRUE(testing_support::waitForBackgroundWork()) << "the cancelled sign-in has ended";
     EXPECT_EQ(view->lblStatus->text(), kOpening);
     EXPECT_FALSE(view->lblRemoveAuth->visible());
     delete view;

@@ -564,7 +564,7 @@ TEST_F(ListingStockTest, ScreenshotsOfLargeAndSmallRows)
         add({e});
     }
     search("heart");
-    QTest::qWait(200);
+    ASSERT_TRUE(testing_support::waitForBackgroundWork()) << "the covers are read";
     stage->validateNow();
     kit::test::saveScreenshot(*grid, QStringLiteral("collection-grid-large"));
     namespace geo = testing_support::geometry;
@@ -577,7 +577,8 @@ TEST_F(ListingStockTest, ScreenshotsOfLargeAndSmallRows)
     EXPECT_TRUE(ui_test::near(shown, photoMiddle, 24)) << "large rows show the cover: " << shown.name().toStdString();
     press(grid->btnShorten());
     grid->onShrinkStyleRequest(*std::make_unique<kit::Event>(kit::Button::TRIGGER));
-    QTest::qWait(200);
+    stage->validateNow(); // the smaller rows' cells, which start reading their covers
+    ASSERT_TRUE(testing_support::waitForBackgroundWork()) << "the smaller rows' covers are read";
     stage->validateNow();
     EXPECT_FALSE(grid->isLargeStyle());
     kit::test::saveScreenshot(*grid, QStringLiteral("collection-grid-small"));

@@ -62,14 +62,9 @@ struct TitleDescCellsTest : test::StageFixture {
     static void SetUpTestSuite()
     {
         kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
-        server = discogs_testing::startStandIn().release();
-        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
+        discogs_testing::startForSuite(server);
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void TearDownTestSuite() { testing_support::stopForSuite(server); }
     void SetUp() override
     {
         Loader::THROTTLE_DELAY_MS = 20;
@@ -206,7 +201,7 @@ TEST_F(TitleDescCellsTest, TheSameLocalEntryIsNotLoadedAgain)
     show(c, std::any(e));
     c->set_data(std::any(e));
     stage->validateNow();
-    QTest::qWait(100);
+    ASSERT_TRUE(testing_support::waitForBackgroundWork()) << "a second load would have ended";
     EXPECT_EQ(completes, 1);
     EXPECT_EQ(c->alThumb()->loadState(), BorderedThumbnail::STATE_LOADED);
 }

@@ -2,9 +2,9 @@
 // life in the notification area.
 #include "views/core/alerts/NotificationCleaningAlertView.h"
 
-#include "../../../scripts/utils/AlertStoreFixture.h"
 #include "../../../CellGeometry.h"
 #include "../../../scripts/ui/UiTest.h"
+#include "../../../scripts/utils/AlertStoreFixture.h"
 #include "kit/assets/Assets.h"
 #include "kit/assets/Sound.h"
 #include "kit/controls/AssetLoader.h"
@@ -19,14 +19,15 @@
 #include "kit/layout/AnchorLayoutData.h"
 #include "kit/lists/GridView.h"
 #include "kit/testing/Screenshot.h"
+#include "kit/theme/DefaultTheme.h"
+#include "kit/theme/Theme.h"
 #include "kit/time/Timeout.h"
+#include "kit/time/Tweener.h"
 #include "platform/DateText.h"
 #include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/utils/NotificationManager.h"
 #include "scripts/vos/AlertItem.h"
 #include "themes/AppTheme.h"
-#include "kit/theme/DefaultTheme.h"
-#include "kit/theme/Theme.h"
 #include "views/renderers/CheckboxItemRenderer.h"
 #include "views/renderers/TitleDescAlertColumnRenderer.h"
 
@@ -36,6 +37,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QWindow>
+#include <functional>
 
 using namespace tesmora;
 using testing_support::waitUntil;
@@ -350,18 +352,30 @@ TEST_F(CardTest, TheCloseIconClosesWithoutChangingAnyReminder)
 TEST_F(CardTest, ClosingDuringTheFadeOrTheGrowthLeavesNothingRunning)
 {
     threeDue();
-    for (int waitMs : {100, 900}) { // during the fade; during the growth
-        SCOPED_TRACE(waitMs);
+    struct Moment {
+        const char* name;
+        std::function<bool(NotificationCleaningAlertView&, double startHeight)> reached;
+    };
+    const Moment moments[] = {
+        {"during the fade",
+         [](NotificationCleaningAlertView& card, double) { return card.notifContainer()->alpha() < 1; }},
+        {"during the growth",
+         [](NotificationCleaningAlertView& card, double startHeight) { return card.height() > startHeight; }},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
         NotificationCleaningAlertView* card = showCard();
         const int pending = kit::pendingTimeouts();
+        const double startHeight = card->height();
         card->btnShow()->dispatchEvent(kit::Button::TRIGGER);
-        QTest::qWait(waitMs);
+        ASSERT_TRUE(waitUntil([&] { return moment.reached(*card, startHeight); }));
         ASSERT_NE(card->btnClose(), nullptr);
         clickOn(card->btnClose());
         EXPECT_EQ(area->numChildren(), 0);
         EXPECT_EQ(kit::pendingTimeouts(), pending) << "the delay is cancelled";
         runDeferredDeletes();
-        QTest::qWait(1200); // whatever was left would fire now
+        // Whatever tween was left runs to its end and fires now.
+        EXPECT_TRUE(waitUntil([] { return kit::Tweener::count() == 0; }));
     }
     EXPECT_EQ(store.getAllAlerts().size(), 4u);
 }

@@ -159,7 +159,10 @@ TEST_F(ToastsTest, ACustomViewStaysUntilItsOwnCloseEventAndTheRequesterHearsItFi
     EXPECT_EQ(custom->listenerCount(NotificationEvent::EVENT_CLOSE_NOTIFICATION_ITEM), 2);
 
     QPointer<kit::LayoutGroup> guard(custom);
-    QTest::qWait(100);
+    // A validation pass and what was queued to be deleted: neither starts a timer or removes it.
+    stage->validateNow();
+    QCoreApplication::sendPostedEvents();
+    runDeferredDeletes();
     EXPECT_EQ(kit::pendingTimeouts(), pending) << "no closing timer";
     ASSERT_EQ(area->numChildren(), 1);
 
@@ -240,7 +243,7 @@ TEST_F(ToastsTest, TwoToastsASecondApartCloseASecondApartEachAfterItsOwnSixSecon
                                [&](kit::Event&) { closedAt.push_back(kit::getTimer()); });
     };
     watch(kit::getTimer(), toast(NotificationType::ERROR, "First."));
-    QTest::qWait(1000);
+    QTest::qWait(1000); // the second a person waits between the two toasts is what is tested
     watch(kit::getTimer(), toast(NotificationType::ERROR, "Second."));
     ASSERT_TRUE(waitUntil([&] { return closedAt.size() == 2; }, 9000));
     for (int i = 0; i < 2; ++i) {
