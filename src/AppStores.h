@@ -23,8 +23,9 @@ class AppStores {
 public:
     // The stores over storageFolder (default: the program's storage folder). The Drive
     // engine runs as drive says (sign-in, frame source, progress views, pauses); its folder
-    // and stores are these. Reads the "Config" store first, then the auto-complete lists.
-    // Throws std::logic_error while another AppStores lives.
+    // and stores are these. The reminder store shows its reminders in the program's card
+    // (NotificationCleaningAlertView). Reads the "Config" store first, then the
+    // auto-complete lists. Throws std::logic_error while another AppStores lives.
     explicit AppStores(const QString& storageFolder = {}, SyncEngine::Options drive = {});
     // Stops being what getInstance returns, then ends the engine (cancelling a run), the
     // reminders, the collection and the configuration, in that order.
