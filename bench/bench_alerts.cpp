@@ -15,12 +15,12 @@
 #include "kit/theme/Theme.h"
 #include "platform/DateText.h"
 #include "scripts/data/DataManager.h"
+#include "scripts/events/NotificationEvent.h"
 #include "scripts/utils/AlertManager.h"
 #include "scripts/utils/NotificationManager.h"
 #include "scripts/vos/AlertItem.h"
 #include "themes/AppTheme.h"
 #include "views/core/alerts/NotificationCleaningAlertView.h"
-#include "views/core/notification/NotificationEvent.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -75,6 +75,7 @@ struct Bench {
         QTemporaryDir* dir = new QTemporaryDir();
         dirs.emplace_back(dir);
         slot = std::make_unique<tesmora::AlertManager>(&collection, dir->path());
+        slot->setCardMaker([](tesmora::AlertManager& own) { return new tesmora::NotificationCleaningAlertView(&own); });
         slot->loadAlerts();
         const auto& entries = collection.getCollection()->array();
         std::vector<platform::JsonValue> records;

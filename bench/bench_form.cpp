@@ -4,6 +4,7 @@
 // and the first frame drawn; the 200 ms steps left out) under 100 ms, about six frames;
 // one character typed into the artist box, the filtered list shown and drawn, within a
 // frame (16 ms).
+#include "AppStores.h"
 #include "CollectionGenerator.h"
 
 #include "kit/assets/Assets.h"
@@ -84,6 +85,8 @@ struct Bench {
     // What the next frame shows, drawn.
     void drawFrame() { benchmark::DoNotOptimize(window->grab()); }
 
+    // The program's, made before the window and ended after it, as the entry does.
+    tesmora::AppStores stores;
     std::vector<Entry> entries;
     std::unique_ptr<kit::Window> window;
 };

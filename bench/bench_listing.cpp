@@ -15,10 +15,10 @@
 #include "kit/lists/GridView.h"
 #include "platform/FileIO.h"
 #include "scripts/data/DataManager.h"
-#include "scripts/data/FormItems.h"
 #include "scripts/events/DataManagerEvent.h"
 #include "scripts/events/GlobalEventDispatcher.h"
 #include "scripts/events/SearchEvent.h"
+#include "scripts/vos/FormItems.h"
 #include "themes/AppTheme.h"
 #include "views/listing/ListingStock.h"
 

@@ -4,6 +4,7 @@
 //   "results" list, never a crash or an exception;
 // - every record imports into an entry whose notes carry identifiers, and the import
 //   leaves the record unchanged.
+#include "AppStores.h"
 #include "platform/Json.h"
 #include "scripts/data/DataManager.h"
 #include "scripts/data/DiscogsParser.h"
@@ -31,10 +32,10 @@ namespace {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The import feeds the store's country list: give it a store of its own, never loaded.
+    // The import feeds the program's country list: give it stores of their own, never loaded.
     static const QString folder = QDir::tempPath() + QStringLiteral("/tesmora-fuzz-discogs");
     qputenv("TESMORA_STORAGE_DIR", folder.toUtf8());
-    static DataManager store(folder);
+    static AppStores stores(folder);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "ApplicationMain.h"
 
+#include "AppStores.h"
 #include "DocumentClass.h"
 #include "ManifestResources.h"
 
@@ -84,6 +85,9 @@ kit::WindowAttributes ApplicationMain::windowAttributes(const QVariantMap& confi
 
 int ApplicationMain::create(const QVariantMap& config, const QStringList& arguments)
 {
+    // Made before the application and ended after it, with the window and every view in
+    // it: nothing the views hold of a store outlives it.
+    AppStores stores;
     kit::Application application;
     ManifestResources::init(config);
     storeMetadata(application.meta());
@@ -104,13 +108,13 @@ int ApplicationMain::create(const QVariantMap& config, const QStringList& argume
     // The preloader works synchronously: start here, outside its event dispatch, so that a
     // failure reaches the caller instead of the uncaught-error handler.
     if (preloader.complete())
-        start(window->stage());
+        start(window->stage(), stores);
     if (show)
         window->show();
     return application.exec();
 }
 
-void ApplicationMain::start(kit::Stage* stage)
+void ApplicationMain::start(kit::Stage* stage, AppStores& stores)
 {
     auto* container = dynamic_cast<kit::DisplayObjectContainer*>(stage->getChildAt(0));
     if (!container) {
@@ -118,7 +122,7 @@ void ApplicationMain::start(kit::Stage* stage)
         stage->addChild(clip);
         container = clip;
     }
-    new DocumentClass(container);
+    new DocumentClass(container, stores);
     stage->dispatchEvent(kit::Event::RESIZE);
     if (stage->window() && stage->window()->fullscreen()) {
         kit::FullScreenEvent event(kit::FullScreenEvent::FULL_SCREEN, false, false, true, true);

@@ -12,10 +12,12 @@ class Stage;
 
 namespace tesmora {
 
-// The program's entry: creates the kit application with the program's metadata, opens the
-// one window, loads the asset library, puts the root object on the stage and runs the
-// event loop, whose result is the exit code. A failure during start-up is shown in a
-// message box captioned "Error" and ends the program with -1.
+class AppStores;
+
+// The program's entry: makes the program's stores, creates the kit application with the
+// program's metadata, opens the one window, loads the asset library, puts the root object
+// on the stage and runs the event loop, whose result is the exit code. A failure during
+// start-up is shown in a message box captioned "Error" and ends the program with -1.
 class ApplicationMain {
 public:
     ApplicationMain() = delete;
@@ -28,8 +30,8 @@ public:
     // and carry "rootPath"; arguments are the process arguments ("--window-<field>=...").
     // Runs until the event loop ends and returns its result. Throws on a failed start-up.
     static int create(const QVariantMap& config = {}, const QStringList& arguments = {});
-    // Creates the root object on the stage's first container.
-    static void start(kit::Stage* stage);
+    // Creates the root object on the stage's first container, handing it the stores.
+    static void start(kit::Stage* stage, AppStores& stores);
 
     // The six metadata entries, in their order.
     static void storeMetadata(kit::Metadata& meta);

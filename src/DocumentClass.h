@@ -9,7 +9,7 @@ namespace tesmora {
 class DocumentClass : public Tesmora {
     Q_OBJECT
 public:
-    explicit DocumentClass(kit::DisplayObjectContainer* current);
+    DocumentClass(kit::DisplayObjectContainer* current, AppStores& stores);
 };
 
 } // namespace tesmora

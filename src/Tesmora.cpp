@@ -1,5 +1,6 @@
 #include "Tesmora.h"
 
+#include "AppStores.h"
 #include "scripts/data/Constants.h"
 #include "scripts/data/DataManager.h"
 #include "scripts/events/AddEditItemEvent.h"
@@ -51,12 +52,7 @@ constexpr double KILL_OVERLAY_ALPHA = 0.4;
 
 } // namespace
 
-AppManager* Tesmora::defaultAppManager()
-{
-    return AppManager::getInstance();
-}
-
-Tesmora::Tesmora(AppManager* manager) : appManager(manager)
+Tesmora::Tesmora(AppStores& programStores) : stores(programStores), appManager(&programStores.appManager())
 {
     kit::Application* application = kit::Application::current();
     if (!application)
@@ -157,7 +153,7 @@ void Tesmora::initialize()
     NotificationManager::getInstance()->set_rootContainer(_notificationArea);
 
     ApplicationWithStatusbar::initialize();
-    AlertManager::getInstance()->loadAlerts();
+    stores.alertManager().loadAlerts();
 
     listen(appManager, AppManager::EVENT_KILL, [this](kit::Event& e) { onKill(e); });
     listen(GlobalEventDispatcher::getInstance(), DataManager::COLLECTION_UNREADABLE,
@@ -171,7 +167,8 @@ void Tesmora::initialize()
 
 void Tesmora::addNavigatorScreens()
 {
-    listing = new ListingMain();
+    // The Discogs search and the bus stay the process's own.
+    listing = new ListingMain(&stores.dataManager(), nullptr, &stores.alertManager());
 
     kit::StackItem::Actions landing{
         {ApplicationEvent::LOGGED_IN, kit::StackAction::NewAction([](kit::Event&) {

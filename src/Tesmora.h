@@ -16,6 +16,7 @@ class StackNavigator;
 namespace tesmora {
 
 class AppManager;
+class AppStores;
 class ListingMain;
 
 // The root of the program: finishes the start-up its bases begin (window minimum size,
@@ -32,9 +33,11 @@ public:
     static constexpr int EXIT_DELAY_MS = 1000;
     inline static const QString COLLECTION_UNREADABLE_TITLE = QStringLiteral("Collection not read");
 
-    // The local configuration is read before anything else of the application object:
-    // the default argument is evaluated before the base constructors run.
-    explicit Tesmora(AppManager* appManager = defaultAppManager());
+    // Over the program's stores, which the entry made before it (so the local
+    // configuration was read before anything else of the application object). The user
+    // area is handed its stores; the screens the navigator makes by class reach theirs
+    // through getInstance, which returns these.
+    explicit Tesmora(AppStores& stores);
     ~Tesmora() override;
 
     void resizeWindow();
@@ -44,6 +47,7 @@ public:
     // The user area: made once, in initialize, and shown again after every visit to the
     // add/edit form with its tab, sort, search and selection as they were.
     ListingMain* listing = nullptr;
+    AppStores& stores;
     AppManager* const appManager;
     // The area toasts are stacked in.
     kit::LayoutGroup* notificationArea() const { return _notificationArea; }
@@ -65,7 +69,6 @@ protected:
     void initialize() override;
 
 private:
-    static AppManager* defaultAppManager();
     void addNavigatorScreens();
     // Opens the add/edit form on the request's entry (none: a new entry).
     kit::StackAction onAddEditItem(kit::Event& event);

@@ -1,8 +1,8 @@
 // The entry: where the asset manifest is read from, the window attributes it opens, the
 // events of the start, a whole run in this process and a failed start in a child.
 #include "ApplicationMain.h"
+#include "AppStores.h"
 #include "ManifestResources.h"
-#include "scripts/managers/AppManager.h"
 #include "support/TestSupport.h"
 
 #include "kit/assets/AssetLibrary.h"
@@ -116,15 +116,14 @@ struct StartTest : ::testing::Test {
         qputenv("TESMORA_STORAGE_DIR", testing_support::makeTempDir(QStringLiteral("storage")).toUtf8());
         qputenv("TESMORA_UPDATE_FEED_URL", "https://127.0.0.1:9/updater.xml");
         qputenv("TESMORA_REMOTE_SWITCH_URL", "https://127.0.0.1:9/checkk.json");
-        manager.getLocalConfiguration();
     }
     ~StartTest() override { qunsetenv("TESMORA_STORAGE_DIR"); }
-    AppManager manager; // the run's configuration, instead of a process-wide one
 };
 
 TEST_F(StartTest, StartAnnouncesResizeAndFullScreenOnlyForAFullScreenWindow)
 {
     for (const bool fullscreen : {false, true}) {
+        AppStores stores; // the run's, made before the application as the entry does
         kit::Application application;
         ApplicationMain::storeMetadata(application.meta());
         kit::WindowAttributes attributes;
@@ -141,7 +140,7 @@ TEST_F(StartTest, StartAnnouncesResizeAndFullScreenOnlyForAFullScreenWindow)
                           static_cast<kit::FullScreenEvent&>(e).interactive();
         });
         EXPECT_EQ(application.window()->fullscreen(), fullscreen);
-        ApplicationMain::start(stage);
+        ApplicationMain::start(stage, stores);
         // The window's own sizing may resize the stage first; the start's events come last.
         const QStringList expected = fullscreen ? QStringList{QStringLiteral("resize"), QStringLiteral("fullScreen")}
                                                 : QStringList{QStringLiteral("resize")};

@@ -9,6 +9,8 @@
 // the run has ended.
 #include "app/scripts/services/GoogleAuthFixture.h"
 
+#include "AppStores.h"
+
 #include "kit/assets/Assets.h"
 #include "kit/controls/Alert.h"
 #include "kit/controls/Button.h"
@@ -97,15 +99,13 @@ TEST(DriveXvfbHost, RunsTheChosenTransferFromTheOptionsPanel)
 
     // No machine id: the sign-in lasts for the run and writes nothing into the folder.
     tesmora::GoogleAuth auth(tesmora::GoogleAuth::Options{QString(), folder});
-    tesmora::DataManager store(folder);
-    tesmora::AlertManager alerts(&store, folder);
-    tesmora::SyncEngine engine(tesmora::SyncEngine::Options{.storageFolder = folder,
-                                                            .auth = &auth,
-                                                            .dataManager = &store,
-                                                            .alertManager = &alerts,
-                                                            .frameSource = top,
-                                                            .views = std::nullopt,
-                                                            .pauses = true});
+    tesmora::AppStores stores(folder, tesmora::SyncEngine::Options{.auth = &auth,
+                                                                   .frameSource = top,
+                                                                   .views = std::nullopt,
+                                                                   .pauses = true});
+    tesmora::DataManager& store = stores.dataManager();
+    tesmora::AlertManager& alerts = stores.alertManager();
+    tesmora::SyncEngine& engine = stores.syncEngine();
     ASSERT_EQ(tesmora::SyncEngine::getInstance(), &engine);
     store.loadCollection();
     alerts.loadAlerts();

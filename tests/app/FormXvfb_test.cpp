@@ -80,6 +80,7 @@ TEST(FormXvfbHost, ShowsTheFormUntilTheStoreSaves)
     kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
     tesmora::AppTheme::initializeTheme();
     kit::Theme::setFallbackTheme(std::make_shared<kit::DefaultTheme>());
+    tesmora::AppStores stores; // the program's, as the entry makes them before the window
     tesmora::DataManager* store = tesmora::DataManager::getInstance();
     store->loadCollection();
     ASSERT_TRUE(testing_support::waitUntil([store] { return !store->isLoading(); }, 20000));
@@ -227,6 +228,7 @@ TEST(FormSaveXvfbHost, ShowsWhyTheEntryCouldNotBeSaved)
     kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
     tesmora::AppTheme::initializeTheme();
     kit::Theme::setFallbackTheme(std::make_shared<kit::DefaultTheme>());
+    tesmora::AppStores stores; // the program's, as the entry makes them before the window
     tesmora::DataManager* store = tesmora::DataManager::getInstance();
     store->loadCollection();
     ASSERT_TRUE(testing_support::waitUntil([store] { return !store->isLoading(); }, 20000));

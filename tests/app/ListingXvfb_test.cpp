@@ -10,7 +10,7 @@
 // where the controls the next step needs are, and what the grid holds.
 #include "ApplicationMain.h"
 #include "Tesmora.h"
-#include "scripts/data/FormItems.h"
+#include "scripts/vos/FormItems.h"
 #include "scripts/managers/ConsentManager.h"
 #include "scripts/services/CheckKill.h"
 #include "scripts/vos/TesmoraItem.h"

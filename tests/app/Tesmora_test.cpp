@@ -11,7 +11,7 @@
 #include "platform/FileIO.h"
 #include "kit/controls/Alert.h"
 #include "scripts/managers/ConsentManager.h"
-#include "views/core/notification/NotificationEvent.h"
+#include "scripts/events/NotificationEvent.h"
 #include "scripts/services/CheckKill.h"
 #include "scripts/utils/AlertManager.h"
 #include "scripts/utils/NotificationManager.h"
@@ -84,7 +84,7 @@ struct TesmoraTest : test::ShellFixture {
     ~TesmoraTest() override { CheckKill::setConnectivityCheck(nullptr); }
     DocumentClass* start()
     {
-        root = new DocumentClass(stage);
+        root = new DocumentClass(stage, *stores);
         stage->validateNow();
         return root;
     }

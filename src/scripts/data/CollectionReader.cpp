@@ -3,7 +3,7 @@
 #include "platform/MappedFile.h"
 #include "platform/Json.h"
 #include "platform/JsonReader.h"
-#include "scripts/data/EntryReader.h"
+#include "scripts/vos/EntryReader.h"
 #include "scripts/vos/TesmoraItem.h"
 
 #include <charconv>

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <unordered_set>
 
 namespace tesmora {
@@ -130,12 +131,16 @@ QString DataManager::whyNotSaved(const std::exception& error)
 
 DataManager* DataManager::getInstance()
 {
-    static std::unique_ptr<DataManager> owned;
-    if (!theDataManager) {
-        owned = std::make_unique<DataManager>();
-        owned->getFormRecords();
-    }
+    if (!theDataManager)
+        throw std::logic_error("DataManager::getInstance: no application root has made the program's stores");
     return theDataManager;
+}
+
+void DataManager::setInstance(DataManager* store)
+{
+    theDataManager = store;
+    EntryNameSink::setDefaultSink(store ? std::weak_ptr<EntryNameSink>(store->_formRecords)
+                                        : std::weak_ptr<EntryNameSink>());
 }
 
 DataManager::DataManager(const QString& storageFolder)
@@ -148,10 +153,6 @@ DataManager::DataManager(const QString& storageFolder)
     if (!_storageFolder.endsWith(QLatin1Char('/')))
         _storageFolder += QLatin1Char('/');
     _file = std::make_shared<CollectionFile>(_storageFolder + DATA_PATH);
-    if (!theDataManager) {
-        theDataManager = this;
-        EntryNameSink::setDefaultSink(_formRecords);
-    }
 }
 
 DataManager::~DataManager()
@@ -161,10 +162,8 @@ DataManager::~DataManager()
     _owner.reset();
     for (platform::BackgroundJob& job : _jobs)
         job.waitFinished(platform::kExitBound);
-    if (theDataManager == this) {
-        theDataManager = nullptr;
-        EntryNameSink::setDefaultSink({});
-    }
+    if (theDataManager == this)
+        setInstance(nullptr);
 }
 
 QString DataManager::collectionFilePath() const

@@ -73,12 +73,13 @@ public:
     using Item = std::shared_ptr<TesmoraItem>;
     using Collection = kit::ArrayCollection<Item>;
 
-    // The store, created on first use with the auto-complete lists loaded. Its lists
-    // are the default name sink of entries that no store has taken (EntryNameSink).
+    // The program's store: the one the application root made (AppStores), with the
+    // auto-complete lists loaded. Its lists are the default name sink of entries that no
+    // store has taken (EntryNameSink). Throws std::logic_error when no root has made one.
     static DataManager* getInstance();
 
-    // A store over storageFolder (default: the program's storage folder). It becomes
-    // the instance only when none exists yet; tests and tools make their own.
+    // A store over storageFolder (default: the program's storage folder); only AppStores
+    // makes one the program's.
     explicit DataManager(const QString& storageFolder = {});
     // Drops the late results of the store's background work and waits for it to end.
     ~DataManager() override;
@@ -150,6 +151,9 @@ public:
     bool isLoading() const { return _loadsInFlight > 0; }
 
 private:
+    friend class AppStores;
+    static void setInstance(DataManager* store);
+
     void keep(platform::BackgroundJob job);
     void loadIfSavesWait();
     void handOver(LoadOutcome& outcome);

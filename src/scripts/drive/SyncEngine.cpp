@@ -12,13 +12,13 @@
 #include "scripts/drive/DriveManager.h"
 #include "scripts/events/DataManagerEvent.h"
 #include "scripts/events/GlobalEventDispatcher.h"
+#include "scripts/events/NotificationEvent.h"
 #include "scripts/services/CheckKill.h"
 #include "scripts/services/GoogleAuth.h"
 #include "scripts/utils/AlertManager.h"
 #include "scripts/utils/FileListUtil.h"
 #include "scripts/utils/FileUtil.h"
 #include "scripts/utils/NotificationManager.h"
-#include "views/core/notification/NotificationEvent.h"
 
 #if __has_include("scripts/drive/views/SyncProgressView.h")
 #include "scripts/drive/views/SyncProgressView.h"
@@ -143,8 +143,13 @@ struct SyncEngine::Slot {
 SyncEngine* SyncEngine::getInstance()
 {
     if (!g_instance)
-        new SyncEngine();
+        throw std::logic_error("SyncEngine::getInstance: no application root has made the program's stores");
     return g_instance;
+}
+
+void SyncEngine::setInstance(SyncEngine* engine)
+{
+    g_instance = engine;
 }
 
 SyncEngine::SyncEngine() : SyncEngine(Options{}) {}
@@ -154,8 +159,6 @@ SyncEngine::SyncEngine(Options options) : _options(std::move(options))
     _storageFolder = withoutTrailingSeparator(_options.storageFolder.isEmpty() ? platform::storageDirectory()
                                                                                : _options.storageFolder);
     _views = _options.views ? *_options.views : defaultViews();
-    if (!g_instance)
-        g_instance = this;
 }
 
 SyncEngine::~SyncEngine()

@@ -78,9 +78,10 @@ public:
         bool pauses = true;
     };
 
-    // The engine of the process, created on first use.
+    // The program's engine: the one the application root made (AppStores). Throws
+    // std::logic_error when no root has made one.
     static SyncEngine* getInstance();
-    // Becomes the instance when none is recorded yet; tests make their own.
+    // An engine of its own; only AppStores makes one the program's.
     SyncEngine();
     explicit SyncEngine(Options options);
     ~SyncEngine();
@@ -148,6 +149,9 @@ public:
     static void restoreSync(const Run& run);
 
 private:
+    friend class AppStores;
+    static void setInstance(SyncEngine* engine);
+
     struct Slot;
 
     bool startRun(bool restore);

@@ -5,6 +5,8 @@
 #include "platform/FileIO.h"
 #include "platform/Trace.h"
 
+#include <stdexcept>
+
 namespace tesmora {
 namespace {
 
@@ -16,18 +18,14 @@ const std::string KEY_ALPHA_MESSAGE = "dnsAlphaMessage";
 
 AppManager* AppManager::getInstance()
 {
-    static std::unique_ptr<AppManager> owned;
-    if (!theAppManager) {
-        owned = std::make_unique<AppManager>();
-        owned->getLocalConfiguration();
-    }
+    if (!theAppManager)
+        throw std::logic_error("AppManager::getInstance: no application root has made the program's stores");
     return theAppManager;
 }
 
-AppManager::AppManager()
+void AppManager::setInstance(AppManager* manager)
 {
-    if (!theAppManager)
-        theAppManager = this;
+    theAppManager = manager;
 }
 
 AppManager::~AppManager()

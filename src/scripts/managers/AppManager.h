@@ -19,13 +19,12 @@ class AppManager : public kit::EventDispatcher {
 public:
     inline static const QString EVENT_KILL = QStringLiteral("event-kill");
 
-    // The manager, created on first use with the "Config" store read; lives until the
-    // process ends.
+    // The program's manager: the one the application root made (AppStores), with the
+    // "Config" store read. Throws std::logic_error when no root has made one.
     static AppManager* getInstance();
 
-    // Becomes the instance when none is recorded yet; a later construction leaves the
-    // first recorded (tests make their own).
-    AppManager();
+    // A manager of its own; only AppStores makes one the program's.
+    AppManager() = default;
     ~AppManager() override;
 
     // Opens the "Config" store and loads the notice flag from it. A missing store or
@@ -42,6 +41,9 @@ public:
     bool set_isKill(bool value);
 
 private:
+    friend class AppStores;
+    static void setInstance(AppManager* manager);
+
     bool _isDNSWelcomeMessage = false;
     bool _isKill = false;
     std::shared_ptr<kit::SharedObject> localConfigSO;

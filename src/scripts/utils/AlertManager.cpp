@@ -6,11 +6,10 @@
 #include "platform/Trace.h"
 #include "scripts/data/CollectionFile.h"
 #include "scripts/data/DataManager.h"
+#include "scripts/events/NotificationEvent.h"
 #include "scripts/utils/NotificationManager.h"
 #include "scripts/vos/AlertItem.h"
 #include "scripts/vos/TesmoraItem.h"
-#include "views/core/alerts/NotificationCleaningAlertView.h"
-#include "views/core/notification/NotificationEvent.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +17,7 @@
 #include <QHash>
 
 #include <optional>
+#include <stdexcept>
 
 namespace tesmora {
 
@@ -79,10 +79,14 @@ std::optional<qint64> AlertManager::dueAt(const platform::JsonValue& record) con
 
 AlertManager* AlertManager::getInstance()
 {
-    static std::unique_ptr<AlertManager> owned;
     if (!theAlertManager)
-        owned = std::make_unique<AlertManager>();
+        throw std::logic_error("AlertManager::getInstance: no application root has made the program's stores");
     return theAlertManager;
+}
+
+void AlertManager::setInstance(AlertManager* store)
+{
+    theAlertManager = store;
 }
 
 AlertManager::AlertManager(DataManager* dataManager, const QString& storageFolder)
@@ -92,8 +96,6 @@ AlertManager::AlertManager(DataManager* dataManager, const QString& storageFolde
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     _storagePath = QDir::toNativeSeparators(folder + ALERTS_PATH);
-    if (!theAlertManager)
-        theAlertManager = this;
 }
 
 AlertManager::~AlertManager()
@@ -235,7 +237,11 @@ std::shared_ptr<AlertManager::Alerts> AlertManager::getAlertsToShowAt(const QDat
 
 void AlertManager::showAlerts()
 {
-    auto* view = new NotificationCleaningAlertView(this);
+    if (!_cardMaker) {
+        platform::trace(QStringLiteral("Reminders not shown: no card to show them in"));
+        return;
+    }
+    kit::DisplayObject* view = _cardMaker(*this);
     NotificationManager::getInstance()->showNotification(
         NotificationEvent(NotificationEvent::NOTIFICATION, NotificationType::WORKING, QString(), view));
 }

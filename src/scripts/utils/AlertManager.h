@@ -6,11 +6,16 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+namespace kit {
+class DisplayObject;
+}
 
 namespace tesmora {
 
@@ -36,14 +41,14 @@ public:
 
     using Alerts = kit::ArrayCollection<std::shared_ptr<AlertItem>>;
 
-    // The store over the program's storage folder and collection, created on first use.
+    // The program's store: the one the application root made (AppStores). Throws
+    // std::logic_error when no root has made one.
     static AlertManager* getInstance();
 
     // A store over dataManager's collection (default: the program's) and the alerts file
-    // of storageFolder (default: the program's storage folder). It becomes the instance
-    // only when none exists yet; tests and tools make their own.
+    // of storageFolder (default: the program's storage folder); only AppStores makes one
+    // the program's.
     explicit AlertManager(DataManager* dataManager = nullptr, const QString& storageFolder = {});
-    // Stops being the instance; the next getInstance makes the program's own.
     ~AlertManager();
     AlertManager(const AlertManager&) = delete;
     AlertManager& operator=(const AlertManager&) = delete;
@@ -73,8 +78,14 @@ public:
     std::shared_ptr<Alerts> getAlertsToShowAt(const QDateTime& now) const;
     // The stored list itself (a JSON array).
     const platform::JsonValue& getAllAlerts() const { return _alerts; }
-    // Shows a new reminder card in the notification area.
+    // Shows a new reminder card in the notification area; without a card maker, nothing
+    // (traced).
     void showAlerts();
+    // Makes the reminder card showAlerts shows, over this store. The card is a view, a
+    // layer above the store: the program's stores are given theirs by the root
+    // (NotificationCleaningAlertView), a store of a test by the test.
+    using CardMaker = std::function<kit::DisplayObject*(AlertManager& store)>;
+    void setCardMaker(CardMaker maker) { _cardMaker = std::move(maker); }
     // Writes the list to the alerts file (traced, not thrown, when it fails).
     void writeToFile();
 
@@ -86,6 +97,9 @@ public:
     const QString& writeBlocked() const { return _writeBlocked; }
 
 private:
+    friend class AppStores;
+    static void setInstance(AlertManager* store);
+
     void startEmptyAfterFailure(const QString& error);
     std::optional<qint64> dueAt(const platform::JsonValue& record) const;
 
@@ -94,6 +108,7 @@ private:
     DataManager* _dataManager;
     QString _writeBlocked;
     bool _savesHeld = false;
+    CardMaker _cardMaker;
     // Date text -> when it falls due (none when it is not valid date text).
     mutable std::unordered_map<std::string, std::optional<qint64>> _parsedDates;
 };

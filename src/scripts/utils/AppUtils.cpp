@@ -8,8 +8,8 @@
 #include "platform/Storage.h"
 #include "platform/Trace.h"
 #include "scripts/data/Constants.h"
+#include "scripts/ui/CoverImagePopup.h"
 #include "scripts/utils/TreeRemover.h"
-#include "views/components/CoverImagePopup.h"
 
 #include <QDir>
 #include <QFile>

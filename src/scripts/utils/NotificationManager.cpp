@@ -3,8 +3,8 @@
 #include "kit/layout/LayoutGroup.h"
 #include "kit/layout/VerticalLayout.h"
 #include "platform/Trace.h"
-#include "views/core/notification/NotificationEvent.h"
-#include "views/core/notification/NotificationItemView.h"
+#include "scripts/events/NotificationEvent.h"
+#include "scripts/ui/NotificationItemView.h"
 
 #include <stdexcept>
 

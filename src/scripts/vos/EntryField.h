@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scripts/data/LabelValue.h"
 #include "scripts/vos/DescriptionEntry.h"
+#include "scripts/vos/LabelValue.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,9 +1,9 @@
 #include "scripts/vos/TesmoraItem.h"
 
-#include "scripts/data/EntryReader.h"
-#include "scripts/data/Grading.h"
-#include "scripts/data/MusicEntryType.h"
+#include "scripts/vos/EntryReader.h"
 #include "scripts/vos/FieldAccess.h"
+#include "scripts/vos/Grading.h"
+#include "scripts/vos/MusicEntryType.h"
 #include "scripts/vos/ValueConversions.h"
 
 #include "platform/DateText.h"

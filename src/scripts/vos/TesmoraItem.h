@@ -1,8 +1,8 @@
 #pragma once
 
-#include "scripts/data/LabelValue.h"
 #include "scripts/vos/DescriptionEntry.h"
 #include "scripts/vos/KestoItem.h"
+#include "scripts/vos/LabelValue.h"
 
 #include <QDateTime>
 #include <QList>

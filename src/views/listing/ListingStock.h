@@ -5,7 +5,7 @@
 #include "kit/lists/DisplayObjectRecycler.h"
 #include "kit/lists/GridViewColumn.h"
 #include "kit/time/Timeout.h"
-#include "scripts/data/SortType.h"
+#include "scripts/vos/SortType.h"
 
 #include <QString>
 #include <functional>

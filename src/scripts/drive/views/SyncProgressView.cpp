@@ -1,8 +1,8 @@
 #include "scripts/drive/views/SyncProgressView.h"
 
 #include "scripts/data/DataManager.h"
+#include "scripts/events/NotificationEvent.h"
 #include "themes/AppTheme.h"
-#include "views/core/notification/NotificationEvent.h"
 
 #include "kit/controls/Alert.h"
 #include "kit/controls/AssetLoader.h"

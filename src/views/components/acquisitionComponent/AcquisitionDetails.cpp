@@ -5,7 +5,7 @@
 #include "kit/navigation/TabBar.h"
 #include "kit/navigation/TabItem.h"
 #include "kit/navigation/TabNavigator.h"
-#include "scripts/data/FormItems.h"
+#include "scripts/vos/FormItems.h"
 #include "scripts/vos/TesmoraItem.h"
 #include "views/components/acquisitionComponent/AcquisitionGifted.h"
 #include "views/components/acquisitionComponent/AcquisitionInherited.h"

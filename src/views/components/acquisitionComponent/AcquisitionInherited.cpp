@@ -1,6 +1,6 @@
 #include "views/components/acquisitionComponent/AcquisitionInherited.h"
 
-#include "scripts/data/FormItems.h"
+#include "scripts/vos/FormItems.h"
 
 namespace tesmora {
 

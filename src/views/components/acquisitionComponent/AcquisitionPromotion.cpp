@@ -1,6 +1,6 @@
 #include "views/components/acquisitionComponent/AcquisitionPromotion.h"
 
-#include "scripts/data/FormItems.h"
+#include "scripts/vos/FormItems.h"
 
 namespace tesmora {
 

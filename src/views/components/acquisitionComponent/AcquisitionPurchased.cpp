@@ -8,7 +8,7 @@
 #include "kit/layout/HorizontalLayout.h"
 #include "kit/layout/HorizontalLayoutData.h"
 #include "scripts/data/DataManager.h"
-#include "scripts/data/FormItems.h"
+#include "scripts/vos/FormItems.h"
 #include "scripts/vos/TesmoraItem.h"
 
 #include <cmath>

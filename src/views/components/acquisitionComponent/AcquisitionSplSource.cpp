@@ -2,7 +2,7 @@
 
 #include "kit/controls/PopUpListView.h"
 #include "kit/controls/TextArea.h"
-#include "scripts/data/FormItems.h"
+#include "scripts/vos/FormItems.h"
 #include "scripts/vos/TesmoraItem.h"
 
 namespace tesmora {

@@ -3,7 +3,7 @@
 #include "SampleEntries.h"
 #include "scripts/data/CollectionReader.h"
 #include "scripts/data/CollectionWriter.h"
-#include "scripts/data/EntryReader.h"
+#include "scripts/vos/EntryReader.h"
 #include "support/TestSupport.h"
 
 #include "platform/DateText.h"

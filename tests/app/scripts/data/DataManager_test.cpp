@@ -95,7 +95,6 @@ class DataManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DataManager::getInstance(); // the program's own store exists; ours is another
         folder = testing_support::makeTempDir(QStringLiteral("store"));
         store = std::make_unique<DataManager>(folder);
         path = store->collectionFilePath();

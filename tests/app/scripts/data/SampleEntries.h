@@ -1,7 +1,7 @@
 #pragma once
 
 // Entries shared by the collection file and store tests.
-#include "scripts/data/FormItems.h"
+#include "scripts/vos/FormItems.h"
 #include "scripts/vos/TesmoraItem.h"
 
 #include <QDateTime>

@@ -1,10 +1,10 @@
 // The value lists: their texts are stored data and must stay exactly as they are.
 #include "scripts/data/CDType.h"
-#include "scripts/data/Grading.h"
-#include "scripts/data/MusicEntryType.h"
-#include "scripts/data/SortType.h"
 #include "scripts/data/VinylSizeType.h"
 #include "scripts/data/VinylSpeedType.h"
+#include "scripts/vos/Grading.h"
+#include "scripts/vos/MusicEntryType.h"
+#include "scripts/vos/SortType.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "SyncEngineFixture.h"
 
 #include "platform/Crypto.h"
+#include "scripts/events/NotificationEvent.h"
 #include "support/Browser.h"
-#include "views/core/notification/NotificationEvent.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -6,8 +6,8 @@
 #include "platform/Background.h"
 #include "scripts/events/DataManagerEvent.h"
 #include "scripts/events/GlobalEventDispatcher.h"
+#include "scripts/events/NotificationEvent.h"
 #include "support/Browser.h"
-#include "views/core/notification/NotificationEvent.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>

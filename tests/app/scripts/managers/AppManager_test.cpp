@@ -1,4 +1,5 @@
 // The local configuration across runs and the remote-switch flag's announcements.
+#include "AppStores.h"
 #include "scripts/managers/AppManager.h"
 #include "support/TestSupport.h"
 
@@ -67,10 +68,11 @@ TEST_F(AppManagerTest, EveryWriteOfTheKillFlagIsAnnouncedEvenAnUnchangedOne)
     EXPECT_EQ(seen, (QList<bool>{false, true, true, false}));
 }
 
-// A second construction raises nothing and leaves the first instance recorded, so a
+// A second construction raises nothing and leaves the program's manager recorded, so a
 // manager made by one test never stands in the way of another's.
 TEST_F(AppManagerTest, TheFirstManagerStaysTheInstance)
 {
+    AppStores program;
     AppManager* first = AppManager::getInstance();
     EXPECT_EQ(AppManager::getInstance(), first);
     {

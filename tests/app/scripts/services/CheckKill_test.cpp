@@ -2,6 +2,7 @@
 // announcement and the read marker, and what failures leave alone.
 #include "scripts/services/CheckKill.h"
 
+#include "AppStores.h"
 #include "kit/events/Event.h"
 #include "platform/MainThread.h"
 #include "platform/Trace.h"
@@ -72,6 +73,7 @@ protected:
     }
 
     static inline FakeServer* server = nullptr;
+    AppStores program; // the switch sets the program's manager; each test has its own
 };
 
 TEST_F(CheckKillTest, EachAnswerSetsTheFlagAnnouncesItAndMarksTheSwitchRead)

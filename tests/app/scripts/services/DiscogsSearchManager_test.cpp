@@ -3,6 +3,7 @@
 // only the newest search counts.
 #include "scripts/services/DiscogsSearchManager.h"
 
+#include "AppStores.h"
 #include "DiscogsStandIn.h"
 #include "scripts/data/Constants.h"
 #include "scripts/managers/AppManager.h"
@@ -70,6 +71,7 @@ struct DiscogsSearchManagerTest : ::testing::Test {
     }
 
     static inline FakeServer* server = nullptr;
+    tesmora::AppStores program; // whose remote switch the search reads
     DiscogsSearchManager manager;
     int events = 0;
 };

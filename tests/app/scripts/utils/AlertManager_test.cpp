@@ -1,6 +1,7 @@
 // The cleaning-reminder store and its file.
 #include "AlertStoreFixture.h"
 
+#include "AppStores.h"
 #include "platform/DateText.h"
 #include "platform/Storage.h"
 #include "scripts/vos/AlertItem.h"
@@ -262,8 +263,9 @@ TEST_F(AlertManagerTest, AnUnreadableFileThatCannotBeMovedIsNeverOverwritten)
 
 TEST_F(AlertManagerTest, TheFirstStoreIsTheInstance)
 {
-    // The stores of earlier tests are gone: the instance is this test's store, made first
-    // here, or the program's own when something asked for it before.
+    // The instance is the program's own, over the program's storage folder, never a
+    // store a test made.
+    AppStores program;
     AlertManager* first = AlertManager::getInstance();
     ASSERT_NE(first, nullptr);
     QString programs = platform::storageDirectory();

@@ -4,6 +4,7 @@
 #include "scripts/utils/DiscogsImageDownloader.h"
 
 #include "../services/DiscogsStandIn.h"
+#include "AppStores.h"
 #include "platform/FileIO.h"
 #include "platform/Storage.h"
 #include "scripts/data/Constants.h"
@@ -34,7 +35,6 @@ struct ImageDownloaderTest : ::testing::Test {
     static void TearDownTestSuite() { testing_support::stopForSuite(server); }
     void SetUp() override
     {
-        tesmora::DataManager::getInstance();
         listener = tesmora::GlobalEventDispatcher::getInstance()->addEventListener(
             tesmora::DataManagerEvent::ITEM_SAVED, [this](kit::Event& e) {
                 const auto* event = e.as<tesmora::DataManagerEvent>();
@@ -59,6 +59,7 @@ struct ImageDownloaderTest : ::testing::Test {
     static QString folder(const QString& relative) { return platform::storageDirectory() + relative; }
 
     static inline FakeServer* server = nullptr;
+    tesmora::AppStores program; // whose store the downloader saves through
     kit::ListenerId listener;
     QList<std::shared_ptr<TesmoraItem>> saved;
 };

@@ -1,5 +1,6 @@
 // The base record: its defaults, the country setter's feed of the auto-complete list,
 // and reading and writing by name.
+#include "AppStores.h"
 #include "scripts/data/DataManager.h"
 #include "scripts/vos/TesmoraItem.h"
 #include "support/TestSupport.h"
@@ -39,6 +40,7 @@ TEST(KestoItem, NewRecordHoldsTheDefaults)
 
 TEST(KestoItem, CountrySetterFeedsTheCountryListExactlyOnce)
 {
+    AppStores program; // whose lists take the names of entries no store holds
     FormRecords::List& countries = DataManager::getInstance()->countries();
     struct Case {
         QString value;
@@ -106,6 +108,7 @@ TEST(KestoItem, PropertiesAreReadAndWrittenByName)
 
 TEST(KestoItem, WritingTheBackingFieldSkipsTheSetterSideEffect)
 {
+    AppStores program; // whose lists take the names of entries no store holds
     FormRecords::List& countries = DataManager::getInstance()->countries();
     TesmoraItem item;
     EXPECT_TRUE(item.setProperty(u"_country", QStringLiteral("Fieldland")));
@@ -130,6 +133,7 @@ TEST(KestoItem, FieldNamesFollowTheDeclaredOrder)
 
 TEST(KestoItem, NamesGoToTheSinkOfTheStoreThatHoldsTheEntry)
 {
+    AppStores program; // whose lists take the names of entries no store holds
     struct Recorder : EntryNameSink {
         QStringList heard;
         void addCountry(const QString& text) override { heard << QStringLiteral("country ") + text; }

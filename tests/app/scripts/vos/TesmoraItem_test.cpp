@@ -1,7 +1,8 @@
 // The collection entry: its defaults, the notes preview, the person-name feed, the
 // summary line and the clipboard digest.
+#include "AppStores.h"
 #include "scripts/data/DataManager.h"
-#include "scripts/data/FormItems.h"
+#include "scripts/vos/FormItems.h"
 #include "scripts/vos/TesmoraItem.h"
 #include "support/TestSupport.h"
 
@@ -91,6 +92,7 @@ TEST(TesmoraItem, PersonalNotesPreview)
 
 TEST(TesmoraItem, PersonSettersFeedThePersonListExactly)
 {
+    AppStores program; // whose lists take the names of entries no store holds
     using Setter = void (TesmoraItem::*)(const QString&);
     using Getter = const QString& (TesmoraItem::*)() const;
     const struct {

@@ -28,7 +28,7 @@
 #include "scripts/data/CollectionWriter.h"
 #include "scripts/data/Constants.h"
 #include "scripts/data/DiscogsParser.h"
-#include "scripts/data/FormItems.h"
+#include "scripts/vos/FormItems.h"
 #include "scripts/ui/StarRating.h"
 #include "scripts/services/DiscogsSearchManager.h"
 #include "scripts/utils/AlertManager.h"

@@ -1,7 +1,9 @@
 #pragma once
 
-// The entry form on a shown (offscreen) window, over the program's own store (the test
-// process's storage folder), with helpers to choose a picture and to find alerts.
+// The entry form on a shown (offscreen) window, over the program's own stores (the test
+// process's storage folder) made for each test, with helpers to choose a picture and to
+// find alerts.
+#include "app/WithProgramStores.h"
 #include "app/themes/StageFixture.h"
 
 #include "kit/assets/Assets.h"
@@ -41,18 +43,15 @@ inline QByteArray picturePng(int w = 300, int h = 300)
     return bytes;
 }
 
-struct FormFixture : StageFixture {
-    static void SetUpTestSuite()
-    {
-        kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
-        // Saves wait for the first load; have it done.
-        DataManager* store = DataManager::getInstance();
-        store->loadCollection();
-        ASSERT_TRUE(testing_support::waitUntil([store] { return !store->isLoading(); }));
-    }
+struct FormFixture : WithProgramStores, StageFixture {
+    static void SetUpTestSuite() { kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/")); }
 
     FormFixture()
     {
+        // Saves wait for the first load; have it done.
+        DataManager* loaded = store();
+        loaded->loadCollection();
+        EXPECT_TRUE(testing_support::waitUntil([loaded] { return !loaded->isLoading(); }));
         savedListener.add(GlobalEventDispatcher::getInstance(), DataManagerEvent::ITEM_SAVED,
                           [this](kit::Event&) { ++saves; });
     }

@@ -35,19 +35,23 @@ struct DriveSyncOptionsTest : test::PopupFixture {
     static void SetUpTestSuite() { kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/")); }
 
     DriveSyncOptionsTest()
-        : auth(GoogleAuth::Options{QStringLiteral("machine"), storage}), store(storage), alerts(&store, storage),
-          engine(SyncEngine::Options{.storageFolder = storage,
-                                     .auth = &auth,
-                                     .dataManager = &store,
-                                     .alertManager = &alerts,
-                                     .frameSource = top,
-                                     .views = std::nullopt,
-                                     .pauses = false})
+        : auth(GoogleAuth::Options{QStringLiteral("machine"), storage}), store(driveStores().dataManager()),
+          alerts(stores->alertManager()), engine(stores->syncEngine())
     {
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
     }
 
+    // The program's stores again, their engine signed in through this test's sign-in.
+    AppStores& driveStores()
+    {
+        appManager = nullptr;
+        stores.reset();
+        stores = std::make_unique<AppStores>(
+            storage, SyncEngine::Options{.auth = &auth, .frameSource = top, .views = std::nullopt, .pauses = false});
+        appManager = &stores->appManager();
+        return *stores;
+    }
     DriveSyncOptions* panel()
     {
         auto* options = new DriveSyncOptions;
@@ -83,9 +87,9 @@ struct DriveSyncOptionsTest : test::PopupFixture {
     static void runDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     GoogleAuth auth;
-    DataManager store;
-    AlertManager alerts;
-    SyncEngine engine;
+    DataManager& store;
+    AlertManager& alerts;
+    SyncEngine& engine;
     int reports = 0;
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 // The application shell as the program builds it, without the entry: a fresh storage
-// folder, a local configuration of its own, the kit application with the program's
+// folder, the program's stores of its own (a local configuration among them), the kit application with the program's
 // metadata and its window (1300 by 900), and the traces written meanwhile.
 
+#include "AppStores.h"
 #include "ApplicationMain.h"
 #include "scripts/managers/AppManager.h"
 #include "support/TestSupport.h"
@@ -46,10 +47,10 @@ struct ShellFixture : ::testing::Test {
         keepServicesLocal();
         tracedLines().clear();
         platform::setTraceSink(&collectTrace);
-        // Built before anything asks for the manager, so every view of the test uses this
-        // one (and its fresh "Config" store) instead of a process-wide instance.
-        appManager = std::make_unique<AppManager>();
-        appManager->getLocalConfiguration();
+        // Made before the application and ended after it, as the entry does: every view
+        // of the test uses these stores (and their fresh "Config" store).
+        stores = std::make_unique<AppStores>();
+        appManager = &stores->appManager();
         application = std::make_unique<kit::Application>();
         ApplicationMain::storeMetadata(application->meta());
         AppTheme::initializeTheme();
@@ -63,7 +64,8 @@ struct ShellFixture : ::testing::Test {
     ~ShellFixture() override
     {
         application.reset();
-        appManager.reset();
+        appManager = nullptr;
+        stores.reset();
         platform::setTraceSink(nullptr);
         qunsetenv("TESMORA_STORAGE_DIR");
     }
@@ -78,7 +80,8 @@ struct ShellFixture : ::testing::Test {
     }
 
     QString storage; // ends without "/"
-    std::unique_ptr<AppManager> appManager;
+    std::unique_ptr<AppStores> stores;
+    AppManager* appManager = nullptr;
     std::unique_ptr<kit::Application> application;
     kit::Window* window = nullptr;
     kit::Stage* stage = nullptr;

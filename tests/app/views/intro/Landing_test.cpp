@@ -36,14 +36,15 @@ struct LandingTest : test::ShellFixture {
     // A run whose "Config" store says the notice is not to be shown again.
     void noticeDismissedEarlier()
     {
-        appManager.reset();
+        appManager = nullptr;
+        stores.reset();
         {
             auto store = kit::SharedObject::getLocal(QStringLiteral("Config"));
             store->data()["dnsAlphaMessage"] = true;
             store->flush();
         }
-        appManager = std::make_unique<AppManager>();
-        appManager->getLocalConfiguration();
+        stores = std::make_unique<AppStores>();
+        appManager = &stores->appManager();
     }
     Landing* show()
     {

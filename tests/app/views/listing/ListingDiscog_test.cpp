@@ -28,8 +28,8 @@
 #include "scripts/vos/DiscogsResultsItem.h"
 #include "scripts/vos/TesmoraItem.h"
 #include "views/components/SectionSubHeader.h"
-#include "views/core/notification/NotificationEvent.h"
-#include "views/core/notification/NotificationItemView.h"
+#include "scripts/events/NotificationEvent.h"
+#include "scripts/ui/NotificationItemView.h"
 #include "views/renderers/CheckboxItemRenderer.h"
 #include "views/renderers/TitleDescDiscogsColumnRenderer.h"
 
@@ -55,7 +55,6 @@ struct ListingDiscogTest : test::PopupFixture {
     static void SetUpTestSuite()
     {
         kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
-        DataManager::getInstance();
         DiscogsSearchManager::getInstance();
         server = discogs_testing::startStandIn().release();
     }

@@ -63,9 +63,7 @@ struct UserAreaTest : test::PopupFixture {
     static void SetUpTestSuite()
     {
         kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
-        // The process's own services first: the test's stores must not become them.
-        DataManager::getInstance();
-        AlertManager::getInstance();
+        // The process's own search first: the test's must not become it.
         DiscogsSearchManager::getInstance();
     }
     UserAreaTest()
@@ -74,6 +72,7 @@ struct UserAreaTest : test::PopupFixture {
         store = std::make_unique<DataManager>(storage);
         search = std::make_unique<DiscogsSearchManager>();
         alerts = std::make_unique<AlertManager>(store.get(), storage);
+        alerts->setCardMaker([](AlertManager& own) { return new NotificationCleaningAlertView(&own); });
         alerts->loadAlerts();
         notifications = new kit::LayoutGroup;
         NotificationManager::getInstance()->set_rootContainer(notifications);
@@ -273,7 +272,7 @@ struct RootNavigatorTest : test::ShellFixture {
 
 TEST_F(RootNavigatorTest, LandingThenUserAreaThenFormsAndBackToTheSameUserArea)
 {
-    root = new DocumentClass(stage);
+    root = new DocumentClass(stage, *stores);
     stage->validateNow();
     ASSERT_NE(dynamic_cast<Landing*>(active()), nullptr) << "landing first";
     ASSERT_NE(root->listing, nullptr);

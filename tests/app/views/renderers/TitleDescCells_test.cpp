@@ -20,7 +20,7 @@
 #include "scripts/data/Constants.h"
 #include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/utils/DiscogsThumbnailLoader.h"
-#include "views/components/CoverImagePopup.h"
+#include "scripts/ui/CoverImagePopup.h"
 #include "../../CellGeometry.h"
 #include "../../scripts/ui/UiTest.h"
 

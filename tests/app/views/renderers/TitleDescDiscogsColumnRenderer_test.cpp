@@ -17,7 +17,7 @@
 #include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/utils/DiscogsThumbnailLoader.h"
 #include "scripts/vos/DiscogsResultsItem.h"
-#include "views/components/CoverImagePopup.h"
+#include "scripts/ui/CoverImagePopup.h"
 #include "../../CellGeometry.h"
 #include "../../scripts/ui/UiTest.h"
 

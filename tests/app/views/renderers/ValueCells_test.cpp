@@ -7,8 +7,8 @@
 #include "kit/assets/Assets.h"
 #include "kit/controls/AssetLoader.h"
 #include "kit/controls/Label.h"
-#include "scripts/data/FormItems.h"
 #include "scripts/ui/StarRating.h"
+#include "scripts/vos/FormItems.h"
 #include "scripts/vos/TesmoraItem.h"
 
 using namespace tesmora;

@@ -4,8 +4,8 @@
 
 #include "scripts/data/DataManager.h"
 #include "scripts/drive/views/SyncProgressView.h"
+#include "scripts/events/NotificationEvent.h"
 #include "scripts/utils/NotificationManager.h"
-#include "views/core/notification/NotificationEvent.h"
 
 #include "kit/assets/Assets.h"
 #include "kit/controls/Alert.h"
@@ -152,7 +152,7 @@ TEST_F(SyncProgressViewTest, CompletedClosesAtOnceAndFailedStillAsks)
 
 TEST_F(SyncProgressViewTest, ACompletedRestoreOffersOneReload)
 {
-    DataManager store(storage);
+    DataManager& store = stores->dataManager(); // the program's, which the view reloads
     SyncProgressView* view = make(true);
     EXPECT_EQ(view->directionIcon()->source(), "images/icoDownload.png");
     ASSERT_NE(view->btnReload, nullptr);
@@ -188,7 +188,6 @@ TEST_F(SyncProgressViewTest, FadesInFromTransparent)
 // "Refresh records" button, and the button lies inside its box, clear of the next toast.
 TEST_F(SyncProgressViewTest, TheReloadButtonLiesInsideTheToastThatGrowsForIt)
 {
-    DataManager store(storage);
     auto* area = new kit::LayoutGroup;
     area->set_x(100);
     area->set_y(100);

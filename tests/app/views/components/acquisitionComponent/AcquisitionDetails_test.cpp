@@ -1,5 +1,6 @@
 // The acquisition tabs: which tab the chosen way shows and enables, the copy between an
 // entry and the tab of its way, and the price box's reading and showing of numbers.
+#include "app/WithProgramStores.h"
 #include "app/themes/StageFixture.h"
 
 #include "kit/controls/Button.h"
@@ -10,8 +11,8 @@
 #include "kit/navigation/TabBar.h"
 #include "kit/navigation/TabNavigator.h"
 #include "scripts/data/DataManager.h"
-#include "scripts/data/FormItems.h"
 #include "scripts/utils/UIDUtil.h"
+#include "scripts/vos/FormItems.h"
 #include "scripts/vos/TesmoraItem.h"
 #include "views/components/acquisitionComponent/AcquisitionDetails.h"
 #include "views/components/acquisitionComponent/AcquisitionLost.h"
@@ -24,7 +25,7 @@ using namespace tesmora;
 
 namespace {
 
-struct AcquisitionTest : test::StageFixture {
+struct AcquisitionTest : test::WithProgramStores, test::StageFixture {
     AcquisitionDetails* make()
     {
         auto* details = new AcquisitionDetails;

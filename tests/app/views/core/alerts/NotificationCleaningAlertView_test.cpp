@@ -89,6 +89,7 @@ struct CardTest : alert_test::AlertStoreFixture {
         root->addChild(area);
         stage->addChild(root);
         NotificationManager::getInstance()->set_rootContainer(area);
+        store.setCardMaker([](AlertManager& alerts) { return new NotificationCleaningAlertView(&alerts); });
         store.loadAlerts();
     }
     ~CardTest() override { NotificationManager::getInstance()->set_rootContainer(nullptr); }

@@ -1,4 +1,4 @@
-#include "scripts/data/Grading.h"
+#include "scripts/vos/Grading.h"
 
 namespace tesmora {
 

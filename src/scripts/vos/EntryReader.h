@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Json.h"
-#include "scripts/data/StoredEntry.h"
+#include "scripts/vos/StoredEntry.h"
 
 #include <QString>
 #include <memory>

@@ -1,6 +1,6 @@
 // The choice tables: exact texts (misspellings are stored data), shared lists, the
 // year list and the shipped country list.
-#include "scripts/data/FormItems.h"
+#include "scripts/vos/FormItems.h"
 #include "support/TestSupport.h"
 
 #include "kit/assets/AssetError.h"

@@ -1,8 +1,8 @@
 // The cover zoom popup: sizes, status texts, local and downloaded pictures with the cache,
 // refusals and failures, closing, and that nothing reaches a popup that is gone.
-#include "views/components/CoverImagePopup.h"
+#include "scripts/ui/CoverImagePopup.h"
 
-#include "../../scripts/ui/UiTest.h"
+#include "app/scripts/ui/UiTest.h"
 #include "kit/assets/Assets.h"
 #include "kit/controls/AssetLoader.h"
 #include "kit/controls/Label.h"

@@ -2,8 +2,8 @@
 
 #include "kit/data/ArrayCollection.h"
 #include "platform/Json.h"
-#include "scripts/data/LabelValue.h"
-#include "scripts/data/SortType.h"
+#include "scripts/vos/LabelValue.h"
+#include "scripts/vos/SortType.h"
 
 #include <QList>
 #include <QString>

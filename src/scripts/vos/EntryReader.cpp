@@ -1,10 +1,10 @@
-#include "scripts/data/EntryReader.h"
+#include "scripts/vos/EntryReader.h"
 
 #include "platform/DateText.h"
 #include "platform/TextTable.h"
 #include "platform/Utf8.h"
-#include "scripts/data/FormItems.h"
-#include "scripts/data/MusicEntryType.h"
+#include "scripts/vos/FormItems.h"
+#include "scripts/vos/MusicEntryType.h"
 #include "scripts/vos/TesmoraItem.h"
 #include "scripts/vos/ValueConversions.h"
 

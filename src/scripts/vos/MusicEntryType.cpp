@@ -1,4 +1,4 @@
-#include "scripts/data/MusicEntryType.h"
+#include "scripts/vos/MusicEntryType.h"
 
 namespace tesmora {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kit/events/Event.h"
-#include "views/core/notification/NotificationType.h"
+#include "scripts/events/NotificationType.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "views/core/notification/NotificationEvent.h"
+#include "scripts/events/NotificationEvent.h"
 
 #include "kit/display/DisplayObject.h"
 

@@ -1,4 +1,4 @@
-#include "views/core/notification/NotificationItemView.h"
+#include "scripts/ui/NotificationItemView.h"
 
 #include "kit/controls/AssetLoader.h"
 #include "kit/controls/Button.h"
@@ -8,8 +8,8 @@
 #include "kit/layout/AnchorLayoutData.h"
 #include "kit/layout/HorizontalLayout.h"
 #include "kit/time/Actuate.h"
+#include "scripts/events/NotificationEvent.h"
 #include "themes/AppTheme.h"
-#include "views/core/notification/NotificationEvent.h"
 
 namespace tesmora {
 

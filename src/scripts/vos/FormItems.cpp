@@ -1,4 +1,4 @@
-#include "scripts/data/FormItems.h"
+#include "scripts/vos/FormItems.h"
 
 #include "kit/assets/Assets.h"
 

@@ -1,4 +1,4 @@
-#include "views/components/CoverImagePopup.h"
+#include "scripts/ui/CoverImagePopup.h"
 
 #include "scripts/services/UserAgent.h"
 #include "scripts/utils/DiscogsThumbnailLoader.h"

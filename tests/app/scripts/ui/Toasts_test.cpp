@@ -1,9 +1,9 @@
 // Toasts: the request, the manager's stack in the notification area and the standard toast.
 #include "scripts/utils/NotificationManager.h"
-#include "views/core/notification/NotificationEvent.h"
-#include "views/core/notification/NotificationItemView.h"
+#include "scripts/events/NotificationEvent.h"
+#include "scripts/ui/NotificationItemView.h"
 
-#include "../../../themes/ThemeFixture.h"
+#include "app/themes/ThemeFixture.h"
 #include "kit/assets/Assets.h"
 #include "kit/controls/AssetLoader.h"
 #include "kit/controls/Label.h"
