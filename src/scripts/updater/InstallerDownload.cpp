@@ -50,6 +50,8 @@ platform::Outcome<QByteArray> fetchUpdateFeed(const QString& url, const platform
 {
     if (!isHttps(url))
         return updaterFailure(platform::FailureKind::Refused, QStringLiteral("The update feed address is not https"));
+    if (token.isCancelled())
+        return platform::Failure::cancelled();
     // The check's watch ends with its first message: an outcome comes whatever happens.
     try {
         platform::HttpRequest request(url);

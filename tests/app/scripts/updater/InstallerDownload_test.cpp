@@ -248,4 +248,42 @@ TEST_F(InstallerDownloadCore, CancellingStopsATransferUnderWayAtOnce)
     EXPECT_FALSE(QFileInfo::exists(download.folder + QStringLiteral("/Tesmora.exe")));
 }
 
+TEST_F(InstallerDownloadCore, TheFeedCoreSaysWhyItHasNoFeed)
+{
+    const platform::CancelToken cancelled;
+    cancelled.cancel();
+    struct Row {
+        const char* why;
+        const char* feed;
+        const char* listener;
+        bool cancel;
+        std::optional<platform::FailureKind> kind; // none: the feed's bytes
+    };
+    const Row rows[] = {
+        {"a feed", "good", "https", false, std::nullopt},
+        {"plain http", "good", "http", false, platform::FailureKind::Refused},
+        {"2 MB, over the limit", "padded-2m", "https", false, platform::FailureKind::Refused},
+        {"no such feed", "no-such-feed", "https", false, platform::FailureKind::NotFound},
+        {"the owner went away", "good", "https", true, platform::FailureKind::Cancelled},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const QString url = server->url(QStringLiteral("/updater/feed/%1.xml").arg(QLatin1String(row.feed)),
+                                        QLatin1String(row.listener));
+        const platform::Outcome<QByteArray> feed = fetchUpdateFeed(url, row.cancel ? cancelled : platform::CancelToken());
+        ASSERT_EQ(feed.ok(), !row.kind.has_value());
+        const UpdaterMessage message = feedMessage(feed);
+        if (feed) {
+            EXPECT_TRUE(feed.value().startsWith("<")) << feed.value().left(80).toStdString();
+            EXPECT_EQ(message.type, QStringLiteral("data"));
+            EXPECT_EQ(message.text, QString::fromUtf8(feed.value()));
+        } else {
+            EXPECT_EQ(feed.failure().kind, *row.kind) << platform::failureKindName(feed.failure().kind);
+            EXPECT_EQ(message.type, QStringLiteral("error"));
+            EXPECT_EQ(message.text, feed.failure().sentence);
+            EXPECT_FALSE(message.text.isEmpty());
+        }
+    }
+}
+
 } // namespace
