@@ -17,6 +17,8 @@
 namespace tesmora {
 namespace {
 
+const QString PROBE_FAILED = QStringLiteral("The connection could not be checked");
+
 std::chrono::milliseconds toDuration(double seconds)
 {
     if (!std::isfinite(seconds))
@@ -109,10 +111,11 @@ platform::Done InternetConnectionChecker::reachSocket(const QString& host, int p
         return platform::Failure{e.failure() == platform::TcpSocket::Failure::Cancelled ? Kind::Cancelled : Kind::Transport,
                                  e.message(), 0};
     } catch (const std::exception& e) {
-        return platform::Failure{Kind::Unexpected, QString::fromUtf8(e.what()), 0};
+        platform::trace(QStringLiteral("Socket probe: ") + QString::fromUtf8(e.what()));
     } catch (...) {
-        return platform::Failure{Kind::Unexpected, QStringLiteral("An error of unknown kind"), 0};
+        platform::trace(QStringLiteral("Socket probe: an error of unknown kind"));
     }
+    return platform::Failure{Kind::Unexpected, PROBE_FAILED, 0};
 }
 
 platform::Done InternetConnectionChecker::reachHttp(const QString& url, double timeoutSeconds,
@@ -131,10 +134,11 @@ platform::Done InternetConnectionChecker::reachHttp(const QString& url, double t
             return platform::failureOf(response);
         return {};
     } catch (const std::exception& e) {
-        return platform::Failure{platform::FailureKind::Unexpected, QString::fromUtf8(e.what()), 0};
+        platform::trace(QStringLiteral("HTTP probe: ") + QString::fromUtf8(e.what()));
     } catch (...) {
-        return platform::Failure{platform::FailureKind::Unexpected, QStringLiteral("An error of unknown kind"), 0};
+        platform::trace(QStringLiteral("HTTP probe: an error of unknown kind"));
     }
+    return platform::Failure{platform::FailureKind::Unexpected, PROBE_FAILED, 0};
 }
 
 bool InternetConnectionChecker::isConnectedSocket(const QString& host, int port, double timeoutSeconds)
