@@ -198,8 +198,9 @@ void platformDownloadAndUnzip(benchmark::State& state)
 }
 
 // The updater's steps one after the other on one thread: the transfer streamed to a file,
-// the digest of the same bytes, and the unpacking from the file. The updater hashes while
-// it receives, so its time is about the first plus the last.
+// the digest of the same bytes, and the unpacking from the file. The updater hashes each
+// piece in its download worker as it writes it, so its time is at most the three together,
+// less what the hashing hides in the waits for the network.
 void updaterSteps(benchmark::State& state)
 {
     for (auto _ : state) {

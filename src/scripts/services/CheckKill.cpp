@@ -1,8 +1,7 @@
 #include "scripts/services/CheckKill.h"
 
-#include "platform/HttpCancelToken.h"
+#include "kit/core/Background.h"
 #include "platform/HttpRequest.h"
-#include "platform/MainThread.h"
 #include "platform/Storage.h"
 #include "platform/Trace.h"
 #include "scripts/data/Constants.h"
@@ -33,17 +32,19 @@ bool isConnected()
 
 } // namespace
 
-CheckKill::CheckKill()
+CheckKill::CheckKill(QObject* owner)
 {
     if (!isConnected())
         return;
-    // Nobody waits for the fetch; the application's exit cancels it. The answer goes to
-    // the manager, which lives as long as the program.
-    platform::startInBackground([url = switchUrl()](const platform::CancelToken& token) {
-        std::optional<platform::JsonValue> answer = fetchAnswer(url, token);
-        if (answer && !token.isCancelled())
-            platform::postToMain([answer = std::move(*answer)] { applyAnswer(answer); });
-    });
+    // The answer is the whole program's, so by default the application owns the fetch:
+    // its exit cancels it.
+    kit::runInBackground(
+        owner ? owner : kit::applicationOwner(),
+        [url = switchUrl()](const platform::CancelToken& token) { return fetchSwitch(url, token); },
+        [](platform::Outcome<platform::JsonValue> answer) {
+            if (answer)
+                applyAnswer(answer.value());
+        });
 }
 
 QString CheckKill::switchUrl()
@@ -52,36 +53,41 @@ QString CheckKill::switchUrl()
     return platform::Settings::value(URL_SETTING, site + DEFAULT_PATH);
 }
 
-std::optional<platform::JsonValue> CheckKill::fetchAnswer(const QString& baseUrl, const platform::CancelToken& token)
+platform::Outcome<platform::JsonValue> CheckKill::fetchSwitch(const QString& baseUrl, const platform::CancelToken& token)
 {
+    const auto failed = [](platform::FailureKind kind, const QString& why) {
+        platform::trace(QStringLiteral("ERROR: ") + why);
+        return platform::Failure{kind, why, 0};
+    };
     // The switch can disable the program, so it is taken only from a verified peer.
-    if (QUrl(baseUrl).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
-        platform::trace(QStringLiteral("ERROR: the remote switch address is not https; nothing fetched"));
-        return std::nullopt;
-    }
+    if (QUrl(baseUrl).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        return failed(platform::FailureKind::Refused, QStringLiteral("the remote switch address is not https; nothing fetched"));
     // A fresh query every time, so no cache on the way answers with an old switch.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     platform::HttpRequest request(baseUrl + QStringLiteral("?ts=") + QString::number(now));
-    auto stop = std::make_shared<platform::HttpCancelToken>();
-    token.onCancel([stop] { stop->cancel(); });
-    request.cancelToken = stop;
+    request.cancelToken = platform::httpCancelTokenFor(token);
     request.maxReplyBytes = MAX_REPLY_BYTES;
-    std::optional<platform::JsonValue> answer;
     request.onStatus = [](int status) { platform::trace(QStringLiteral("STATUS: ") + QString::number(status)); };
     request.onError = [](const QString& message) { platform::trace(QStringLiteral("ERROR: ") + message); };
-    request.onBytes = [&answer](const QByteArray& body) {
-        try {
-            platform::JsonValue parsed = platform::parseJson(body);
-            if (parsed.is_null())
-                platform::trace(QStringLiteral("ERROR: the remote switch answered null"));
-            else
-                answer = std::move(parsed);
-        } catch (const platform::JsonError& error) {
-            platform::trace(QStringLiteral("ERROR: ") + error.message());
-        }
-    };
-    request.send();
-    return answer;
+    const platform::HttpResponse& response = request.send();
+    if (!response.ok())
+        return platform::failureOf(response);
+    try {
+        platform::JsonValue parsed = platform::parseJson(response.body);
+        if (parsed.is_null())
+            return failed(platform::FailureKind::Damaged, QStringLiteral("the remote switch answered null"));
+        return parsed;
+    } catch (const platform::JsonError& error) {
+        return failed(platform::FailureKind::Damaged, error.message());
+    }
+}
+
+std::optional<platform::JsonValue> CheckKill::fetchAnswer(const QString& baseUrl, const platform::CancelToken& token)
+{
+    platform::Outcome<platform::JsonValue> answer = fetchSwitch(baseUrl, token);
+    if (!answer)
+        return std::nullopt;
+    return std::move(answer).value();
 }
 
 // How "kill" turns into the flag:

@@ -1,5 +1,6 @@
 #include "scripts/updater/ApplicationUpdater.h"
 
+#include "kit/core/Background.h"
 #include "kit/core/Control.h"
 #include "kit/core/System.h"
 #include "kit/display/DisplayObject.h"
@@ -29,8 +30,6 @@ ApplicationUpdater::~ApplicationUpdater()
 {
     stopWatch(_check);
     stopWatch(_download);
-    for (platform::BackgroundJob& worker : _workers)
-        worker.cancel();
 }
 
 kit::DisplayObject* ApplicationUpdater::frameSource() const
@@ -60,11 +59,6 @@ void ApplicationUpdater::stopWatch(std::unique_ptr<Watch>& watch)
     watch.reset();
 }
 
-void ApplicationUpdater::forgetFinishedWorkers()
-{
-    std::erase_if(_workers, [](const platform::BackgroundJob& job) { return job.isFinished(); });
-}
-
 bool ApplicationUpdater::isChecking() const
 {
     return _check != nullptr;
@@ -81,11 +75,11 @@ void ApplicationUpdater::check()
         return;
     stopWatch(_check);
     _check = startWatch(&ApplicationUpdater::onUpdateCheckProgress);
-    forgetFinishedWorkers();
-    _workers.push_back(platform::startInBackground(
-        [queue = _check->queue, url = updateCheckURL](const platform::CancelToken& token) {
-            queue->push(fetchUpdateFeed(url, token));
-        }));
+    // The worker posts into the watch's own queue, which the frames read; the owner's end
+    // cancels it.
+    kit::runInBackground(&_owner, [queue = _check->queue, url = updateCheckURL](const platform::CancelToken& token) {
+        queue->push(feedMessage(fetchUpdateFeed(url, token)));
+    });
 }
 
 void ApplicationUpdater::onUpdateCheckProgress(kit::Event&)
@@ -146,9 +140,7 @@ void ApplicationUpdater::downloadUpdate()
     job.expectedSize = totalBytes;
     job.sha256 = updateInfo.sha256;
     downloadedFile = kit::File::make(job.file);
-    forgetFinishedWorkers();
-    _workers.push_back(platform::startInBackground(
-        [queue, job](const platform::CancelToken& token) { job.run(*queue, token); }));
+    kit::runInBackground(&_owner, [queue, job](const platform::CancelToken& token) { job.run(*queue, token); });
 }
 
 void ApplicationUpdater::onDownloadProgressCheck(kit::Event&)

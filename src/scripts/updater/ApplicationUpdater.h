@@ -3,12 +3,10 @@
 #include "kit/events/EventDispatcher.h"
 #include "kit/files/File.h"
 
-#include "platform/Background.h"
-
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <memory>
-#include <vector>
 
 namespace kit {
 class DisplayObject;
@@ -33,8 +31,8 @@ struct UpdateInfo {
 //   UPDATE_STATUS_AVAILABLE (value: newer or not) or UPDATE_ERROR, for a check;
 //   DOWNLOAD_PROGRESS (value: percentage, at most once), then INSTALLER_READY (a plain
 //   event), or DOWNLOAD_ERROR (value: what failed), for a download.
-// Destroying the updater stops its watches and cancels its workers; a worker never
-// touches the updater. Main thread only.
+// Destroying the updater stops its watches and cancels its workers (they are the work of
+// its owner object); a worker never touches the updater. Main thread only.
 class ApplicationUpdater : public kit::EventDispatcher {
 public:
     // frameSource: the display object whose frames drive the watches; the application's
@@ -84,13 +82,12 @@ private:
     kit::DisplayObject* frameSource() const;
     std::unique_ptr<Watch> startWatch(void (ApplicationUpdater::*handler)(kit::Event&));
     void stopWatch(std::unique_ptr<Watch>& watch);
-    void forgetFinishedWorkers();
 
     QPointer<kit::DisplayObject> _frameSource;
     std::unique_ptr<Watch> _check;
     std::unique_ptr<Watch> _download;
-    // Every worker started, so that the updater's end cancels them all.
-    std::vector<platform::BackgroundJob> _workers;
+    // The owner of every worker started: the updater's end cancels them all.
+    QObject _owner;
 };
 
 } // namespace tesmora

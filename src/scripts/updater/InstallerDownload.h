@@ -2,6 +2,7 @@
 
 #include "platform/Background.h"
 #include "platform/MainThread.h"
+#include "platform/Outcome.h"
 #include "platform/Zip.h"
 
 #include <QString>
@@ -25,30 +26,27 @@ using UpdaterQueue = platform::MessageQueue<UpdaterMessage>;
 // The most a feed may be: it names one release in a few hundred bytes.
 inline constexpr qint64 MAX_FEED_BYTES = qint64(1) << 20;
 
-// The feed check, synchronous: GET url; {"data", body} or {"error", why}. Only https; a
-// reply longer than MAX_FEED_BYTES is an error. The request stops when token turns.
-UpdaterMessage fetchUpdateFeed(const QString& url, const platform::CancelToken& token = {});
+// The feed check's core, synchronous: GET url and its body as it came. Refused for an
+// address that is not https or a reply longer than MAX_FEED_BYTES, Cancelled once token
+// turns (the request stops at once), else the client's failure by its kind. Any thread.
+platform::Outcome<QByteArray> fetchUpdateFeed(const QString& url, const platform::CancelToken& token = {});
 
-// How a download ended: the installer folder, or a failure with its kind and a sentence
-// the user can read.
-struct InstallerOutcome {
-    enum class Failure {
-        None,
-        Refused,    // not an https address of a file
-        Transport,  // the request failed (the client's error text)
-        Damaged,    // wrong length or digest, not a usable archive, no installer in it
-        Disk,       // the download or the unpacked files cannot be written
-        Cancelled,  // the owner went away
-        Unexpected, // anything else; the sentence says so, the detail is traced
-    };
-    Failure failure = Failure::None;
-    QString text;     // the installer folder, or the failure's sentence
-    qint64 bytes = 0; // the body's length, when it arrived
+// What the check's worker posts for that outcome: {"data", the body as text} or {"error",
+// the failure's sentence}.
+UpdaterMessage feedMessage(const platform::Outcome<QByteArray>& feed);
 
-    bool ok() const { return failure == Failure::None; }
-    static InstallerOutcome ready(const QString& folder, qint64 bytes) { return {Failure::None, folder, bytes}; }
-    static InstallerOutcome failed(Failure kind, const QString& sentence) { return {kind, sentence, 0}; }
+// What a finished download leaves: the folder of the unpacked installer and the body's length.
+struct InstallerReady {
+    QString folder;
+    qint64 bytes = 0;
 };
+
+// How a download ended: the installer, or a failure whose kind is Refused (not an https
+// address), Transport, NotFound or Unauthorised (the request failed; the client's error
+// text), Damaged (wrong length or digest, not a usable archive, no installer in it), Disk
+// (the download or the unpacked files cannot be written), Cancelled (the owner went away)
+// or Unexpected (the sentence says so, the detail is traced).
+using InstallerOutcome = platform::Outcome<InstallerReady>;
 
 // The installer download: everything a download worker does, from the request to the
 // unpacked installer. Its own state only; it never touches an updater.
@@ -77,9 +75,9 @@ struct InstallerDownload {
     // the bytes.
     using Progress = std::function<void(double percent, qint64 bytes)>;
 
-    // The core, synchronous: fetches, saves and hashes the body as it arrives, checks its
-    // length and digest and unpacks it into the folder within limits (what a failed unpack
-    // wrote is removed again). Returns the folder or a failure;
+    // The core, synchronous: fetches the body, writing and hashing each piece as it
+    // arrives, checks its length and digest and unpacks it into the folder within limits
+    // (what a failed unpack wrote is removed again). Returns the installer or a failure;
     // Cancelled once token turns (the transfer stops at once). May throw on what it does
     // not foresee; run() turns that into a failure too.
     InstallerOutcome fetch(const platform::CancelToken& token = {}, const Progress& progress = {}) const;

@@ -1,8 +1,7 @@
 #include "scripts/utils/InternetConnectionChecker.h"
 
-#include "platform/Background.h"
+#include "kit/core/Background.h"
 #include "platform/HttpRequest.h"
-#include "platform/MainThread.h"
 #include "platform/Network.h"
 #include "platform/Storage.h"
 #include "platform/TcpSocket.h"
@@ -17,6 +16,8 @@
 
 namespace tesmora {
 namespace {
+
+const QString PROBE_FAILED = QStringLiteral("The connection could not be checked");
 
 std::chrono::milliseconds toDuration(double seconds)
 {
@@ -91,34 +92,63 @@ bool InternetConnectionChecker::isConnectedFast(double)
     return platform::hasUsableNetworkInterface();
 }
 
-bool InternetConnectionChecker::isConnectedSocket(const QString& host, int port, double timeoutSeconds)
+platform::Done InternetConnectionChecker::reachSocket(const QString& host, int port, double timeoutSeconds,
+                                                     const platform::CancelToken& token)
 {
+    using Kind = platform::FailureKind;
     if (port < 1 || port > 65535)
-        return false;
+        return platform::Failure{Kind::Refused, QStringLiteral("The port %1 is not a port").arg(port), 0};
+    if (token.isCancelled())
+        return platform::Failure::cancelled();
     try {
         const QString target = host.isEmpty() ? primaryResolver() : host;
-        return platform::TcpSocket::connectTo(target.toUtf8(), static_cast<quint16>(port), toTimeoutMs(timeoutSeconds),
-                                              nullptr) != nullptr;
+        const auto stop = platform::httpCancelTokenFor(token);
+        if (!platform::TcpSocket::connectTo(target.toUtf8(), static_cast<quint16>(port), toTimeoutMs(timeoutSeconds),
+                                            stop.get()))
+            return platform::Failure{Kind::Transport, QStringLiteral("Cannot connect"), 0};
+        return {};
+    } catch (const platform::TcpSocket::Error& e) {
+        return platform::Failure{e.failure() == platform::TcpSocket::Failure::Cancelled ? Kind::Cancelled : Kind::Transport,
+                                 e.message(), 0};
+    } catch (const std::exception& e) {
+        platform::trace(QStringLiteral("Socket probe: ") + QString::fromUtf8(e.what()));
     } catch (...) {
-        return false;
+        platform::trace(QStringLiteral("Socket probe: an error of unknown kind"));
     }
+    return platform::Failure{Kind::Unexpected, PROBE_FAILED, 0};
+}
+
+platform::Done InternetConnectionChecker::reachHttp(const QString& url, double timeoutSeconds,
+                                                   const platform::CancelToken& token)
+{
+    if (token.isCancelled())
+        return platform::Failure::cancelled();
+    try {
+        platform::HttpRequest request(url.isEmpty() ? QStringLiteral("http://") + webHost() : url);
+        request.method = "HEAD";
+        request.connectTimeoutMs = toTimeoutMs(timeoutSeconds);
+        request.readTimeoutMs = request.connectTimeoutMs;
+        request.cancelToken = platform::httpCancelTokenFor(token);
+        const platform::HttpResponse& response = request.send();
+        if (!response.ok())
+            return platform::failureOf(response);
+        return {};
+    } catch (const std::exception& e) {
+        platform::trace(QStringLiteral("HTTP probe: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        platform::trace(QStringLiteral("HTTP probe: an error of unknown kind"));
+    }
+    return platform::Failure{platform::FailureKind::Unexpected, PROBE_FAILED, 0};
+}
+
+bool InternetConnectionChecker::isConnectedSocket(const QString& host, int port, double timeoutSeconds)
+{
+    return reachSocket(host, port, timeoutSeconds, {}).ok();
 }
 
 bool InternetConnectionChecker::isConnectedHTTP(const QString& url, double timeoutSeconds)
 {
-    platform::HttpRequest request(url.isEmpty() ? QStringLiteral("http://") + webHost() : url);
-    request.method = "HEAD";
-    request.connectTimeoutMs = toTimeoutMs(timeoutSeconds);
-    request.readTimeoutMs = request.connectTimeoutMs;
-    bool success = false;
-    request.onStatus = [&](int status) { success = status >= 200 && status < 400; };
-    request.onError = [&](const QString&) { success = false; };
-    try {
-        request.send();
-    } catch (...) {
-        return false;
-    }
-    return success;
+    return reachHttp(url, timeoutSeconds, {}).ok();
 }
 
 bool InternetConnectionChecker::isConnected(double timeoutSeconds)
@@ -129,12 +159,17 @@ bool InternetConnectionChecker::isConnected(double timeoutSeconds)
 
 void InternetConnectionChecker::checkAsync(std::function<void(bool)> onResult, const QString&, double timeoutSeconds)
 {
-    platform::startInBackground([onResult = std::move(onResult), timeoutSeconds](const platform::CancelToken&) mutable {
-        const bool answer = isConnectedFast(timeoutSeconds);
-        platform::trace(answer ? QStringLiteral("true") : QStringLiteral("false"));
-        if (onResult)
-            platform::postToMain([onResult = std::move(onResult), answer] { onResult(answer); });
-    });
+    kit::runInBackground(
+        kit::applicationOwner(),
+        [timeoutSeconds](const platform::CancelToken&) {
+            const bool answer = isConnectedFast(timeoutSeconds);
+            platform::trace(answer ? QStringLiteral("true") : QStringLiteral("false"));
+            return answer;
+        },
+        [onResult = std::move(onResult)](bool answer) {
+            if (onResult)
+                onResult(answer);
+        });
 }
 
 InternetConnectionChecker::StopFunction

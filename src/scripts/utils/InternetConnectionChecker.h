@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/Background.h"
+#include "platform/Outcome.h"
+
 #include <QString>
 #include <functional>
 
@@ -30,13 +33,22 @@ public:
     // accepted and has no effect.
     static bool isConnectedFast(double timeoutSeconds = TIMEOUT_SECONDS);
 
-    // True when a TCP connection to host:port succeeds within timeoutSeconds. An empty host
-    // means the primary resolver. A name is resolved by the system's host lookup.
+    // The socket probe's core: a TCP connection to host:port within timeoutSeconds, closed
+    // at once. An empty host means the primary resolver; a name is resolved by the system's
+    // host lookup. Refused for a port outside 1 to 65535, Transport when nothing answers
+    // in time, Cancelled once token turns (the wait ends at once). Any thread.
+    static platform::Done reachSocket(const QString& host, int port, double timeoutSeconds,
+                                      const platform::CancelToken& token);
+    // The HTTP probe's core: a HEAD request to url answered with a status from 200 to 399
+    // within timeoutSeconds. An empty url means plain http to the web host. The client's
+    // failure by its kind otherwise; Cancelled once token turns. Any thread.
+    static platform::Done reachHttp(const QString& url, double timeoutSeconds, const platform::CancelToken& token);
+
+    // Whether reachSocket succeeds.
     static bool isConnectedSocket(const QString& host = {}, int port = DNS_PORT,
                                   double timeoutSeconds = TIMEOUT_SECONDS);
 
-    // True when a HEAD request to url answers with a status from 200 to 399 within
-    // timeoutSeconds. An empty url means plain http to the web host.
+    // Whether reachHttp succeeds.
     static bool isConnectedHTTP(const QString& url = {}, double timeoutSeconds = TIMEOUT_SECONDS);
 
     // isConnectedFast, else a connection to either resolver on the DNS port.
@@ -44,7 +56,9 @@ public:
 
     // Runs isConnectedFast (with the time-out) in the background, traces the answer and,
     // when onResult is given, hands it to onResult on the main thread. Returns at once.
-    // The text is accepted for callers of the older form and not read.
+    // The text is accepted for callers of the older form and not read. A static call has no
+    // owner of its own: the check is the application's, and its exit drops the answer.
+    // Main thread.
     static void checkAsync(std::function<void(bool)> onResult, const QString& text,
                            double timeoutSeconds = TIMEOUT_SECONDS);
 

@@ -11,6 +11,8 @@
 #include "support/FakeServer.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
+#include <QObject>
 #include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -213,6 +215,30 @@ TEST_F(CheckKillTest, AddressIsTheSettingElseTheProductSitesSwitch)
     qputenv("TESMORA_REMOTE_SWITCH_URL", "https://switch.example.org/s.json");
     EXPECT_EQ(CheckKill::switchUrl(), QStringLiteral("https://switch.example.org/s.json"));
     qunsetenv("TESMORA_PRODUCT_WEB_ADDRESS");
+}
+
+TEST_F(CheckKillTest, DestroyingTheOwnerCancelsAHangingFetchAndNoAnswerFollows)
+{
+    // The stand-in reads the request and never answers; the client would wait its read
+    // time-out, 30 s.
+    qputenv("TESMORA_REMOTE_SWITCH_URL", server->url(QStringLiteral("/hang"), QStringLiteral("https")).toUtf8());
+    CheckKill::setConnectivityCheck([] { return true; });
+    int announced = 0;
+    AppManager::getInstance()->addEventListener(AppManager::EVENT_KILL, [&](kit::Event&) { ++announced; });
+    ASSERT_TRUE(testing_support::waitForBackgroundWork());
+    const int hangsBefore = requestsFor(QStringLiteral("/hang"));
+
+    auto owner = std::make_unique<QObject>();
+    CheckKill{owner.get()};
+    ASSERT_TRUE(testing_support::waitUntil([&] { return requestsFor(QStringLiteral("/hang")) == hangsBefore + 1; }, 20000))
+        << "the request waits on the stand-in";
+    QElapsedTimer clock;
+    clock.start();
+    owner.reset();
+    ASSERT_TRUE(testing_support::waitForBackgroundWork(20000));
+    EXPECT_LT(clock.elapsed(), 10000) << "cancelled, not timed out";
+    EXPECT_EQ(announced, 0);
+    EXPECT_FALSE(Constants::IS_END_CHECKD);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -374,6 +375,26 @@ TEST_F(ApplicationUpdaterTest, ACancelledDownloadsMessagesAreDroppedWhileItsWork
     EXPECT_EQ(types(), QStringList({ApplicationUpdateEvent::DOWNLOAD_PROGRESS, ApplicationUpdateEvent::DOWNLOAD_ERROR}))
         << "only the second download's events: none of the first one's progress or readiness";
     EXPECT_DOUBLE_EQ(seen[0].value.toDouble(), 50.0);
+}
+
+TEST_F(ApplicationUpdaterTest, DestroyingTheUpdaterStopsADownloadUnderWayAtOnce)
+{
+    // The stand-in sends the first half, then waits a minute before the rest.
+    updater->updateInfo = {archiveUrl(QStringLiteral("good.zip")).replace(QStringLiteral("/archive/"),
+                                                                         QStringLiteral("/slow-archive/60000/")),
+                           QString(), QStringLiteral("0.0.0"), QString()};
+    updater->totalBytes = 0;
+    ASSERT_TRUE(testing_support::waitForBackgroundWork());
+    updater->downloadUpdate();
+    const QString raw = updater->downloadedFile->nativePath();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(raw).size() > 0; }, 20000)) << "the first half arrives";
+    QElapsedTimer clock;
+    clock.start();
+    updater.reset();
+    ASSERT_TRUE(testing_support::waitForBackgroundWork(20000));
+    EXPECT_LT(clock.elapsed(), 10000) << "not after the rest of the transfer";
+    EXPECT_TRUE(seen.empty());
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(raw).absolutePath() + QStringLiteral("/Tesmora.exe")));
 }
 
 TEST_F(ApplicationUpdaterTest, ACheckDuringADownloadGetsItsOwnAnswer)

@@ -1,22 +1,41 @@
 // The download worker on its own, without an updater or frames: what it posts for each
-// way its work can end.
+// way its work can end, and the kind of failure its core gives against the stand-in.
 #include "scripts/updater/InstallerDownload.h"
 
 #include "platform/FileIO.h"
+#include "platform/HttpRequest.h"
 #include "platform/Zip.h"
 #include "scripts/updater/ApplicationUpdateEvent.h"
+#include "support/FakeServer.h"
+#include "support/TestSupport.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <new>
 #include <stdexcept>
+
+#include <sys/resource.h>
 
 using namespace tesmora;
 
 namespace {
 
-using Failure = InstallerOutcome::Failure;
+using DownloadKind = platform::FailureKind;
+
+InstallerOutcome readyAt(const char* folder)
+{
+    return InstallerReady{QString::fromLatin1(folder), 42};
+}
+InstallerOutcome failedWith(DownloadKind kind, const char* sentence)
+{
+    return platform::Failure{kind, QString::fromLatin1(sentence), 0};
+}
 
 // Everything a queue holds, in order.
 std::vector<UpdaterMessage> drain(UpdaterQueue& queue)
@@ -47,11 +66,11 @@ TEST(InstallerDownloadWorker, EveryWayOutPostsExactlyOneOutcome)
         });
     };
     const Row rows[] = {
-        {"ready", [](const auto&) { return InstallerOutcome::ready(QStringLiteral("/tmp/x"), 42); }, false,
+        {"ready", [](const auto&) { return readyAt("/tmp/x"); }, false,
          "event-installer-ready", "/tmp/x", nullptr},
-        {"a failure it returns", [](const auto&) { return InstallerOutcome::failed(Failure::Transport, QStringLiteral("Http Error #404")); },
+        {"a failure it returns", [](const auto&) { return failedWith(DownloadKind::Transport, "Http Error #404"); },
          false, "download-file-error", "Http Error #404", nullptr},
-        {"cancelled", [](const auto&) { return InstallerOutcome::failed(Failure::Cancelled, QStringLiteral("The download was cancelled")); },
+        {"cancelled", [](const auto&) { return failedWith(DownloadKind::Cancelled, "The download was cancelled"); },
          false, "download-file-error", "cancelled", nullptr},
         {"a damaged archive", throwing(platform::ZipError(QStringLiteral("Not a zip archive"))), false,
          "download-file-error", "Not a zip archive", nullptr},
@@ -61,7 +80,7 @@ TEST(InstallerDownloadWorker, EveryWayOutPostsExactlyOneOutcome)
          "could not be", "_M_range_check"},
         {"out of memory", throwing(std::bad_alloc()), false, "download-file-error", "memory", "bad_alloc"},
         {"not even an exception class", throwing(7), false, "download-file-error", "could not be", nullptr},
-        {"progress, then ready", reportingThen([](const auto&) { return InstallerOutcome::ready(QStringLiteral("/tmp/y"), 42); }),
+        {"progress, then ready", reportingThen([](const auto&) { return readyAt("/tmp/y"); }),
          true, "event-installer-ready", "/tmp/y", nullptr},
         {"progress, then an error", reportingThen(throwing(std::logic_error("invariant"))), true, "download-file-error",
          "could not be", "invariant"},
@@ -81,6 +100,188 @@ TEST(InstallerDownloadWorker, EveryWayOutPostsExactlyOneOutcome)
         EXPECT_TRUE(last.text.contains(QLatin1String(row.text))) << last.text.toStdString();
         if (row.hidden) {
             EXPECT_FALSE(last.text.contains(QLatin1String(row.hidden))) << last.text.toStdString();
+        }
+    }
+}
+
+// While it lives, no file of this process may grow beyond limit bytes: a write past it
+// fails as on a full disk.
+class DownloadFileSizeLimit {
+public:
+    explicit DownloadFileSizeLimit(rlim_t limit)
+    {
+        _oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &_old);
+        rlimit narrow = _old;
+        narrow.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &narrow);
+    }
+    ~DownloadFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &_old);
+        std::signal(SIGXFSZ, _oldHandler);
+    }
+
+private:
+    rlimit _old {};
+    void (*_oldHandler)(int) = nullptr;
+};
+
+class InstallerDownloadCore : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new testing_support::FakeServer({QStringLiteral("http"), QStringLiteral("https")},
+                                                 {QStringLiteral("updater")});
+        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
+        server->trustTestCa();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    // A download of the stand-in's good archive into a fresh folder, its size and digest
+    // checked.
+    static InstallerDownload goodDownload(const QString& path = QStringLiteral("/updater/archive/good.zip"))
+    {
+        InstallerDownload download;
+        download.url = server->url(path, QStringLiteral("https"));
+        download.folder = testing_support::makeTempDir(QStringLiteral("download"));
+        download.file = download.folder + QStringLiteral("/good.zip");
+        download.expectedSize = goodBytes();
+        download.sha256 = goodDigest();
+        return download;
+    }
+    // The good archive as the stand-in serves it.
+    static const QByteArray& goodArchive()
+    {
+        static const QByteArray bytes =
+            platform::HttpRequest(server->url(QStringLiteral("/updater/archive/good.zip"), QStringLiteral("https"))).send().body;
+        return bytes;
+    }
+    static qint64 goodBytes() { return goodArchive().size(); }
+    static QString goodDigest()
+    {
+        return QString::fromLatin1(QCryptographicHash::hash(goodArchive(), QCryptographicHash::Sha256).toHex());
+    }
+
+    static inline testing_support::FakeServer* server = nullptr;
+};
+
+TEST_F(InstallerDownloadCore, EachFailureHasItsKindAndLeavesNoInstaller)
+{
+    const QString notAFolder = testing_support::makeTempDir(QStringLiteral("plain")) + QStringLiteral("/file");
+    platform::writeFileAtomic(notAFolder, "a file where the installer folder should be");
+    struct Row {
+        const char* why;
+        std::function<void(InstallerDownload&)> change;
+        rlim_t fileSizeLimit; // 0: none
+        platform::FailureKind kind;
+        const char* sentence; // part of it
+    };
+    const Row rows[] = {
+        {"plain http", [](InstallerDownload& d) { d.url.replace(QStringLiteral("https:"), QStringLiteral("http:")); }, 0,
+         platform::FailureKind::Refused, "https"},
+        {"no such archive", [](InstallerDownload& d) { d.url.replace(QStringLiteral("good.zip"), QStringLiteral("none.zip")); },
+         0, platform::FailureKind::NotFound, "Http Error #404"},
+        {"a digest that does not match", [](InstallerDownload& d) { d.sha256 = QString(64, QLatin1Char('0')); }, 0,
+         platform::FailureKind::Damaged, "SHA-256"},
+        {"shorter than announced", [](InstallerDownload& d) { d.expectedSize *= 2; }, 0, platform::FailureKind::Damaged,
+         "bytes received"},
+        {"the disk fills up", [](InstallerDownload&) {}, 64, platform::FailureKind::Disk, "Cannot write"},
+        {"the folder cannot be written",
+         [&](InstallerDownload& d) {
+             d.folder = notAFolder;
+             d.file = notAFolder + QStringLiteral("/good.zip");
+         },
+         0, platform::FailureKind::Disk, "Cannot create"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        InstallerDownload download = goodDownload();
+        row.change(download);
+        std::optional<InstallerOutcome> outcome;
+        {
+            std::optional<DownloadFileSizeLimit> limit;
+            if (row.fileSizeLimit)
+                limit.emplace(row.fileSizeLimit);
+            outcome.emplace(download.fetch());
+        }
+        ASSERT_FALSE(outcome->ok());
+        EXPECT_EQ(outcome->failure().kind, row.kind) << platform::failureKindName(outcome->failure().kind);
+        EXPECT_TRUE(outcome->failure().sentence.contains(QLatin1String(row.sentence)))
+            << outcome->failure().sentence.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(download.folder + QStringLiteral("/Tesmora.exe")));
+    }
+    InstallerDownload good = goodDownload();
+    const InstallerOutcome ready = good.fetch();
+    ASSERT_TRUE(ready.ok()) << ready.failure().sentence.toStdString();
+    EXPECT_EQ(ready.value().folder, good.folder);
+    EXPECT_EQ(ready.value().bytes, goodBytes());
+    EXPECT_TRUE(QFileInfo::exists(good.folder + QStringLiteral("/Tesmora.exe"))) << "the same download, unchanged, works";
+}
+
+TEST_F(InstallerDownloadCore, CancellingStopsATransferUnderWayAtOnce)
+{
+    // The stand-in sends the first half, then waits a minute before the rest.
+    const InstallerDownload download = goodDownload(QStringLiteral("/updater/slow-archive/60000/good.zip"));
+    std::optional<InstallerOutcome> outcome;
+    platform::BackgroundJob job = platform::startInBackground(
+        [&](const platform::CancelToken& token) { outcome.emplace(download.fetch(token)); });
+    // However the test ends, the worker is gone before what it writes to.
+    const std::shared_ptr<void> joined(nullptr, [&](void*) {
+        job.cancel();
+        job.waitFinished(std::chrono::seconds(20));
+    });
+    ASSERT_TRUE(testing_support::spinUntil([&] { return QFileInfo(download.file).size() > 0; }, 20000))
+        << "the first half arrives";
+    QElapsedTimer clock;
+    clock.start();
+    job.cancel();
+    ASSERT_TRUE(job.waitFinished(std::chrono::seconds(20)));
+    EXPECT_LT(clock.elapsed(), 10000) << "not after the rest of the transfer";
+    ASSERT_TRUE(outcome);
+    ASSERT_FALSE(outcome->ok());
+    EXPECT_EQ(outcome->failure().kind, platform::FailureKind::Cancelled);
+    EXPECT_FALSE(QFileInfo::exists(download.folder + QStringLiteral("/Tesmora.exe")));
+}
+
+TEST_F(InstallerDownloadCore, TheFeedCoreSaysWhyItHasNoFeed)
+{
+    const platform::CancelToken cancelled;
+    cancelled.cancel();
+    struct Row {
+        const char* why;
+        const char* feed;
+        const char* listener;
+        bool cancel;
+        std::optional<platform::FailureKind> kind; // none: the feed's bytes
+    };
+    const Row rows[] = {
+        {"a feed", "good", "https", false, std::nullopt},
+        {"plain http", "good", "http", false, platform::FailureKind::Refused},
+        {"2 MB, over the limit", "padded-2m", "https", false, platform::FailureKind::Refused},
+        {"no such feed", "no-such-feed", "https", false, platform::FailureKind::NotFound},
+        {"the owner went away", "good", "https", true, platform::FailureKind::Cancelled},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const QString url = server->url(QStringLiteral("/updater/feed/%1.xml").arg(QLatin1String(row.feed)),
+                                        QLatin1String(row.listener));
+        const platform::Outcome<QByteArray> feed = fetchUpdateFeed(url, row.cancel ? cancelled : platform::CancelToken());
+        ASSERT_EQ(feed.ok(), !row.kind.has_value());
+        const UpdaterMessage message = feedMessage(feed);
+        if (feed) {
+            EXPECT_TRUE(feed.value().startsWith("<")) << feed.value().left(80).toStdString();
+            EXPECT_EQ(message.type, QStringLiteral("data"));
+            EXPECT_EQ(message.text, QString::fromUtf8(feed.value()));
+        } else {
+            EXPECT_EQ(feed.failure().kind, *row.kind) << platform::failureKindName(feed.failure().kind);
+            EXPECT_EQ(message.type, QStringLiteral("error"));
+            EXPECT_EQ(message.text, feed.failure().sentence);
+            EXPECT_FALSE(message.text.isEmpty());
         }
     }
 }

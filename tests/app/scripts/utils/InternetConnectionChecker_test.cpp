@@ -1,13 +1,16 @@
 #include "scripts/utils/InternetConnectionChecker.h"
+#include "kit/core/Background.h"
 #include "platform/Background.h"
 #include "support/FakeServer.h"
 #include "support/TestSupport.h"
 
+#include <QObject>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -275,4 +278,70 @@ TEST(InternetConnectionChecker, TheExitStopsAMonitorNobodyStopped)
     EXPECT_EQ(platform::stopBackgroundWork(std::chrono::seconds(10)), 0) << "the monitor must end with the exit";
     EXPECT_EQ(platform::runningBackgroundJobs(), 0);
     stop(); // still harmless afterwards
+}
+
+TEST(InternetConnectionChecker, ProbeCoresSayWhyTheyFailed)
+{
+    testing_support::FakeServer server({QStringLiteral("http")});
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    LocalListener closed;
+    const int closedPort = closed.port();
+    closed.close();
+    const platform::CancelToken cancelled;
+    cancelled.cancel();
+    struct Row {
+        const char* why;
+        std::function<platform::Done(const platform::CancelToken&)> probe;
+        const platform::CancelToken* token;
+        std::optional<platform::FailureKind> kind; // none: success
+    };
+    const platform::CancelToken live;
+    const Row rows[] = {
+        {"HEAD answered 204", [&](const auto& t) { return InternetConnectionChecker::reachHttp(server.url(QStringLiteral("/status/204")), 2.0, t); },
+         &live, std::nullopt},
+        {"HEAD answered 404", [&](const auto& t) { return InternetConnectionChecker::reachHttp(server.url(QStringLiteral("/status/404")), 2.0, t); },
+         &live, platform::FailureKind::NotFound},
+        {"HEAD refused", [&](const auto& t) { return InternetConnectionChecker::reachHttp(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort), 1.0, t); },
+         &live, platform::FailureKind::Transport},
+        {"HEAD cancelled", [&](const auto& t) { return InternetConnectionChecker::reachHttp(server.url(QStringLiteral("/status/204")), 2.0, t); },
+         &cancelled, platform::FailureKind::Cancelled},
+        {"TCP refused", [&](const auto& t) { return InternetConnectionChecker::reachSocket(QStringLiteral("127.0.0.1"), closedPort, 1.0, t); },
+         &live, platform::FailureKind::Transport},
+        {"TCP to no port", [&](const auto& t) { return InternetConnectionChecker::reachSocket(QStringLiteral("127.0.0.1"), 0, 1.0, t); },
+         &live, platform::FailureKind::Refused},
+        {"TCP cancelled", [&](const auto& t) { return InternetConnectionChecker::reachSocket(QStringLiteral("127.0.0.1"), server.port(), 1.0, t); },
+         &cancelled, platform::FailureKind::Cancelled},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const platform::Done done = row.probe(*row.token);
+        EXPECT_EQ(done.ok(), !row.kind.has_value());
+        if (row.kind && !done.ok()) {
+            EXPECT_EQ(done.failure().kind, *row.kind) << platform::failureKindName(done.failure().kind);
+            EXPECT_FALSE(done.failure().sentence.isEmpty());
+        }
+    }
+}
+
+TEST(InternetConnectionChecker, AProbeWhoseOwnerGoesAwayStopsAtOnceAndAnswersNobody)
+{
+    testing_support::FakeServer server({QStringLiteral("http")});
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    ASSERT_TRUE(testing_support::waitForBackgroundWork());
+    auto owner = std::make_unique<QObject>();
+    int answers = 0;
+    // The stand-in reads the request and never answers; the probe would wait a minute.
+    kit::runInBackground(
+        owner.get(),
+        [url = server.url(QStringLiteral("/hang"))](const platform::CancelToken& token) {
+            return InternetConnectionChecker::reachHttp(url, 60.0, token);
+        },
+        [&](platform::Done) { ++answers; });
+    ASSERT_TRUE(waitUntil([&] { return server.lastRequest(QStringLiteral("/hang")).has_value(); }, 20000))
+        << "the request waits on the stand-in";
+    const auto start = std::chrono::steady_clock::now();
+    owner.reset();
+    ASSERT_TRUE(testing_support::waitForBackgroundWork(20000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "cancelled, not timed out";
+    EXPECT_EQ(answers, 0);
 }
