@@ -34,7 +34,7 @@ void put(const QString& path, const QByteArray& bytes)
     platform::writeFileAtomic(path, bytes);
 }
 
-QStringList entries(const QString& folder)
+QStringList fileUtilFolderEntries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
@@ -79,7 +79,7 @@ TEST(FileUtilSync, WritingReplacesWholeAndLeavesNoScraps)
     FileUtil::writeToFile(file, QString(5000, QLatin1Char('x')));
     FileUtil::writeToFile(file, QStringLiteral("short"));
     EXPECT_EQ(FileUtil::readFromFile(file), QStringLiteral("short"));
-    EXPECT_EQ(entries(folder), QStringList{QStringLiteral("saves.json")}) << "no temporary file left behind";
+    EXPECT_EQ(fileUtilFolderEntries(folder), QStringList{QStringLiteral("saves.json")}) << "no temporary file left behind";
 }
 
 TEST(FileUtilSync, FailedWriteKeepsTheOldContent)
