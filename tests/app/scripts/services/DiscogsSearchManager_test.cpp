@@ -192,7 +192,7 @@ TEST_F(DiscogsSearchManagerTest, TheSearchItselfGivesEachOutcomeItsKind)
             continue;
         }
         ASSERT_FALSE(outcome.ok()) << c.why;
-        EXPECT_EQ(platform::failureKindName(outcome.failure().kind), platform::failureKindName(*c.kind)) << c.why;
+        EXPECT_STREQ(platform::failureKindName(outcome.failure().kind), platform::failureKindName(*c.kind)) << c.why;
         EXPECT_EQ(outcome.failure().status, c.status) << c.why;
         EXPECT_FALSE(outcome.failure().sentence.isEmpty()) << c.why;
         EXPECT_FALSE(outcome.failure().sentence.contains(discogs_testing::TOKEN)) << c.why;

@@ -81,7 +81,7 @@ TEST_F(SignInSteps, EachAnswerGivesItsKindAndASentenceNamingTheStep)
             break;
         }
         }
-        EXPECT_EQ(platform::failureKindName(failure.kind), platform::failureKindName(c.kind));
+        EXPECT_STREQ(platform::failureKindName(failure.kind), platform::failureKindName(c.kind));
         EXPECT_EQ(failure.sentence, c.sentence);
         EXPECT_TRUE(session.accessToken.isNull()) << "a failed step holds nothing";
         EXPECT_FALSE(session.userRedableInfo);
@@ -111,7 +111,7 @@ TEST_F(SignInSteps, AnUnwritableTokenFileIsADiskFailureAndLeavesNothingBehind)
     (*session.userOAuthInfo)["refresh_token"] = "encrypted";
     const platform::Done saved = session.persist();
     ASSERT_FALSE(saved.ok());
-    EXPECT_EQ(platform::failureKindName(saved.failure().kind), platform::failureKindName(FailureKind::Disk));
+    EXPECT_STREQ(platform::failureKindName(saved.failure().kind), platform::failureKindName(FailureKind::Disk));
     EXPECT_TRUE(saved.failure().sentence.startsWith("Token file error: ")) << saved.failure().sentence.toStdString();
     EXPECT_EQ(platform::readFile(blocker), "a file");
     EXPECT_EQ(QDir(storage).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
