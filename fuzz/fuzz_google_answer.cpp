@@ -5,10 +5,12 @@
 // sanitizers' own:
 // - a step succeeds exactly when the answer is a JSON object with the texts it needs, and
 //   then holds what the answer gave (an answer without a refresh token keeps the one held);
-// - a failure names its step and a fixed reason, never anything of the answer;
+// - a failure names its step and a fixed reason, never anything of the answer, and is
+//   Damaged (an answer arrived but cannot be used);
 // - what is saved (mode 0600) reads back, decrypted, as the refresh token held.
 #include "LocalReplyServer.h"
 #include "ScratchFolder.h"
+#include "platform/Background.h"
 #include "platform/Json.h"
 #include "platform/Trace.h"
 #include "scripts/services/GoogleAuthSession.h"
@@ -61,13 +63,15 @@ QString memberText(const platform::JsonValue& object, const char* name)
 }
 
 // A failure names its step and one of the fixed reasons: nothing of the answer (which
-// holds tokens) can reach it.
-void checkReason(const GoogleAuthFailure& e, const QString& step)
+// holds tokens) can reach it. A reply of status 200 that cannot be used is Damaged.
+void checkFailure(const platform::Failure& failure, const QString& step)
 {
+    if (failure.kind != platform::FailureKind::Damaged)
+        fail("a readable reply's failure is not Damaged:", failure.sentence);
     for (const char* reason : {"the answer is not a JSON object", "the answer holds no access token"})
-        if (e.reason() == step + QLatin1String(reason))
+        if (failure.sentence == step + QLatin1String(reason))
             return;
-    fail("a failure with another reason than its step's own:", e.reason());
+    fail("a failure with another reason than its step's own:", failure.sentence);
 }
 
 } // namespace
@@ -105,43 +109,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (held)
         session.refreshToken = kHeldRefresh;
     const QString expectedRefresh = !refresh.isEmpty() ? refresh : held ? kHeldRefresh : QString();
-    try {
-        const QString got = session.exchangeCodeForToken(fixture->client, QStringLiteral("4/code"),
-                                                         QStringLiteral("http://localhost:1/callback"),
-                                                         QStringLiteral("verifier"), nullptr);
+    const platform::CancelToken token;
+    const platform::Outcome<QString> got = session.exchangeCodeForToken(
+        fixture->client, QStringLiteral("4/code"), QStringLiteral("http://localhost:1/callback"),
+        QStringLiteral("verifier"), token);
+    if (got.ok()) {
         if (access.isEmpty())
             fail("an exchange without an access token succeeded");
-        if (got != access || session.accessToken != access || session.refreshToken != expectedRefresh)
+        if (got.value() != access || session.accessToken != access || session.refreshToken != expectedRefresh)
             fail("the exchange holds other tokens than the answer gave");
         if (session.userOAuthInfo.has_value() == expectedRefresh.isEmpty())
             fail("a record without a refresh token, or none with one");
-    } catch (const GoogleAuthFailure& e) {
-        checkReason(e, QStringLiteral("Token exchange error: "));
+    } else {
+        checkFailure(got.failure(), QStringLiteral("Token exchange error: "));
         if (!access.isEmpty())
-            fail("an exchange with an access token failed:", e.reason());
+            fail("an exchange with an access token failed:", got.failure().sentence);
         if (!session.accessToken.isEmpty() || session.refreshToken != (held ? kHeldRefresh : QString()))
             fail("a failed exchange changed the tokens held");
     }
 
-    try {
-        session.fetchUserInfo(fixture->client, QStringLiteral("access"), nullptr);
+    const platform::Done fetched = session.fetchUserInfo(fixture->client, QStringLiteral("access"), token);
+    if (fetched.ok()) {
         if (!object)
             fail("user information from an answer that is no object");
         const auto& user = session.userRedableInfo;
         if (!user || user->userName != memberText(*object, "name") || user->userEmail != memberText(*object, "email") ||
             user->userID != memberText(*object, "id"))
             fail("the user is not the one the answer named");
-    } catch (const GoogleAuthFailure& e) {
-        checkReason(e, QStringLiteral("User information error: "));
+    } else {
+        checkFailure(fetched.failure(), QStringLiteral("User information error: "));
         if (object)
-            fail("user information from an object failed:", e.reason());
+            fail("user information from an object failed:", fetched.failure().sentence);
     }
 
-    try {
-        session.persist();
-    } catch (const GoogleAuthFailure& e) {
-        fail("the token file was not written:", e.reason());
-    }
+    if (const platform::Done saved = session.persist(); !saved.ok())
+        fail("the token file was not written:", saved.failure().sentence);
     if (session.userOAuthInfo) {
         struct stat info{};
         if (::stat(QFile::encodeName(fixture->tokenFile).constData(), &info) != 0 || (info.st_mode & 0777) != 0600)
@@ -153,14 +155,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fail("a token file without a record");
     }
 
-    try {
-        const QString renewed = session.refreshAccessToken(fixture->client, kHeldRefresh, nullptr);
-        if (access.isEmpty() || renewed != access || session.accessToken != access)
+    const platform::Outcome<QString> renewed = session.refreshAccessToken(fixture->client, kHeldRefresh, token);
+    if (renewed.ok()) {
+        if (access.isEmpty() || renewed.value() != access || session.accessToken != access)
             fail("the renewal holds another token than the answer gave");
-    } catch (const GoogleAuthFailure& e) {
-        checkReason(e, QStringLiteral("Refresh token error: "));
+    } else {
+        checkFailure(renewed.failure(), QStringLiteral("Refresh token error: "));
         if (!access.isEmpty())
-            fail("a renewal with an access token failed:", e.reason());
+            fail("a renewal with an access token failed:", renewed.failure().sentence);
     }
     platform::forgetSecrets();
     return 0;

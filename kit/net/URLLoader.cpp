@@ -20,25 +20,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 
-platform::HttpRequest toPlatform(const URLRequest& request)
-{
-    platform::HttpRequest out(request.effectiveUrl());
-    out.method = request.method.toUpper().toLatin1();
-    bool haveContentType = false;
-    for (const URLRequestHeader& h : request.requestHeaders) {
-        out.addHeader(h.name.toUtf8(), h.value.toUtf8());
-        haveContentType |= h.name.compare(QStringLiteral("Content-Type"), Qt::CaseInsensitive) == 0;
-    }
-    if (!request.sendsVariablesInUrl()) {
-        out.setBody(request.body());
-        if (!haveContentType && !request.contentType.isEmpty())
-            out.addHeader("Content-Type", request.contentType.toUtf8());
-    }
-    out.maxReplyBytes = request.maxBytes;
-    out.readTimeoutMs = request.idleTimeout;
-    return out;
-}
-
 std::vector<URLRequestHeader> toKit(const platform::HttpHeaders& headers)
 {
     std::vector<URLRequestHeader> out;
@@ -78,7 +59,7 @@ void URLLoader::load(const URLRequest& request)
     _bytesLoaded = 0;
     _bytesTotal = 0;
 
-    platform::HttpRequest http = toPlatform(request);
+    platform::HttpRequest http = request.toHttpRequest();
     http.cancelToken = std::make_shared<platform::HttpCancelToken>();
     _loading = true;
     // The worker reaches the loader only through post, whose calls run on the main thread

@@ -1,5 +1,7 @@
 #include "kit/net/URLRequest.h"
 
+#include "platform/HttpRequest.h"
+
 namespace kit {
 
 bool URLRequest::sendsVariablesInUrl() const
@@ -27,6 +29,25 @@ QString URLRequest::effectiveUrl() const
 QByteArray URLRequest::body() const
 {
     return sendsVariablesInUrl() ? QByteArray() : data.toString().toUtf8();
+}
+
+platform::HttpRequest URLRequest::toHttpRequest() const
+{
+    platform::HttpRequest out(effectiveUrl());
+    out.method = method.toUpper().toLatin1();
+    bool haveContentType = false;
+    for (const URLRequestHeader& h : requestHeaders) {
+        out.addHeader(h.name.toUtf8(), h.value.toUtf8());
+        haveContentType |= h.name.compare(QStringLiteral("Content-Type"), Qt::CaseInsensitive) == 0;
+    }
+    if (!sendsVariablesInUrl()) {
+        out.setBody(body());
+        if (!haveContentType && !contentType.isEmpty())
+            out.addHeader("Content-Type", contentType.toUtf8());
+    }
+    out.maxReplyBytes = maxBytes;
+    out.readTimeoutMs = idleTimeout;
+    return out;
 }
 
 } // namespace kit

@@ -8,6 +8,10 @@
 #include <QString>
 #include <vector>
 
+namespace platform {
+class HttpRequest;
+}
+
 namespace kit {
 
 // What a URLLoader fetches.
@@ -33,6 +37,10 @@ public:
     // The body the variables make for other methods; empty for GET and HEAD.
     QByteArray body() const;
     bool sendsVariablesInUrl() const;
+    // The request as the platform HTTP client sends it: what a URLLoader sends, for work
+    // that fetches synchronously on a worker of its own. The body of a method other than
+    // GET or HEAD gets contentType unless a header names one.
+    platform::HttpRequest toHttpRequest() const;
 };
 
 } // namespace kit

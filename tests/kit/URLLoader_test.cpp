@@ -3,12 +3,14 @@
 #include "kit/net/HTTPStatusEvent.h"
 #include "kit/net/URLLoader.h"
 #include "platform/Background.h"
+#include "platform/HttpRequest.h"
 #include "platform/MainThread.h"
 #include "support/FakeServer.h"
 #include "support/TestSupport.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace kit;
 using testing_support::FakeServer;
@@ -122,6 +124,47 @@ TEST_F(URLLoaderTest, PostsVariablesAsAForm)
     EXPECT_EQ(seen->method, "POST");
     EXPECT_EQ(seen->body, "grant_type=refresh_token&note=a%20b");
     EXPECT_EQ(seen->headerValues("Content-Type"), QList<QByteArray>{"application/x-www-form-urlencoded"});
+}
+
+// What a worker that fetches on its own sends must be what the loader sends.
+TEST(URLRequestForTheClient, CarriesTheMethodVariablesHeadersAndLimits)
+{
+    struct Case {
+        QString method;
+        std::vector<URLRequestHeader> headers;
+        QString url;               // what goes out
+        std::optional<QByteArray> body;
+        QList<QByteArray> contentTypes;
+        const char* why;
+    } cases[] = {
+        {URLRequestMethod::GET, {{"User-Agent", "T/1"}}, "https://h.test/s?q=a%20b&n=2", std::nullopt, {},
+         "GET: the variables are the query, no body"},
+        {"post", {}, "https://h.test/s", QByteArray("q=a%20b&n=2"), {"application/x-www-form-urlencoded"},
+         "POST: the variables are a form body with the request's content type"},
+        {URLRequestMethod::POST, {{"content-type", "text/plain"}}, "https://h.test/s", QByteArray("q=a%20b&n=2"),
+         {"text/plain"}, "a header naming the type is the only one"},
+    };
+    for (const Case& c : cases) {
+        URLRequest request(QStringLiteral("https://h.test/s"));
+        request.method = c.method;
+        request.data.set("q", "a b");
+        request.data.set("n", 2);
+        request.requestHeaders = c.headers;
+        request.maxBytes = 4096;
+        request.idleTimeout = 1500;
+        const platform::HttpRequest http = request.toHttpRequest();
+        EXPECT_EQ(http.url, c.url) << c.why;
+        EXPECT_EQ(http.method, c.method.toUpper().toLatin1()) << c.why;
+        EXPECT_EQ(http.body, c.body) << c.why;
+        QList<QByteArray> types;
+        for (const platform::HttpHeader& h : http.headers)
+            if (h.name.compare("Content-Type", Qt::CaseInsensitive) == 0)
+                types << h.value;
+        EXPECT_EQ(types, c.contentTypes) << c.why;
+        EXPECT_EQ(http.headers.size(), c.headers.size() + (c.body && c.headers.empty() ? 1 : 0)) << c.why;
+        EXPECT_EQ(http.maxReplyBytes, 4096) << c.why;
+        EXPECT_EQ(http.readTimeoutMs, 1500) << c.why;
+    }
 }
 
 TEST_F(URLLoaderTest, ErrorsCarryStatusAndBodyOrSaySecurity)

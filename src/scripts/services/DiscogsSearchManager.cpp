@@ -6,6 +6,7 @@
 #include "scripts/managers/AppManager.h"
 #include "scripts/services/CheckKill.h"
 #include "scripts/services/DataAgent.h"
+#include "platform/Background.h"
 #include "scripts/vos/DiscogsResultsItem.h"
 
 #include "kit/time/Timeout.h"
@@ -78,37 +79,39 @@ void DiscogsSearchManager::search(const QString& query)
     queryObject["per_page"] = MAX_RECORD;
     queryObject["token"] = platform::toJson(token);
     queryObject["type"] = "release";
-    _agent = std::make_unique<DataAgent>(
-        _endPoint, [this](const QString& text, const QList<QVariant>& extra) { onSearchSuccess(text, extra); },
-        nullptr, queryObject);
+    // The agent's answer is read here from its bytes, on its worker, not handed over as
+    // text; onSearchSuccess stays for a caller that holds an answer text.
+    _agent = std::make_unique<DataAgent>(_endPoint, nullptr, nullptr, queryObject, QString(), false);
+    _agent->loadWith<Answer>(&DiscogsSearchManager::fetchResults,
+                             [this](platform::Outcome<Answer> outcome) { apply(std::move(outcome)); });
 
     // Until a remote switch answer has been applied, every search asks for it again.
     if (!Constants::IS_END_CHECKD)
         CheckKill{};
 }
 
-std::optional<std::vector<DiscogsSearchManager::Item>> DiscogsSearchManager::parseAnswer(const QString& text,
-                                                                                            QString* whyNot)
+namespace {
+
+const QString kDiscogsNotJson = QStringLiteral("The Discogs answer is not JSON");
+const QString kDiscogsNoResults = QStringLiteral("The Discogs answer holds no \"results\" list");
+
+// The records of a JSON answer, parsed once from its bytes.
+platform::Outcome<std::vector<DiscogsSearchManager::Item>> discogsRecordsOf(const QByteArray& body)
 {
     platform::JsonValue answer;
     try {
-        answer = platform::parseJson(text.toUtf8());
+        answer = platform::parseJson(body);
     } catch (const platform::JsonError&) {
-        if (whyNot)
-            *whyNot = QStringLiteral("the answer is not JSON");
-        return std::nullopt;
+        return platform::Failure{platform::FailureKind::Damaged, kDiscogsNotJson, 0};
     }
     const platform::JsonValue* list = nullptr;
     if (answer.is_object()) {
         if (const auto it = answer.find("results"); it != answer.end() && it->is_array())
             list = &*it;
     }
-    if (!list) {
-        if (whyNot)
-            *whyNot = QStringLiteral("the answer holds no \"results\" list");
-        return std::nullopt;
-    }
-    std::vector<Item> records;
+    if (!list)
+        return platform::Failure{platform::FailureKind::Damaged, kDiscogsNoResults, 0};
+    std::vector<DiscogsSearchManager::Item> records;
     records.reserve(list->size());
     for (const platform::JsonValue& element : *list) {
         if (!element.is_null())
@@ -117,17 +120,72 @@ std::optional<std::vector<DiscogsSearchManager::Item>> DiscogsSearchManager::par
     return records;
 }
 
+} // namespace
+
+std::optional<std::vector<DiscogsSearchManager::Item>> DiscogsSearchManager::parseAnswer(const QString& text,
+                                                                                            QString* whyNot)
+{
+    platform::Outcome<std::vector<Item>> records = discogsRecordsOf(text.toUtf8());
+    if (records.ok())
+        return std::move(records).value();
+    if (whyNot)
+        *whyNot = records.failure().sentence;
+    return std::nullopt;
+}
+
+platform::Outcome<DiscogsSearchManager::Answer> DiscogsSearchManager::readAnswer(const QByteArray& body)
+{
+    if (body.isEmpty())
+        return Answer{};
+    // An error or portal page (the tag in lower case only, as the agent's text form tests it).
+    if (body.contains("<html"))
+        return platform::Failure{platform::FailureKind::Refused, QStringLiteral("The Discogs answer is a web page"), 0};
+    platform::Outcome<std::vector<Item>> records = discogsRecordsOf(body);
+    if (!records.ok())
+        return records.failure();
+    return Answer{std::move(records).value()};
+}
+
+platform::Outcome<DiscogsSearchManager::Answer> DiscogsSearchManager::fetchResults(const kit::URLRequest& request,
+                                                                                     const platform::CancelToken& token)
+{
+    platform::Outcome<QByteArray> body = DataAgent::fetch(request, token);
+    if (body.ok())
+        return readAnswer(body.value());
+    platform::Failure failure = body.failure();
+    // A reply that broke off is a transfer that broke: Damaged stays for answers that
+    // arrived whole and cannot be read.
+    if (failure.kind == platform::FailureKind::Damaged)
+        failure.kind = platform::FailureKind::Transport;
+    return failure;
+}
+
 void DiscogsSearchManager::onSearchSuccess(const QString& text, const QList<QVariant>&)
 {
-    if (text.isEmpty() || AppManager::getInstance()->isKill())
+    if (text.isEmpty())
         return;
-    QString whyNot;
-    std::optional<std::vector<Item>> records = parseAnswer(text, &whyNot);
-    if (!records) {
-        platform::trace(QStringLiteral("DiscogsSearchManager: results kept: ") + whyNot);
+    platform::Outcome<std::vector<Item>> records = discogsRecordsOf(text.toUtf8());
+    if (!records.ok())
+        apply(records.failure());
+    else
+        apply(Answer{std::move(records).value()});
+}
+
+void DiscogsSearchManager::apply(platform::Outcome<Answer> outcome)
+{
+    if (AppManager::getInstance()->isKill())
+        return;
+    if (!outcome.ok()) {
+        // Failed requests (a rejected token, a rate limit, a server error, a web page)
+        // keep the results silently; only an answer that cannot be read says why.
+        if (outcome.is(platform::FailureKind::Damaged))
+            platform::trace(QStringLiteral("DiscogsSearchManager: results kept: ") + outcome.failure().sentence);
         return;
     }
-    _results = std::make_shared<Results>(std::move(*records));
+    Answer& answer = outcome.value();
+    if (!answer)
+        return;
+    _results = std::make_shared<Results>(std::move(*answer));
     dispatchEvent(EVENT_SEARCH_UPDATED);
 }
 

@@ -3,6 +3,7 @@
 #include "kit/data/ArrayCollection.h"
 #include "kit/events/EventDispatcher.h"
 #include "platform/Json.h"
+#include "platform/Outcome.h"
 
 #include <QList>
 #include <QObject>
@@ -11,6 +12,13 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+namespace kit {
+class URLRequest;
+}
+namespace platform {
+class CancelToken;
+}
 
 namespace tesmora {
 
@@ -70,7 +78,22 @@ public:
     // or holds no "results" list. Null elements are skipped; nothing else is refused.
     static std::optional<std::vector<Item>> parseAnswer(const QString& text, QString* whyNot = nullptr);
 
+    // What one search gives: the records of its answer, or nullopt for an empty answer,
+    // which says nothing.
+    using Answer = std::optional<std::vector<Item>>;
+    // An answer's bytes read once: its records; nullopt when empty; Refused for a web
+    // page (it contains "<html"); Damaged, with the reason, when it is not JSON or holds
+    // no "results" list.
+    static platform::Outcome<Answer> readAnswer(const QByteArray& body);
+    // The search itself, synchronous: sends request (DataAgent::requestFor of the query)
+    // and reads the answer. Failures by kind: NotFound, Unauthorised (a rejected token),
+    // Transport, Refused, Damaged, Cancelled once token turns. Any thread.
+    static platform::Outcome<Answer> fetchResults(const kit::URLRequest& request, const platform::CancelToken& token);
+
 private:
+    // Applies a search's outcome: see the class comment for what is kept and traced.
+    void apply(platform::Outcome<Answer> outcome);
+
     std::shared_ptr<Results> _results;
     std::unique_ptr<DataAgent> _agent;
     // Ends the agents with the application object: the instance itself outlives it.

@@ -25,6 +25,32 @@ constexpr double kBrowserDelayMs = 500;
 // How long the end of the object waits for a worker still trading a code.
 constexpr auto kWorkerWait = std::chrono::seconds(15);
 
+// A saved sign-in's steps, on the calling thread: a new access token, the user, the token
+// file written back. Nothing of it may escape to the event loop.
+platform::Outcome<QString> renewSaved(GoogleAuthSession& session, const QString& refresh)
+{
+    // The main thread waits for it; nothing cancels it but the client's time-outs.
+    const platform::CancelToken waited;
+    try {
+        QString error;
+        const std::optional<GoogleClient> client = GoogleClient::fromSettings(&error);
+        if (!client)
+            return platform::Failure{platform::FailureKind::Refused, QStringLiteral("Refresh token error: ") + error, 0};
+        platform::Outcome<QString> access = session.refreshAccessToken(*client, refresh, waited);
+        if (!access.ok())
+            return access;
+        if (platform::Done user = session.fetchUserInfo(*client, access.value(), waited); !user.ok())
+            return user.failure();
+        if (platform::Done saved = session.persist(); !saved.ok())
+            return saved.failure();
+        return access;
+    } catch (const std::exception& e) {
+        platform::trace(QStringLiteral("Sign-in error: ") + QString::fromUtf8(e.what()));
+        return platform::Failure{platform::FailureKind::Unexpected,
+                                 QStringLiteral("Sign-in error: the sign-in could not be completed"), 0};
+    }
+}
+
 } // namespace
 
 // One fresh sign-in: its own listener, state, verifier, timer and completion, so that a
@@ -133,19 +159,23 @@ void GoogleAuth::startAuth(Completion onComplete)
         _session->attempt = attempt;
     }
     QString error;
+    platform::FailureKind kind = platform::FailureKind::Refused;
     std::optional<GoogleClient> client = GoogleClient::fromSettings(&error);
     if (client) {
         attempt->client = *client;
         const int port = platform::Settings::intValue(PORT_SETTING, DEFAULT_PORT);
-        if (port < 0 || port > 65535 || !attempt->listener.listen(quint16(port), GoogleAuthListener::BACKLOG))
+        if (port < 0 || port > 65535 || !attempt->listener.listen(quint16(port), GoogleAuthListener::BACKLOG)) {
             error = QStringLiteral("The sign-in listener cannot start: ") +
                     (port < 0 || port > 65535 ? QStringLiteral("no such port %1").arg(port)
                                               : attempt->listener.errorString());
+            kind = platform::FailureKind::Transport;
+        }
     }
     if (!error.isEmpty()) {
         platform::trace(error);
         std::weak_ptr<Attempt> weak = attempt;
-        kit::setTimeout([this, weak, error] { finishAttempt(weak.lock(), {}, error); }, 0, _owner.get());
+        const platform::Failure failure{kind, error, 0};
+        kit::setTimeout([this, weak, failure] { finishAttempt(weak.lock(), failure); }, 0, _owner.get());
         return;
     }
     attempt->state = GoogleAuthProtocol::newNonce();
@@ -158,14 +188,10 @@ void GoogleAuth::startAuth(Completion onComplete)
     std::weak_ptr<Attempt> weak = attempt;
     attempt->timer = kit::setTimeout([this, weak] { launchBrowser(weak.lock()); }, kBrowserDelayMs, _owner.get());
 
-    struct Result {
-        QString accessToken;
-        QString failure;
-    };
     std::shared_ptr<Session> session = _session;
-    _jobs.push_back(kit::runInBackground<Result>(
+    _jobs.push_back(kit::runInBackground<platform::Outcome<QString>>(
         _owner.get(),
-        [session, attempt](const platform::CancelToken& token) -> Result {
+        [session, attempt](const platform::CancelToken& token) -> platform::Outcome<QString> {
             // The end of the program (or of this object) stops whatever the worker waits for.
             token.onCancel([attempt] {
                 attempt->listener.close();
@@ -173,23 +199,27 @@ void GoogleAuth::startAuth(Completion onComplete)
             });
             GoogleAuthListener::Outcome served = GoogleAuthListener::serve(
                 attempt->listener, attempt->state, GoogleAuthListener::READ_TIMEOUT_MS, attempt->http.get());
-            if (!served.code)
-                return {{}, served.error};
+            if (!served.code) {
+                // Closed on purpose (cancelled) says nothing; a listener that broke says why.
+                if (served.error.isEmpty())
+                    return platform::Failure::cancelled();
+                return platform::Failure{platform::FailureKind::Transport, served.error, 0};
+            }
             try {
-                // A cancel from here on still saves the sign-in; only the completion is dropped.
-                return {session->completeFreshSignIn(attempt->client, *served.code, attempt->redirectUri,
-                                                     attempt->verifier, attempt->http),
-                        {}};
-            } catch (const GoogleAuthFailure& failure) {
-                platform::trace(failure.reason());
-                return {{}, failure.reason()};
+                // A cancel from here on still saves the sign-in; only the completion is
+                // dropped. Only the program's end stops the requests (the job's token).
+                platform::Outcome<QString> signedIn = session->completeFreshSignIn(
+                    attempt->client, *served.code, attempt->redirectUri, attempt->verifier, token);
+                if (!signedIn.ok() && !signedIn.is(platform::FailureKind::Cancelled))
+                    platform::trace(signedIn.failure().sentence);
+                return signedIn;
             } catch (const std::exception& e) {
-                const QString reason = QStringLiteral("Sign-in error: ") + QString::fromUtf8(e.what());
-                platform::trace(reason);
-                return {{}, reason};
+                platform::trace(QStringLiteral("Sign-in error: ") + QString::fromUtf8(e.what()));
+                return platform::Failure{platform::FailureKind::Unexpected,
+                                         QStringLiteral("Sign-in error: the sign-in could not be completed"), 0};
             }
         },
-        [this, weak](Result result) { finishAttempt(weak.lock(), result.accessToken, result.failure); }));
+        [this, weak](platform::Outcome<QString> result) { finishAttempt(weak.lock(), result); }));
 }
 
 void GoogleAuth::launchBrowser(const std::shared_ptr<Attempt>& attempt)
@@ -213,8 +243,7 @@ void GoogleAuth::launchBrowser(const std::shared_ptr<Attempt>& attempt)
     }
 }
 
-void GoogleAuth::finishAttempt(const std::shared_ptr<Attempt>& attempt, const QString& accessToken,
-                               const QString& failure)
+void GoogleAuth::finishAttempt(const std::shared_ptr<Attempt>& attempt, const platform::Outcome<QString>& result)
 {
     if (!attempt)
         return;
@@ -228,11 +257,11 @@ void GoogleAuth::finishAttempt(const std::shared_ptr<Attempt>& attempt, const QS
             _session->attempt.reset();
     }
     attempt->listener.close();
-    if (!accessToken.isEmpty()) {
-        if (completion)
-            completion(accessToken);
-    } else if (!failure.isEmpty()) {
-        reportFailure(failure);
+    if (result.ok()) {
+        if (completion && !result.value().isEmpty())
+            completion(result.value());
+    } else if (!result.is(platform::FailureKind::Cancelled)) {
+        reportFailure(result.failure().sentence);
     }
 }
 
@@ -278,25 +307,14 @@ void GoogleAuth::loadSaved(Completion onComplete)
     }
     kit::Event connecting(EVENT_AUTH_CONNECTING, true, true);
     dispatchEvent(connecting);
-    QString access;
-    try {
-        QString error;
-        const std::optional<GoogleClient> client = GoogleClient::fromSettings(&error);
-        if (!client)
-            throw GoogleAuthFailure(QStringLiteral("Refresh token error: ") + error);
-        access = _session->refreshAccessToken(*client, refresh, nullptr);
-        _session->fetchUserInfo(*client, access, nullptr);
-        _session->persist();
-    } catch (const std::exception& e) {
-        // Nothing of a saved sign-in may escape to the event loop.
-        const auto* failure = dynamic_cast<const GoogleAuthFailure*>(&e);
-        const QString reason = failure ? failure->reason() : QStringLiteral("Sign-in error: ") + QString::fromUtf8(e.what());
-        platform::trace(reason);
-        reportFailure(reason);
+    const platform::Outcome<QString> access = renewSaved(*_session, refresh);
+    if (!access.ok()) {
+        platform::trace(access.failure().sentence);
+        reportFailure(access.failure().sentence);
         return;
     }
     if (onComplete)
-        onComplete(access);
+        onComplete(access.value());
 }
 
 namespace {
@@ -308,18 +326,22 @@ QString renewWith(GoogleAuthSession& session, const std::shared_ptr<platform::Ht
         std::lock_guard lock(session.mutex);
         refresh = session.refreshToken;
     }
-    try {
-        if (refresh.isEmpty())
-            throw GoogleAuthFailure(QStringLiteral("Refresh token error: no refresh token is held"));
-        QString error;
-        const std::optional<GoogleClient> client = GoogleClient::fromSettings(&error);
-        if (!client)
-            throw GoogleAuthFailure(QStringLiteral("Refresh token error: ") + error);
-        return session.refreshAccessToken(*client, refresh, cancel);
-    } catch (const GoogleAuthFailure& failure) {
-        platform::trace(failure.reason());
+    if (refresh.isEmpty()) {
+        platform::trace(QStringLiteral("Refresh token error: no refresh token is held"));
         return {};
     }
+    QString error;
+    const std::optional<GoogleClient> client = GoogleClient::fromSettings(&error);
+    if (!client) {
+        platform::trace(QStringLiteral("Refresh token error: ") + error);
+        return {};
+    }
+    const platform::Outcome<QString> renewed = session.refreshAccessToken(*client, refresh, cancel);
+    if (!renewed.ok()) {
+        platform::trace(renewed.failure().sentence);
+        return {};
+    }
+    return renewed.value();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "kit/events/EventDispatcher.h"
 #include "platform/Background.h"
+#include "platform/Outcome.h"
 #include "scripts/services/GoogleAuthProtocol.h"
 #include "scripts/services/GoogleAuthSession.h"
 
@@ -126,7 +127,7 @@ private:
     struct Session;
 
     void launchBrowser(const std::shared_ptr<Attempt>& attempt);
-    void finishAttempt(const std::shared_ptr<Attempt>& attempt, const QString& accessToken, const QString& failure);
+    void finishAttempt(const std::shared_ptr<Attempt>& attempt, const platform::Outcome<QString>& result);
     void reportFailure(const QString& reason);
 
     // Tokens, user and token file record, shared with the attempts' workers, which may

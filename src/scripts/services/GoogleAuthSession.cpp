@@ -1,5 +1,6 @@
 #include "scripts/services/GoogleAuthSession.h"
 
+#include "platform/Background.h"
 #include "platform/Crypto.h"
 #include "platform/FileIO.h"
 #include "platform/HttpRequest.h"
@@ -19,26 +20,49 @@ const QString kRefreshError = QStringLiteral("Refresh token error: ");
 const QString kUserError = QStringLiteral("User information error: ");
 constexpr unsigned kTokenFileMode = 0600;
 
-// The body of a successful answer; a failure names the step and the client's message,
-// which never holds a header, a body or a query.
-QByteArray send(platform::HttpRequest& request, const QString& step)
-{
-    const platform::HttpResponse& response = request.send();
-    if (!response.ok())
-        throw GoogleAuthFailure(step + response.errorMessage);
-    return response.body;
-}
-
-platform::JsonValue parseObject(const QByteArray& body, const QString& step)
+bool isInvalidGrant(const QByteArray& body)
 {
     try {
-        platform::JsonValue value = platform::parseJson(body);
+        const platform::JsonValue answer = platform::parseJson(body);
+        if (!answer.is_object())
+            return false;
+        const auto it = answer.find("error");
+        return it != answer.end() && it->is_string() && it->get<std::string>() == "invalid_grant";
+    } catch (const platform::JsonError&) {
+        return false;
+    }
+}
+
+// The body of a successful answer; a failure names the step and the client's message,
+// which never holds a header, a body or a query.
+platform::Outcome<QByteArray> sendStep(platform::HttpRequest& request, const QString& step)
+{
+    if (request.cancelToken && request.cancelToken->cancelled())
+        return platform::Failure::cancelled();
+    const platform::HttpResponse& response = request.send();
+    if (response.ok())
+        return response.body;
+    platform::Failure failure = platform::failureOf(response);
+    failure.sentence = step + response.errorMessage;
+    // Google answers a revoked, expired or used grant with 400 and this error.
+    if (response.error == platform::HttpErrorKind::HttpStatus && response.status == 400 && isInvalidGrant(response.body))
+        failure.kind = platform::FailureKind::Unauthorised;
+    return failure;
+}
+
+platform::Outcome<platform::JsonValue> objectOf(const platform::Outcome<QByteArray>& body, const QString& step)
+{
+    if (!body.ok())
+        return body.failure();
+    try {
+        platform::JsonValue value = platform::parseJson(body.value());
         if (value.is_object())
             return value;
     } catch (const platform::JsonError&) {
         // The parser's message could quote the answer, which holds tokens.
     }
-    throw GoogleAuthFailure(step + QStringLiteral("the answer is not a JSON object"));
+    return platform::Failure{platform::FailureKind::Damaged, step + QStringLiteral("the answer is not a JSON object"),
+                             0};
 }
 
 // A member as text: strings as they are, numbers in their JSON form, anything else null.
@@ -55,13 +79,18 @@ QString textMember(const platform::JsonValue& object, const char* name)
 }
 
 platform::HttpRequest formPost(const QString& url, const QByteArray& body,
-                               const std::shared_ptr<platform::HttpCancelToken>& cancel)
+                               std::shared_ptr<platform::HttpCancelToken> cancel)
 {
     platform::HttpRequest request(url);
     request.addHeader("Content-Type", "application/x-www-form-urlencoded");
     request.setBody(body);
-    request.cancelToken = cancel;
+    request.cancelToken = std::move(cancel);
     return request;
+}
+
+platform::Failure noAccessToken(const QString& step)
+{
+    return {platform::FailureKind::Damaged, step + QStringLiteral("the answer holds no access token"), 0};
 }
 
 } // namespace
@@ -96,30 +125,37 @@ GoogleAuthSession::GoogleAuthSession(QString machineID, QString tokenFile)
 {
 }
 
-QString GoogleAuthSession::completeFreshSignIn(const GoogleClient& client, const QString& code,
-                                               const QString& redirectUri, const QString& verifier,
-                                               const std::shared_ptr<platform::HttpCancelToken>& cancel)
+platform::Outcome<QString> GoogleAuthSession::completeFreshSignIn(const GoogleClient& client, const QString& code,
+                                                                  const QString& redirectUri, const QString& verifier,
+                                                                  const platform::CancelToken& token)
 {
-    const QString access = exchangeCodeForToken(client, code, redirectUri, verifier, cancel);
-    fetchUserInfo(client, access, cancel);
-    persist();
+    platform::Outcome<QString> access = exchangeCodeForToken(client, code, redirectUri, verifier, token);
+    if (!access.ok())
+        return access;
+    if (platform::Done user = fetchUserInfo(client, access.value(), token); !user.ok())
+        return user.failure();
+    if (platform::Done saved = persist(); !saved.ok())
+        return saved.failure();
     return access;
 }
 
-QString GoogleAuthSession::exchangeCodeForToken(const GoogleClient& client, const QString& code,
-                                                const QString& redirectUri, const QString& verifier,
-                                                const std::shared_ptr<platform::HttpCancelToken>& cancel)
+platform::Outcome<QString> GoogleAuthSession::exchangeCodeForToken(const GoogleClient& client, const QString& code,
+                                                                   const QString& redirectUri, const QString& verifier,
+                                                                   const platform::CancelToken& token)
 {
     platform::HttpRequest request =
         formPost(client.tokenHost + GoogleAuthProtocol::TOKEN_PATH,
-                 GoogleAuthProtocol::exchangeBody(client.id, client.secret, code, redirectUri, verifier), cancel);
-    const platform::JsonValue answer = parseObject(send(request, kExchangeError), kExchangeError);
-    const QString access = textMember(answer, "access_token");
-    QString refresh = textMember(answer, "refresh_token");
+                 GoogleAuthProtocol::exchangeBody(client.id, client.secret, code, redirectUri, verifier),
+                 platform::httpCancelTokenFor(token));
+    const platform::Outcome<platform::JsonValue> answer = objectOf(sendStep(request, kExchangeError), kExchangeError);
+    if (!answer.ok())
+        return answer.failure();
+    const QString access = textMember(answer.value(), "access_token");
+    QString refresh = textMember(answer.value(), "refresh_token");
     platform::registerSecret(access);
     platform::registerSecret(refresh);
     if (access.isEmpty())
-        throw GoogleAuthFailure(kExchangeError + QStringLiteral("the answer holds no access token"));
+        return noAccessToken(kExchangeError);
 
     // Google leaves the refresh token out when it gave one before; the one held (or
     // saved) still works and must not be lost with the new record.
@@ -145,14 +181,17 @@ QString GoogleAuthSession::exchangeCodeForToken(const GoogleClient& client, cons
     return access;
 }
 
-void GoogleAuthSession::fetchUserInfo(const GoogleClient& client, const QString& access,
-                                      const std::shared_ptr<platform::HttpCancelToken>& cancel)
+platform::Done GoogleAuthSession::fetchUserInfo(const GoogleClient& client, const QString& access,
+                                                const platform::CancelToken& token)
 {
     platform::HttpRequest request(client.apiHost + GoogleAuthProtocol::USERINFO_PATH);
     request.addHeader("Authorization", "Bearer " + access.toUtf8());
-    request.cancelToken = cancel;
-    const platform::JsonValue answer = parseObject(send(request, kUserError), kUserError);
-    GoogleUser fetched{textMember(answer, "name"), textMember(answer, "email"), textMember(answer, "id")};
+    request.cancelToken = platform::httpCancelTokenFor(token);
+    const platform::Outcome<platform::JsonValue> answer = objectOf(sendStep(request, kUserError), kUserError);
+    if (!answer.ok())
+        return answer.failure();
+    GoogleUser fetched{textMember(answer.value(), "name"), textMember(answer.value(), "email"),
+                       textMember(answer.value(), "id")};
 
     std::lock_guard lock(mutex);
     userRedableInfo = fetched;
@@ -161,19 +200,28 @@ void GoogleAuthSession::fetchUserInfo(const GoogleClient& client, const QString&
         (*userOAuthInfo)["userName"] = platform::toJsonString(encrypt(fetched.userName));
         (*userOAuthInfo)["userEmail"] = platform::toJsonString(encrypt(fetched.userEmail));
     }
+    return {};
 }
 
-QString GoogleAuthSession::refreshAccessToken(const GoogleClient& client, const QString& refresh,
-                                              const std::shared_ptr<platform::HttpCancelToken>& cancel)
+platform::Outcome<QString> GoogleAuthSession::refreshAccessToken(const GoogleClient& client, const QString& refresh,
+                                                                 const platform::CancelToken& token)
+{
+    return refreshAccessToken(client, refresh, platform::httpCancelTokenFor(token));
+}
+
+platform::Outcome<QString> GoogleAuthSession::refreshAccessToken(const GoogleClient& client, const QString& refresh,
+                                                                 std::shared_ptr<platform::HttpCancelToken> cancel)
 {
     platform::HttpRequest request =
         formPost(client.tokenHost + GoogleAuthProtocol::TOKEN_PATH,
-                 GoogleAuthProtocol::refreshBody(client.id, client.secret, refresh), cancel);
-    const platform::JsonValue answer = parseObject(send(request, kRefreshError), kRefreshError);
-    const QString access = textMember(answer, "access_token");
+                 GoogleAuthProtocol::refreshBody(client.id, client.secret, refresh), std::move(cancel));
+    const platform::Outcome<platform::JsonValue> answer = objectOf(sendStep(request, kRefreshError), kRefreshError);
+    if (!answer.ok())
+        return answer.failure();
+    const QString access = textMember(answer.value(), "access_token");
     platform::registerSecret(access);
     if (access.isEmpty())
-        throw GoogleAuthFailure(kRefreshError + QStringLiteral("the answer holds no access token"));
+        return noAccessToken(kRefreshError);
     std::lock_guard lock(mutex);
     accessToken = access;
     return access;
@@ -195,13 +243,14 @@ void GoogleAuthSession::saveRefreshTokens()
     platform::writeFileAtomic(tokenFile, platform::writeJson(*content), kTokenFileMode);
 }
 
-void GoogleAuthSession::persist()
+platform::Done GoogleAuthSession::persist()
 {
     try {
         saveRefreshTokens();
     } catch (const platform::IoError& e) {
-        throw GoogleAuthFailure(QStringLiteral("Token file error: ") + e.message());
+        return platform::Failure{platform::FailureKind::Disk, QStringLiteral("Token file error: ") + e.message(), 0};
     }
+    return {};
 }
 
 QString GoogleAuthSession::loadRefreshToken()

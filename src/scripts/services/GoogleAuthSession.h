@@ -1,16 +1,17 @@
 #pragma once
 
 #include "platform/Json.h"
+#include "platform/Outcome.h"
 
 #include <QString>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 
 namespace platform {
+class CancelToken;
 class HttpCancelToken;
-}
+} // namespace platform
 
 namespace tesmora {
 
@@ -28,13 +29,6 @@ struct GoogleClient {
     static std::optional<GoogleClient> fromSettings(QString* error);
 };
 
-// A step of a sign-in that failed; reason() says which and why, without a secret.
-class GoogleAuthFailure : public std::runtime_error {
-public:
-    explicit GoogleAuthFailure(const QString& reason) : std::runtime_error(reason.toStdString()) {}
-    QString reason() const { return QString::fromUtf8(what()); }
-};
-
 // The signed-in user, as the user-information answer gave it.
 struct GoogleUser {
     QString userName;
@@ -43,7 +37,11 @@ struct GoogleUser {
 };
 
 // The sign-in state shared by the main thread and a sign-in worker, and the synchronous
-// steps that change it: each request blocks its thread and throws GoogleAuthFailure.
+// steps that change it: each request blocks its thread, stops promptly once its cancel
+// token turns, and returns its value or a failure whose sentence names the step and why,
+// without a secret ("Refresh token error: Http Error #400"). Kinds: Unauthorised for a
+// grant or token the service refused (invalid_grant, 401, 403), Transport, Damaged for an
+// answer that cannot be read, Disk for the token file, Cancelled.
 // Every field is read and written under mutex.
 class GoogleAuthSession {
 public:
@@ -59,25 +57,30 @@ public:
     QString refreshToken;
 
     // After the code of a fresh sign-in: trades it, fetches the user, writes the token
-    // file; returns the access token.
-    QString completeFreshSignIn(const GoogleClient& client, const QString& code, const QString& redirectUri,
-                                const QString& verifier, const std::shared_ptr<platform::HttpCancelToken>& cancel);
+    // file; gives the access token.
+    platform::Outcome<QString> completeFreshSignIn(const GoogleClient& client, const QString& code,
+                                                   const QString& redirectUri, const QString& verifier,
+                                                   const platform::CancelToken& token);
     // Trades the code for tokens and starts a new record. An answer without a refresh
     // token keeps the one held or saved.
-    QString exchangeCodeForToken(const GoogleClient& client, const QString& code, const QString& redirectUri,
-                                 const QString& verifier, const std::shared_ptr<platform::HttpCancelToken>& cancel);
+    platform::Outcome<QString> exchangeCodeForToken(const GoogleClient& client, const QString& code,
+                                                    const QString& redirectUri, const QString& verifier,
+                                                    const platform::CancelToken& token);
     // Fetches the user and puts it, encrypted, into the record.
-    void fetchUserInfo(const GoogleClient& client, const QString& accessToken,
-                       const std::shared_ptr<platform::HttpCancelToken>& cancel);
-    // Trades the refresh token for an access token, keeps it and returns it.
-    QString refreshAccessToken(const GoogleClient& client, const QString& refreshToken,
-                               const std::shared_ptr<platform::HttpCancelToken>& cancel);
+    platform::Done fetchUserInfo(const GoogleClient& client, const QString& accessToken,
+                                 const platform::CancelToken& token);
+    // Trades the refresh token for an access token, keeps it and gives it.
+    platform::Outcome<QString> refreshAccessToken(const GoogleClient& client, const QString& refreshToken,
+                                                  const platform::CancelToken& token);
+    // The same for a worker that holds only a request's cancel token (null: none).
+    platform::Outcome<QString> refreshAccessToken(const GoogleClient& client, const QString& refreshToken,
+                                                  std::shared_ptr<platform::HttpCancelToken> cancel);
 
     // Writes the record as the token file, mode 0600; throws platform::IoError. Without a
     // record (no machine id, no refresh token) nothing is written, and that is traced.
     void saveRefreshTokens();
-    // saveRefreshTokens() with a failure as GoogleAuthFailure.
-    void persist();
+    // saveRefreshTokens() with a failure as a Disk failure ("Token file error: ...").
+    platform::Done persist();
     // The saved refresh token, decrypted, and the file's record kept; null when none can
     // be read (the record is kept when only the decryption failed). A refresh token held
     // in memory is replaced only by one read from the file, never cleared.

@@ -37,6 +37,7 @@ ANSWERS = {
     "hostile": "results-hostile.json",
 }
 RAW = {
+    "status-404": (404, '{"message": "The requested resource was not found."}', []),
     "status-401": (401, '{"message": "You are making requests too quickly."}', []),
     "status-429": (429, '{"message": "You are making requests too quickly."}', [("Retry-After", "60")]),
     "status-500": (500, "<html><body><h1>500 Internal Server Error</h1></body></html>", []),

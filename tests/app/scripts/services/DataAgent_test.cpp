@@ -4,6 +4,9 @@
 
 #include "DiscogsStandIn.h"
 #include "scripts/services/UserAgent.h"
+#include "platform/Background.h"
+#include "platform/MainThread.h"
+#include "scripts/services/DiscogsSearchManager.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -122,4 +125,47 @@ TEST_F(DataAgentTest, NothingIsCalledAfterTheAgentEnded)
     EXPECT_EQ(discogs_testing::requestsTo(*server, "/database/search"), before + 2);
     EXPECT_TRUE(calls.success.isEmpty());
     EXPECT_TRUE(calls.error.isEmpty());
+}
+
+TEST_F(DataAgentTest, ACancelStopsTheRequestAtOnceAndAGoneOwnerHearsNothing)
+{
+    // The stand-in holds a "hang" answer back for two minutes, the client's read time-out
+    // is 30 s: only the cancel can end these requests within the bound.
+    constexpr auto bound = std::chrono::seconds(5);
+    const auto requested = [before = discogs_testing::requestsTo(*server, "/database/search")](int n) {
+        return waitUntil([&] { return discogs_testing::requestsTo(*server, "/database/search") >= before + n; });
+    };
+
+    // The synchronous request, on a worker whose token turns while it waits for the answer.
+    auto result = std::make_shared<std::optional<platform::Outcome<QByteArray>>>();
+    platform::BackgroundJob job = platform::startInBackground(
+        [request = DataAgent::requestFor(searchUrl(), query("hang")), result](const platform::CancelToken& token) {
+            result->emplace(DataAgent::fetch(request, token));
+        });
+    ASSERT_TRUE(requested(1));
+    job.cancel();
+    ASSERT_TRUE(job.waitFinished(bound)) << "the request did not stop";
+    ASSERT_TRUE(result->has_value());
+    EXPECT_TRUE((*result)->is(platform::FailureKind::Cancelled));
+
+    // The agent's two forms: ended while the request waits, neither calls back.
+    Calls calls;
+    int typedCalls = 0;
+    const int running = platform::runningBackgroundJobs();
+    {
+        DataAgent text(searchUrl(), calls.onSuccess(), calls.onError(), query("hang"));
+        DataAgent typed(searchUrl(), nullptr, nullptr, query("hang"), {}, false);
+        typed.loadWith<tesmora::DiscogsSearchManager::Answer>(
+            &tesmora::DiscogsSearchManager::fetchResults,
+            [&](platform::Outcome<tesmora::DiscogsSearchManager::Answer>) { ++typedCalls; });
+        EXPECT_TRUE(text.isLoading());
+        EXPECT_TRUE(typed.isLoading());
+        ASSERT_TRUE(requested(3));
+    }
+    ASSERT_TRUE(waitUntil([&] { return platform::runningBackgroundJobs() <= running; }, 5000))
+        << "the agents' requests did not stop";
+    platform::runPostedCallbacks();
+    EXPECT_TRUE(calls.success.isEmpty());
+    EXPECT_TRUE(calls.error.isEmpty());
+    EXPECT_EQ(typedCalls, 0);
 }

@@ -11,6 +11,7 @@
 #include "scripts/services/DataAgent.h"
 #include "scripts/services/UserAgent.h"
 #include "scripts/vos/DiscogsResultsItem.h"
+#include "platform/Background.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,52 @@ TEST_F(DiscogsSearchManagerTest, FailedOrUnreadableAnswersKeepTheResults)
         EXPECT_EQ(discogs_testing::traces().size(), c.traced) << c.why;
         EXPECT_FALSE(tracesShowToken()) << c.why;
     }
+}
+
+TEST_F(DiscogsSearchManagerTest, TheSearchItselfGivesEachOutcomeItsKind)
+{
+    using platform::FailureKind;
+    struct Case {
+        const char* q;
+        QString token;
+        QString listener;
+        std::optional<FailureKind> kind; // none: the search succeeds
+        int status;
+        const char* why;
+    } cases[] = {
+        {"status-404", discogs_testing::TOKEN, "https", FailureKind::NotFound, 404, "no such resource"},
+        {"two", "WrongToken", "https", FailureKind::Unauthorised, 401, "a rejected token"},
+        {"status-429", discogs_testing::TOKEN, "https", FailureKind::Transport, 429, "rate limited: try later"},
+        {"status-500", discogs_testing::TOKEN, "https", FailureKind::Transport, 500, "the service broke"},
+        {"truncated", discogs_testing::TOKEN, "https", FailureKind::Damaged, 0, "malformed JSON"},
+        {"no-results", discogs_testing::TOKEN, "https", FailureKind::Damaged, 0, "JSON without a results list"},
+        {"html-lower", discogs_testing::TOKEN, "https", FailureKind::Refused, 0, "a web page"},
+        {"two", discogs_testing::TOKEN, "https-unknown-ca", FailureKind::Refused, 0, "a peer that does not verify"},
+        {"two", discogs_testing::TOKEN, "https", std::nullopt, 0, "two records"},
+        {"empty-body", discogs_testing::TOKEN, "https", std::nullopt, 0, "an empty answer says nothing"},
+    };
+    for (const Case& c : cases) {
+        platform::JsonValue query = platform::JsonValue::object();
+        query["q"] = c.q;
+        query["token"] = platform::toJson(c.token);
+        const auto outcome = DiscogsSearchManager::fetchResults(
+            tesmora::DataAgent::requestFor(server->url("/database/search", c.listener), query),
+            platform::CancelToken());
+        if (!c.kind) {
+            ASSERT_TRUE(outcome.ok()) << c.why << ": " << outcome.failure().sentence.toStdString();
+            EXPECT_EQ(outcome.value().has_value(), c.q == QLatin1String("two")) << c.why;
+            if (outcome.value())
+                EXPECT_EQ(outcome.value()->size(), 2u) << c.why;
+            continue;
+        }
+        ASSERT_FALSE(outcome.ok()) << c.why;
+        EXPECT_STREQ(platform::failureKindName(outcome.failure().kind), platform::failureKindName(*c.kind)) << c.why;
+        EXPECT_EQ(outcome.failure().status, c.status) << c.why;
+        EXPECT_FALSE(outcome.failure().sentence.isEmpty()) << c.why;
+        EXPECT_FALSE(outcome.failure().sentence.contains(discogs_testing::TOKEN)) << c.why;
+        EXPECT_FALSE(outcome.failure().sentence.contains("q=")) << c.why;
+    }
+    EXPECT_TRUE(discogs_testing::traces().isEmpty()) << "the search itself traces nothing";
 }
 
 TEST_F(DiscogsSearchManagerTest, WhileTheRemoteSwitchIsOnAnswersAreIgnored)
