@@ -114,16 +114,24 @@ CollectionFile::Loaded CollectionFile::readLocked()
     return out;
 }
 
-QString CollectionFile::write(std::span<const std::shared_ptr<TesmoraItem>> entries)
+platform::Done CollectionFile::save(std::span<const std::shared_ptr<TesmoraItem>> entries)
 {
     try {
         const QByteArray bytes = CollectionWriter::write(entries);
         std::lock_guard lock(_lock);
         platform::writeFileAtomic(_path, bytes);
         return {};
+    } catch (const platform::IoError& e) {
+        return platform::Failure{platform::FailureKind::Disk, QString::fromUtf8(e.what())};
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return platform::Failure{platform::FailureKind::Unexpected, QString::fromUtf8(e.what())};
     }
+}
+
+QString CollectionFile::write(std::span<const std::shared_ptr<TesmoraItem>> entries)
+{
+    const platform::Done done = save(entries);
+    return done.ok() ? QString() : done.failure().sentence;
 }
 
 CollectionFile::Rewritten CollectionFile::rewritePaths(const QString& baseFolder)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Outcome.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -48,7 +50,10 @@ public:
     // it is copied as "<name>.skipped-<time>".
     Loaded read();
 
-    // Replaces the file with the entries. The error, or an empty text.
+    // Replaces the file with the entries: done, or a failure (Disk when the file could not
+    // be written; the sentence says why).
+    platform::Done save(std::span<const std::shared_ptr<TesmoraItem>> entries);
+    // save() as text: the failure's sentence, or an empty text.
     QString write(std::span<const std::shared_ptr<TesmoraItem>> entries);
 
     // Points the picture paths of every entry into baseFolder (see fixAssetPath),

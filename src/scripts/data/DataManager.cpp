@@ -314,9 +314,9 @@ void DataManager::writeCollection()
                                        "and saving would overwrite it"));
     }
     const auto& entries = _data->array();
-    const QString error = _file->write(std::span(entries.data(), entries.size()));
-    if (!error.isEmpty())
-        throw SaveError(error, reasonOfWriteError(error));
+    const platform::Done saved = _file->save(std::span(entries.data(), entries.size()));
+    if (!saved.ok())
+        throw SaveError(saved.failure().sentence, reasonOfWriteError(saved.failure().sentence));
 }
 
 void DataManager::runPendingSaves()

@@ -87,6 +87,9 @@ TEST(CollectionFile, AFailedWriteIsReportedAndLeavesTheFile)
     CollectionFile file(folder + QStringLiteral("/blocker/saves.json"));
     const QString error = file.write(std::vector{sample::fullEntry()});
     EXPECT_FALSE(error.isEmpty());
+    const platform::Done saved = file.save(std::vector{sample::fullEntry()});
+    EXPECT_TRUE(saved.is(platform::FailureKind::Disk));
+    EXPECT_EQ(saved.failure().sentence, error);
     EXPECT_EQ(platform::readFile(folder + QStringLiteral("/blocker")), QByteArray("not a folder"));
 }
 
