@@ -1,20 +1,18 @@
 #pragma once
 
+#include "scripts/drive/DriveMultipart.h"
+#include "scripts/drive/DriveItems.h"
+#include "scripts/drive/DriveTransport.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <vector>
-
-namespace platform {
-class HttpCancelToken;
-}
 
 class QObject;
 
@@ -26,6 +24,10 @@ namespace tesmora {
 // a `…Sync` form returns its result. Results are optional: nullopt is "null", which a
 // synchronous form also gives for every failure. To tell a failure from "not found",
 // ask lastFailure() after the call.
+//
+// These forms are adapters over three units that return outcomes with the failure's kind:
+// transport() (one authorised exchange), items() (items by id and by path) and DriveMultipart
+// (multipart bodies and batch answers). A caller that acts on a failure's kind uses those.
 //
 // A search that failed (no answer, an answer that is not JSON, no "files" array, a first
 // match without a string "id") is never taken for "not found": nothing is uploaded and no
@@ -45,17 +47,11 @@ public:
     static QString UPDATE_URL(); // the prefix of a content update, followed by the file id
     static QString BATCH_URL();
     inline static const QString FOLDER_MIME_TYPE = QStringLiteral("application/vnd.google-apps.folder");
-    inline static const QString UPLOAD_BOUNDARY_PREFIX = QStringLiteral("----tavo-drive-boundary-");
+    inline static const QString UPLOAD_BOUNDARY_PREFIX = DriveItems::UPLOAD_BOUNDARY_PREFIX;
     inline static const QString BATCH_BOUNDARY_PREFIX = QStringLiteral("----tavo-batch-");
 
-    struct ListingEntry {
-        std::optional<QString> id, name, mimeType;
-        bool operator==(const ListingEntry&) const = default;
-    };
-    struct BatchEntry {
-        QString id, name;
-        bool operator==(const BatchEntry&) const = default;
-    };
+    using ListingEntry = DriveItems::ListingEntry;
+    using BatchEntry = DriveMultipart::Entry;
     struct UploadEntry {
         QString path;
         std::optional<QByteArray> content; // none is sent as no bytes
@@ -63,7 +59,7 @@ public:
     };
     struct Failure {
         QString message;
-        bool authorization = false; // a 401 that renewing the token did not cure
+        bool authorization = false; // the credentials refused: a 401 that renewing the token did not cure
     };
 
     using Text = std::optional<QString>;
@@ -76,20 +72,25 @@ public:
     using ProgressCallback = std::function<void(int finished, int total, const QString& message, bool modified)>;
     using CompletionCallback = std::function<void(int stored, int failed)>;
     // A new access token, or a null or empty text when none can be had.
-    using TokenRenewer = std::function<QString()>;
+    using TokenRenewer = DriveTransport::TokenRenewer;
 
     explicit DriveManager(QString accessToken);
     ~DriveManager();
     DriveManager(const DriveManager&) = delete;
     DriveManager& operator=(const DriveManager&) = delete;
 
-    QString accessToken() const { return _accessToken; }
-    void setTokenRenewer(TokenRenewer renewer) { _renewer = std::move(renewer); }
+    QString accessToken() const { return _transport.accessToken(); }
+    void setTokenRenewer(TokenRenewer renewer) { _transport.setTokenRenewer(std::move(renewer)); }
     // Every request of this client watches the token: cancelling it (from any thread) ends the
     // request in flight at once, as a failure, and every later one before it is sent.
-    void setCancelToken(std::shared_ptr<platform::HttpCancelToken> token) { _cancelToken = std::move(token); }
+    void setCancelToken(std::shared_ptr<platform::HttpCancelToken> token) { _transport.setCancelToken(std::move(token)); }
     // The boundaries' random source; seeded from the system unless a test seeds it.
-    void seedRandom(quint64 seed) { _random.seed(seed); }
+    void seedRandom(quint64 seed) { _items.seedRandom(seed); }
+
+    // The units under the forms below, for callers that act on a failure's kind. The items
+    // unit shares the folder cache with the forms and traces in the synchronous forms' words.
+    DriveTransport& transport() { return _transport; }
+    DriveItems& items() { return _items; }
     // Why the last operation failed; nullopt when it succeeded or merely found nothing.
     const std::optional<Failure>& lastFailure() const { return _lastFailure; }
 
@@ -164,43 +165,28 @@ public:
     static QString quoteLiteral(const QString& text);
 
 private:
-    struct Reply;
-    struct Request;
-    struct Lookup;
-    struct Prefixes;
     class Operation;
     struct MultipleRun;
     // Which form of an operation runs: each traces its own texts, the callback forms
     // those of the callback operations they are built on.
     enum class Form { Sync, Callback, BytesCallback };
+    static DriveItems::Wording wordingOf(Form form);
 
-    Reply send(const Request& request);
-    void fail(const QString& prefix, const QString& message, bool authorization = false);
-    QString drawBoundary(const QString& prefix);
-    Lookup search(const QString& url, const Prefixes& prefixes);
-    Lookup findFolderCore(const QString& name, const Text& parentId, const Prefixes& prefixes);
-    Lookup findFileCore(const QString& name, const Text& folderId, const Prefixes& prefixes);
-    Text createFolderCore(const QString& name, const Text& parentId, const Prefixes& prefixes);
-    Text uploadCore(const QString& name, const QString& mimeType, const QByteArray& content,
-                    const std::optional<QStringList>& parents, const Prefixes& prefixes);
-    Text updateCore(const QString& fileId, const QString& mimeType, const QByteArray& content,
-                    const Prefixes& prefixes);
-    Bytes downloadCore(const QString& fileId, const Prefixes& prefixes);
-    Text walk(QStringList& folders, Text parentId, bool create, Form form);
-    Text uploadOrUpdateCore(const QString& name, const Text& parentId, const QString& mimeType,
-                            const QByteArray& content, Form form);
-    Bytes downloadByPathCore(const QString& path, Form form);
+    // Keeps why an outcome failed for lastFailure(); true when it did.
+    bool failed(const platform::Failure& failure);
+    template <typename T>
+    bool failed(const platform::Outcome<T>& outcome)
+    {
+        return !outcome.ok() && failed(outcome.failure());
+    }
+    platform::Outcome<QByteArray> storeAtPath(const QString& path, const QString& mimeType, const QByteArray& content);
     void batch(const QStringList& names, const Text& parentId, bool create, BatchCallback callback);
     void uploadStep(const std::shared_ptr<MultipleRun>& run, int index);
 
-    QString _accessToken;
-    TokenRenewer _renewer;
-    std::shared_ptr<platform::HttpCancelToken> _cancelToken;
-    // Folder ids by (parent id, nullopt for the root; name).
-    std::map<std::pair<std::optional<QString>, QString>, QString> _existingFolderIDs;
+    DriveTransport _transport;
+    DriveItems _items{_transport};
     std::optional<Failure> _lastFailure;
     int _depth = 0;
-    std::mt19937_64 _random;
     std::unique_ptr<QObject> _timerOwner;
 };
 

@@ -74,14 +74,12 @@ SyncProgressMessage fileMessage(const QString& prefix, int current, int total, c
     return m;
 }
 
-bool isAuthorizationFailure(const DriveManager& drive)
+// Whether a failed transfer ends the whole run rather than counting as one file not sent:
+// Drive refusing the sign-in fails every later request too, and a cancelled request means
+// the run is being stopped.
+bool endsTheRun(const platform::Failure& failure)
 {
-    return drive.lastFailure() && drive.lastFailure()->authorization;
-}
-
-QString failureText(const DriveManager& drive)
-{
-    return drive.lastFailure() ? drive.lastFailure()->message : QString();
+    return failure.kind == platform::FailureKind::Unauthorised || failure.kind == platform::FailureKind::Cancelled;
 }
 
 // The default progress view, once it exists in this build.
@@ -500,21 +498,29 @@ std::optional<BackupManifest> SyncEngine::parseRemoteManifest(const QByteArray& 
 
 void SyncEngine::backupSync(const Run& run)
 {
-    DriveManager& drive = *run.drive;
+    DriveItems& drive = run.drive->items();
     const auto fail = [&](const QString& why) {
         platform::trace(QStringLiteral("Upload worker error: ") + why);
         run.post(message(SyncProgressType::FAILED, UPLOAD_FAILED + why));
     };
+    // A request cancelled with the run ends it as the user's stop does; any other failure
+    // says why.
+    const auto stop = [&](const platform::Failure& failure) {
+        if (failure.kind == platform::FailureKind::Cancelled)
+            run.post(message(SyncProgressType::FAILED, QStringLiteral("Process cancelled")));
+        else
+            fail(failure.sentence);
+    };
 
     run.post(message(SyncProgressType::EXECUTING, QStringLiteral("Checking remote")));
     pause(run, 10);
-    const DriveManager::Text remoteText = drive.downloadFileByPathSync(MANIFEST_PATH_REMOTE);
-    if (!remoteText && drive.lastFailure())
-        return fail(failureText(drive)); // not "absent": a full backup would be wrong
+    const platform::Outcome<std::optional<QByteArray>> remoteText = drive.readByPath(MANIFEST_PATH_REMOTE);
+    if (!remoteText)
+        return stop(remoteText.failure()); // not "absent": a full backup would be wrong
     pause(run, 10);
     std::optional<BackupManifest> remote;
-    if (remoteText && !remoteText->isEmpty())
-        remote = parseRemoteManifest(remoteText->toUtf8()); // unreadable counts as absent
+    if (remoteText.value() && !remoteText.value()->isEmpty())
+        remote = parseRemoteManifest(*remoteText.value()); // unreadable counts as absent
 
     run.post(message(SyncProgressType::EXECUTING, QStringLiteral("Generating manifest")));
     pause(run, 10);
@@ -573,11 +579,11 @@ void SyncEngine::backupSync(const Run& run)
     const int total = int(queue.size()) + 1; // the files, then the manifest
     int succeeded = 0;
     QSet<QString> failedPaths;
-    const auto accept = [&](const DriveManager::Text& reply, const QString& name) {
+    const auto accept = [&](const platform::Outcome<QByteArray>& reply, const QString& name) {
         if (!reply)
             return false;
         try {
-            const platform::JsonValue answer = platform::parseJson(reply->toUtf8());
+            const platform::JsonValue answer = platform::parseJson(reply.value());
             if (answer.is_object() && answer.contains("id") && !answer["id"].is_null()) {
                 platform::trace(QStringLiteral("Uploaded: ") + name + QStringLiteral(" \u2713"));
                 return true;
@@ -610,9 +616,9 @@ void SyncEngine::backupSync(const Run& run)
             readable = false;
         }
         if (readable) {
-            const DriveManager::Text reply = drive.uploadFileToPathSafeSync(drivePath, FileUtil::getMimeType(name), content);
-            if (!reply && isAuthorizationFailure(drive))
-                return fail(failureText(drive));
+            const platform::Outcome<QByteArray> reply = drive.storeAtPath(drivePath, FileUtil::getMimeType(name), content);
+            if (!reply && endsTheRun(reply.failure()))
+                return stop(reply.failure());
             if (accept(reply, name))
                 ++succeeded;
             else
@@ -647,10 +653,10 @@ void SyncEngine::backupSync(const Run& run)
     if (cancelled())
         return;
     run.post(fileMessage(QStringLiteral("Upload in progress: "), total, total, MANIFEST_PATH_LOCAL));
-    const DriveManager::Text reply =
-        drive.uploadFileToPathSafeSync(MANIFEST_PATH_REMOTE, QStringLiteral("application/json"), manifestText);
-    if (!reply && isAuthorizationFailure(drive))
-        return fail(failureText(drive));
+    const platform::Outcome<QByteArray> reply =
+        drive.storeAtPath(MANIFEST_PATH_REMOTE, QStringLiteral("application/json"), manifestText);
+    if (!reply && endsTheRun(reply.failure()))
+        return stop(reply.failure());
     int failed = int(failedPaths.size()) + unnamed;
     if (accept(reply, MANIFEST_PATH_LOCAL))
         ++succeeded;
@@ -675,25 +681,31 @@ void SyncEngine::backupSync(const Run& run)
 
 void SyncEngine::restoreSync(const Run& run)
 {
-    DriveManager& drive = *run.drive;
+    DriveItems& drive = run.drive->items();
     const auto fail = [&](const QString& why) {
         platform::trace(QStringLiteral("Download worker error: ") + why);
         run.post(message(SyncProgressType::FAILED, DOWNLOAD_FAILED + why));
     };
+    const auto stop = [&](const platform::Failure& failure) {
+        if (failure.kind == platform::FailureKind::Cancelled)
+            run.post(message(SyncProgressType::FAILED, QStringLiteral("Process cancelled")));
+        else
+            fail(failure.sentence);
+    };
 
     run.post(message(SyncProgressType::EXECUTING, QStringLiteral("Checking remote")));
     pause(run, 10);
-    const DriveManager::Text text = drive.downloadFileByPathSync(MANIFEST_PATH_REMOTE);
-    if (!text && drive.lastFailure())
-        return fail(failureText(drive));
+    const platform::Outcome<std::optional<QByteArray>> text = drive.readByPath(MANIFEST_PATH_REMOTE);
+    if (!text)
+        return stop(text.failure());
     pause(run, 10);
-    if (!text || text->isEmpty()) {
+    if (!text.value() || text.value()->isEmpty()) {
         run.post(message(SyncProgressType::FAILED, QStringLiteral("Manifest not found")));
         return;
     }
     platform::JsonValue manifest;
     try {
-        manifest = platform::parseJson(text->toUtf8());
+        manifest = platform::parseJson(*text.value());
     } catch (const platform::JsonError& e) {
         return fail(e.message());
     }
@@ -733,15 +745,15 @@ void SyncEngine::restoreSync(const Run& run)
             platform::trace(QStringLiteral("Not restored (never backed up): ") + target->drivePath);
             continue;
         }
-        const DriveManager::Bytes bytes = drive.downloadFileBytesbyPathSync(target->drivePath);
-        if (!bytes) {
-            if (isAuthorizationFailure(drive))
-                return fail(failureText(drive));
+        const platform::Outcome<std::optional<QByteArray>> bytes = drive.readByPath(target->drivePath);
+        if (!bytes && endsTheRun(bytes.failure()))
+            return stop(bytes.failure());
+        if (!bytes || !bytes.value()) {
             platform::trace(QStringLiteral("File not found: ") + target->drivePath);
             ++failed;
         } else {
             try {
-                platform::writeFileAtomic(target->localPath, *bytes);
+                platform::writeFileAtomic(target->localPath, *bytes.value());
                 platform::trace(QStringLiteral("Downloaded: ") + target->drivePath + QStringLiteral(" \u2713"));
             } catch (const platform::IoError& e) {
                 platform::trace(QStringLiteral("Failed to save: ") + target->drivePath + QStringLiteral(" - ") +

@@ -1,9 +1,18 @@
 // Drive requests, searches, folders and transfers against the Drive stand-in: the shape
 // of every request, what each answer means, failures never taken for "not found", the
-// token renewed once on a 401.
+// token renewed once on a 401. Then the units under those forms: the kind of every failure
+// the transport gives (a 401 renewed once, one renewal did not cure, a missing item, a
+// request cancelled in flight), the items unit telling "not there" from a failure, and the
+// multipart unit reading hostile batch answers from their bytes.
 #include "DriveFixture.h"
 
+#include "platform/HttpCancelToken.h"
+#include "support/TestSupport.h"
+
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <atomic>
+#include <thread>
 
 using namespace drive_test;
 using Text = DriveManager::Text;
@@ -371,5 +380,195 @@ TEST_F(DriveRequests, An401RenewsTheTokenOnce)
         ASSERT_TRUE(expired.lastFailure());
         EXPECT_TRUE(expired.lastFailure()->authorization);
         EXPECT_EQ(sent().size(), size_t(c.requests));
+    }
+}
+
+// ---- The units ----
+
+namespace {
+
+// The units under the client's forms: the transport, the items unit and the multipart unit.
+class DriveUnits : public DriveTest {};
+
+tesmora::DriveRequest downloadOf(const QString& id)
+{
+    return {tesmora::DriveItems::baseUrl() + QStringLiteral("/files/") + id + QStringLiteral("?alt=media"), {}, {}, 0, {}};
+}
+
+template <typename T>
+std::optional<platform::Failure> unitFailure(const platform::Outcome<T>& outcome)
+{
+    return outcome ? std::nullopt : std::optional<platform::Failure>(outcome.failure());
+}
+
+} // namespace
+
+TEST_F(DriveUnits, TheTransportRenewsOnceOnA401AndCallsWhatStillFailsUnauthorised)
+{
+    seed({file("F1", "a.txt", "root", "hello")});
+    const QString fresh = QStringLiteral("drive-test-token-2");
+    control(JsonValue{{"expire", true}, {"tokens", {fresh.toStdString()}}});
+    auto stop = std::make_shared<platform::HttpCancelToken>();
+    const struct {
+        const char* what;
+        std::function<QString()> renewer;
+        int requests;
+        std::optional<platform::FailureKind> kind; // none: the content came
+    } cases[] = {
+        {"renewed, then cured", [&] { return fresh; }, 2, std::nullopt},
+        {"no renewer", nullptr, 1, platform::FailureKind::Unauthorised},
+        {"the renewer has no token", [] { return QString(); }, 1, platform::FailureKind::Unauthorised},
+        {"the new token is refused too", [] { return QStringLiteral("drive-test-unknown"); }, 2, platform::FailureKind::Unauthorised},
+        {"the run stopped during the renewal", [&] {
+             stop->cancel();
+             return QString();
+         }, 1, platform::FailureKind::Cancelled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tesmora::DriveTransport transport(kToken);
+        transport.setCancelToken(stop = std::make_shared<platform::HttpCancelToken>());
+        int renewals = 0;
+        if (c.renewer)
+            transport.setTokenRenewer([&] {
+                ++renewals;
+                return c.renewer();
+            });
+        sent();
+        const platform::Outcome<QByteArray> content = transport.send(downloadOf(QStringLiteral("F1")));
+        EXPECT_EQ(sent().size(), size_t(c.requests));
+        EXPECT_EQ(renewals, c.renewer ? 1 : 0);
+        if (!c.kind) {
+            ASSERT_TRUE(content) << content.failure().sentence.toStdString();
+            EXPECT_EQ(content.value(), "hello");
+            EXPECT_EQ(transport.accessToken(), fresh);
+            continue;
+        }
+        ASSERT_FALSE(content);
+        EXPECT_EQ(content.failure().kind, *c.kind);
+        if (c.kind == platform::FailureKind::Unauthorised) {
+            EXPECT_EQ(content.failure().status, 401);
+            EXPECT_EQ(content.failure().sentence, QStringLiteral("Http Error #401"));
+        }
+    }
+}
+
+TEST_F(DriveUnits, EachFailureHasItsKindAndNothingMissingIsOne)
+{
+    seed({folder("A", "A"), file("F", "f.txt", "A", "ff")});
+    tesmora::DriveTransport transport(kToken);
+    tesmora::DriveItems paths(transport);
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<std::optional<platform::Failure>()> run;
+        platform::FailureKind kind;
+        int status;
+    } cases[] = {
+        {"a file id Drive does not know", [] {}, [&] { return unitFailure(transport.send(downloadOf("nope"))); },
+         platform::FailureKind::NotFound, 404},
+        {"a refusal of the credentials", [] { failNext("/drive/v3/files/F", "GET", 403, "{}"); },
+         [&] { return unitFailure(paths.download("F")); }, platform::FailureKind::Unauthorised, 403},
+        {"the service failing", [] { failNext("/drive/v3/files", "GET", 500, "{}"); },
+         [&] { return unitFailure(paths.findFile("f.txt", QStringLiteral("A"))); }, platform::FailureKind::Transport, 500},
+        {"a search answer that is not JSON", [] { failNext("/drive/v3/files", "GET", 200, "<html/>"); },
+         [&] { return unitFailure(paths.findFile("f.txt", QStringLiteral("A"))); }, platform::FailureKind::Damaged, 0},
+        {"a search answer without \"files\"", [] { failNext("/drive/v3/files", "GET", 200, "{}"); },
+         [&] { return unitFailure(paths.findFolder("Z", std::nullopt)); }, platform::FailureKind::Damaged, 0},
+        {"a read by path whose folder search fails", [] { failNext("/drive/v3/files", "GET", 500, "{}"); },
+         [&] { return unitFailure(paths.readByPath("B/f.txt")); }, platform::FailureKind::Transport, 500},
+        {"a creation answer without an id", [] { failNext("/drive/v3/files", "POST", 200, "{\"name\": \"x\"}"); },
+         [&] { return unitFailure(paths.createFolder("N", std::nullopt)); }, platform::FailureKind::Damaged, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        const std::optional<platform::Failure> failure = c.run();
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->kind, c.kind) << platform::failureKindName(failure->kind);
+        EXPECT_EQ(failure->status, c.status);
+        EXPECT_FALSE(failure->sentence.isEmpty());
+    }
+    EXPECT_EQ(tree().size(), 2u) << "no failure made anything";
+
+    // What is not there is a value, not a failure: the caller decides what absence means.
+    const struct {
+        const char* path;
+        std::optional<QByteArray> content;
+    } reads[] = {{"A/f.txt", QByteArray("ff")}, {"A/none.txt", std::nullopt}, {"Missing/f.txt", std::nullopt},
+                 {"f.txt", std::nullopt}};
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.path);
+        const auto read = paths.readByPath(r.path);
+        ASSERT_TRUE(read) << read.failure().sentence.toStdString();
+        EXPECT_EQ(read.value(), r.content);
+    }
+}
+
+TEST_F(DriveUnits, ARequestCancelledInFlightEndsAtOnceAndNoLaterOneIsSent)
+{
+    seed({file("F1", "big.bin", "root", std::string(2000, 'b'))});
+    auto token = std::make_shared<platform::HttpCancelToken>();
+    tesmora::DriveTransport transport(kToken);
+    transport.setCancelToken(token);
+    // Four pieces 20 s apart: a download that would take a minute.
+    control(JsonValue{{"slow_download", 20}});
+    const size_t mark = server->requests().size();
+    std::optional<platform::Failure> failure;
+    std::atomic<bool> returned = false;
+    std::thread worker([&] {
+        failure = unitFailure(transport.send(downloadOf(QStringLiteral("F1"))));
+        returned = true;
+    });
+    const bool asked = testing_support::waitUntil(
+        [&] {
+            const auto all = server->requests();
+            for (size_t i = mark; i < all.size(); ++i)
+                if (all[i].query.contains(QStringLiteral("alt=media")))
+                    return true;
+            return false;
+        },
+        20000);
+    QElapsedTimer clock;
+    clock.start();
+    token->cancel();
+    worker.join();
+    const qint64 tookMs = clock.elapsed();
+    control(JsonValue{{"slow_download", 0}});
+    ASSERT_TRUE(asked);
+    EXPECT_LT(tookMs, 5000) << "the request was waited out";
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, platform::FailureKind::Cancelled);
+
+    const size_t before = server->requests().size();
+    EXPECT_TRUE(transport.send(downloadOf(QStringLiteral("F1"))).is(platform::FailureKind::Cancelled));
+    EXPECT_EQ(server->requests().size(), before);
+}
+
+TEST(DriveBatchAnswer, HostileBytesGiveOnlyWellFormedEntries)
+{
+    const QStringList names = {"a", "b"};
+    const auto part = [](const QByteArray& contentId, const QByteArray& body) {
+        return "--batch_x\r\nContent-Type: application/http\r\n" + contentId +
+               "\r\n\r\nHTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n" + body + "\r\n";
+    };
+    const QByteArray good = part("Content-ID: <response-item1>", "{\"id\": \"B\"}");
+    const struct {
+        const char* what;
+        QByteArray answer;
+        std::vector<tesmora::DriveMultipart::Entry> entries;
+    } cases[] = {
+        {"NUL bytes and bytes that are not UTF-8 around a good part",
+         QByteArray("\xff\xfe\0\0", 4) + good + QByteArray("\0\xc3--batch_x--", 13), {{"B", "b"}}},
+        {"a position of ten digits", part("Content-ID: <response-item0000000001>", "{\"id\": \"B\"}"), {}},
+        {"a position past any integer", part("Content-ID: <response-item99999999999999999999999>", "{\"id\": \"A\"}"), {}},
+        {"a Content-ID with more after it", part("Content-ID: <response-item0> x", "{\"id\": \"A\"}"), {}},
+        {"an id nested past any sensible depth", part("Content-ID: <response-item0>", "{\"id\": " + QByteArray(100000, '[') + "}") + good,
+         {{"B", "b"}}},
+        {"an unterminated string", part("Content-ID: <response-item0>", "{\"id\": \"A}") + good, {{"B", "b"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(tesmora::DriveMultipart::parseBatchAnswer(c.answer, names, true), c.entries);
     }
 }

@@ -1,6 +1,7 @@
 // Backups and restores when the connection fails them: a dropped upload, a network gone
 // for the rest of a run, a restore killed midway. Nothing is lost, nothing is doubled.
 #include "SyncEngineFixture.h"
+#include "platform/HttpCancelToken.h"
 #include "support/Browser.h"
 
 #include <QElapsedTimer>
@@ -134,4 +135,38 @@ TEST_F(SyncEngineReliability, EndingTheEngineDuringATokenRenewalCutsItOff)
     EXPECT_LT(ended.elapsed(), platform::kExitBound.count()) << "the engine gave up waiting for its worker";
     auth.reset();
     control(R"({"delay": {}})");
+}
+
+// A request cut off by the run's own cancellation (the program's exit) ends the run as the
+// user's stop does: not as files that failed one after another, nor with the request's text.
+TEST_F(SyncEngineReliability, ARequestCancelledWithTheRunEndsItAsCancelled)
+{
+    ASSERT_EQ(finalText(runCore(false)), "COMPLETED Sync completes");
+    write("#data/saves.json", "[1]");
+    write("#data/alerts.json", "[1]");
+    for (const bool restore : {false, true}) {
+        SCOPED_TRACE(restore ? "restore" : "backup");
+        tesmora::DriveManager drive(auth->accessToken());
+        auto token = std::make_shared<platform::HttpCancelToken>();
+        drive.setCancelToken(token);
+        SyncEngine::Run run;
+        run.drive = &drive;
+        run.storageFolder = storage;
+        run.pauses = false;
+        std::vector<SyncProgressMessage> posted;
+        run.post = [&](const SyncProgressMessage& m) {
+            posted.push_back(m);
+            if (m.total > 0) // the first file's message: its request is the one cut off
+                token->cancel();
+        };
+        run.cancelled = [] { return false; };
+        const size_t mark = server->requests().size();
+        if (restore)
+            SyncEngine::restoreSync(run);
+        else
+            SyncEngine::backupSync(run);
+        EXPECT_EQ(finalText(posted), "FAILED Process cancelled");
+        EXPECT_EQ(uploadsSince(mark), 0);
+    }
+    EXPECT_EQ(read("#data/saves.json"), "[1]") << "nothing was restored over it";
 }

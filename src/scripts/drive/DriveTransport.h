@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/Outcome.h"
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace platform {
+class HttpCancelToken;
+}
+
+namespace tesmora {
+
+// One request to the Drive API as the client builds it; the transport adds the access token.
+struct DriveRequest {
+    QString url;
+    QByteArray method;                                       // empty: POST with a body, GET without
+    std::vector<std::pair<QByteArray, QByteArray>> headers; // besides "Authorization"
+    qsizetype authorizationAt = 0;                           // where "Authorization" goes among them
+    std::optional<QByteArray> body;
+    std::vector<QByteArray> bodyContinued = {}; // sent after body as they are (no copy)
+};
+
+// One authorised exchange with Drive, synchronous on the calling thread: the request goes out
+// with the access token; a 401 asks the token renewer (when one is set) once for a new token
+// and sends the request once more with it. The reply's body comes back as bytes, or a
+// failure with its kind (platform::failureOf): a 401 that renewal did not cure is
+// Unauthorised, a request stopped by the cancel token is Cancelled.
+//
+// No locks: one thread uses an instance at a time; only the cancel token is shared.
+class DriveTransport {
+public:
+    // A new access token, or a null or empty text when none can be had.
+    using TokenRenewer = std::function<QString()>;
+
+    explicit DriveTransport(QString accessToken);
+
+    const QString& accessToken() const { return _accessToken; }
+    void setTokenRenewer(TokenRenewer renewer) { _renewer = std::move(renewer); }
+    // Cancelling it (from any thread) ends the request in flight at once and every later one
+    // before it is sent.
+    void setCancelToken(std::shared_ptr<platform::HttpCancelToken> token) { _cancelToken = std::move(token); }
+    bool cancelled() const;
+
+    platform::Outcome<QByteArray> send(const DriveRequest& request);
+
+    // The reply read by parse (bytes to a value); an answer parse refuses by throwing is
+    // Damaged, with the reason as its sentence.
+    template <typename Parse>
+    static auto parse(const QByteArray& body, Parse&& read) -> platform::Outcome<std::invoke_result_t<Parse, const QByteArray&>>
+    {
+        try {
+            return std::forward<Parse>(read)(body);
+        } catch (const std::exception& e) {
+            return unreadable(e);
+        }
+    }
+
+    // The failure of an answer that arrived but cannot be used.
+    static platform::Failure unreadable(const std::exception& e);
+
+private:
+    QString _accessToken;
+    TokenRenewer _renewer;
+    std::shared_ptr<platform::HttpCancelToken> _cancelToken;
+};
+
+} // namespace tesmora
