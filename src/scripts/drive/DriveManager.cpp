@@ -106,7 +106,7 @@ QString DriveManager::quoteLiteral(const QString& text)
 
 bool DriveManager::failed(const platform::Failure& failure)
 {
-    _lastFailure = Failure{failure.sentence, failure.kind == platform::FailureKind::Unauthorised};
+    _lastFailure = Failure{failure.sentence, DriveTransport::credentialsRefused(failure)};
     return true;
 }
 

@@ -66,6 +66,14 @@ public:
     // The failure of an answer that arrived but cannot be used.
     static platform::Failure unreadable(const std::exception& e);
 
+    // Whether Drive refused the credentials themselves: a 401 that renewal did not cure. A
+    // 403 is Unauthorised too, but Drive answers it for one file it will not hand out or
+    // for a rate limit, so it fails that file and the run goes on.
+    static bool credentialsRefused(const platform::Failure& failure)
+    {
+        return failure.kind == platform::FailureKind::Unauthorised && failure.status != 403;
+    }
+
 private:
     QString _accessToken;
     TokenRenewer _renewer;

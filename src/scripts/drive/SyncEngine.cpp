@@ -79,7 +79,7 @@ SyncProgressMessage fileMessage(const QString& prefix, int current, int total, c
 // the run is being stopped.
 bool endsTheRun(const platform::Failure& failure)
 {
-    return failure.kind == platform::FailureKind::Unauthorised || failure.kind == platform::FailureKind::Cancelled;
+    return DriveTransport::credentialsRefused(failure) || failure.kind == platform::FailureKind::Cancelled;
 }
 
 // The default progress view, once it exists in this build.

@@ -139,6 +139,15 @@ TEST_F(SyncEngineBackup, AFailedUploadIsReportedAndRetriedAlone)
     EXPECT_TRUE(manifestPaths(driveManifest()).contains(failedPath));
 }
 
+TEST_F(SyncEngineBackup, AFileDriveWillNotTakeFailsAloneTheRunGoesOn)
+{
+    // Drive answers 403 for one file it refuses (or a rate limit): not a revoked sign-in.
+    driveControl(JsonValue{{"fail", {{{"path", "/upload/drive/v3/files"}, {"method", "POST"}, {"status", 403},
+                                      {"body", "{}"}, {"query", "multipart"}, {"count", 1}}}}});
+    EXPECT_EQ(finalText(runCore(false)), "FAILED Upload failed: 1 of 5 files were not uploaded");
+    EXPECT_EQ(drivePaths().size(), 4) << "everything but the refused file";
+}
+
 TEST_F(SyncEngineBackup, ARemoteManifestThatCannotBeFetchedStopsTheRun)
 {
     // The first search (for the folder "Tesmora") fails: not "absent".
