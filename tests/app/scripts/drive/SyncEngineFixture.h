@@ -40,6 +40,7 @@ struct Recorded {
     std::vector<SyncProgressMessage> messages;
     std::vector<bool> created; // isDownloadProgress of each view made
     int reloads = 0;
+    std::function<void()> onReload; // called as the reload is offered
     QPointer<kit::DisplayObject> lastView;
 };
 
@@ -179,7 +180,11 @@ protected:
             return view;
         };
         hooks.setSyncProgress = [this](kit::DisplayObject*, const SyncProgressMessage& m) { recorded.messages.push_back(m); };
-        hooks.showReload = [this](kit::DisplayObject*) { ++recorded.reloads; };
+        hooks.showReload = [this](kit::DisplayObject*) {
+            ++recorded.reloads;
+            if (recorded.onReload)
+                recorded.onReload();
+        };
         o.views = hooks;
         return o;
     }

@@ -67,11 +67,18 @@ protected:
     // A restore through the engine, up to the reload offer.
     SyncProgressMessage restore()
     {
+        // The run's end and the path rewrite after it may reach the main thread in one
+        // turn of the loop: what counts is the order, so the rewrites are read as the
+        // offer is made.
+        const int rewritesBefore = rewrites;
+        std::optional<int> rewritesAtOffer;
+        recorded.onReload = [&] { rewritesAtOffer = rewrites; };
         engine->restoreFromDrive();
         EXPECT_TRUE(engine->isRunning());
         const SyncProgressMessage last = finish();
-        EXPECT_EQ(recorded.reloads, 0) << "the reload is offered only after the path rewrite";
         EXPECT_TRUE(waitUntil([&] { return recorded.reloads == 1; })) << "no reload offer";
+        recorded.onReload = nullptr;
+        EXPECT_EQ(rewritesAtOffer, rewritesBefore + 1) << "the reload is offered only after the path rewrite";
         return last;
     }
     QByteArray oneEntry() const { return platform::readFile(testing_support::testData("collections/one-entry.json")); }
