@@ -53,4 +53,14 @@ QString toQString(const JsonValue& value)
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+std::optional<QString> stringMember(const JsonValue& value, const char* name)
+{
+    if (!value.is_object())
+        return std::nullopt;
+    const auto it = value.find(name);
+    if (it == value.end() || !it->is_string())
+        return std::nullopt;
+    return toQString(*it);
+}
+
 } // namespace platform

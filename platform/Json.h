@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 #include <QStringView>
 #include <nlohmann/json.hpp>
 
@@ -72,5 +74,8 @@ std::string toJsonString(QStringView text);
 JsonValue toJson(QStringView text);
 // The text of a JSON string; a JSON null gives a null QString. Throws JsonError for other types.
 QString toQString(const JsonValue& value);
+// The text of an object's member; nullopt when value is not an object, or the member is
+// missing or not a string. For answers from outside, where any member may be anything.
+std::optional<QString> stringMember(const JsonValue& value, const char* name);
 
 } // namespace platform

@@ -17,17 +17,6 @@ using platform::Outcome;
 
 namespace {
 
-// The member's text; nullopt when it is missing or not a string.
-std::optional<QString> pathsStringMember(const JsonValue& object, const char* name)
-{
-    if (!object.is_object())
-        return std::nullopt;
-    const auto it = object.find(name);
-    if (it == object.end() || !it->is_string())
-        return std::nullopt;
-    return platform::toQString(*it);
-}
-
 // The answer's "files" array.
 const JsonValue& filesOf(const JsonValue& answer)
 {
@@ -154,7 +143,7 @@ std::optional<QString> DriveItems::parseSearchResponse(const QByteArray& answer)
     const JsonValue& files = filesOf(parsed);
     if (files.empty())
         return std::nullopt;
-    const std::optional<QString> id = pathsStringMember(files.front(), "id");
+    const std::optional<QString> id = platform::stringMember(files.front(), "id");
     if (!id)
         throw std::runtime_error("the first match has no \"id\"");
     return id;
@@ -162,7 +151,7 @@ std::optional<QString> DriveItems::parseSearchResponse(const QByteArray& answer)
 
 QString DriveItems::parseCreateResponse(const QByteArray& answer)
 {
-    const std::optional<QString> id = pathsStringMember(platform::parseJson(answer), "id");
+    const std::optional<QString> id = platform::stringMember(platform::parseJson(answer), "id");
     if (!id)
         throw std::runtime_error("the answer has no \"id\"");
     return *id;
@@ -174,7 +163,7 @@ std::vector<DriveItems::ListingEntry> DriveItems::parseListingResponse(const QBy
     std::vector<ListingEntry> entries;
     for (const JsonValue& file : filesOf(parsed))
         entries.push_back(
-            {pathsStringMember(file, "id"), pathsStringMember(file, "name"), pathsStringMember(file, "mimeType")});
+            {platform::stringMember(file, "id"), platform::stringMember(file, "name"), platform::stringMember(file, "mimeType")});
     return entries;
 }
 

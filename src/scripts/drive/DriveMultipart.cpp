@@ -67,17 +67,6 @@ qsizetype partPosition(QByteArrayView part)
     return -1;
 }
 
-// The member's text; nullopt when it is missing or not a string.
-std::optional<QString> batchStringMember(const platform::JsonValue& object, const char* name)
-{
-    if (!object.is_object())
-        return std::nullopt;
-    const auto it = object.find(name);
-    if (it == object.end() || !it->is_string())
-        return std::nullopt;
-    return platform::toQString(*it);
-}
-
 } // namespace
 
 DriveMultipart::UploadBody DriveMultipart::uploadBody(const QByteArray& boundary, const QString& name, const QString& mimeType,
@@ -153,11 +142,11 @@ std::vector<DriveMultipart::Entry> DriveMultipart::parseBatchAnswer(const QByteA
             answered[size_t(position)] = true;
             std::optional<QString> id;
             if (create) {
-                id = batchStringMember(json, "id");
+                id = platform::stringMember(json, "id");
             } else if (json.is_object()) {
                 const auto files = json.find("files");
                 if (files != json.end() && files->is_array() && !files->empty())
-                    id = batchStringMember(files->front(), "id");
+                    id = platform::stringMember(files->front(), "id");
             }
             if (!id)
                 continue;

@@ -51,12 +51,7 @@ void NotificationItemView::initialize()
 
     // The kit has no double-click event to switch off.
     _btnClose->addEventListener(kit::MouseEvent::CLICK, this, &NotificationItemView::onCloseClicked);
-    _btnClose->set_buttonMode(true);
-    _btnClose->set_useHandCursor(false);
-    auto closePlace = std::make_shared<kit::AnchorLayoutData>();
-    closePlace->set_right(18);
-    closePlace->set_verticalCenter(0);
-    _btnClose->set_layoutData(closePlace);
+    placeCloseButton(_btnClose);
     addChild(_btnClose);
 
     _lblInfo = new kit::Label();
@@ -130,6 +125,16 @@ void NotificationItemView::closeThis()
 void NotificationItemView::onCloseClicked(kit::MouseEvent&)
 {
     closeThis();
+}
+
+void NotificationItemView::placeCloseButton(kit::AssetLoader* button)
+{
+    button->set_buttonMode(true);
+    button->set_useHandCursor(false);
+    auto place = std::make_shared<kit::AnchorLayoutData>();
+    place->set_right(18);
+    place->set_verticalCenter(0);
+    button->set_layoutData(place);
 }
 
 } // namespace tesmora

@@ -42,6 +42,11 @@ public:
     // Whether the automatic close is still pending.
     bool closeTimerPending() const { return static_cast<bool>(_closeTimer); }
 
+    // The close icon of a toast or a reminder card: clickable without the hand cursor, 18 px
+    // in from the row's right edge and centred on its height. The row's anchor layout places
+    // it; the caller binds the click and adds it.
+    static void placeCloseButton(kit::AssetLoader* button);
+
     void generateContent();
     void generateSuccessContent();
     void generateQueuedContent();

@@ -135,22 +135,23 @@ void ApplicationWithStatusbar::removeRightButtonItem(kit::DisplayObject* item)
         rightItemsContainer->removeChild(item);
 }
 
-const QString& ApplicationWithStatusbar::set_statusText(const QString& value)
+const QString& ApplicationWithStatusbar::assignText(QString& field, const QString& value)
 {
-    if (value != _statusText) {
-        _statusText = value;
+    if (value != field) {
+        field = value;
         setInvalid(kit::InvalidationFlag::DATA);
     }
-    return _statusText;
+    return field;
+}
+
+const QString& ApplicationWithStatusbar::set_statusText(const QString& value)
+{
+    return assignText(_statusText, value);
 }
 
 const QString& ApplicationWithStatusbar::set_versionText(const QString& value)
 {
-    if (value != _versionText) {
-        _versionText = value;
-        setInvalid(kit::InvalidationFlag::DATA);
-    }
-    return _versionText;
+    return assignText(_versionText, value);
 }
 
 } // namespace tesmora

@@ -56,6 +56,8 @@ protected:
     void update() override;
 
 private:
+    // Stores value and invalidates the data when it differs; returns the field.
+    const QString& assignText(QString& field, const QString& value);
     QString _statusText;
     QString _versionText;
 };

@@ -20,6 +20,7 @@
 #include "platform/DateText.h"
 #include "platform/Trace.h"
 #include "scripts/events/NotificationEvent.h"
+#include "scripts/ui/NotificationItemView.h"
 #include "scripts/vos/AlertItem.h"
 #include "themes/AppTheme.h"
 #include "views/renderers/CheckboxItemRenderer.h"
@@ -68,12 +69,7 @@ void NotificationCleaningAlertView::initialize()
 
     // The kit has no double-click event to switch off.
     _btnClose->addEventListener(kit::MouseEvent::CLICK, this, &NotificationCleaningAlertView::onCloseIconClicked);
-    _btnClose->set_buttonMode(true);
-    _btnClose->set_useHandCursor(false);
-    auto closePlace = std::make_shared<kit::AnchorLayoutData>();
-    closePlace->set_right(18);
-    closePlace->set_verticalCenter(0);
-    _btnClose->set_layoutData(closePlace);
+    NotificationItemView::placeCloseButton(_btnClose);
     addChild(_btnClose);
 
     LayoutGroup::initialize();
