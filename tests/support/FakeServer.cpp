@@ -9,7 +9,6 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <atomic>
-#include <gtest/gtest.h>
 
 #ifndef TESMORA_FAKES
 #error "TESMORA_FAKES must name the tests/fakes folder"
@@ -156,19 +155,6 @@ std::optional<RecordedRequest> FakeServer::lastRequest(const QString& path) cons
         if (it->path == path)
             return *it;
     return std::nullopt;
-}
-
-void startForSuite(FakeServer*& server, QStringList listeners, QStringList routeModules)
-{
-    server = new FakeServer(std::move(listeners), std::move(routeModules));
-    ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
-    server->trustTestCa();
-}
-
-void stopForSuite(FakeServer*& server)
-{
-    delete server;
-    server = nullptr;
 }
 
 } // namespace testing_support

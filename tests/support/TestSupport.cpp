@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "support/FakeServer.h"
+
 #include "platform/Background.h"
 #include "platform/MainThread.h"
 
@@ -8,6 +10,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -177,6 +180,20 @@ platform::JsonValue parsedByPyYaml(const QString& yaml)
     python.closeWriteChannel();
     python.waitForFinished();
     return platform::parseJson(python.readAllStandardOutput());
+}
+
+// Here rather than beside the stand-in: the benchmarks link FakeServer.cpp without GoogleTest.
+void startForSuite(FakeServer*& server, QStringList listeners, QStringList routeModules)
+{
+    server = new FakeServer(std::move(listeners), std::move(routeModules));
+    ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
+    server->trustTestCa();
+}
+
+void stopForSuite(FakeServer*& server)
+{
+    delete server;
+    server = nullptr;
 }
 
 } // namespace testing_support
