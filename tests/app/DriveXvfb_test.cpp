@@ -48,6 +48,7 @@
 
 using testing_support::Xvfb;
 using testing_support::centreOf;
+using testing_support::fileContentsBelow;
 using testing_support::say;
 
 namespace {
@@ -184,17 +185,6 @@ int countOf(const QImage& image, const QColor& colour)
     return count;
 }
 
-std::map<QString, QByteArray> filesBelow(const QString& folder)
-{
-    std::map<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[path.mid(folder.size() + 1)] = platform::readFile(path);
-    }
-    return files;
-}
-
 // One host's run: starts it, clicks its button (and "Continue" for a restore), waits for
 // its end, keeps a screenshot and closes the window. The host's "finished" line.
 QRegularExpressionMatch runHost(const Xvfb& xvfb, const QString& role, const QString& folder, QImage* shot)
@@ -279,8 +269,8 @@ TEST(DriveXvfb, ABackupFromAHandSetFolderRestoresIntoAnother)
 
     // Every file came back byte for byte; the collection's picture paths now lead into
     // the second folder.
-    std::map<QString, QByteArray> expected = filesBelow(from);
-    std::map<QString, QByteArray> got = filesBelow(into);
+    std::map<QString, QByteArray> expected = fileContentsBelow(from);
+    std::map<QString, QByteArray> got = fileContentsBelow(into);
     ASSERT_EQ(expected.count(QStringLiteral("#data/saves.json")), 1u);
     expected.erase(QStringLiteral("#data/saves.json"));
     got.erase(QStringLiteral("#data/saves.json"));

@@ -14,6 +14,7 @@
 using namespace platform;
 using testing_support::makeTempDir;
 using testing_support::testData;
+using testing_support::treeBelow;
 
 namespace {
 
@@ -397,20 +398,6 @@ QByteArray craftZip(const std::vector<CraftedEntry>& entries)
     putLe(out, directoryOffset, 4);
     putLe(out, 0, 2);
     return out;
-}
-
-// Every file and folder below folder, relative, folders ending in "/".
-QStringList treeBelow(const QString& folder)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        found << QDir(folder).relativeFilePath(path) + (QFileInfo(path).isDir() ? QStringLiteral("/") : QString());
-    }
-    found.sort();
-    return found;
 }
 
 } // namespace

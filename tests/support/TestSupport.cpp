@@ -3,20 +3,23 @@
 #include "support/FakeServer.h"
 
 #include "platform/Background.h"
+#include "platform/FileIO.h"
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <QTimer>
+#include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -194,6 +197,44 @@ void stopForSuite(FakeServer*& server)
 {
     delete server;
     server = nullptr;
+}
+
+std::map<QString, QByteArray> fileContentsBelow(const QString& folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[path.mid(folder.size() + 1)] = platform::readFile(path);
+    }
+    return files;
+}
+
+QStringList treeBelow(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        found << QDir(folder).relativeFilePath(path) + (QFileInfo(path).isDir() ? QStringLiteral("/") : QString());
+    }
+    found.sort();
+    return found;
+}
+
+bool waitForRequest(const FakeServer& server, std::size_t from, const std::function<bool(const RecordedRequest&)>& matches,
+                    int timeoutMs)
+{
+    return waitUntil(
+        [&] {
+            const std::vector<RecordedRequest> all = server.requests();
+            for (std::size_t i = from; i < all.size(); ++i)
+                if (matches(all[i]))
+                    return true;
+            return false;
+        },
+        timeoutMs);
 }
 
 } // namespace testing_support

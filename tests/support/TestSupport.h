@@ -4,10 +4,16 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <ostream>
 
 namespace testing_support {
+
+class FakeServer;
+struct RecordedRequest;
 
 // A fresh folder for this test process (removed at exit). The test main points
 // TESMORA_STORAGE_DIR, XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_DATA_HOME below it.
@@ -57,6 +63,17 @@ QString artefactDir();
 // Block YAML read back by an independent parser (PyYAML), as JSON; null when Python does
 // not start.
 platform::JsonValue parsedByPyYaml(const QString& yaml);
+
+// Every file below folder with its content, relative paths as keys.
+std::map<QString, QByteArray> fileContentsBelow(const QString& folder);
+
+// Every file and folder below folder, relative and sorted, folders ending in "/".
+QStringList treeBelow(const QString& folder);
+
+// Waits (turning the event loop) until the stand-in has recorded, from its request number
+// from on, a request that matches; false when timeoutMs passes first.
+bool waitForRequest(const FakeServer& server, std::size_t from, const std::function<bool(const RecordedRequest&)>& matches,
+                    int timeoutMs = 20000);
 
 } // namespace testing_support
 

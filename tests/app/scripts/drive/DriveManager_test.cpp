@@ -520,15 +520,9 @@ TEST_F(DriveUnits, ARequestCancelledInFlightEndsAtOnceAndNoLaterOneIsSent)
         failure = unitFailure(transport.send(downloadOf(QStringLiteral("F1"))));
         returned = true;
     });
-    const bool asked = testing_support::waitUntil(
-        [&] {
-            const auto all = server->requests();
-            for (size_t i = mark; i < all.size(); ++i)
-                if (all[i].query.contains(QStringLiteral("alt=media")))
-                    return true;
-            return false;
-        },
-        20000);
+    const bool asked = testing_support::waitForRequest(*server, mark, [](const RecordedRequest& r) {
+        return r.query.contains(QStringLiteral("alt=media"));
+    });
     QElapsedTimer clock;
     clock.start();
     token->cancel();

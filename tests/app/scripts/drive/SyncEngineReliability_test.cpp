@@ -120,15 +120,9 @@ TEST_F(SyncEngineReliability, EndingTheEngineDuringATokenRenewalCutsItOff)
     control(R"({"delay": {"/token": 30}})");
     const size_t mark = server->requests().size();
     engine->backupToDrive();
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto all = server->requests();
-            for (size_t i = mark; i < all.size(); ++i)
-                if (all[i].path == QStringLiteral("/token"))
-                    return true;
-            return false;
-        },
-        20000));
+    ASSERT_TRUE(testing_support::waitForRequest(*server, mark, [](const testing_support::RecordedRequest& r) {
+        return r.path == QStringLiteral("/token");
+    }));
     QElapsedTimer ended;
     ended.start();
     engine.reset();

@@ -15,6 +15,7 @@
 using namespace sync_engine_test;
 using tesmora::DataManagerEvent;
 using testing_support::Browser;
+using testing_support::fileContentsBelow;
 
 namespace {
 
@@ -27,18 +28,6 @@ QByteArray manifestText(const JsonValue& paths)
         files.push_back({{"sha256", "00"}, {"path", path}, {"size", 1}});
     return platform::writeJson(JsonValue{{"app", "Tesmora"}, {"files", files}, {"schema", 1}, {"generatedAt", 1.5}},
                                platform::JsonIndent::Tab);
-}
-
-// Every file below folder with its content, relative paths as keys.
-std::map<QString, QByteArray> filesBelow(const QString& folder)
-{
-    std::map<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[path.mid(folder.size() + 1)] = platform::readFile(path);
-    }
-    return files;
 }
 
 class SyncEngineRestore : public SyncEngineTest {
@@ -171,10 +160,10 @@ TEST_F(SyncEngineRestore, ABackupFromAFolderOfAnyNameRestoresIntoAnother)
 
     EXPECT_EQ(finalText(runCore(true, {}, {}, into)), "COMPLETED Sync completes");
     // The backup's own copy of the manifest was written after the listing: it is not in it.
-    std::map<QString, QByteArray> backedUp = filesBelow(from);
+    std::map<QString, QByteArray> backedUp = fileContentsBelow(from);
     EXPECT_EQ(backedUp.erase(QStringLiteral("index.json")), 1u);
-    EXPECT_EQ(filesBelow(into), backedUp);
-    EXPECT_EQ(filesBelow(into).size(), files.size());
+    EXPECT_EQ(fileContentsBelow(into), backedUp);
+    EXPECT_EQ(fileContentsBelow(into).size(), files.size());
 }
 
 TEST_F(SyncEngineRestore, EveryEndIsFollowedByTheRewriteAndBothReloads)
@@ -302,7 +291,7 @@ TEST_F(SyncEngineRestore, CancellingLeavesEveryFileOldOrNew)
     }
     EXPECT_LT(replaced, int(names.size()));
     EXPECT_TRUE(waitUntil([&] { return recorded.reloads == 1; }));
-    for (const auto& [relative, content] : filesBelow(storage))
+    for (const auto& [relative, content] : fileContentsBelow(storage))
         EXPECT_FALSE(relative.contains(".tmp-")) << relative.toStdString();
 }
 
@@ -319,15 +308,9 @@ TEST_F(SyncEngineRestore, EndingTheEngineCutsOffTheTransferInFlight)
     const size_t mark = server->requests().size();
     engine->restoreFromDrive();
     // The manifest's own download is the first to come down slowly.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto all = server->requests();
-            for (size_t i = mark; i < all.size(); ++i)
-                if (all[i].query.contains(QStringLiteral("alt=media")))
-                    return true;
-            return false;
-        },
-        20000));
+    ASSERT_TRUE(testing_support::waitForRequest(*server, mark, [](const testing_support::RecordedRequest& r) {
+        return r.query.contains(QStringLiteral("alt=media"));
+    }));
     QElapsedTimer ended;
     ended.start();
     engine.reset();
@@ -336,7 +319,7 @@ TEST_F(SyncEngineRestore, EndingTheEngineCutsOffTheTransferInFlight)
     EXPECT_LT(tookMs, platform::kExitBound.count()) << "the engine gave up waiting for its worker";
     const QByteArray now = read("#data/a.json");
     EXPECT_TRUE(now == "old a" || now == fresh);
-    for (const auto& [relative, content] : filesBelow(storage))
+    for (const auto& [relative, content] : fileContentsBelow(storage))
         EXPECT_FALSE(relative.contains(".tmp-")) << relative.toStdString();
 }
 

@@ -27,6 +27,7 @@
 using namespace tesmora;
 using testing_support::FakeServer;
 using testing_support::makeTempDir;
+using testing_support::treeBelow;
 using testing_support::waitUntil;
 
 namespace {
@@ -119,19 +120,6 @@ protected:
         for (const Seen& s : seen)
             list << s.type;
         return list;
-    }
-    // Every file and folder below folder, relative, folders ending in "/".
-    static QStringList treeOf(const QString& folder)
-    {
-        QStringList found;
-        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            found << QDir(folder).relativeFilePath(path) + (QFileInfo(path).isDir() ? QStringLiteral("/") : QString());
-        }
-        found.sort();
-        return found;
     }
 
     static inline FakeServer* server = nullptr;
@@ -230,7 +218,7 @@ TEST_F(ApplicationUpdaterTest, GoodArchiveLeavesTheInstallerAndWhatItNeedsBeside
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << "a private folder";
-    EXPECT_EQ(treeOf(folder), QStringList({"Tesmora.exe", "good.zip", "sub/", "sub/plain.txt"}))
+    EXPECT_EQ(treeBelow(folder), QStringList({"Tesmora.exe", "good.zip", "sub/", "sub/plain.txt"}))
         << "resource forks, ._ files and folder entries are skipped";
     EXPECT_EQ(updater->downloadedFile->nativePath(), folder + QStringLiteral("/good.zip"));
     EXPECT_EQ(platform::readFile(folder + QStringLiteral("/sub/plain.txt")), QByteArray("plain file\n"));
@@ -340,7 +328,7 @@ TEST_F(ApplicationUpdaterTest, AnArchiveBeyondTheLimitsLeavesNothingButTheDownlo
         EXPECT_TRUE(seen.back().value.toString().contains(QLatin1String(row.message)))
             << seen.back().value.toString().toStdString();
         const QFileInfo download(updater->downloadedFile->nativePath());
-        EXPECT_EQ(treeOf(download.absolutePath()), QStringList{download.fileName()});
+        EXPECT_EQ(treeBelow(download.absolutePath()), QStringList{download.fileName()});
     }
 }
 
@@ -351,9 +339,9 @@ TEST_F(ApplicationUpdaterTest, HostileNamesWriteNothingOutsideTheFolder)
     ASSERT_TRUE(waitForDownloadEnd());
     ASSERT_TRUE(seenType(ApplicationUpdateEvent::INSTALLER_READY));
     const QString folder = updater->downloadedInstallerDirectory->nativePath();
-    EXPECT_EQ(treeOf(folder), QStringList({"Tesmora.exe", "hostile.zip", "link/", "link/through-link.txt"}))
+    EXPECT_EQ(treeBelow(folder), QStringList({"Tesmora.exe", "hostile.zip", "link/", "link/through-link.txt"}))
         << "the link entry was refused, so link/ is an ordinary folder";
-    EXPECT_EQ(treeOf(tmp).size(), treeOf(folder).size() + 1) << "nothing beside the installer folder";
+    EXPECT_EQ(treeBelow(tmp).size(), treeBelow(folder).size() + 1) << "nothing beside the installer folder";
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/abs-escape.txt")));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/through-link.txt")));
 }
