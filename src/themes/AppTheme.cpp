@@ -1,7 +1,7 @@
 #include "themes/AppTheme.h"
 #include "themes/AppPalette.h"
 
-#include "scripts/ui/TitleWindow.h"
+#include "ui/TitleWindow.h"
 
 #include "kit/controls/Button.h"
 #include "kit/controls/Check.h"

@@ -26,7 +26,7 @@
 #include "scripts/data/Constants.h"
 #include "scripts/data/DataManager.h"
 #include "scripts/drive/SyncEngine.h"
-#include "scripts/drive/views/SyncProgressView.h"
+#include "views/components/SyncProgressView.h"
 #include "scripts/utils/AlertManager.h"
 #include "scripts/utils/NotificationManager.h"
 #include "scripts/vos/TesmoraItem.h"

@@ -24,7 +24,7 @@
 #include "views/listing/ListingStock.h"
 #include "views/listing/UserAreaHeader.h"
 #include "views/renderers/CheckboxItemRenderer.h"
-#include "scripts/ui/SearchTextInput.h"
+#include "ui/SearchTextInput.h"
 
 #include "platform/FileIO.h"
 

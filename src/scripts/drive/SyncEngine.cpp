@@ -20,8 +20,8 @@
 #include "scripts/utils/FileUtil.h"
 #include "scripts/utils/NotificationManager.h"
 
-#if __has_include("scripts/drive/views/SyncProgressView.h")
-#include "scripts/drive/views/SyncProgressView.h"
+#if __has_include("views/components/SyncProgressView.h")
+#include "views/components/SyncProgressView.h"
 #define TESMORA_HAS_SYNC_PROGRESS_VIEW 1
 #endif
 

@@ -5,8 +5,8 @@
 #include "platform/Trace.h"
 #include "scripts/updater/ApplicationUpdateEvent.h"
 #include "scripts/updater/ApplicationUpdater.h"
-#include "scripts/updater/views/UpdateNotification.h"
-#include "scripts/updater/views/UpdateNotificationCompact.h"
+#include "views/components/UpdateNotification.h"
+#include "views/components/UpdateNotificationCompact.h"
 
 namespace tesmora {
 

@@ -8,7 +8,7 @@
 #include "platform/Storage.h"
 #include "platform/Trace.h"
 #include "scripts/data/Constants.h"
-#include "scripts/ui/CoverImagePopup.h"
+#include "ui/CoverImagePopup.h"
 #include "scripts/utils/TreeRemover.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "kit/layout/VerticalLayout.h"
 #include "platform/Trace.h"
 #include "scripts/events/NotificationEvent.h"
-#include "scripts/ui/NotificationItemView.h"
+#include "views/core/notification/NotificationItemView.h"
 
 #include <stdexcept>
 

@@ -2,7 +2,7 @@
 
 #include "scripts/data/Constants.h"
 #include "scripts/services/ProductSite.h"
-#include "scripts/ui/Spacer.h"
+#include "ui/Spacer.h"
 #include "themes/AppTheme.h"
 #include "views/components/PopupLinks.h"
 

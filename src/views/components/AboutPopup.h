@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scripts/ui/TitleWindow.h"
+#include "ui/TitleWindow.h"
 
 namespace tesmora {
 

@@ -2,7 +2,7 @@
 
 #include "scripts/managers/ConsentManager.h"
 #include "scripts/services/ProductSite.h"
-#include "scripts/ui/Spacer.h"
+#include "ui/Spacer.h"
 #include "views/components/PopupLinks.h"
 
 #include "kit/controls/Button.h"

@@ -1,6 +1,6 @@
 #include "views/core/ApplicationWithStatusbar.h"
 
-#include "scripts/ui/Line.h"
+#include "ui/Line.h"
 #include "themes/AppTheme.h"
 
 #include "kit/controls/Label.h"

@@ -1,8 +1,8 @@
 #include "views/core/TemplateApplication.h"
 
 #include "scripts/updater/ApplicationUpdateManager.h"
-#include "scripts/updater/views/UpdateNotification.h"
-#include "scripts/updater/views/UpdateNotificationCompact.h"
+#include "views/components/UpdateNotification.h"
+#include "views/components/UpdateNotificationCompact.h"
 #include "scripts/utils/ExceptionListener.h"
 #include "scripts/vos/AppTemplateConfiguration.h"
 

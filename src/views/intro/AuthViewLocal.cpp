@@ -1,7 +1,7 @@
 #include "views/intro/AuthViewLocal.h"
 
 #include "scripts/events/ApplicationEvent.h"
-#include "scripts/ui/Line.h"
+#include "ui/Line.h"
 #include "themes/AppTheme.h"
 
 #include "kit/controls/Button.h"

@@ -18,7 +18,7 @@
 #include "scripts/events/GlobalEventDispatcher.h"
 #include "scripts/events/NotificationEvent.h"
 #include "scripts/events/SearchEvent.h"
-#include "scripts/ui/IconButtonAndLabel.h"
+#include "ui/IconButtonAndLabel.h"
 #include "scripts/utils/NotificationManager.h"
 #include "scripts/vos/FormItems.h"
 #include "scripts/vos/Grading.h"

@@ -3,7 +3,7 @@
 #include "kit/controls/Label.h"
 #include "kit/layout/VerticalLayout.h"
 #include "kit/layout/VerticalLayoutData.h"
-#include "scripts/ui/StarRating.h"
+#include "ui/StarRating.h"
 #include "scripts/utils/AppUtils.h"
 #include "scripts/vos/TesmoraItem.h"
 #include "themes/AppTheme.h"

@@ -1,6 +1,6 @@
 // Styles of push buttons, tab buttons and tab bars.
 #include "StageFixture.h"
-#include "scripts/ui/TitleWindow.h"
+#include "ui/TitleWindow.h"
 
 #include "kit/controls/Button.h"
 #include "kit/controls/PopUpListView.h"

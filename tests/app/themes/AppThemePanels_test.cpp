@@ -1,6 +1,6 @@
 // Styles of grids, grid rows, notification boxes and the popup window's parts.
 #include "ThemeFixture.h"
-#include "scripts/ui/TitleWindow.h"
+#include "ui/TitleWindow.h"
 
 #include "kit/controls/Label.h"
 #include "kit/core/ButtonState.h"

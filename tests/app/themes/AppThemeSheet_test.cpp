@@ -4,7 +4,7 @@
 // the header's search parts together, the main tab bar at full width, and a sheet at
 // double pixel density.
 #include "StageFixture.h"
-#include "scripts/ui/TitleWindow.h"
+#include "ui/TitleWindow.h"
 
 #include "kit/controls/Button.h"
 #include "kit/controls/Check.h"

@@ -4,7 +4,7 @@
 // application only adjusts (check box, ordinary tabs, grid rows) keep the kit's colours
 // by design and are not listed.
 #include "StageFixture.h"
-#include "scripts/ui/TitleWindow.h"
+#include "ui/TitleWindow.h"
 
 #include "kit/controls/Button.h"
 #include "kit/controls/Label.h"

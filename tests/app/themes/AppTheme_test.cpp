@@ -1,7 +1,7 @@
 // The application theme's installation, its registry, the lookup it relies on, and the
 // styles for text: labels, links, form items and check boxes.
 #include "ThemeFixture.h"
-#include "scripts/ui/TitleWindow.h"
+#include "ui/TitleWindow.h"
 
 #include "kit/controls/Button.h"
 #include "kit/controls/Check.h"

@@ -20,7 +20,7 @@
 #include "platform/DateText.h"
 #include "platform/Trace.h"
 #include "scripts/events/NotificationEvent.h"
-#include "scripts/ui/NotificationItemView.h"
+#include "views/core/notification/NotificationItemView.h"
 #include "scripts/vos/AlertItem.h"
 #include "themes/AppTheme.h"
 #include "views/renderers/CheckboxItemRenderer.h"

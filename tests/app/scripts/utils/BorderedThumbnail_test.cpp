@@ -1,7 +1,7 @@
 // The bordered thumbnail: its idle, loading, loaded and failed looks, and the retry click.
 #include "scripts/utils/BorderedThumbnail.h"
 
-#include "../ui/UiTest.h"
+#include "app/ui/UiTest.h"
 #include "kit/assets/Assets.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/testing/Screenshot.h"

@@ -2,7 +2,7 @@
 // pointer within the picture, and rendering the chosen square from full-resolution pixels.
 #include "scripts/utils/ImageCropper.h"
 
-#include "../ui/UiTest.h"
+#include "app/ui/UiTest.h"
 #include "kit/display/Bitmap.h"
 #include "kit/display/Shape.h"
 #include "kit/events/MouseEvent.h"

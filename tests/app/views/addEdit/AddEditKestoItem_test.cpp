@@ -29,7 +29,7 @@
 #include "scripts/data/Constants.h"
 #include "scripts/data/DiscogsParser.h"
 #include "scripts/vos/FormItems.h"
-#include "scripts/ui/StarRating.h"
+#include "ui/StarRating.h"
 #include "scripts/services/DiscogsSearchManager.h"
 #include "scripts/utils/AlertManager.h"
 #include "scripts/utils/BorderedThumbnail.h"

@@ -15,7 +15,7 @@
 #include "scripts/data/DataManager.h"
 #include "scripts/events/DataManagerEvent.h"
 #include "scripts/events/GlobalEventDispatcher.h"
-#include "scripts/ui/CoverBrowser.h"
+#include "ui/CoverBrowser.h"
 #include "scripts/utils/ImageCropper.h"
 #include "scripts/vos/TesmoraItem.h"
 #include "support/TestSupport.h"

@@ -6,7 +6,7 @@
 
 #include "scripts/data/DataManager.h"
 #include "scripts/drive/SyncEngine.h"
-#include "scripts/drive/views/SyncProgressView.h"
+#include "views/components/SyncProgressView.h"
 #include "scripts/utils/AlertManager.h"
 #include "scripts/services/GoogleAuth.h"
 #include "views/components/DriveSyncOptions.h"

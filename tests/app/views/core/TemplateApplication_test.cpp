@@ -2,8 +2,8 @@
 #include "ShellFixture.h"
 
 #include "scripts/updater/ApplicationUpdateManager.h"
-#include "scripts/updater/views/UpdateNotification.h"
-#include "scripts/updater/views/UpdateNotificationCompact.h"
+#include "views/components/UpdateNotification.h"
+#include "views/components/UpdateNotificationCompact.h"
 #include "scripts/vos/AppTemplateConfiguration.h"
 #include "support/FakeServer.h"
 #include "views/core/TemplateApplication.h"

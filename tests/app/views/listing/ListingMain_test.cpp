@@ -22,7 +22,7 @@
 #include "scripts/events/SearchEvent.h"
 #include "scripts/services/CheckKill.h"
 #include "scripts/services/DiscogsSearchManager.h"
-#include "scripts/ui/SearchTextInput.h"
+#include "ui/SearchTextInput.h"
 #include "scripts/utils/AlertManager.h"
 #include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/utils/NotificationManager.h"

@@ -10,7 +10,7 @@
 #include "kit/events/MouseEvent.h"
 #include "scripts/events/SearchEvent.h"
 #include "scripts/services/DiscogsSearchManager.h"
-#include "scripts/ui/SearchTextInput.h"
+#include "ui/SearchTextInput.h"
 #include "views/components/AboutPopup.h"
 #include "views/intro/AuthViewGoogle.h"
 

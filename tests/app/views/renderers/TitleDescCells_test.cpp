@@ -20,9 +20,9 @@
 #include "scripts/data/Constants.h"
 #include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/utils/DiscogsThumbnailLoader.h"
-#include "scripts/ui/CoverImagePopup.h"
+#include "ui/CoverImagePopup.h"
 #include "../../CellGeometry.h"
-#include "../../scripts/ui/UiTest.h"
+#include "app/ui/UiTest.h"
 
 #include <QDir>
 #include <QFile>

@@ -17,9 +17,9 @@
 #include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/utils/DiscogsThumbnailLoader.h"
 #include "scripts/vos/DiscogsResultsItem.h"
-#include "scripts/ui/CoverImagePopup.h"
+#include "ui/CoverImagePopup.h"
 #include "../../CellGeometry.h"
-#include "../../scripts/ui/UiTest.h"
+#include "app/ui/UiTest.h"
 
 #include <QDesktopServices>
 #include <QDir>

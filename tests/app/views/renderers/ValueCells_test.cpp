@@ -7,7 +7,7 @@
 #include "kit/assets/Assets.h"
 #include "kit/controls/AssetLoader.h"
 #include "kit/controls/Label.h"
-#include "scripts/ui/StarRating.h"
+#include "ui/StarRating.h"
 #include "scripts/vos/FormItems.h"
 #include "scripts/vos/TesmoraItem.h"
 

@@ -3,7 +3,7 @@
 #include "views/core/alerts/NotificationCleaningAlertView.h"
 
 #include "../../../CellGeometry.h"
-#include "../../../scripts/ui/UiTest.h"
+#include "app/ui/UiTest.h"
 #include "../../../scripts/utils/AlertStoreFixture.h"
 #include "kit/assets/Assets.h"
 #include "kit/assets/Sound.h"
