@@ -1,8 +1,6 @@
 #include "themes/AppTheme.h"
 #include "themes/AppPalette.h"
 
-#include "ui/TitleWindow.h"
-
 #include "kit/controls/Button.h"
 #include "kit/controls/Check.h"
 #include "kit/controls/ComboBox.h"
@@ -59,9 +57,9 @@ AppTheme::AppTheme()
     setStyleFunction<kit::SortOrderHeaderRenderer>(kit::GridView::CHILD_VARIANT_HEADER_RENDERER,
                                                    &AppTheme::setGridViewHeaderStyles);
     setStyleFunction<kit::LayoutGroup>(THEME_NOTIFICATION_ROW, &AppTheme::setNotificationItemStyles);
-    setStyleFunction<kit::LayoutGroup>(TitleWindow::CHILD_VARIANT_HEADER, &AppTheme::setTitleWindowHeaderStyles);
-    setStyleFunction<kit::Label>(TitleWindow::CHILD_VARIANT_TITLE, &AppTheme::setTitleWindowTitleStyles);
-    setStyleFunction<kit::Button>(TitleWindow::CHILD_VARIANT_CLOSE_BUTTON,
+    setStyleFunction<kit::LayoutGroup>(TITLE_WINDOW_HEADER, &AppTheme::setTitleWindowHeaderStyles);
+    setStyleFunction<kit::Label>(TITLE_WINDOW_TITLE, &AppTheme::setTitleWindowTitleStyles);
+    setStyleFunction<kit::Button>(TITLE_WINDOW_CLOSE_BUTTON,
                                   &AppTheme::setTitleWindowCloseButtonStyles);
 }
 

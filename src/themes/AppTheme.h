@@ -54,6 +54,12 @@ public:
     inline static const QString THEME_VARIANT_DROPDOWN_BUTTON_SEARCH = QStringLiteral("header-search-dropdown");
     inline static const QString THEME_NOTIFICATION_ROW = QStringLiteral("notification-box-style");
     inline static const QString THEME_BUTTON_LARGE_GREEN = QStringLiteral("button-large-green-theme");
+    // The parts of the titled popup window; TitleWindow gives them to its header, title and
+    // close button under its own CHILD_VARIANT_ names. They live here so that the theme,
+    // which the shared controls build on, names no control of theirs.
+    inline static const QString TITLE_WINDOW_HEADER = QStringLiteral("titleWindow--header");
+    inline static const QString TITLE_WINDOW_TITLE = QStringLiteral("titleWindow--title");
+    inline static const QString TITLE_WINDOW_CLOSE_BUTTON = QStringLiteral("titleWindow--closeButton");
 
     // Installs the theme for the whole application, once; later calls change nothing.
     static void initializeTheme();

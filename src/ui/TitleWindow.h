@@ -1,5 +1,7 @@
 #pragma once
 
+#include "themes/AppTheme.h"
+
 #include "kit/controls/Panel.h"
 #include "kit/events/EventDispatcher.h"
 
@@ -34,9 +36,9 @@ class TitleWindow : public kit::Panel {
 public:
     inline static const QString STYLE_CONTEXT = QStringLiteral("TitleWindow");
     // The variants of the header parts, which the theme styles.
-    inline static const QString CHILD_VARIANT_HEADER = QStringLiteral("titleWindow--header");
-    inline static const QString CHILD_VARIANT_TITLE = QStringLiteral("titleWindow--title");
-    inline static const QString CHILD_VARIANT_CLOSE_BUTTON = QStringLiteral("titleWindow--closeButton");
+    inline static const QString CHILD_VARIANT_HEADER = AppTheme::TITLE_WINDOW_HEADER;
+    inline static const QString CHILD_VARIANT_TITLE = AppTheme::TITLE_WINDOW_TITLE;
+    inline static const QString CHILD_VARIANT_CLOSE_BUTTON = AppTheme::TITLE_WINDOW_CLOSE_BUTTON;
 
     TitleWindow();
     ~TitleWindow() override;
