@@ -78,6 +78,15 @@ const mode_t processUmask = readUmask();
 
 } // namespace
 
+void syncFileToDisk(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 void writeFileAtomic(const QString& path, const QByteArray& bytes, std::optional<unsigned> mode)
 {
     const QFileInfo info(path);

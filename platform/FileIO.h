@@ -28,6 +28,10 @@ public:
 // process's umask.
 void writeFileAtomic(const QString& path, const QByteArray& bytes, std::optional<unsigned> mode = std::nullopt);
 
+// Flushes the file at path to the disk (fsync), as far as the system lets: a file that
+// cannot be opened is left as it is. For a copy made whole before it takes a file's place.
+void syncFileToDisk(const QString& path);
+
 // Whether fileName (a name, no folder) is one of writeFileAtomic's temporary files: "."
 // followed by the target's name, ATOMIC_WRITE_MARKER and six letters or digits.
 // The marker names the program, so a file a person named is not taken for one.

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
-#include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -61,15 +60,6 @@ QString sibling(const QString& target)
     }
 }
 
-void syncFile(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 void makeParent(const QString& path)
 {
     const QString folder = QFileInfo(path).absolutePath();
@@ -114,7 +104,7 @@ void copyPath(const QString& from, const QString& to, bool overwrite)
         fail(QStringLiteral("Cannot copy to"), to, error);
     }
     if (!source.isDir())
-        syncFile(copy);
+        platform::syncFileToDisk(copy);
     replaceWith(copy, to);
 }
 
