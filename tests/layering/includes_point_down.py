@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""The layers and the program's folders point one way, as the compiler sees them.
+
+    includes_point_down.py --root <source tree> --compile-commands <compile_commands.json>
+
+For every source file of platform/, kit/ and src/ that the build compiles, the compiler
+itself is asked which headers it reaches (its own command from the compile database, run
+as the preprocessor with -H), each header is resolved to its real path, and:
+  - the header must lie in the source's own layer or below: platform < kit < src, and
+    inside src/ the folders of FOLDERS below, each reaching only its own tier or lower;
+  - every include from one header to another must obey the same rule for the includer,
+    so a header that drags a higher one in is named even when reached from above;
+  - a header must be found through one of the include roots the library exports, under
+    its own name: an include resolved next to the includer ("../views/…",
+    "scripts/../views/…") is refused outright.
+A PRIVATE include directory, a macro that builds a path, a header that includes another:
+none of them changes what the compiler resolves, so none gets past.
+
+Unity batches are split back into their source files (a batch's dependency list cannot
+say which file of the batch reached a header). Only the preprocessor runs, over the tree's own headers: no object is made.
+"""
+import argparse
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+# Tiers inside src/, highest first: a folder reaches its own tier and every tier below.
+TIERS = [
+    ("the program's root classes", [""]),
+    ("views", ["views"]),
+    ("shared controls", ["ui"]),
+    ("the theme", ["themes"]),
+    ("services and stores", ["scripts"]),
+]
+# Inside one tier: folders that must not reach the others of their tier. The records never
+# know the store, the bus or the services built on them.
+CONFINED = {
+    "scripts/vos": ["scripts/vos", "scripts/interfaces"],
+    "scripts/interfaces": ["scripts/interfaces"],
+}
+# Known upward includes of services that still build their own views; each names the
+# source and the header, so nothing else can use the door. Everything reached through
+# the header is covered by the same entry, and still checked include by include.
+KNOWN_UPWARD = {
+    ("src/scripts/drive/SyncEngine.cpp", "src/views/components/SyncProgressView.h"),
+    ("src/scripts/updater/ApplicationUpdateManager.cpp", "src/views/components/UpdateNotification.h"),
+    ("src/scripts/updater/ApplicationUpdateManager.cpp", "src/views/components/UpdateNotificationCompact.h"),
+    ("src/scripts/utils/AppUtils.cpp", "src/ui/CoverImagePopup.h"),
+    ("src/scripts/utils/NotificationManager.cpp", "src/views/core/notification/NotificationItemView.h"),
+}
+LAYERS = ["platform", "kit", "src"]
+SOURCE_SUFFIXES = (".cpp", ".cc", ".cxx")
+
+
+class Place:
+    """Where a file of the tree lies: its layer, its tier in src/ and its folder."""
+
+    def __init__(self, rel):
+        self.rel = rel
+        parts = rel.split("/")
+        self.layer = LAYERS.index(parts[0])
+        self.tier = len(TIERS)
+        self.folder = parts[0]
+        if parts[0] == "src":
+            inner = parts[1:-1]
+            top = inner[0] if inner else ""
+            for rank, (_, folders) in enumerate(TIERS):
+                if top in folders:
+                    self.tier = rank
+            if top == "":
+                self.tier = 0
+            self.folder = "/".join(inner[:2])
+
+    def reaches(self, other):
+        if other.layer != self.layer:
+            return other.layer < self.layer
+        if self.layer != LAYERS.index("src"):
+            return True
+        if other.tier != self.tier:
+            return other.tier > self.tier
+        allowed = CONFINED.get(self.folder)
+        return allowed is None or other.folder in allowed
+
+    def describe(self):
+        if self.layer != LAYERS.index("src"):
+            return LAYERS[self.layer] + "/"
+        return "src/" + (self.folder or "(root)") + " (" + TIERS[self.tier][0] + ")"
+
+
+def place(root, path):
+    real = os.path.realpath(path)
+    if not real.startswith(root + "/"):
+        return None
+    rel = real[len(root) + 1 :]
+    if rel.split("/")[0] not in LAYERS:
+        return None
+    return Place(rel)
+
+
+def in_tree(root, path):
+    return os.path.realpath(path).startswith(root + "/")
+
+
+def sources_of(entry, root):
+    """The tree's source files an entry of the compile database compiles."""
+    path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
+    if re.search(r"/Unity/unity_[0-9]+_cxx\.cxx$", path):
+        with open(path, encoding="utf-8") as batch:
+            named = re.findall(r'^\s*#\s*include\s*"([^"]+)"', batch.read(), re.M)
+        return [os.path.realpath(os.path.join(os.path.dirname(path), n)) for n in named]
+    return [path] if path.endswith(SOURCE_SUFFIXES) else []
+
+
+def preprocess_command(entry, source, root):
+    """The entry's own command, made to preprocess one source and print its include tree.
+
+    The system's folders are left out and a header not found is let be (-MG): the
+    preprocessor then reads the tree's own headers only, which is what the rules are about,
+    in a third of the time."""
+    args = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
+    kept = [args[0]]
+    skip = 0
+    i = 1
+    while i < len(args):
+        a = args[i]
+        if skip:
+            skip -= 1
+        elif a in ("-o", "-MF", "-MT", "-MQ"):
+            skip = 1
+        elif a == "-isystem" and root and i + 1 < len(args) and not in_tree(root, os.path.join(entry["directory"], args[i + 1])):
+            skip = 1
+        elif a == "-Xclang" and i + 1 < len(args) and args[i + 1] in ("-include-pch", "-include", "-emit-pch"):
+            # The precompiled header: system headers only, and a header the preprocessor need not see.
+            skip = 3 if args[i + 1] != "-emit-pch" else 1
+        elif a in ("-c", "-MD", "-MMD", "-Winvalid-pch", "-fpch-instantiate-templates") or a.startswith("-g"):
+            pass
+        elif os.path.realpath(os.path.join(entry["directory"], a)) == os.path.realpath(
+            os.path.join(entry["directory"], entry["file"])
+        ):
+            pass
+        else:
+            kept.append(a)
+        i += 1
+    return kept + (["-nostdinc", "-nostdinc++"] if root else []) + ["-M", "-MG", "-MF", os.devnull, "-H", source]
+
+
+def include_roots(command, directory):
+    roots = []
+    for i, a in enumerate(command):
+        for flag in ("-I", "-isystem", "-iquote", "-idirafter"):
+            if a == flag and i + 1 < len(command):
+                roots.append(command[i + 1])
+            elif a.startswith(flag) and len(a) > len(flag) and not a.startswith(flag + "-"):
+                if flag == "-I" and a.startswith("-isystem"):
+                    continue
+                roots.append(a[len(flag) :])
+    return [os.path.normpath(os.path.join(directory, r)) for r in roots]
+
+
+def check_source(root, entry, source):
+    """Every fault of one source file, as sentences."""
+    command = preprocess_command(entry, source, root)
+    run = subprocess.run(command, cwd=entry["directory"], capture_output=True, text=True)
+    if run.returncode != 0:
+        # A check of the system's headers (#error on a library's setting) needs them: ask again with them.
+        command = preprocess_command(entry, source, None)
+        run = subprocess.run(command, cwd=entry["directory"], capture_output=True, text=True)
+    rel_source = os.path.relpath(source, root)
+    src_place = place(root, source)
+    faults = []
+    if run.returncode != 0:
+        errors = [l for l in run.stderr.splitlines() if "error" in l]
+        return [f"{rel_source}: does not preprocess: " + "; ".join(errors[:3])]
+    roots = include_roots(command, entry["directory"])
+    # The include tree: each line ". path" (one dot per level) is included by the nearest line above it one level up.
+    stack = [(src_place, rel_source, False)]
+    for line in run.stderr.splitlines():
+        m = re.match(r"^(\.+) (.+)$", line)
+        if not m:
+            continue
+        depth, printed = len(m.group(1)), os.path.join(entry["directory"], m.group(2))
+        del stack[depth:]
+        includer_place, includer, excused = stack[-1]
+        header = place(root, printed)
+        if header is None:
+            stack.append((includer_place, includer, excused))
+            continue
+        through_root = any(
+            printed.startswith(r + "/") and not re.search(r"(^|/)\.\.?(/|$)", printed[len(r) + 1 :]) for r in roots
+        )
+        if not through_root:
+            faults.append(f"{includer}: relative include of {header.rel} (as {printed}): name it from an include root")
+        if depth == 1 and (rel_source, header.rel) in KNOWN_UPWARD:
+            excused = True
+        elif includer_place is not None and not includer_place.reaches(header):
+            faults.append(
+                    f"{includer} ({includer_place.describe()}) includes {header.rel} ({header.describe()})"
+                    + ("" if includer == rel_source else f", reached from {rel_source}")
+                )
+        if not excused and src_place is not None and includer != rel_source and not src_place.reaches(header):
+            faults.append(f"{rel_source} ({src_place.describe()}) reaches {header.rel} ({header.describe()}) through {includer}")
+        stack.append((header, header.rel, excused))
+    return faults
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--root", required=True, help="the source tree (holds platform/, kit/, src/)")
+    parser.add_argument("--compile-commands", required=True)
+    parser.add_argument("--jobs", type=int, default=int(os.environ.get("JOBS", "2")))
+    args = parser.parse_args()
+    root = os.path.realpath(args.root)
+    with open(args.compile_commands, encoding="utf-8") as f:
+        database = json.load(f)
+    work = {}
+    for entry in database:
+        for source in sources_of(entry, root):
+            if place(root, source) is not None and source not in work:
+                work[source] = entry
+    if not work:
+        print(f"No source of platform/, kit/ or src/ in {args.compile_commands}: nothing was checked")
+        return 2
+    with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        results = list(pool.map(lambda item: check_source(root, item[1], item[0]), sorted(work.items())))
+    faults = sorted({fault for result in results for fault in result})
+    if faults:
+        print(f"Includes that point the wrong way ({len(faults)}):")
+        for fault in faults:
+            print("  " + fault)
+        return 1
+    print(f"{len(work)} source files checked: every header they reach lies in their layer and folder or below")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
