@@ -63,16 +63,13 @@ class Place:
         self.rel = rel
         parts = rel.split("/")
         self.layer = LAYERS.index(parts[0])
-        self.tier = len(TIERS)
+        self.tier = 0
         self.folder = parts[0]
         if parts[0] == "src":
             inner = parts[1:-1]
             top = inner[0] if inner else ""
-            for rank, (_, folders) in enumerate(TIERS):
-                if top in folders:
-                    self.tier = rank
-            if top == "":
-                self.tier = 0
+            # A folder the rules do not name reaches nothing and is reached by nothing: name it in TIERS.
+            self.tier = next((rank for rank, (_, folders) in enumerate(TIERS) if top in folders), None)
             self.folder = "/".join(inner[:2])
 
     def reaches(self, other):
@@ -80,6 +77,8 @@ class Place:
             return other.layer < self.layer
         if self.layer != LAYERS.index("src"):
             return True
+        if self.tier is None or other.tier is None:
+            return other.rel.rsplit("/", 1)[0] == self.rel.rsplit("/", 1)[0]
         if other.tier != self.tier:
             return other.tier > self.tier
         allowed = CONFINED.get(self.folder)
@@ -88,7 +87,8 @@ class Place:
     def describe(self):
         if self.layer != LAYERS.index("src"):
             return LAYERS[self.layer] + "/"
-        return "src/" + (self.folder or "(root)") + " (" + TIERS[self.tier][0] + ")"
+        tier = "a folder of no tier" if self.tier is None else TIERS[self.tier][0]
+        return "src/" + (self.folder or "(root)") + " (" + tier + ")"
 
 
 def place(root, path):

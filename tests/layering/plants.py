@@ -55,6 +55,7 @@ INCLUDE_PLANTS = {
     "platform includes the kit relatively": ({"platform/Io.cpp": '#include "platform/Io.h"\n#include "../kit/core/Control.h"\n'}, "platform/Io.cpp", []),
     "a relative include that stays in its layer": ({"src/scripts/data/DataManager.cpp": '#include "../vos/Item.h"\n'}, "relative include of src/scripts/vos/Item.h", []),
     "the kit names its own header beside it": ({"kit/core/Control.cpp": '#include "Control.h"\n'}, "relative include of kit/core/Control.h", []),
+    "a folder the rules do not name": ({"src/screens/Screen.cpp": '#include "views/listing/ListingMain.h"\n'}, "src/screens/Screen.cpp", []),
     "platform includes the kit through a PRIVATE root": ({"platform/Io.cpp": '#include "platform/Io.h"\n#include "kit/core/Control.h"\n'}, "platform/Io.cpp", ["<root>"]),
     "the kit includes the program through a PRIVATE root": ({"kit/core/Control.cpp": '#include "kit/core/Control.h"\n#include "src/scripts/data/DataManager.h"\n'}, "kit/core/Control.cpp", ["<root>"]),
 }
@@ -91,14 +92,14 @@ def lay_tree(root, planted):
             os.symlink(os.path.join(root, lib), link)
 
 
-def database(root, compiler, private):
+def database(root, compiler, private, files):
     roots = {
         "platform": [f"{root}/roots/platform"],
         "kit": [f"{root}/roots/kit", f"{root}/roots/platform"],
         "src": [f"{root}/src", f"{root}/roots/kit", f"{root}/roots/platform"],
     }
     entries = []
-    for rel in sorted(CLEAN):
+    for rel in sorted(files):
         if not rel.endswith(".cpp"):
             continue
         lib = rel.split("/")[0]
@@ -124,7 +125,7 @@ def main():
             root = os.path.join(work, "tree-" + str(abs(hash(name))))
             lay_tree(root, planted)
             return run_check([os.path.join(HERE, "includes_point_down.py"), "--root", root,
-                              "--compile-commands", database(root, compiler, private), "--jobs", "1"])
+                              "--compile-commands", database(root, compiler, private, {**CLEAN, **planted}), "--jobs", "1"])
 
         def first_fault(run):
             lines = run.stdout.splitlines()
