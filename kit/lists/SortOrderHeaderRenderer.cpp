@@ -4,6 +4,8 @@
 #include "kit/controls/TextDisplay.h"
 #include "kit/layout/LayoutItem.h"
 
+#include <QFontMetricsF>
+#include <QLabel>
 #include <algorithm>
 
 namespace kit {
@@ -15,17 +17,18 @@ SortOrderHeaderRenderer::SortOrderHeaderRenderer() : _display(new TextDisplay)
 
 SortOrderHeaderRenderer::~SortOrderHeaderRenderer() = default;
 
-const QString& SortOrderHeaderRenderer::text() const
-{
-    return _display->text();
-}
-
 void SortOrderHeaderRenderer::set_text(const QString& value)
 {
-    if (value == _display->text())
+    if (value == _text)
         return;
-    _display->setPlainText(value);
+    _text = value;
     setInvalid(InvalidationFlag::DATA);
+}
+
+void SortOrderHeaderRenderer::showText(const QString& shown)
+{
+    if (shown != _display->text())
+        _display->setPlainText(shown);
 }
 
 void SortOrderHeaderRenderer::set_sortOrder(SortOrder value)
@@ -94,6 +97,8 @@ void SortOrderHeaderRenderer::update()
         iconSize = QSizeF(item.width(), item.height());
     }
     const double iconRoom = icon ? iconSize.width() + gap() : 0;
+    // Measured whole: the header asks for the room of its whole text.
+    showText(_text);
     const QSizeF text = _display->measure();
     const double padX = paddingLeft() + paddingRight();
     const double padY = paddingTop() + paddingBottom();
@@ -102,7 +107,9 @@ void SortOrderHeaderRenderer::update()
     // Text and icon side by side, aligned as one block; the text gives way to the icon.
     const double innerWidth = std::max(0.0, width() - padX);
     const double innerHeight = std::max(0.0, height() - padY);
-    const double textWidth = std::min(text.width(), std::max(0.0, innerWidth - iconRoom));
+    const double textRoom = std::max(0.0, innerWidth - iconRoom);
+    const double textWidth = std::min(text.width(), textRoom);
+    elideWithin(text.width(), textRoom);
     const double left = paddingLeft() + std::max(0.0, alignment::offset(horizontalAlign(), innerWidth, textWidth + iconRoom));
     _display->setPosition(left, paddingTop());
     _display->setSize(textWidth, innerHeight);
@@ -111,6 +118,20 @@ void SortOrderHeaderRenderer::update()
                           paddingTop() + alignment::offset(VerticalAlign::MIDDLE, innerHeight, iconSize.height()));
     }
     Control::update();
+}
+
+void SortOrderHeaderRenderer::elideWithin(double wholeWidth, double room)
+{
+    // A header narrower than its text ends in an ellipsis after a whole character, never
+    // in a glyph cut in half, and tells the whole text as its tooltip.
+    if (wholeWidth <= room + 0.5) {
+        set_toolTip(QString());
+        return;
+    }
+    const QMargins margins = _display->label()->contentsMargins();
+    const double within = std::max(0.0, room - margins.left() - margins.right());
+    showText(QFontMetricsF(_display->label()->font()).elidedText(_text, Qt::ElideRight, within));
+    set_toolTip(_text);
 }
 
 } // namespace kit

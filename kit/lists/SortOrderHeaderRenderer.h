@@ -25,7 +25,9 @@ public:
     ~SortOrderHeaderRenderer() override;
     QString styleContext() const override { return STYLE_CONTEXT; }
 
-    const QString& text() const;
+    // The whole header text; a cell too narrow for it shows it cut short with "…" and
+    // offers the whole text as its tooltip.
+    const QString& text() const { return _text; }
     void set_text(const QString& value);
     SortOrder sortOrder() const { return _sortOrder; }
     void set_sortOrder(SortOrder value);
@@ -58,8 +60,11 @@ protected:
 
 private:
     DisplayObject* shownIcon() const;
+    void showText(const QString& shown);
+    void elideWithin(double wholeWidth, double room);
 
     TextDisplay* _display;
+    QString _text;
     SortOrder _sortOrder = SortOrder::None;
     StyleValue<DisplayObject*> _sortAscendingIcon{nullptr};
     StyleValue<DisplayObject*> _sortDescendingIcon{nullptr};

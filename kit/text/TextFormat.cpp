@@ -17,6 +17,23 @@ QString familyOf(const QString& font)
     return font;
 }
 
+// The first colour emoji face installed, empty when there is none. A text face that has its
+// own monochrome emoji (DejaVu Sans draws U+1F600) would otherwise win over the colour face
+// in the system's fallback order, so some emoji came out in colour and others in black.
+const QString& colourEmojiFamily()
+{
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const char* name : {"Noto Color Emoji", "Twemoji", "JoyPixels", "Apple Color Emoji", "Segoe UI Emoji"}) {
+            const QString candidate = QString::fromLatin1(name);
+            if (installed.contains(candidate))
+                return candidate;
+        }
+        return QString();
+    }();
+    return family;
+}
+
 } // namespace
 
 TextFormat::TextFormat(std::optional<QString> font, std::optional<double> size, std::optional<quint32> color,
@@ -33,7 +50,12 @@ TextFormat::TextFormat(std::optional<QString> font, std::optional<double> size, 
 
 QFont TextFormat::toQFont() const
 {
-    QFont qfont(familyOf(resolvedFont()));
+    const QString family = familyOf(resolvedFont());
+    QFont qfont(family);
+    // Characters the face lacks are looked for in the colour emoji face before the system's
+    // fallbacks; the face itself still serves every character it has.
+    if (!colourEmojiFamily().isEmpty() && family != colourEmojiFamily())
+        qfont.setFamilies({family, colourEmojiFamily()});
     if (resolvedFont() == TYPEWRITER)
         qfont.setStyleHint(QFont::TypeWriter);
     qfont.setPixelSize(std::max(1, static_cast<int>(std::lround(resolvedSize()))));

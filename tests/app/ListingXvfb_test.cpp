@@ -35,13 +35,24 @@
 #include "kit/lists/GridView.h"
 #include "kit/lists/ItemRenderer.h"
 #include "kit/lists/ListView.h"
+#include "kit/controls/ScrollBar.h"
+#include "kit/controls/TextDisplay.h"
+#include "kit/controls/Check.h"
+#include "kit/lists/SortOrderHeaderRenderer.h"
 #include "kit/navigation/StackNavigator.h"
+#include "scripts/ui/IconButtonAndLabel.h"
+#include "scripts/events/NotificationEvent.h"
+#include "scripts/ui/NotificationItemView.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QToolTip>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
@@ -122,6 +133,103 @@ QString describe(const tesmora::Tesmora& root)
     return QStringLiteral("state other");
 }
 
+// Where the collection grid stands, in one line: what a test of its scroll place, headers,
+// row heights and "Delete" reads and clicks.
+QString describePlace(const tesmora::Tesmora& root)
+{
+    kit::DisplayObject* active = root.navigator ? root.navigator->activeItemView() : nullptr;
+    if (auto* form = dynamic_cast<tesmora::AddEditKestoItem*>(active))
+        return QStringLiteral("place form return=%1").arg(centreOf(form->btnReturn()));
+    auto* listing = dynamic_cast<tesmora::ListingMain*>(active);
+    if (!listing)
+        return QStringLiteral("place other");
+    tesmora::ListingStock* stock = listing->listingLocal();
+    kit::GridView* grid = stock->dgListing();
+    const auto& rows = grid->dataProvider();
+    auto titleOf = [&rows](int index) {
+        if (!rows || index < 0 || index >= rows->length())
+            return QStringLiteral("-");
+        const std::any row = rows->itemAt(index);
+        const auto* entry = std::any_cast<tesmora::ListingStock::Item>(&row);
+        return entry && *entry ? (*entry)->title() : QStringLiteral("?");
+    };
+    // Heights of the rows wholly in view; the check box and edit button of the first.
+    QStringList heights;
+    QString tick = QStringLiteral("-");
+    QString edit = QStringLiteral("-");
+    const double viewTop = grid->localToGlobal({0, grid->headerHeight()}).y;
+    const double viewBottom = viewTop + grid->viewportHeight();
+    for (int row = grid->firstVisibleRow(); row >= 0 && row <= grid->lastVisibleRow(); ++row) {
+        kit::DisplayObject* cell = grid->cellAt(row, 0);
+        if (!cell)
+            continue;
+        const double top = cell->localToGlobal({0, 0}).y;
+        if (top >= viewTop - 1 && top + cell->height() <= viewBottom + 1)
+            heights << QString::number(cell->height());
+        if (row == grid->firstVisibleRow()) {
+            for (int column = 1; kit::DisplayObject* other = grid->cellAt(row, column); ++column) {
+                if (auto* box = dynamic_cast<tesmora::CheckboxItemRenderer*>(other)) {
+                    tick = centreOf(box->checkBox());
+                    edit = centreOf(box->btnEdit());
+                }
+            }
+        }
+    }
+    QStringList headers;
+    QString since = QStringLiteral("-");
+    for (int column = 0; kit::DisplayObject* cell = grid->headerCellAt(column); ++column) {
+        auto* header = dynamic_cast<kit::SortOrderHeaderRenderer*>(cell);
+        if (!header)
+            continue;
+        headers << header->text() + QLatin1Char('>') + header->textDisplay()->text() + QLatin1Char('>') +
+                       header->toolTip();
+        if (header->text().startsWith(QStringLiteral("Since")))
+            since = centreOf(header);
+    }
+    // The options of an open drop-down list.
+    QStringList options;
+    for (kit::PopUpListView* list : {stock->ddlSort(), stock->ddlFilter()}) {
+        if (!list->isOpen() || !list->listView())
+            continue;
+        for (auto* cell : list->listView()->findChildren<kit::ItemRenderer*>()) {
+            if (cell->stage() && cell->visible())
+                options << list->textOf(cell->data()) + QLatin1Char('@') + centreOf(cell);
+        }
+    }
+    kit::ScrollBar* bar = grid->scrollBar();
+    QString thumb = QStringLiteral("-");
+    QString barEnd = QStringLiteral("-");
+    if (bar && bar->visible() && bar->stage()) {
+        const kit::Point t = bar->localToGlobal({bar->width() / 2, bar->thumbY() + bar->thumbLength() / 2});
+        const kit::Point e = bar->localToGlobal({bar->width() / 2, bar->height() - 1});
+        thumb = QStringLiteral("%1,%2").arg(qRound(t.x)).arg(qRound(t.y));
+        barEnd = QStringLiteral("%1,%2").arg(qRound(e.x)).arg(qRound(e.y));
+    }
+    int errors = 0;
+    for (auto* toast : root.findChildren<tesmora::NotificationItemView*>()) {
+        if (toast->stage() && toast->notification().notificationType() == tesmora::NotificationType::ERROR)
+            ++errors;
+    }
+    return QStringLiteral("place listing rows=%1 scroll=%2 max=%3 first=%4 top=[%5] large=%6 heights=[%7] tick=%8 "
+                          "edit=%9 ticked=%10 delete=%11@%12 errors=%13 search=%14 sortbox=%15 filterbox=%16 "
+                          "shrink=%17 remove=%18 thumb=%19 barend=%20 since=%21 tooltip=[%22] options=[%23] headers=[%24]")
+        .arg(rows ? rows->length() : 0)
+        .arg(qRound(grid->scrollY()))
+        .arg(qRound(grid->maxScrollY()))
+        .arg(grid->firstVisibleRow())
+        .arg(titleOf(grid->firstVisibleRow()))
+        .arg(stock->isLargeStyle() ? 1 : 0)
+        .arg(heights.join(u','), tick, edit)
+        .arg(stock->currentSelection().size())
+        .arg(stock->btnDelete()->isEnabled() ? 1 : 0)
+        .arg(centreOf(stock->btnDelete()))
+        .arg(errors)
+        .arg(centreOf(listing->header()->txtSearch()), centreOf(stock->ddlSort()), centreOf(stock->ddlFilter()),
+             centreOf(stock->btnShorten()), centreOf(stock->lblRemoveSearch()), thumb, barEnd)
+        .arg(since,
+             QToolTip::isVisible() ? QToolTip::text() : QString(), options.join(u'|'), headers.join(u'|'));
+}
+
 // The host's side: only when the test below starts this program for it.
 TEST(ListingXvfbHost, RunsTheProgramAndSaysWhatItShows)
 {
@@ -141,7 +249,8 @@ TEST(ListingXvfbHost, RunsTheProgramAndSaysWhatItShows)
             const auto roots = widget->findChildren<tesmora::Tesmora*>();
             if (roots.isEmpty())
                 continue;
-            const QString now = describe(*roots.front());
+            // Both lines whenever either changes: a test reads the one it needs.
+            const QString now = describe(*roots.front()) + QLatin1Char('\n') + describePlace(*roots.front());
             if (now != last)
                 say(now);
             last = now;
@@ -356,3 +465,269 @@ TEST(ListingXvfb, LandingToTheGridSortSearchEditAndBack)
 }
 
 } // namespace
+
+namespace {
+
+// A large collection: every other title a "Moon Song", Japanese titles among the newest,
+// vinyl and CDs mixed. No pictures: the rows' heights come from their texts alone.
+QString largeCollection(int count)
+{
+    const QString storage = testing_support::makeTempDir(QStringLiteral("grid-place-xvfb"));
+    QDir().mkpath(storage + QStringLiteral("/#data"));
+    const QString from = testing_support::testData(QStringLiteral("listing-storage"));
+    const QJsonObject model = QJsonDocument::fromJson(platform::readFile(from + QStringLiteral("/#data/saves.json")))
+                                  .array()
+                                  .last()
+                                  .toObject();
+    QJsonArray entries;
+    for (int i = 0; i < count; ++i) {
+        QJsonObject e = model;
+        const bool cjk = i < 8 && i % 2 == 0;
+        const QString title = cjk ? QStringLiteral("\u6771\u4eac\u306e\u591c %1").arg(i)
+                              : i % 2 ? QStringLiteral("Moon Song %1").arg(count - i, 5, 10, QLatin1Char('0'))
+                                      : QStringLiteral("Harbour Lights %1").arg(count - i);
+        e[QStringLiteral("_id")] = QString::number(100000 + i);
+        e[QStringLiteral("_title")] = title;
+        e[QStringLiteral("_artist")] = cjk ? QStringLiteral("\u5742\u672c \u9759\u304b") : QStringLiteral("Orla Finch");
+        e[QStringLiteral("_longDetails")] =
+            cjk ? QStringLiteral("\u6771\u829d, 1979, Japan, 1 Vinyl") : QStringLiteral("Fen Records, 1979, UK, 1 Vinyl");
+        e[QStringLiteral("_type")] = i % 3 ? QStringLiteral("Vinyl") : QStringLiteral("CD");
+        e[QStringLiteral("_coverImage")] = QJsonValue::Null;
+        e[QStringLiteral("_thumbImage")] = QJsonValue::Null;
+        e[QStringLiteral("_isDiscogsImport")] = false;
+        e[QStringLiteral("_addedOnType")] = QStringLiteral("Dated");
+        e[QStringLiteral("_addedOnDate")] = QStringLiteral("2021-03-05T10:00:00.000Z");
+        entries.append(e);
+    }
+    platform::writeTextAtomic(storage + QStringLiteral("/#data/saves.json"),
+                              QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Compact)));
+    return storage;
+}
+
+// The place line's fields by name.
+struct Place {
+    QRegularExpressionMatch m;
+    QString operator[](const QString& name) const { return m.captured(name); }
+    int number(const QString& name) const { return m.captured(name).toInt(); }
+    bool has(const QString& name) const { return m.hasMatch() && m.captured(name) != QStringLiteral("-"); }
+};
+
+const QString PLACE_LINE = QStringLiteral(
+    "place listing rows=(?<rows>\\d+) scroll=(?<scroll>\\d+) max=(?<max>\\d+) first=(?<first>-?\\d+) "
+    "top=\\[(?<top>[^\\]]*)\\] large=(?<large>\\d) heights=\\[(?<heights>[^\\]]*)\\] tick=(?<tick>\\S+) "
+    "edit=(?<edit>\\S+) ticked=(?<ticked>\\d+) delete=(?<delete>\\d)@(?<deletebox>\\S+) errors=(?<errors>\\d+) "
+    "search=(?<search>\\S+) sortbox=(?<sortbox>\\S+) filterbox=(?<filterbox>\\S+) shrink=(?<shrink>\\S+) "
+    "remove=(?<remove>\\S+) thumb=(?<thumb>\\S+) barend=(?<barend>\\S+) since=(?<since>\\S+) tooltip=\\[(?<tooltip>[^\\]]*)\\] "
+    "options=\\[(?<options>[^\\]]*)\\] headers=\\[(?<headers>[^\\]]*)\\]");
+
+} // namespace
+
+// The grid's place, headers, small rows and a failed delete, through the X server at the
+// program's 1300×900 floor and at 1920×1080: scrolled to the end of 2 000 entries, a
+// search, a sort and a filter each show the top of the grid; going to the form and back
+// keeps the place; a header too narrow for its text ends in "…" and shows the whole text
+// as its tooltip; small rows are all 120 px, Japanese ones too; a delete that could not be
+// written leaves the row ticked and "Delete" enabled, and the retry deletes it.
+TEST(ListingXvfb, TheGridKeepsItsPlaceOnlyWhereItShould)
+{
+    const int total = 2000;
+    const QString storage = largeCollection(total);
+    for (const QSize screen : {QSize(1300, 900), QSize(1920, 1080)}) {
+        const QString size = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
+        SCOPED_TRACE(size.toStdString());
+        Xvfb xvfb(screen);
+        ASSERT_TRUE(xvfb.running()) << xvfb.error().toStdString();
+        ProgramHost host(xvfb, storage);
+        const QString point = QStringLiteral("(\\d+),(\\d+)");
+        QRegularExpressionMatch landing = host.waitForSettled(QStringLiteral("state landing local=") + point +
+                                                                  QStringLiteral(" selected=0 proceed=") + point,
+                                                              90000);
+        ASSERT_TRUE(landing.hasMatch()) << host.output.toStdString();
+        const quint32 window = xvfb.findWindow(QStringLiteral("Tesmora"));
+        ASSERT_NE(window, 0u);
+        std::optional<QRect> frame;
+        testing_support::waitUntil([&] {
+            frame = xvfb.windowGeometry(window);
+            return frame && frame->width() >= 1300;
+        }, 5000);
+        ASSERT_TRUE(frame && frame->width() >= 1300 && frame->height() >= 900) << "never below 1300 x 900";
+
+        int step = 0;
+        auto grab = [&](const QString& name) {
+            // The frame after the change has been painted.
+            testing_support::waitUntil([] { return false; }, 400);
+            const QImage shot = xvfb.grabScreen();
+            ASSERT_FALSE(shot.isNull());
+            shot.save(testing_support::artefactDir() +
+                      QStringLiteral("/xvfb-grid-place-%1-%2-%3.png").arg(size).arg(++step).arg(name));
+        };
+        auto run = [&](const QStringList& arguments) {
+            ASSERT_TRUE(xvfb.xdotool(arguments).has_value()) << arguments.join(u' ').toStdString();
+        };
+        auto moveTo = [&](const QString& at) {
+            const QStringList xy = at.split(u',');
+            ASSERT_EQ(xy.size(), 2) << at.toStdString();
+            run({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(frame->x() + xy[0].toInt()),
+                 QString::number(frame->y() + xy[1].toInt())});
+        };
+        auto clickAt = [&](const QString& at) {
+            moveTo(at);
+            run({QStringLiteral("click"), QStringLiteral("1")});
+        };
+        // The place once the grid has come to rest in a state that passes.
+        auto placeWhere = [&](const std::function<bool(const Place&)>& test, const char* what) {
+            Place place;
+            QDeadlineTimer deadline(30000);
+            for (;;) {
+                place.m = host.waitForSettled(PLACE_LINE, 30000);
+                if (!place.m.hasMatch() || test(place) || deadline.hasExpired())
+                    break;
+            }
+            EXPECT_TRUE(place.m.hasMatch() && test(place)) << what << "\n" << host.output.right(3000).toStdString();
+            return place;
+        };
+        auto scrollToEnd = [&](const Place& at) {
+            // The scroll bar's thumb dragged to the bottom of its track.
+            moveTo(at["thumb"]);
+            run({QStringLiteral("mousedown"), QStringLiteral("1")});
+            moveTo(at["barend"]);
+            const QStringList end = at["barend"].split(u',');
+            moveTo(QStringLiteral("%1,%2").arg(end[0]).arg(end[1].toInt() + 40));
+            run({QStringLiteral("mouseup"), QStringLiteral("1")});
+            return placeWhere([](const Place& p) { return p.number("max") > 0 && p.number("scroll") == p.number("max"); },
+                              "scrolled to the end");
+        };
+        auto choose = [&](const QString& box, const QString& option) {
+            clickAt(box);
+            const Place open = placeWhere(
+                [&](const Place& p) { return p["options"].contains(option + QLatin1Char('@')); }, "the list open");
+            for (const QString& each : open["options"].split(u'|')) {
+                if (each.startsWith(option + QLatin1Char('@')))
+                    clickAt(each.section(u'@', 1));
+            }
+        };
+
+        // Local storage, then "Proceed?".
+        clickAt(landing.captured(1) + u',' + landing.captured(2));
+        landing = host.waitForSettled(QStringLiteral("state landing local=") + point +
+                                      QStringLiteral(" selected=1 proceed=") + point);
+        ASSERT_TRUE(landing.hasMatch()) << host.output.toStdString();
+        clickAt(landing.captured(3) + u',' + landing.captured(4));
+        Place place = placeWhere([&](const Place& p) { return p.number("rows") == total && p.has("thumb"); },
+                                 "the whole collection in the grid");
+        ASSERT_TRUE(place.m.hasMatch());
+        grab(QStringLiteral("grid"));
+
+        // Headers: each shows its whole text, or as much as fits and "…"; the whole text is
+        // its tooltip. At 1300 px "Since (DD/MM/YYYY)" does not fit.
+        for (const QString& header : place["headers"].split(u'|')) {
+            const QStringList parts = header.split(u'>');
+            ASSERT_EQ(parts.size(), 3) << header.toStdString();
+            if (parts[1] == parts[0]) {
+                EXPECT_TRUE(parts[2].isEmpty()) << header.toStdString();
+                continue;
+            }
+            EXPECT_TRUE(parts[1].endsWith(QChar(0x2026)) && parts[0].startsWith(parts[1].chopped(1)))
+                << "cut short with an ellipsis: " << header.toStdString();
+            EXPECT_EQ(parts[2], parts[0]) << "the whole text as its tooltip";
+        }
+        if (screen.width() == 1300) {
+            static const QRegularExpression sinceCut(QStringLiteral("Since \\(DD/MM/YYYY\\)>Since[^>|]*\u2026>"));
+            EXPECT_TRUE(sinceCut.match(place["headers"]).hasMatch()) << place["headers"].toStdString();
+            moveTo(place["since"]);
+            place = placeWhere([](const Place& p) { return p["tooltip"] == QStringLiteral("Since (DD/MM/YYYY)"); },
+                               "the header's tooltip");
+            grab(QStringLiteral("header-tooltip"));
+        }
+
+        // The form and back: the place the user left.
+        place = scrollToEnd(place);
+        const int endScroll = place.number("scroll");
+        const int endFirst = place.number("first");
+        ASSERT_GT(endFirst, total - 20);
+        grab(QStringLiteral("scrolled-to-end"));
+        clickAt(place["edit"]);
+        const QRegularExpressionMatch form = host.waitFor(QStringLiteral("place form return=") + point);
+        ASSERT_TRUE(form.hasMatch()) << host.output.right(3000).toStdString();
+        grab(QStringLiteral("form"));
+        clickAt(form.captured(1) + u',' + form.captured(2));
+        place = placeWhere([](const Place& p) { return p.number("rows") > 0; }, "back in the grid");
+        EXPECT_EQ(place.number("scroll"), endScroll) << "back where the user left";
+        EXPECT_EQ(place.number("first"), endFirst);
+        grab(QStringLiteral("returned"));
+
+        // A search from the end: the top of its matches, the first match first.
+        clickAt(place["search"]);
+        run({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Moon Song")});
+        run({QStringLiteral("key"), QStringLiteral("Return")});
+        place = placeWhere([&](const Place& p) { return p.number("rows") == total / 2; }, "the matches");
+        EXPECT_EQ(place.number("scroll"), 0);
+        EXPECT_EQ(place.number("first"), 0);
+        EXPECT_EQ(place["top"], QStringLiteral("Moon Song %1").arg(total - 1, 5, 10, QLatin1Char('0')))
+            << "the newest match at the top";
+        grab(QStringLiteral("searched"));
+
+        // A sort from the end: the top.
+        place = scrollToEnd(place);
+        choose(place["sortbox"], QStringLiteral("Title"));
+        place = placeWhere([](const Place& p) { return p["top"] == QStringLiteral("Moon Song 00001"); },
+                           "sorted by title");
+        EXPECT_EQ(place.number("scroll"), 0);
+        EXPECT_EQ(place.number("first"), 0);
+        grab(QStringLiteral("sorted"));
+
+        // A filter from the end: the top.
+        place = scrollToEnd(place);
+        choose(place["filterbox"], QStringLiteral("CD"));
+        place = placeWhere([&](const Place& p) { return p.number("rows") < total / 2 && p.number("rows") > 0; },
+                           "filtered to CDs");
+        EXPECT_EQ(place.number("scroll"), 0);
+        EXPECT_EQ(place.number("first"), 0);
+        grab(QStringLiteral("filtered"));
+
+        // Small rows, the Japanese ones among them: every row 120 px.
+        choose(place["filterbox"], QStringLiteral("All"));
+        place = placeWhere([&](const Place& p) { return p.number("rows") == total / 2; }, "all types");
+        clickAt(place["remove"]);
+        place = placeWhere([&](const Place& p) { return p.number("rows") == total; }, "the search removed");
+        choose(place["sortbox"], QStringLiteral("Date addition"));
+        place = placeWhere([](const Place& p) { return p["top"].startsWith(QStringLiteral("\u6771")); },
+                           "date order, the Japanese titles first");
+        clickAt(place["shrink"]);
+        place = placeWhere([](const Place& p) { return p.number("large") == 0 && !p["heights"].isEmpty(); },
+                           "small rows");
+        for (const QString& height : place["heights"].split(u','))
+            EXPECT_EQ(height, QStringLiteral("120")) << place["heights"].toStdString();
+        grab(QStringLiteral("small-rows"));
+
+        // A delete that cannot be written: the row stays ticked and "Delete" enabled.
+        clickAt(place["tick"]);
+        place = placeWhere([](const Place& p) { return p.number("ticked") == 1 && p.number("delete") == 1; },
+                           "one row ticked");
+        const int before = place.number("rows");
+        const QString file = storage + QStringLiteral("/#data/saves.json");
+        const QByteArray saved = platform::readFile(file);
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/blocked")));
+        clickAt(place["deletebox"]);
+        place = placeWhere([](const Place& p) { return p.number("errors") > 0; }, "the error toast");
+        EXPECT_EQ(place.number("rows"), before) << "the entry stays";
+        EXPECT_EQ(place.number("ticked"), 1) << "still ticked";
+        EXPECT_EQ(place.number("delete"), 1) << "\"Delete\" still enabled after the failed delete";
+        grab(QStringLiteral("delete-failed"));
+
+        // The folder takes writes again: "Delete" once more deletes the row.
+        ASSERT_TRUE(QDir(file).removeRecursively());
+        platform::writeFileAtomic(file, saved);
+        clickAt(place["deletebox"]);
+        place = placeWhere([&](const Place& p) { return p.number("rows") == before - 1 && p.number("ticked") == 0; },
+                           "the retried delete");
+        EXPECT_EQ(place.number("delete"), 0);
+        grab(QStringLiteral("deleted"));
+
+        ASSERT_TRUE(xvfb.closeWindow(window));
+        EXPECT_TRUE(host.process.waitForFinished(20000));
+        // The next size starts from the whole collection again.
+        platform::writeFileAtomic(file, saved);
+    }
+}

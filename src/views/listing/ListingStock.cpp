@@ -390,6 +390,9 @@ void ListingStock::onDeleteRequest(kit::Event&)
         // The entries are back in the collection, as the file still holds them.
         platform::trace(QStringLiteral("Delete could not be saved: ") + error.message());
         showToast(static_cast<int>(NotificationType::ERROR), DELETE_FAILED.arg(DataManager::whyNotSaved(error)));
+        // The ticked rows and "Delete" stay as they were: the user can try again once the
+        // folder takes writes.
+        return;
     }
     kit::clearTimeout(_deleteTimer);
     _deleteTimer = kit::setTimeout(
@@ -481,6 +484,14 @@ void ListingStock::applySort(const Compare& compare)
     DataManager::Collection* collection = _dataManager->getCollection();
     collection->set_sortCompareFunction(compare);
     collection->refresh();
+    showTop();
+}
+
+void ListingStock::showTop()
+{
+    // Another order or another set of rows: the place scrolled to belonged to the old one.
+    if (_dgListing)
+        _dgListing->set_scrollY(0);
 }
 
 void ListingStock::onFilterChange(kit::Event&)
@@ -518,6 +529,7 @@ void ListingStock::searchFilter(const std::optional<QString>& text)
         collection->set_filterFunction([self](const Item& entry) { return !self || self->gridFilterFunction(entry); });
     }
     collection->refresh();
+    showTop();
 }
 
 bool ListingStock::gridFilterFunction(const Item& entry) const

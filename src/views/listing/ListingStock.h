@@ -43,8 +43,9 @@ class TesmoraItem;
 // Add and edit requests leave the grid as AddEditItemEvents dispatched on the grid itself
 // (an edit is the very event the row's cell sent). Every save of the collection announced
 // on the bus shows the toast "Updated successfully."; a delete whose write fails keeps the
-// entries and shows an error toast saying why, and so does a save that waited for a load
-// and then failed.
+// entries, the ticked rows and "Delete" enabled, and shows an error toast saying why, and so
+// does a save that waited for a load and then failed. A new sort, filter or search shows
+// the top of the grid; coming back from the form keeps the place the user left.
 class ListingStock : public kit::LayoutGroup {
     Q_OBJECT
 public:
@@ -131,6 +132,8 @@ private:
     kit::GridViewColumnPtr cellColumn(const QString& header, const kit::RecyclerPtr& recycler,
                                       std::optional<double> width);
     void clearSelection();
+    // The grid scrolled to its first row (after a new sort, filter or search).
+    void showTop();
     void showToast(int kind, const QString& message);
 
     kit::Rectangle _superScreenBounds;

@@ -11,6 +11,11 @@
 #include "kit/layout/VerticalLayout.h"
 #include "kit/layout/VerticalLayoutData.h"
 #include "scripts/utils/BorderedThumbnail.h"
+#include "kit/controls/TextDisplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
 
 namespace tesmora {
 
@@ -53,6 +58,64 @@ void limitTitleDescLines(int imageSize, kit::Label* artist, kit::Label* title, k
         if (label)
             label->set_maxLines(lines);
     }
+}
+
+namespace {
+
+// The height a piece of the text column asks for at the width it was given.
+double titleDescPartHeight(kit::Control* part)
+{
+    if (auto* label = qobject_cast<kit::Label*>(part)) {
+        const double padX = label->paddingLeft() + label->paddingRight();
+        const double padY = label->paddingTop() + label->paddingBottom();
+        return label->textDisplay()->measure(std::max(1.0, label->width() - padX)).height() + padY;
+    }
+    return part->height();
+}
+
+} // namespace
+
+bool fitTitleDescTexts(kit::LayoutGroup& texts, double room, double gap, int imageSize, kit::Label* artist,
+                       kit::Label* title, kit::Label* description, kit::Control* below)
+{
+    auto* column = dynamic_cast<kit::VerticalLayout*>(texts.layout());
+    if (!column || !artist || !title || !description || !below)
+        return false;
+    const auto shown = [&] {
+        return std::tuple(column->gap(), title->maxLines(), description->maxLines(), description->includeInLayout());
+    };
+    const auto before = shown();
+    limitTitleDescLines(imageSize, artist, title, description);
+    description->set_includeInLayout(true);
+    description->set_visible(true);
+
+    kit::Control* const parts[] = {artist, title, description, below};
+    const auto needed = [&](double between) {
+        double sum = 0;
+        int count = 0;
+        for (kit::Control* part : parts) {
+            if (part->includeInLayout()) {
+                sum += titleDescPartHeight(part);
+                ++count;
+            }
+        }
+        return sum + between * std::max(0, count - 1);
+    };
+    while (needed(0) > room) {
+        if (description->maxLines() > 1)
+            description->set_maxLines(description->maxLines() - 1);
+        else if (title->maxLines() > 1)
+            title->set_maxLines(title->maxLines() - 1);
+        else if (description->includeInLayout()) {
+            description->set_includeInLayout(false);
+            description->set_visible(false);
+        } else
+            break;
+    }
+    const int gaps = description->includeInLayout() ? 3 : 2;
+    const double spare = room - needed(0);
+    column->set_gap(std::clamp(std::floor(spare / gaps), 0.0, gap));
+    return shown() != before;
 }
 
 void askForTitleDescRoom(kit::Control& cell, int imageSize, double gap, kit::Control& widest)

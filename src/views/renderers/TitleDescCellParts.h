@@ -31,6 +31,15 @@ kit::LayoutGroup* titleDescTextColumn(double gap, std::initializer_list<kit::Lab
 // title is, and a longer text ends in an ellipsis. A null label is skipped.
 void limitTitleDescLines(int imageSize, kit::Label* artist, kit::Label* title, kit::Label* description);
 
+// Fits the text column (titleDescTextColumn of artist, title and description, with below
+// under them) into room pixels of height, whatever faces its texts fall back to (a CJK or
+// Arabic line is taller than a Latin one): first the gaps shrink from gap, then the
+// description and the title give up lines, last the description goes. Starts from the caps
+// of limitTitleDescLines each time; returns whether what the column shows changed, in
+// which case the cell lays it out again.
+bool fitTitleDescTexts(kit::LayoutGroup& texts, double room, double gap, int imageSize, kit::Label* artist,
+                       kit::Label* title, kit::Label* description, kit::Control* below);
+
 // The cell asks its column for the room its picture, the gap and its widest control under
 // the texts need (a narrower column would cut the buttons); measured after initialize.
 void askForTitleDescRoom(kit::Control& cell, int imageSize, double gap, kit::Control& widest);

@@ -47,7 +47,8 @@ void TitleDescGridViewColumnRendererBase::initialize()
 
     addChild(getThumbnailContainer());
 
-    auto* texts = titleDescTextColumn(5, {&_lblArtist, &_lblTitle, &_lblDescription});
+    auto* texts = titleDescTextColumn(TEXT_GAP, {&_lblArtist, &_lblTitle, &_lblDescription});
+    _texts = texts;
     limitTitleDescLines(_imageSize, _lblArtist, _lblTitle, _lblDescription);
     _btnCopy = new kit::Button(COPY_TEXT);
     _btnCopy->addEventListener(kit::Button::TRIGGER, this, &TitleDescGridViewColumnRendererBase::onCopyClipboard);
@@ -86,6 +87,19 @@ void TitleDescGridViewColumnRendererBase::update()
         _lblDescription->set_text(_stateData->longDetails());
     }
     LayoutGroupItemRenderer::update();
+    // The row is exactly the picture's height and paddings: the texts give way to it. The
+    // widths they wrap at are known only once laid out, so they are fitted after that.
+    for (int pass = 0; pass < 3 && _texts &&
+                       fitTitleDescTexts(*_texts, _imageSize, TEXT_GAP, _imageSize, _lblArtist, _lblTitle,
+                                         _lblDescription, _btnCopy);
+         ++pass)
+        LayoutGroupItemRenderer::update();
+}
+
+void TitleDescGridViewColumnRendererBase::setRowHeight(double height)
+{
+    set_minHeight(height);
+    set_maxHeight(height);
 }
 
 void TitleDescGridViewColumnRendererBase::requestDiscogsThumb(const QString& url)

@@ -64,6 +64,8 @@ public:
 protected:
     void update() override;
     void initialize() override;
+    // Every row of this cell is exactly height pixels, whatever its texts.
+    void setRowHeight(double height);
 
     int _imageSize = 0;
 
@@ -75,7 +77,10 @@ private:
     kit::Label* _lblTitle = nullptr;
     kit::Label* _lblDescription = nullptr;
     kit::Button* _btnCopy = nullptr;
+    kit::LayoutGroup* _texts = nullptr;
     BorderedThumbnail* _alThumb = nullptr;
+    // Between the artist, the title, the description and the button, when they have room.
+    static constexpr double TEXT_GAP = 5;
 };
 
 } // namespace tesmora

@@ -5,7 +5,7 @@ namespace tesmora {
 TitleDescLargeGridViewColumnRenderer::TitleDescLargeGridViewColumnRenderer()
 {
     _imageSize = 150;
-    set_minHeight(170);
+    setRowHeight(170);
 }
 
 } // namespace tesmora

@@ -5,7 +5,7 @@ namespace tesmora {
 TitleDescSmallGridViewColumnRenderer::TitleDescSmallGridViewColumnRenderer()
 {
     _imageSize = 100;
-    set_minHeight(120);
+    setRowHeight(120);
 }
 
 } // namespace tesmora

@@ -50,3 +50,24 @@ TEST_F(LabelEmojiTest, EmojiInATitleDrawInColour)
     EXPECT_GT(colouredPixels(emojiImage), 150) << "each emoji is a coloured picture, not an empty box";
     screenshot(*emoji, QStringLiteral("LabelEmoji"));
 }
+
+TEST_F(LabelEmojiTest, AnEmojiTheTextFaceAlsoHasDrawsInColour)
+{
+    // DejaVu Sans, the system's first fallback, has its own black U+1F600: the colour face
+    // must still be the one that draws it, in every face the kit's texts use.
+    ASSERT_TRUE(QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji")));
+    for (const QString& font : {QStringLiteral("Arial"), TextFormat::SANS, TextFormat::SERIF}) {
+        SCOPED_TRACE(font.toStdString());
+        auto* grin = place(new Label(QStringLiteral("\U0001F600")), 10, 10);
+        TextFormat format = grin->textFormat();
+        format.font = font;
+        format.size = 32;
+        grin->set_textFormat(format);
+        stage->validateNow();
+        const QImage image = kit::test::renderToImage(*grin);
+        EXPECT_GT(colouredPixels(image), 100) << "a yellow face, not a black outline";
+        screenshot(*grin, QStringLiteral("LabelEmoji-grin"));
+        stage->removeChild(grin);
+        delete grin;
+    }
+}

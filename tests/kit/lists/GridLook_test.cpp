@@ -12,7 +12,10 @@
 #include "kit/lists/LayoutGroupItemRenderer.h"
 #include "kit/lists/ListView.h"
 #include "kit/lists/SortOrderHeaderRenderer.h"
+#include "kit/controls/TextDisplay.h"
 
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -239,4 +242,38 @@ TEST_F(GridLook, AListInTheDefaultLook)
     stage->validateNow();
     EXPECT_EQ(pixel(*list, 120, 1 + theme.itemHeight() + 10), rgb(theme.selectionColor()));
     screenshot(*list, "list-default");
+}
+
+TEST_F(GridLook, AHeaderTooNarrowForItsTextEndsInAnEllipsisAndTellsItAll)
+{
+    // Cases: a long header in a narrow column; a header that fits; a column dragged wider.
+    GridView* g = grid();
+    g->set_resizableColumns(true);
+    const QString since = QStringLiteral("Since (DD/MM/YYYY)");
+    g->columns()->get(2)->set_headerText(since);
+    stage->validateNow();
+    auto* narrow = dynamic_cast<SortOrderHeaderRenderer*>(g->headerCellAt(2));
+    auto* fits = dynamic_cast<SortOrderHeaderRenderer*>(g->headerCellAt(3));
+    ASSERT_TRUE(narrow && fits);
+    auto shownText = [](SortOrderHeaderRenderer* h) { return h->textDisplay()->text(); };
+    auto shownWidth = [&](SortOrderHeaderRenderer* h) {
+        return QFontMetricsF(h->textDisplay()->label()->font()).horizontalAdvance(shownText(h));
+    };
+
+    EXPECT_EQ(narrow->text(), since) << "the header keeps its whole text";
+    EXPECT_TRUE(shownText(narrow).endsWith(QChar(0x2026))) << shownText(narrow).toStdString();
+    EXPECT_TRUE(since.startsWith(shownText(narrow).chopped(1))) << "cut after a whole character";
+    EXPECT_LE(shownWidth(narrow), narrow->textDisplay()->displayWidth() + 0.5) << "no glyph cut in half";
+    EXPECT_EQ(narrow->toolTip(), since);
+
+    EXPECT_EQ(shownText(fits), QStringLiteral("Year"));
+    EXPECT_TRUE(fits->toolTip().isEmpty());
+    screenshot(*g, "grid-header-elided");
+
+    // Wide enough again: the whole text, no tooltip.
+    g->columns()->get(2)->set_width(300);
+    stage->validateNow();
+    narrow = dynamic_cast<SortOrderHeaderRenderer*>(g->headerCellAt(2));
+    EXPECT_EQ(shownText(narrow), since);
+    EXPECT_TRUE(narrow->toolTip().isEmpty());
 }

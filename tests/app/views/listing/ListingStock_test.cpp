@@ -351,6 +351,69 @@ TEST_F(ListingStockTest, AFailedDeleteWriteShowsTheErrorNotSuccess)
               "The entries could not be deleted: the collection file could not be written.")
         << "a sentence, not the raw error";
     EXPECT_EQ(titles(), QStringList{"A"}) << "the entry stays, as the file still holds it";
+
+    // Past the settling time of a delete the row is still ticked and "Delete" still works.
+    waitUntil([] { return false; }, 3 * ListingStock::DELETE_SETTLE_MS);
+    EXPECT_EQ(grid->currentSelection(), std::vector<Entry>{rows[0]});
+    EXPECT_TRUE(rows[0]->isSelected());
+    EXPECT_TRUE(grid->btnDelete()->isEnabled()) << "the user can try again";
+
+    // The folder takes writes again: the same "Delete" now removes the entry.
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    const int savesBefore = saves;
+    press(grid->btnDelete());
+    EXPECT_EQ(saves - savesBefore, 1);
+    EXPECT_TRUE(titles().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return grid->currentSelection().empty(); }, 2000));
+    EXPECT_FALSE(grid->btnDelete()->isEnabled());
+}
+
+TEST_F(ListingStockTest, ANewSortFilterOrSearchShowsTheTopOfTheGrid)
+{
+    open();
+    // Many matches: scrolled to the end, a search that keeps half the rows could still show
+    // the end of its matches.
+    std::vector<Entry> entries;
+    for (int i = 0; i < 240; ++i)
+        entries.push_back(make(i % 2 ? QStringLiteral("Moon Song %1").arg(i, 3, 10, QLatin1Char('0'))
+                                     : QStringLiteral("Harbour Lights %1").arg(i),
+                               i % 3 ? QStringLiteral("Vinyl") : QStringLiteral("CD")));
+    add(entries);
+    kit::GridView* view = grid->dgListing();
+    auto scrollToEnd = [&] {
+        view->set_scrollY(1e9);
+        stage->validateNow();
+        ASSERT_GT(view->scrollY(), 0.0);
+        ASSERT_GT(view->firstVisibleRow(), 0);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"search", [&] { search(QStringLiteral("Moon Song")); }},
+        {"sort", [&] { sortBy(QStringLiteral("Title")); }},
+        {"filter", [&] { filterBy(QStringLiteral("Vinyl")); }},
+        {"another search", [&] { search(QStringLiteral("moon song 1")); }},
+        {"search removed", [&] { click(grid->lblRemoveSearch()); }},
+        {"date order", [&] { sortBy(QStringLiteral("Date addition")); }},
+        {"all types", [&] { filterBy(QStringLiteral("All")); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        scrollToEnd();
+        change();
+        stage->validateNow();
+        EXPECT_EQ(view->scrollY(), 0.0);
+        EXPECT_EQ(view->firstVisibleRow(), 0) << "the first row of the new view is at the top";
+    }
+    EXPECT_EQ(titles().front(), QStringLiteral("Moon Song 239"));
+
+    // A save (the form's, a delete's) leaves the place as it is.
+    scrollToEnd();
+    const double place = view->scrollY();
+    store->saveCollection();
+    stage->validateNow();
+    EXPECT_EQ(view->scrollY(), place);
 }
 
 TEST_F(ListingStockTest, ASaveThatWaitedForALoadAndFailedIsAnErrorToast)

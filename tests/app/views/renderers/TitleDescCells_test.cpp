@@ -302,6 +302,53 @@ TEST_F(TitleDescCellsTest, SizesAndPlainTexts)
     EXPECT_EQ(large->btnCopy()->text(), "Copy to clipboard");
 }
 
+TEST_F(TitleDescCellsTest, EachSizeIsExactlyItsHeightWhateverTheScript)
+{
+    // A fallback face with taller lines (CJK, Arabic) must not make one row taller than the
+    // others: every row of a size is that size, its content inside it.
+    const struct {
+        const char* script;
+        QString text;
+    } texts[] = {
+        {"Latin", QStringLiteral("Kind of Blue")},
+        {"CJK", QStringLiteral("\u6771\u4eac\u306e\u591c \u9759\u304b\u306a\u6b4c")},
+        {"Arabic", QStringLiteral("\u0623\u063a\u0627\u0646\u064a \u0627\u0644\u0635\u0628\u0627\u062d")},
+        {"Emoji", QStringLiteral("Moon Song \U0001F600\U0001F3B5")},
+    };
+    for (const auto& [script, text] : texts) {
+        SCOPED_TRACE(script);
+        auto* large = cell<TitleDescLargeGridViewColumnRenderer>(10, 10);
+        auto* small = cell<TitleDescSmallGridViewColumnRenderer>(10, 260);
+        auto e = withThumb(QString());
+        e->set_title(text);
+        e->set_artist(text);
+        e->set_longDetails(text + QStringLiteral(", 1999, Japan, 1 Vinyl"));
+        show(large, std::any(e));
+        show(small, std::any(e));
+        EXPECT_EQ(large->height(), 170);
+        EXPECT_EQ(small->height(), 120);
+        for (TitleDescGridViewColumnRendererBase* c : {static_cast<TitleDescGridViewColumnRendererBase*>(large),
+                                                       static_cast<TitleDescGridViewColumnRendererBase*>(small)}) {
+            std::vector<kit::DisplayObject*> parts;
+            testing_support::geometry::descendants(c, parts);
+            const QRectF room = testing_support::geometry::globalRect(c);
+            for (kit::DisplayObject* part : parts) {
+                const QRectF at = testing_support::geometry::globalRect(part);
+                EXPECT_TRUE(at.isEmpty() || testing_support::geometry::inside(at, room))
+                    << testing_support::geometry::nameOf(part).toStdString() << " at "
+                    << testing_support::geometry::describeRect(at).toStdString() << " outside "
+                    << testing_support::geometry::describeRect(room).toStdString();
+                if (const auto fault = testing_support::geometry::textFault(part))
+                    ADD_FAILURE() << testing_support::geometry::nameOf(part).toStdString() << " " << fault->toStdString();
+            }
+        }
+        stage->removeChild(large);
+        stage->removeChild(small);
+        delete large;
+        delete small;
+    }
+}
+
 TEST_F(TitleDescCellsTest, CopyPutsTheEntryAsYamlThatReadsBackTheSame)
 {
     auto* c = cell();
