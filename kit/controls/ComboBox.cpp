@@ -8,6 +8,7 @@
 #include "kit/core/Guarded.h"
 #include "kit/data/ArrayCollection.h"
 #include "kit/data/FlatCollectionEvent.h"
+#include "kit/events/KeyboardEvent.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/lists/ListView.h"
 
@@ -18,7 +19,8 @@ namespace kit {
 
 ComboBox::ComboBox(std::shared_ptr<ICollection> dataProvider, Listener onChange)
     : _itemToText(defaultItemToText), _input(new TextInput), _button(new Button),
-      _offered(std::make_shared<ArrayCollection<int>>()), _dropDown(std::make_unique<DropDown>(*this))
+      _offered(std::make_shared<ArrayCollection<int>>()),
+      _dropDown(std::make_unique<DropDown>(*this, [this](int row) { choose(_offered->get(row)); }))
 {
     _input->set_variant(CHILD_VARIANT_TEXT_INPUT);
     _button->set_variant(CHILD_VARIANT_BUTTON);
@@ -27,6 +29,7 @@ ComboBox::ComboBox(std::shared_ptr<ICollection> dataProvider, Listener onChange)
     addRawChild(_input, RawLayer::Above);
     _input->addEventListener(Event::CHANGE, [this](Event&) { onTextChanged(); });
     _input->addEventListener(Event::RESIZE, [this](Event&) { setInvalid(InvalidationFlag::SIZE); });
+    _input->addEventListener(KeyboardEvent::KEY_DOWN, this, &ComboBox::onKeyDown, 1);
     connect(_input->lineEdit(), &QLineEdit::textEdited, this, [this] { guarded([&] { onUserEdit(); }); });
     _button->addEventListener(Button::TRIGGER, [this](Event&) {
         if (isOpen()) {
@@ -170,6 +173,40 @@ void ComboBox::onUserEdit()
     openListView();
 }
 
+void ComboBox::onKeyDown(KeyboardEvent& key)
+{
+    if (!enabled())
+        return;
+    // Letters go into the text, which filters the list.
+    bool taken = _dropDown->takeKey(key, false);
+    if (!taken && !isOpen()) {
+        const int count = _dataProvider ? _dataProvider->length() : 0;
+        switch (DropDown::closedKey(key)) {
+        case DropDown::ClosedKey::Open:
+            filterList(QString());
+            openListView();
+            taken = true;
+            break;
+        case DropDown::ClosedKey::Previous:
+            if (_selectedIndex > 0)
+                choose(_selectedIndex - 1);
+            taken = true;
+            break;
+        case DropDown::ClosedKey::Next:
+            if (_selectedIndex + 1 < count)
+                choose(_selectedIndex + 1);
+            taken = true;
+            break;
+        case DropDown::ClosedKey::None:
+            break;
+        }
+    }
+    if (taken) {
+        key.preventDefault();
+        key.stopImmediatePropagation();
+    }
+}
+
 void ComboBox::followCollection()
 {
     // The list is offered anew and the selection found again by its text.
@@ -214,7 +251,7 @@ void ComboBox::createList()
         list->set_itemRendererRecycler(textItemRecycler());
     list->addEventListener(Event::CHANGE, [this, list](Event& e) {
         const int row = list->selectedIndex();
-        if (e.target() != list || _settingText || row < 0 || row >= _offered->length())
+        if (e.target() != list || _settingText || _dropDown->highlighting() || row < 0 || row >= _offered->length())
             return;
         choose(_offered->get(row));
     });

@@ -13,6 +13,7 @@ namespace kit {
 class Button;
 class DropDown;
 class ICollection;
+class KeyboardEvent;
 class ListView;
 class TextInput;
 template <typename T>
@@ -20,7 +21,9 @@ class ArrayCollection;
 
 // An editable drop-down: a text input with an arrow button at its right end that opens
 // the list of items. Typing opens the list filtered to the items whose text contains what
-// was typed; choosing an item puts its text into the input.
+// was typed; choosing an item puts its text into the input. With the list open, Up, Down,
+// Page Up, Page Down, Home and End move the highlight and Enter chooses (see DropDown);
+// closed, Up and Down step through the items.
 //
 // The selection follows the text: a text equal to an item's text selects that item; any
 // other text, when allowCustomUserValue is on (the default), is itself the selected item
@@ -83,6 +86,7 @@ protected:
 private:
     void onTextChanged();
     void onUserEdit();
+    void onKeyDown(KeyboardEvent& key);
     void followCollection();
     void filterList(const QString& typed);
     void createList();

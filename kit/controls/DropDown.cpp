@@ -129,6 +129,96 @@ void DropDown::place(int itemCount)
         placeDropDown(*_list, _owner, itemCount);
 }
 
+void DropDown::highlight(int row)
+{
+    _highlighting = true;
+    _list->set_selectedIndex(row);
+    _highlighting = false;
+    _list->scrollToIndex(row);
+}
+
+int DropDown::rowStartingWith(QChar letter) const
+{
+    const auto& items = _list->dataProvider();
+    const int count = items ? items->length() : 0;
+    const int from = _list->selectedIndex();
+    for (int step = 1; step <= count; ++step) {
+        const int row = (from + step + count) % count;
+        if (_list->itemToText()(items->itemAt(row)).startsWith(letter, Qt::CaseInsensitive))
+            return row;
+    }
+    return -1;
+}
+
+bool DropDown::takeKey(KeyboardEvent& key, bool typeAhead)
+{
+    if (!_open || !_list || key.type() != KeyboardEvent::KEY_DOWN)
+        return false;
+    const auto& items = _list->dataProvider();
+    const int count = items ? items->length() : 0;
+    const int row = _list->selectedIndex();
+    const int page = std::max(1, _list->lastVisibleRow() - _list->firstVisibleRow());
+    int to = -1;
+    switch (key.keyCode()) {
+    case Keyboard::ESCAPE:
+        close();
+        return true;
+    case Keyboard::TAB:
+        close(); // the focus moves on; the list does not stay behind
+        return false;
+    case Keyboard::ENTER:
+        if (row >= 0 && row < count && _choose)
+            _choose(row);
+        else
+            close();
+        return true;
+    case Keyboard::UP:
+        to = row < 0 ? 0 : row - 1;
+        break;
+    case Keyboard::DOWN:
+        to = row < 0 ? 0 : row + 1;
+        break;
+    case Keyboard::PAGE_UP:
+        to = row < 0 ? 0 : row - page;
+        break;
+    case Keyboard::PAGE_DOWN:
+        to = row < 0 ? 0 : row + page;
+        break;
+    case Keyboard::HOME:
+        to = 0;
+        break;
+    case Keyboard::END:
+        to = count - 1;
+        break;
+    default: {
+        const QChar typed(static_cast<char16_t>(key.charCode()));
+        if (!typeAhead || key.ctrlKey() || key.altKey() || key.charCode() == 0 || !typed.isLetterOrNumber())
+            return false;
+        to = rowStartingWith(typed);
+        if (to < 0)
+            return true; // no such row: the highlight stays
+    }
+    }
+    if (count > 0)
+        highlight(std::clamp(to, 0, count - 1));
+    return true;
+}
+
+DropDown::ClosedKey DropDown::closedKey(const KeyboardEvent& key)
+{
+    if (key.type() != KeyboardEvent::KEY_DOWN || key.ctrlKey())
+        return ClosedKey::None;
+    if (key.keyCode() == Keyboard::DOWN && key.altKey())
+        return ClosedKey::Open;
+    if (key.altKey() || key.shiftKey())
+        return ClosedKey::None;
+    if (key.keyCode() == Keyboard::UP)
+        return ClosedKey::Previous;
+    if (key.keyCode() == Keyboard::DOWN)
+        return ClosedKey::Next;
+    return ClosedKey::None;
+}
+
 int DropDown::clickedSelectedRow(Event& click) const
 {
     if (!_list)

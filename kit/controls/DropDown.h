@@ -2,10 +2,13 @@
 
 #include "kit/events/EventDispatcher.h"
 
+#include <functional>
+
 namespace kit {
 
 class Control;
 class Event;
+class KeyboardEvent;
 class ListView;
 
 // The drop-down list of a chooser (PopUpListView, ComboBox). Open, it stands in the
@@ -14,11 +17,23 @@ class ListView;
 // the owner and the list, or Escape, closes it. The owner dispatches Event.OPEN and
 // Event.CLOSE. The drop-down owns the list it is given.
 //
+// Keys, as desktop drop-downs take them: open, Up, Down, Page Up, Page Down, Home and End
+// move the highlight (the list's selection, which the owner does not take as a choice
+// while highlighting() is true), Enter chooses the highlighted row, Escape closes without
+// choosing (so does Tab, and the focus moves on), and a typed letter moves to the next
+// row whose text starts with it. Closed, Up and Down step the owner's choice and Alt+Down
+// opens the list (see closedKey).
+//
 // It deletes the list when it is destroyed: destroy it before the members that the
 // list's listeners use.
 class DropDown {
 public:
-    explicit DropDown(Control& owner) : _owner(owner) {}
+    // Makes the list's row the owner's choice (the owner closes the list).
+    using ChooseRow = std::function<void(int row)>;
+    // What a key does to the closed drop-down.
+    enum class ClosedKey { None, Previous, Next, Open };
+
+    DropDown(Control& owner, ChooseRow choose) : _owner(owner), _choose(std::move(choose)) {}
     ~DropDown();
     DropDown(const DropDown&) = delete;
     DropDown& operator=(const DropDown&) = delete;
@@ -35,14 +50,26 @@ public:
     // Sizes and places the open list again, for itemCount items.
     void place(int itemCount);
 
+    // Takes a key the owner heard while the list is open (typeAhead: letters move the
+    // highlight; off where typing goes into a text field). True when the key was the
+    // list's: it is then kept from the focused widget and from other listeners.
+    bool takeKey(KeyboardEvent& key, bool typeAhead);
+    bool highlighting() const { return _highlighting; }
+    static ClosedKey closedKey(const KeyboardEvent& key);
+
     // The selected row when a click on the list landed on that row's cell (a click on the
     // row that is already selected chooses it again), else -1.
     int clickedSelectedRow(Event& click) const;
 
 private:
+    void highlight(int row);
+    int rowStartingWith(QChar letter) const;
+
     Control& _owner;
+    ChooseRow _choose;
     ListView* _list = nullptr;
     bool _open = false;
+    bool _highlighting = false;
     ScopedListeners _openListeners;
 };
 

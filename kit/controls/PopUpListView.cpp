@@ -6,6 +6,7 @@
 #include "kit/controls/TextItemRecycler.h"
 #include "kit/data/FlatCollectionEvent.h"
 #include "kit/data/ICollection.h"
+#include "kit/events/KeyboardEvent.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/lists/ListView.h"
 
@@ -30,7 +31,10 @@ constexpr int MEASURED_TEXTS = 500;
 } // namespace
 
 PopUpListView::PopUpListView(std::shared_ptr<ICollection> dataProvider, Listener onChange)
-    : _itemToText(defaultItemToText), _dropDown(std::make_unique<DropDown>(*this))
+    : _itemToText(defaultItemToText), _dropDown(std::make_unique<DropDown>(*this, [this](int row) {
+          set_selectedIndex(row);
+          closeListView();
+      }))
 {
     set_focusEnabled(false); // the button takes the focus
     createButton();
@@ -137,6 +141,8 @@ void PopUpListView::createButton()
     }
     _button->set_enabled(enabled());
     _button->addEventListener(Button::TRIGGER, [this](Event&) { isOpen() ? closeListView() : openListView(); });
+    // Before the button's own keys: Enter on the open list chooses rather than closes.
+    _button->addEventListener(KeyboardEvent::KEY_DOWN, this, &PopUpListView::onKeyDown, 1);
     _button->addEventListener(Event::RESIZE, [this](Event&) { setInvalid(InvalidationFlag::SIZE); });
     addRawChild(_button, RawLayer::Above);
     setInvalid(InvalidationFlag::DATA);
@@ -155,13 +161,49 @@ void PopUpListView::createList()
     if (!list->itemRendererRecycler())
         list->set_itemRendererRecycler(textItemRecycler());
     list->addEventListener(Event::CHANGE, [this, list](Event& e) {
-        if (e.target() == list && !_syncingList)
+        if (e.target() == list && !_syncingList && !_dropDown->highlighting())
             onListChange();
     });
     list->addEventListener(MouseEvent::CLICK, [this](Event& e) {
-        if (_dropDown->clickedSelectedRow(e) >= 0)
+        // The row clicked is selected by now: the choice already, or the keys' highlight.
+        if (const int row = _dropDown->clickedSelectedRow(e); row >= 0) {
+            set_selectedIndex(row);
             closeListView();
+        }
     });
+}
+
+void PopUpListView::onKeyDown(KeyboardEvent& key)
+{
+    if (!enabled())
+        return;
+    bool taken = _dropDown->takeKey(key, true);
+    if (!taken && !isOpen()) {
+        const int count = itemCount();
+        const int index = selectedIndex();
+        switch (DropDown::closedKey(key)) {
+        case DropDown::ClosedKey::Open:
+            openListView();
+            taken = true;
+            break;
+        case DropDown::ClosedKey::Previous:
+            if (index > 0)
+                set_selectedIndex(index - 1);
+            taken = true;
+            break;
+        case DropDown::ClosedKey::Next:
+            if (index + 1 < count)
+                set_selectedIndex(index + 1);
+            taken = true;
+            break;
+        case DropDown::ClosedKey::None:
+            break;
+        }
+    }
+    if (taken) {
+        key.preventDefault();
+        key.stopImmediatePropagation();
+    }
 }
 
 void PopUpListView::followCollection(Event& event)

@@ -13,11 +13,14 @@ namespace kit {
 class Button;
 class DropDown;
 class ICollection;
+class KeyboardEvent;
 class ListView;
 
 // A drop-down list: a button that shows the selected item's text and opens a list of the
 // items below it (above when there is no room below), in the window's pop-up layer.
 // Choosing an item selects it and closes the list; a click elsewhere or Escape closes it.
+// The keys of a desktop drop-down work on the focused button (see DropDown): with the list
+// open they move the highlight and Enter chooses; closed, Up and Down step the choice.
 //
 // Data: dataProvider is shared, not copied: items added to the collection later are
 // there at once, and the selection follows the collection's changes. A non-empty
@@ -90,6 +93,7 @@ private:
     void selectionChanged(bool changed);
     int itemCount() const;
     void onListChange();
+    void onKeyDown(KeyboardEvent& key);
     double widestButtonWidth();
 
     std::shared_ptr<ICollection> _dataProvider;

@@ -1,9 +1,13 @@
 #include "kit/core/Control.h"
 
+#include "kit/core/FocusRing.h"
+#include "kit/core/Guarded.h"
 #include "kit/core/Stage.h"
 #include "kit/display/RectArea.h"
 #include "kit/theme/Theme.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QScopeGuard>
 #include <algorithm>
 
@@ -117,6 +121,48 @@ int Control::depth() const
 void Control::update()
 {
     layoutBackgroundSkin();
+    if (showsFocusRing())
+        updateFocusRing(); // the size may have changed
+}
+
+bool Control::showsFocusRing() const
+{
+    return _focusRing && _focusRing->visible();
+}
+
+void Control::updateFocusRing()
+{
+    const Stage* s = stage();
+    const bool show = s && _focusEnabled && s->focusFromKeyboard() && QApplication::focusWidget() == this;
+    if (!show) {
+        if (_focusRing)
+            _focusRing->set_visible(false);
+        return;
+    }
+    if (!_focusRing) {
+        _focusRing = new FocusRing;
+        addRawChild(_focusRing, RawLayer::Above);
+    }
+    _focusRing->drawAround(width(), height(), Theme::focusRingColor());
+    _focusRing->set_visible(true);
+}
+
+void Control::focusInEvent(QFocusEvent* event)
+{
+    Sprite::focusInEvent(event);
+    guarded([this, event] {
+        // Qt's own Tab (the window's, while nothing had the focus) counts as the keyboard's.
+        Stage* s = stage();
+        if (s && (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason))
+            s->set_focusFromKeyboard(true);
+        updateFocusRing();
+    });
+}
+
+void Control::focusOutEvent(QFocusEvent* event)
+{
+    Sprite::focusOutEvent(event);
+    guarded([this] { updateFocusRing(); });
 }
 
 void Control::set_enabled(bool value)

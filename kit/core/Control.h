@@ -22,6 +22,9 @@
 
 namespace kit {
 
+class FocusRing;
+
+
 class ValidationQueue;
 
 // The base of every control: the validation cycle, sizes, styles and the common
@@ -133,6 +136,13 @@ public:
     // Whether the control takes the keyboard focus (by click or tab).
     bool focusEnabled() const { return _focusEnabled; }
     void set_focusEnabled(bool value);
+    // Whether the focus ring shows: the control is focus-enabled, holds the focus itself
+    // (not through an inner editor, which shows its own focus) and the focus came from the
+    // keyboard (Stage::focusFromKeyboard).
+    bool showsFocusRing() const;
+    // Shows, hides or redraws the ring as the above says; the stage calls it when its
+    // keyboard mode changes.
+    void updateFocusRing();
 
     // Removes every listener on the control and those it registered through listen(),
     // and ends its validation. Safe to call more than once. Overrides call the base.
@@ -200,6 +210,8 @@ protected:
     QRectF ownPaintBounds() const override;
     void stageJoined() override;
     void stageLeaving() override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     friend class ValidationQueue;
@@ -220,6 +232,7 @@ private:
     bool _enabled = true;
     bool _includeInLayout = true;
     bool _focusEnabled = false;
+    FocusRing* _focusRing = nullptr;
     QString _variant;
 
     double _actualWidth = 0;

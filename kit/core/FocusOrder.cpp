@@ -1,5 +1,6 @@
 #include "kit/core/FocusOrder.h"
 
+#include "kit/core/Stage.h"
 #include "kit/display/DisplayObject.h"
 
 #include <QApplication>
@@ -61,6 +62,8 @@ bool moveFocus(DisplayObject* root, bool next)
         index = next ? 0 : size - 1;
     else
         index = (static_cast<int>(at - order.begin()) + (next ? 1 : size - 1)) % size;
+    if (Stage* stage = root->stage())
+        stage->set_focusFromKeyboard(true);
     order[static_cast<size_t>(index)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }

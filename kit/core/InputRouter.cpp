@@ -74,8 +74,7 @@ bool InputRouter::handle(QEvent* event, QWidget* window)
         return false;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        key(static_cast<QKeyEvent*>(event));
-        return false;
+        return key(static_cast<QKeyEvent*>(event));
     default:
         return false;
     }
@@ -123,6 +122,8 @@ void InputRouter::press(QMouseEvent* event, QWidget* window)
     _pressReceiver = receiver;
     if (target)
         dispatchMouse(target, MouseEvent::MOUSE_DOWN, stagePosition, modifiers, true);
+    // A press gives the focus without the ring that a Tab shows.
+    _stage.set_focusFromKeyboard(false);
     if (!receiver)
         return;
     giveFocus(receiver);
@@ -191,7 +192,7 @@ void InputRouter::wheel(QWheelEvent* event, QWidget* window)
     }
 }
 
-void InputRouter::key(QKeyEvent* event)
+bool InputRouter::key(QKeyEvent* event)
 {
     DisplayObject* target = _stage.focus();
     if (!target)
@@ -203,6 +204,7 @@ void InputRouter::key(QKeyEvent* event)
                            Keyboard::keyCodeFromQt(event->key(), m), charCode, m.testFlag(Qt::ControlModifier),
                            m.testFlag(Qt::AltModifier), m.testFlag(Qt::ShiftModifier));
     target->dispatchEvent(keyEvent);
+    return keyEvent.isDefaultPrevented();
 }
 
 void InputRouter::focusChanged(QWidget* old, QWidget* now)

@@ -43,7 +43,8 @@ private:
     void move(QMouseEvent* event, QWidget* window);
     void release(QMouseEvent* event, QWidget* window);
     void wheel(QWheelEvent* event, QWidget* window);
-    void key(QKeyEvent* event);
+    // True when a listener prevented the default: the key goes no further.
+    bool key(QKeyEvent* event);
     void updateHover(DisplayObject* target, const QPointF& stagePosition, MouseEvent::Modifiers modifiers);
     void updateCursor(DisplayObject* target, QWidget* receiver, QWidget* window);
     void dispatchMouse(DisplayObject* target, const QString& type, const QPointF& stagePosition,

@@ -1,5 +1,6 @@
 #include "kit/core/Stage.h"
 
+#include "kit/core/Control.h"
 #include "kit/core/FocusOrder.h"
 #include "kit/core/Guarded.h"
 #include "kit/popups/PopUpLayer.h"
@@ -80,6 +81,15 @@ void Stage::set_focus(DisplayObject* object)
         object->setFocus(Qt::OtherFocusReason);
     else if (QWidget* w = QApplication::focusWidget(); w && isAncestorOf(w))
         w->clearFocus();
+}
+
+void Stage::set_focusFromKeyboard(bool value)
+{
+    if (value == _focusFromKeyboard)
+        return;
+    _focusFromKeyboard = value;
+    if (auto* control = qobject_cast<Control*>(QApplication::focusWidget()); control && control->stage() == this)
+        control->updateFocusRing();
 }
 
 void Stage::advanceFrame()
@@ -164,6 +174,12 @@ void Stage::onFocusChanged(QWidget* old, QWidget* now)
 
 bool Stage::focusNextPrevChild(bool next)
 {
+    // Under a modal pop-up Tab goes round that pop-up's controls only: the rest of the stage
+    // is blocked, and a focus sent there would only be sent back to the pop-up.
+    if (DisplayObject* modal = _popUpLayer ? _popUpLayer->topModalPopUp() : nullptr) {
+        moveFocus(modal, next);
+        return true;
+    }
     return moveFocus(this, next);
 }
 

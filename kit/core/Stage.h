@@ -36,6 +36,10 @@ public:
     // widget), or null.
     DisplayObject* focus() const;
     void set_focus(DisplayObject* object);
+    // Whether the focus last moved by the keyboard (Tab, Shift+Tab) rather than by a press
+    // of the pointer: the focused control shows its focus ring only then.
+    bool focusFromKeyboard() const { return _focusFromKeyboard; }
+    void set_focusFromKeyboard(bool value);
 
     Window* window() const { return _window; }
     PopUpLayer* popUpLayer() const { return _popUpLayer; }
@@ -58,7 +62,8 @@ protected:
     bool clipsChildren() const override { return true; }
     QRectF ownPaintBounds() const override;
     void paintEvent(QPaintEvent* event) override;
-    // Tab and Shift+Tab follow the display list (see FocusOrder.h).
+    // Tab and Shift+Tab follow the display list (see FocusOrder.h), within the topmost
+    // modal pop-up while one is open.
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -67,6 +72,7 @@ private:
     void onFocusChanged(QWidget* old, QWidget* now);
 
     Window* _window;
+    bool _focusFromKeyboard = false;
     int _width = 0;
     int _height = 0;
     double _frameRate = 60;

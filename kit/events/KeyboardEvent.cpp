@@ -3,7 +3,7 @@
 namespace kit {
 
 KeyboardEvent::KeyboardEvent(QString type, int keyCode, int charCode, bool ctrlKey, bool altKey, bool shiftKey)
-    : Event(std::move(type), true), _keyCode(keyCode), _charCode(charCode), _ctrlKey(ctrlKey), _altKey(altKey),
+    : Event(std::move(type), true, true), _keyCode(keyCode), _charCode(charCode), _ctrlKey(ctrlKey), _altKey(altKey),
       _shiftKey(shiftKey)
 {
 }

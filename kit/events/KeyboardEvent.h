@@ -7,7 +7,8 @@ namespace kit {
 // A key went down or up while the window had the keyboard. Dispatched on the object
 // that holds the focus (the stage when nothing does) and bubbles to the stage.
 // keyCode is a number from Keyboard (13 Enter, 27 Escape, 65 A ...); charCode is the
-// character the key typed, 0 for none.
+// character the key typed, 0 for none. A listener that took the key calls preventDefault:
+// the focused Qt widget (a text field's editor) then never sees it.
 class KeyboardEvent : public Event {
 public:
     inline static const QString KEY_DOWN = QStringLiteral("keyDown");

@@ -53,6 +53,12 @@ DisplayObject* PopUpLayer::topPopUp() const
     return nullptr;
 }
 
+DisplayObject* PopUpLayer::topModalPopUp() const
+{
+    const Entry* modal = topModal();
+    return modal ? modal->popUp.data() : nullptr;
+}
+
 DisplayObject* PopUpLayer::popUpOfChild(const DisplayObject* child) const
 {
     if (!child)

@@ -30,6 +30,8 @@ public:
     DisplayObject* overlayOf(const DisplayObject* popUp) const;
     // The pop-up shown last (above all others), or null.
     DisplayObject* topPopUp() const;
+    // The modal pop-up shown last, which holds the keyboard, or null.
+    DisplayObject* topModalPopUp() const;
     // The pop-up that is child itself, or whose blocker child is; null for anything else.
     DisplayObject* popUpOfChild(const DisplayObject* child) const;
 

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -48,6 +49,9 @@ public:
     std::vector<Key> entries() const { return _order; }
     // Called when the theme stops being installed.
     virtual void dispose() {}
+    // The colour of the ring around the control that has the keyboard focus; none leaves
+    // it to the fallback theme.
+    virtual std::optional<quint32> focusRingColor() const { return std::nullopt; }
 
 private:
     struct KeyHash {

@@ -63,6 +63,7 @@ public:
     quint32 selectionColor() const { return 0xDDEBFF; }  // selected rows and tabs
     quint32 itemHoverColor() const { return 0xF0F4F8; }
     quint32 dangerColor() const { return dangerTextColor(); }
+    std::optional<quint32> focusRingColor() const override { return accentColor(); }
 
     // Spacing and shapes.
     double smallPadding() const { return 4; }

@@ -76,4 +76,15 @@ bool Theme::applyStyles(Control& control)
     return true;
 }
 
+quint32 Theme::focusRingColor()
+{
+    for (const ClassVariantTheme* candidate : {theme(), fallbackTheme()}) {
+        if (candidate) {
+            if (const std::optional<quint32> colour = candidate->focusRingColor())
+                return *colour;
+        }
+    }
+    return 0x0969DA;
+}
+
 } // namespace kit

@@ -33,6 +33,8 @@ public:
     static StyleFunction findStyleFunction(const QString& styleContext, const QString& variant);
     // Styles the control; false when no theme has a style for it.
     static bool applyStyles(Control& control);
+    // The focus ring's colour: the primary theme's, else the fallback theme's, else a blue.
+    static quint32 focusRingColor();
 };
 
 } // namespace kit

@@ -25,6 +25,9 @@ public:
     static constexpr quint32 INPUT_DISABLED_FILL = 0xCCCCCC;
     static constexpr quint32 INPUT_BORDER = 0x4B4B4B;
     static constexpr quint32 INPUT_FOCUS_GLOW = 0x27A5EC;
+    // The ring around the control with the keyboard focus: the inputs' focus blue, so the
+    // focus looks alike wherever it is.
+    static constexpr quint32 FOCUS_RING = 0x27A5EC;
     // The glow filter's own default colour: an input in error glows red.
     static constexpr quint32 INPUT_ERROR_GLOW = 0xFF0000;
 

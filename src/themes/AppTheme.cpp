@@ -188,4 +188,9 @@ const kit::DefaultTheme& AppTheme::defaultTheme()
     return standIn;
 }
 
+std::optional<quint32> AppTheme::focusRingColor() const
+{
+    return AppPalette::FOCUS_RING;
+}
+
 } // namespace tesmora

@@ -69,6 +69,8 @@ public:
     // Registers every style function, in a fixed order.
     AppTheme();
 
+    std::optional<quint32> focusRingColor() const override;
+
 private:
     // Runs the default look's style for (styleContext, variant) on control. A missing one
     // is traced and skipped: the application's own settings still follow.

@@ -3,6 +3,9 @@
 #include "kit/controls/AssetLoader.h"
 #include "kit/controls/Button.h"
 #include "kit/controls/Label.h"
+#include "kit/events/Keyboard.h"
+#include "kit/events/KeyboardEvent.h"
+#include "kit/events/MouseEvent.h"
 #include "kit/layout/HorizontalLayout.h"
 
 namespace tesmora {
@@ -57,10 +60,23 @@ void IconButtonAndLabel::initialize()
     set_layout(row);
     _btnIcon = new kit::Button;
     addChild(_btnIcon);
+    _btnIcon->addEventListener(kit::KeyboardEvent::KEY_DOWN, this, &IconButtonAndLabel::onIconKeyDown);
     _lblButton = new kit::Label;
     addChild(_lblButton);
     _lastLabelPosition = LABEL_RIGHT;
     LayoutGroup::initialize();
+}
+
+void IconButtonAndLabel::onIconKeyDown(kit::KeyboardEvent& key)
+{
+    // The icon takes the Tab focus; Space and Enter on it act as a click on the whole item,
+    // which is what the item's users listen for.
+    if (!_isEnabled || key.target() != _btnIcon ||
+        (key.keyCode() != kit::Keyboard::SPACE && key.keyCode() != kit::Keyboard::ENTER))
+        return;
+    const kit::Point centre = localToGlobal({width() / 2, height() / 2});
+    kit::MouseEvent click(kit::MouseEvent::CLICK, true, centre.x, centre.y, width() / 2, height() / 2);
+    dispatchEvent(click);
 }
 
 void IconButtonAndLabel::update()

@@ -4,14 +4,16 @@
 
 namespace kit {
 class Button;
+class KeyboardEvent;
 class Label;
 } // namespace kit
 
 namespace tesmora {
 
 // A small action item: an icon button with a text beside it, acting as one button. Its
-// users listen for "click" on the item (a click on the icon or the text bubbles to it)
-// and switch it on and off with isEnabled; a disabled item is dimmed to half opacity
+// users listen for "click" on the item (a click on the icon or the text bubbles to it;
+// Space or Enter on the focused icon is heard as a click on the item too) and switch it
+// on and off with isEnabled; a disabled item is dimmed to half opacity
 // and takes no pointer input.
 class IconButtonAndLabel : public kit::LayoutGroup {
     Q_OBJECT
@@ -42,6 +44,7 @@ protected:
 
 private:
     void assign(QString& field, const QString& value);
+    void onIconKeyDown(kit::KeyboardEvent& key);
 
     QString _labelPosition;
     QString _labelText;

@@ -123,6 +123,33 @@ TEST_F(IconButtonTest, ClicksOnIconOrTextReachTheItem)
     EXPECT_EQ(clicks, 2) << "on the text";
 }
 
+TEST_F(IconButtonTest, SpaceAndEnterOnTheFocusedIconDoWhatAClickDoes)
+{
+    IconButtonAndLabel* item = add(new IconButtonAndLabel("images/icoPlus.png", "Add New"));
+    int clicks = 0;
+    item->addEventListener(kit::MouseEvent::CLICK, [&](kit::Event& e) {
+        ++clicks;
+        EXPECT_EQ(e.target(), item) << "heard as the item's own click";
+    });
+    item->btnIcon()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->btnIcon()->hasFocus(); }, 5000));
+    QTest::keyClick(handle, Qt::Key_Space);
+    EXPECT_EQ(clicks, 1) << "Space";
+    QTest::keyClick(handle, Qt::Key_Return);
+    EXPECT_EQ(clicks, 2) << "Enter";
+    QTest::keyClick(handle, Qt::Key_A);
+    EXPECT_EQ(clicks, 2) << "other keys do nothing";
+    // A click on the icon is still one click, not a click and a trigger.
+    const kit::Button* icon = item->btnIcon();
+    click(stagePoint(*icon, icon->width() / 2, icon->height() / 2));
+    EXPECT_EQ(clicks, 3);
+    item->set_isEnabled(false);
+    stage->validateNow();
+    item->btnIcon()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(handle, Qt::Key_Space);
+    EXPECT_EQ(clicks, 3) << "a disabled item does nothing";
+}
+
 TEST_F(IconButtonTest, EveryDataValidationLoadsTheIconAgain)
 {
     IconButtonAndLabel* item = add(new IconButtonAndLabel("images/icoPlus.png", "Add New"));
