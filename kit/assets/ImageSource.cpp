@@ -2,6 +2,7 @@
 
 #include "kit/assets/Assets.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kit {
@@ -18,13 +19,27 @@ ImageSourceKind ImageSource::classify(const QString& source)
     return ImageSourceKind::Asset;
 }
 
-BitmapData ImageSource::loadLocal(const QString& source)
+bool ImageSource::isFetchable(const QString& address)
+{
+    return address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+URLRequest ImageSource::remoteRequest(const QString& address, qint64 maxBytes)
+{
+    if (!isFetchable(address))
+        throw std::invalid_argument("Only a picture at an https address is fetched");
+    URLRequest request(address);
+    request.maxBytes = maxBytes > 0 ? std::min(maxBytes, MAX_REMOTE_BYTES) : MAX_REMOTE_BYTES;
+    return request;
+}
+
+BitmapData ImageSource::loadLocal(const QString& source, const DecodeSize& size)
 {
     switch (classify(source)) {
     case ImageSourceKind::Asset:
         return Assets::getBitmapData(source);
     case ImageSourceKind::LocalFile:
-        return BitmapData::fromFile(source);
+        return BitmapData::fromFile(source, size);
     case ImageSourceKind::Remote:
         throw std::invalid_argument("A remote picture is loaded through the URL loader");
     case ImageSourceKind::None:

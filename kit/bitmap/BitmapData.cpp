@@ -1,5 +1,6 @@
 #include "kit/bitmap/BitmapData.h"
 
+#include "kit/bitmap/PictureError.h"
 #include "kit/files/FileWorker.h"
 #include "platform/FileIO.h"
 #include "platform/MainThread.h"
@@ -56,7 +57,7 @@ QImage BitmapData::normalised(const QImage& image)
     return image.format() == format ? image : image.convertToFormat(format);
 }
 
-BitmapData BitmapData::fromBytes(const QByteArray& bytes)
+BitmapData BitmapData::fromBytes(const QByteArray& bytes, const DecodeSize& size)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -64,20 +65,50 @@ BitmapData BitmapData::fromBytes(const QByteArray& bytes)
     QImageReader reader(&buffer);
     const QByteArray format = reader.format();
     if (format != "png" && format != "jpeg" && format != "jpg" && format != "bmp" && format != "gif")
-        throw std::invalid_argument("Not a PNG, JPEG, BMP or GIF picture");
+        throw PictureError(PictureError::Kind::NotAPicture, QStringLiteral("Not a PNG, JPEG, BMP or GIF picture"));
+    const QSize original = reader.size();
+    if (!original.isValid())
+        throw PictureError(PictureError::Kind::Damaged,
+                           QStringLiteral("Cannot decode picture: ") + reader.errorString());
+    if (qint64(original.width()) * original.height() > MAX_PIXELS)
+        throw PictureError(PictureError::Kind::TooLarge,
+                           QStringLiteral("Picture of %1 x %2 pixels is over the limit of %3")
+                               .arg(original.width())
+                               .arg(original.height())
+                               .arg(MAX_PIXELS));
+    if (isCutShort(format, bytes))
+        throw PictureError(PictureError::Kind::Damaged, QStringLiteral("The picture's data ends early"));
+    const QSize target = size.scaled(original);
+    if (target != original)
+        reader.setScaledSize(target);
+    // Formats that cannot decode reduced hold their whole size for a moment: what MAX_PIXELS
+    // allows at four bytes a pixel, never more.
+    reader.setAllocationLimit(int(MAX_PIXELS * 4 / (1024 * 1024)) + 1);
     QImage image = reader.read();
     if (image.isNull())
-        throw std::invalid_argument("Cannot decode picture: " + reader.errorString().toStdString());
+        throw PictureError(PictureError::Kind::Damaged,
+                           QStringLiteral("Cannot decode picture: ") + reader.errorString());
     return BitmapData(image);
 }
 
-BitmapData BitmapData::fromFile(const QString& path)
+bool BitmapData::isCutShort(const QByteArray& format, const QByteArray& bytes)
 {
-    return fromBytes(platform::readFile(path));
+    // The JPEG decoder fills a picture that ends early with grey and calls it done. Every
+    // whole JPEG ends its last scan with an end-of-image marker; inside a scan 0xFF is
+    // always followed by 0x00 or a restart marker, so the marker cannot be mistaken.
+    if (format != "jpeg" && format != "jpg")
+        return false;
+    const qsizetype lastScan = bytes.lastIndexOf(QByteArrayView("\xFF\xDA"));
+    return lastScan < 0 || bytes.indexOf(QByteArrayView("\xFF\xD9"), lastScan) < 0;
+}
+
+BitmapData BitmapData::fromFile(const QString& path, const DecodeSize& size)
+{
+    return fromBytes(platform::readRegularFile(path, MAX_FILE_BYTES), size);
 }
 
 void BitmapData::loadFromFile(const QString& path, std::function<void(BitmapData)> onComplete,
-                              std::function<void(QString)> onError, QObject* owner)
+                              std::function<void(QString)> onError, QObject* owner, const DecodeSize& size)
 {
     const bool owned = owner != nullptr;
     QPointer<QObject> guard(owner);
@@ -85,7 +116,7 @@ void BitmapData::loadFromFile(const QString& path, std::function<void(BitmapData
         BitmapData bitmap;
         QString failure;
         try {
-            bitmap = fromFile(path);
+            bitmap = fromFile(path, size);
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         }

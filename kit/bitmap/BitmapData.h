@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/bitmap/DecodeSize.h"
 #include "kit/geom/Matrix.h"
 #include "kit/geom/Point.h"
 #include "kit/geom/Rectangle.h"
@@ -26,18 +27,27 @@ public:
     BitmapData(double width, double height, bool transparent = true, quint32 fillColor = 0xFFFFFFFF);
     explicit BitmapData(const QImage& image);
 
-    // Decodes PNG, JPEG, BMP or GIF bytes. Throws std::invalid_argument when the bytes are
-    // not a picture of these kinds.
-    static BitmapData fromBytes(const QByteArray& bytes);
+    // The largest picture decoded, in pixels: 100 MP hold 400 MB while a smaller size is
+    // made of them. A larger one is refused before any pixel is decoded.
+    static constexpr qint64 MAX_PIXELS = 100'000'000;
+    // The largest picture file read.
+    static constexpr qint64 MAX_FILE_BYTES = 64 * 1024 * 1024;
+
+    // Decodes PNG, JPEG, BMP or GIF bytes at size (reduced while decoding where the format
+    // allows). Throws PictureError (a std::invalid_argument) when the bytes are not a
+    // picture of these kinds, are cut short or damaged, or hold more than MAX_PIXELS.
+    static BitmapData fromBytes(const QByteArray& bytes, const DecodeSize& size = {});
     // Reads and decodes a local file; the path is a file name, never a URL ("#" is part of
-    // the name). Throws platform::IoError when the file cannot be read,
-    // std::invalid_argument when it is not a picture.
-    static BitmapData fromFile(const QString& path);
+    // the name). Only a regular file of at most MAX_FILE_BYTES is read (a device or a FIFO
+    // fails at once). Throws platform::IoError when the file cannot be read, PictureError
+    // when it is not a picture.
+    static BitmapData fromFile(const QString& path, const DecodeSize& size = {});
     // fromFile on the kit's file worker, so the main thread never waits for the disk or
     // the decoder. onComplete, or onError with the failure's message, runs later on the
     // main thread; with an owner, neither runs once the owner is destroyed.
     static void loadFromFile(const QString& path, std::function<void(BitmapData)> onComplete,
-                             std::function<void(QString)> onError = {}, QObject* owner = nullptr);
+                             std::function<void(QString)> onError = {}, QObject* owner = nullptr,
+                             const DecodeSize& size = {});
 
     bool isNull() const { return _image.isNull(); }
     int width() const { return _image.width(); }
@@ -70,6 +80,8 @@ public:
 
 private:
     static QImage normalised(const QImage& image);
+    // Whether bytes of the given format end before the picture does.
+    static bool isCutShort(const QByteArray& format, const QByteArray& bytes);
     QByteArray encode(const char* format, int quality) const;
 
     QImage _image;

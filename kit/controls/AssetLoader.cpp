@@ -80,7 +80,7 @@ void AssetLoader::startLoad()
     case ImageSourceKind::LocalFile:
         BitmapData::loadFromFile(
             _source, [this, load](BitmapData bitmap) { loaded(load, bitmap); },
-            [this, load](QString message) { failLater(load, ErrorEvent::IO_ERROR, message); }, this);
+            [this, load](QString message) { failLater(load, ErrorEvent::IO_ERROR, message); }, this, decodeSize());
         return;
     case ImageSourceKind::Asset:
         break;
@@ -95,8 +95,25 @@ void AssetLoader::startLoad()
     loaded(load, bitmap);
 }
 
+DecodeSize AssetLoader::decodeSize() const
+{
+    // A loader given both sides shows the picture no larger than them: a larger one is
+    // decoded at that size on this screen, not at its own.
+    if (!_scaleContent || !explicitWidth() || !explicitHeight())
+        return {};
+    return DecodeSize::forView(*explicitWidth(), *explicitHeight(), devicePixelRatioF());
+}
+
 void AssetLoader::loadRemote()
 {
+    // Decided before a loader exists: an address that is not https sends nothing.
+    URLRequest request;
+    try {
+        request = ImageSource::remoteRequest(_source);
+    } catch (const std::exception& e) {
+        failLater(_load, ErrorEvent::IO_ERROR, QString::fromUtf8(e.what()));
+        return;
+    }
     if (!_urlLoader) {
         // One loader for the control's life: it is never deleted while it delivers an event.
         _urlLoader = std::make_unique<URLLoader>();
@@ -104,7 +121,7 @@ void AssetLoader::loadRemote()
         _urlLoader->addEventListener(Event::COMPLETE, [this](Event&) {
             const quint64 current = _load;
             try {
-                loaded(current, BitmapData::fromBytes(_urlLoader->bytes()));
+                loaded(current, BitmapData::fromBytes(_urlLoader->bytes(), decodeSize()));
             } catch (const std::exception& e) {
                 failLater(current, ErrorEvent::IO_ERROR, QString::fromUtf8(e.what()));
             }
@@ -116,7 +133,6 @@ void AssetLoader::loadRemote()
             });
         }
     }
-    URLRequest request(_source);
     request.requestHeaders = _requestHeaders;
     _urlLoader->load(request);
 }

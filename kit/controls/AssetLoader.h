@@ -14,7 +14,9 @@ class URLLoader;
 
 // Shows one picture named by a text: an asset id ("images/icoBin.png"), an absolute local
 // path (where "#" and "?" are parts of the file name) or an http(s) address fetched
-// through the kit's URL loader. Local files are read and decoded off the main thread.
+// through the kit's URL loader, over https only (see ImageSource: any other address fails
+// without a request). Local files are read and decoded off the main thread. A loader with
+// both sides set decodes a larger picture at its own size on the screen.
 //
 // Events: "complete" once the picture is shown (synchronously, during set_source, for an
 // asset at hand), "ioError" when it cannot be read, fetched or decoded, "securityError"
@@ -69,6 +71,7 @@ protected:
 private:
     void startLoad();
     void loadRemote();
+    DecodeSize decodeSize() const;
     void loaded(quint64 load, const BitmapData& bitmap);
     void display(const BitmapData& bitmap);
     void removeContent();

@@ -11,16 +11,11 @@
 namespace kit {
 namespace {
 
-Control* asControl(DisplayObject* object)
-{
-    return qobject_cast<Control*>(object);
-}
-
 bool shown(DisplayObject* part)
 {
     if (!part || !part->visible())
         return false;
-    Control* control = asControl(part);
+    Control* control = qobject_cast<Control*>(part);
     return !control || control->includeInLayout();
 }
 
@@ -92,7 +87,7 @@ void Panel::setPart(DisplayObject*& slot, DisplayObject* part, ListenerId& liste
     listener = {};
     if (part) {
         addRawChild(part, RawLayer::Above);
-        if (Control* control = asControl(part)) {
+        if (Control* control = qobject_cast<Control*>(part)) {
             listener = control->addEventListener(Event::RESIZE, [this](Event&) {
                 if (!_layingOut)
                     setInvalid(InvalidationFlag::LAYOUT);
@@ -118,7 +113,7 @@ QSizeF Panel::naturalSize(DisplayObject* part, bool fitWidth)
 {
     if (!shown(part))
         return {0, 0};
-    if (Control* control = asControl(part)) {
+    if (Control* control = qobject_cast<Control*>(part)) {
         if (fitWidth && width() > 0 && explicitWidth()) {
             if (control->width() != width())
                 control->set_width(width());
@@ -171,7 +166,7 @@ void Panel::update()
     if (_content->layout() != layout())
         _content->set_layout(_layout.get());
     for (auto [part, variant] : {std::pair{_header, headerVariant()}, std::pair{_footer, footerVariant()}}) {
-        if (Control* control = asControl(part); control && control->variant().isEmpty())
+        if (Control* control = qobject_cast<Control*>(part); control && control->variant().isEmpty())
             control->set_variant(variant);
     }
 
@@ -201,7 +196,7 @@ void Panel::update()
 
     // Everything spans the panel's width (the content less the bar's).
     for (DisplayObject* part : {_header, _footer}) {
-        if (Control* control = asControl(part); control && shown(part) && control->width() != width()) {
+        if (Control* control = qobject_cast<Control*>(part); control && shown(part) && control->width() != width()) {
             control->set_width(width());
             control->validateNow();
         }

@@ -8,6 +8,7 @@
 #include "themes/AppTheme.h"
 
 #include "kit/bitmap/BitmapData.h"
+#include "kit/bitmap/PictureError.h"
 #include "kit/controls/AssetLoader.h"
 #include "kit/controls/Button.h"
 #include "kit/controls/Label.h"
@@ -22,6 +23,7 @@
 #include "platform/Trace.h"
 
 #include <QFile>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -34,6 +36,25 @@ constexpr double TIP_WIDTH_PERCENT = 90;
 constexpr double TIP_PADDING_LEFT = 10;
 constexpr double TIP_FONT_SIZE = 13;
 constexpr quint32 TIP_COLOR = 0x3877FF;
+constexpr quint32 FAILURE_COLOR = 0xCC3333;
+
+// Why bytes gave no picture, in words that say what to do; the file is named when known.
+QString failureSentence(kit::PictureError::Kind kind, const QString& name)
+{
+    const QString file = name.isEmpty() ? QStringLiteral("the file") : name;
+    switch (kind) {
+    case kit::PictureError::Kind::NotAPicture:
+        return CoverBrowser::FAILURE_PREFIX + file +
+               QStringLiteral(" is not a PNG, JPEG, BMP or GIF picture. Choose another file.");
+    case kit::PictureError::Kind::TooLarge:
+        return CoverBrowser::FAILURE_PREFIX + file +
+               QStringLiteral(" has more than %1 megapixels. Choose a smaller picture.")
+                   .arg(kit::BitmapData::MAX_PIXELS / 1'000'000);
+    case kit::PictureError::Kind::Damaged:
+        break;
+    }
+    return CoverBrowser::FAILURE_PREFIX + file + QStringLiteral(" is damaged or incomplete. Choose another file.");
+}
 
 std::shared_ptr<kit::VerticalLayout> column(double gap)
 {
@@ -93,8 +114,18 @@ void CoverBrowser::initialize()
     buttons->addChild(_btnRemove);
     row->addChild(buttons);
 
+    // Beside the picture area, so the reason stands where the picture did not appear.
+    _lblFailure = new kit::Label;
+    _lblFailure->set_wordWrap(true);
+    _lblFailure->set_layoutData(std::make_shared<kit::VerticalLayoutData>(TIP_WIDTH_PERCENT));
+    _lblFailure->set_paddingLeft(TIP_PADDING_LEFT);
+    _lblFailure->set_textFormat(kit::TextFormat(AppTheme::DEFAULT_FONT, TIP_FONT_SIZE, FAILURE_COLOR, {}, true));
+    addChild(_lblFailure);
+    showFailure(_failure);
+
     _fr.addEventListener(kit::Event::SELECT, this, &CoverBrowser::onFileSelected);
     _fr.addEventListener(kit::Event::COMPLETE, this, &CoverBrowser::onFileLoaded);
+    _fr.addEventListener(kit::ErrorEvent::IO_ERROR, this, &CoverBrowser::onFileLoadFailed);
 
     auto* tip = new kit::Label(TIP);
     tip->set_wordWrap(true);
@@ -140,29 +171,44 @@ void CoverBrowser::onFileSelected(kit::Event&)
 
 void CoverBrowser::onFileLoaded(kit::Event&)
 {
-    loadImageBytes(_fr.data());
+    loadImageBytes(_fr.data(), _fr.name());
+}
+
+void CoverBrowser::onFileLoadFailed(kit::Event& event)
+{
+    const auto* error = event.as<kit::ErrorEvent>();
+    platform::trace(QStringLiteral("CoverBrowser: the chosen file cannot be read: ") +
+                    (error ? error->text() : QString()));
+    showFailure(FAILURE_PREFIX + _fr.name() + QStringLiteral(" cannot be opened. Choose another file."));
 }
 
 void CoverBrowser::onFileSelectCancelled(kit::Event&) {}
 
-void CoverBrowser::loadImageBytes(const QByteArray& bytes)
+void CoverBrowser::loadImageBytes(const QByteArray& bytes, const QString& name)
 {
     _imageBytes = bytes;
     _decoding = true;
+    showFailure({});
     const quint64 decode = ++_decode;
     struct Decoded {
         kit::BitmapData picture;
         QString failure;
     };
-    // Decoded off the main thread; a browser gone meanwhile hears nothing.
+    // Decoded off the main thread at the cover's size; a browser gone meanwhile hears nothing.
     kit::runInBackground(
         this,
-        [bytes](const platform::CancelToken&) {
+        [bytes, name](const platform::CancelToken&) {
             Decoded decoded;
             try {
-                decoded.picture = kit::BitmapData::fromBytes(bytes);
+                decoded.picture = kit::BitmapData::fromBytes(
+                    bytes, kit::DecodeSize::within({std::numeric_limits<int>::max(), COVER_MAX_HEIGHT}));
             } catch (const std::exception& e) {
-                decoded.failure = QString::fromUtf8(e.what());
+                platform::trace(QStringLiteral("CoverBrowser: the chosen file gives no picture: ") +
+                                QString::fromUtf8(e.what()));
+                // Anything else (no memory for the pixels, say) reads as a damaged file.
+                const auto* picture = dynamic_cast<const kit::PictureError*>(&e);
+                decoded.failure =
+                    failureSentence(picture ? picture->kind() : kit::PictureError::Kind::Damaged, name);
             }
             return decoded;
         },
@@ -185,11 +231,11 @@ void CoverBrowser::onImageLoaded(quint64 decode, const kit::BitmapData& picture,
     dispatchEvent(kit::Event::CHANGE);
 }
 
-void CoverBrowser::onImageFailed(quint64 decode, const QString& message)
+void CoverBrowser::onImageFailed(quint64 decode, const QString& sentence)
 {
     if (decode != _decode || disposed())
         return;
-    platform::trace(QStringLiteral("CoverBrowser: the chosen file is not a picture: ") + message);
+    showFailure(sentence);
     // Back to what the cropper shows (nothing, or the picture chosen before).
     _imageBytes = _shownBytes;
     _decoding = false;
@@ -197,9 +243,20 @@ void CoverBrowser::onImageFailed(quint64 decode, const QString& message)
     dispatchEvent(kit::Event::CHANGE);
 }
 
+void CoverBrowser::showFailure(const QString& sentence)
+{
+    _failure = sentence;
+    if (!_lblFailure)
+        return;
+    _lblFailure->set_text(sentence);
+    _lblFailure->set_visible(!sentence.isEmpty());
+    _lblFailure->set_includeInLayout(!sentence.isEmpty());
+}
+
 void CoverBrowser::onRemoveRequest(kit::Event&)
 {
     ++_decode; // a decode still running must not bring the picture back
+    showFailure({});
     if (_cropper && _cropper->hasImage())
         _cropper->clear();
     if (_alThumb)

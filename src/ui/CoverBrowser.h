@@ -27,8 +27,10 @@ class ImageCropper;
 // pixels high, quality 90) and "#assets/thumb/<UID>.jpg" (the chosen square at 150 x 150,
 // quality 80).
 //
-// A chosen file is read and decoded off the main thread; a file that is not a picture is
-// traced and dropped, and the chooser keeps the picture it showed before. Main thread only.
+// A chosen file is read and decoded off the main thread, no larger than the cover needs
+// (at most COVER_MAX_HEIGHT high). A file that gives no picture is dropped, the chooser keeps
+// the picture it showed before, and a sentence under the picture area says why
+// ("This picture could not be read: …") until the next choice. Main thread only.
 class CoverBrowser : public kit::LayoutGroup {
     Q_OBJECT
 public:
@@ -45,6 +47,7 @@ public:
     static constexpr int COVER_QUALITY = 90;
     static constexpr int THUMB_SIZE = 150;
     static constexpr int THUMB_QUALITY = 80;
+    inline static const QString FAILURE_PREFIX = QStringLiteral("This picture could not be read: ");
 
     CoverBrowser();
     ~CoverBrowser() override;
@@ -70,19 +73,25 @@ public:
     std::optional<CachedPaths> cacheImage();
 
     // Takes the bytes of a chosen picture file, as the file dialog's load does: they
-    // become imageBytes and are decoded for the cropper.
-    void loadImageBytes(const QByteArray& bytes);
+    // become imageBytes and are decoded for the cropper. name (the file's name, no folder)
+    // is what the sentence names when they give no picture.
+    void loadImageBytes(const QByteArray& bytes, const QString& name = {});
+    // Why the last chosen file gave no picture, as the sentence shown says it; empty while
+    // there is nothing to say.
+    const QString& failureText() const { return _failure; }
 
     ImageCropper* cropper() const { return _cropper; }
     BorderedThumbnail* alThumb() const { return _alThumb; }
     kit::Button* browseButton() const { return _btnBrowse; }
     kit::Button* removeButton() const { return _btnRemove; }
+    kit::Label* failureLabel() const { return _lblFailure; }
     kit::FileReference& fileReference() { return _fr; }
 
     void onBrowseRequest(kit::Event& event);
     void onRemoveRequest(kit::Event& event);
     void onFileSelected(kit::Event& event);
     void onFileLoaded(kit::Event& event);
+    void onFileLoadFailed(kit::Event& event);
     void onFileSelectCancelled(kit::Event& event);
 
     void dispose() override;
@@ -93,7 +102,8 @@ protected:
 
 private:
     void onImageLoaded(quint64 decode, const kit::BitmapData& picture, const QByteArray& bytes);
-    void onImageFailed(quint64 decode, const QString& message);
+    void onImageFailed(quint64 decode, const QString& sentence);
+    void showFailure(const QString& sentence);
     kit::Button* makeIconButton(const QString& icon, void (CoverBrowser::*handler)(kit::Event&));
 
     QByteArray _imageBytes;
@@ -105,6 +115,8 @@ private:
     BorderedThumbnail* _alThumb = nullptr;
     kit::Button* _btnBrowse = nullptr;
     kit::Button* _btnRemove = nullptr;
+    kit::Label* _lblFailure = nullptr;
+    QString _failure;
     kit::FileReference _fr;
     // The newest decode; results of older ones (a replaced or removed choice) are dropped.
     quint64 _decode = 0;

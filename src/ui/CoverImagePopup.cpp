@@ -165,9 +165,8 @@ void CoverImagePopup::downloadRemoteImage(const QString& address)
             onDownloadFailed(error ? error->text() : QString());
         });
     }
-    kit::URLRequest request(address);
+    kit::URLRequest request = kit::ImageSource::remoteRequest(address, MAX_DOWNLOAD_BYTES);
     request.requestHeaders = {{UserAgent::HEADER, UserAgent::value()}};
-    request.maxBytes = MAX_DOWNLOAD_BYTES;
     _download->load(request);
 }
 

@@ -9,9 +9,11 @@
 #include "kit/controls/Alert.h"
 #include "kit/controls/Button.h"
 #include "kit/controls/ComboBox.h"
+#include "kit/controls/Label.h"
 #include "kit/controls/TextInput.h"
 #include "kit/core/Stage.h"
 #include "kit/core/Window.h"
+#include "kit/files/FileDialogs.h"
 #include "kit/popups/PopUpManager.h"
 #include "kit/theme/DefaultTheme.h"
 #include "kit/theme/Theme.h"
@@ -413,6 +415,147 @@ TEST(FormSaveXvfb, AReadOnlyFolderIsSaidAndTheInputKept)
     EXPECT_EQ(host.process.exitCode(), 0) << host.output.toStdString();
     EXPECT_EQ(platform::readFile(storage + QStringLiteral("/#data/saves.json")), stored)
         << "the collection file is as it was";
+}
+
+} // namespace
+
+// A picture that cannot be read, chosen in the form in a real X window: the browse button
+// is clicked through the X server (xdotool), the file dialog answers with a JPEG cut short,
+// and the form says so in a sentence beside its picture area, naming the file.
+namespace {
+
+// Set for the host process only: the picture file the file dialog answers with.
+constexpr char PICTURE_HOST_FILE[] = "TESMORA_FORM_PICTURE_XVFB_FILE";
+const QString PICTURE_WINDOW_TITLE = QStringLiteral("Tesmora entry form, unreadable picture");
+
+// The host's side: only when the test below starts this program for it.
+TEST(FormPictureXvfbHost, SaysWhyAChosenPictureCannotBeRead)
+{
+    const QString file = qEnvironmentVariable(PICTURE_HOST_FILE);
+    if (file.isEmpty())
+        GTEST_SKIP() << "the window side of FormPictureXvfb.AnUnreadablePictureIsSaidBesideThePictureArea";
+
+    kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
+    tesmora::AppTheme::initializeTheme();
+    kit::Theme::setFallbackTheme(std::make_shared<kit::DefaultTheme>());
+    tesmora::AppStores stores;
+    // The system's file dialog is not driven: it answers with the file at once.
+    kit::FileDialogs::setProvider([file](const kit::FileDialogRequest&, kit::FileDialogs::Answer answer) {
+        answer(file);
+    });
+
+    kit::WindowAttributes attributes;
+    attributes.title = PICTURE_WINDOW_TITLE;
+    attributes.width = 1300;
+    attributes.height = 900;
+    kit::Window window(attributes);
+    auto* form = new tesmora::AddEditKestoItem;
+    form->setSize(1300, 900);
+    window.stage()->addChild(form);
+    window.stage()->validateNow();
+    ASSERT_TRUE(testing_support::waitUntil([] { return kit::pendingTimeouts() == 0; }, 20000));
+    window.stage()->validateNow();
+    tesmora::CoverBrowser* browser = form->coverBrowser();
+    say(QStringLiteral("ready browse=%1").arg(centreOf(browser->browseButton())));
+
+    ASSERT_TRUE(testing_support::waitUntil([browser] { return !browser->failureText().isEmpty(); }, 60000))
+        << "no sentence came";
+    window.stage()->validateNow();
+    // Drawn before it is reported, so that the test's grab shows it.
+    testing_support::drawnOnTheServer(window);
+    const kit::Label* label = browser->failureLabel();
+    const kit::Point corner = label->localToGlobal({0, 0});
+    say(QStringLiteral("shown=%1 box=%2,%3,%4,%5")
+            .arg(label->visible() ? 1 : 0)
+            .arg(qRound(corner.x))
+            .arg(qRound(corner.y))
+            .arg(qRound(label->width()))
+            .arg(qRound(label->height())));
+    say(QStringLiteral("sentence=") + browser->failureText());
+    say(QStringLiteral("remove=%1").arg(centreOf(browser->removeButton())));
+    // Shown until the test, having grabbed the screen, removes the picture.
+    ASSERT_TRUE(testing_support::waitUntil([browser] { return browser->failureText().isEmpty(); }, 60000))
+        << "the picture was not removed";
+    say(QStringLiteral("cleared shown=%1").arg(browser->failureLabel()->visible() ? 1 : 0));
+}
+
+struct PictureFormHost : testing_support::HostProcess {
+    PictureFormHost(const Xvfb& xvfb, const QString& file)
+    {
+        QProcessEnvironment environment = xvfb.environment();
+        environment.insert(QString::fromLatin1(PICTURE_HOST_FILE), file);
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        process.setProcessEnvironment(environment);
+        process.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=FormPictureXvfbHost.SaysWhyAChosenPictureCannotBeRead")});
+    }
+};
+
+TEST(FormPictureXvfb, AnUnreadablePictureIsSaidBesideThePictureArea)
+{
+    // A 6000 x 6000 photo cut short halfway, as an interrupted copy leaves it.
+    QImage photo(6000, 6000, QImage::Format_RGB32);
+    photo.fill(QColor(0x30, 0x50, 0x90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(photo.save(&buffer, "JPEG", 85));
+    const QString file = testing_support::makeTempDir(QStringLiteral("form-picture")) + QStringLiteral("/holiday.jpg");
+    platform::writeFileAtomic(file, bytes.left(bytes.size() / 2));
+
+    Xvfb xvfb({1400, 1000});
+    ASSERT_TRUE(xvfb.running()) << xvfb.error().toStdString();
+    PictureFormHost host(xvfb, file);
+    const QRegularExpressionMatch ready =
+        host.waitFor(QRegularExpression(QStringLiteral("ready browse=(\\d+),(\\d+)")), 90000);
+    ASSERT_TRUE(ready.hasMatch()) << host.output.toStdString();
+    const quint32 window = xvfb.findWindow(PICTURE_WINDOW_TITLE);
+    ASSERT_NE(window, 0u);
+    const std::optional<QRect> frame = xvfb.windowGeometry(window);
+    ASSERT_TRUE(frame.has_value());
+    const QImage before = xvfb.grabScreen().copy(QRect(frame->topLeft(), QSize(1300, 900)));
+
+    ASSERT_TRUE(xvfb.xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                              QString::number(frame->x() + ready.captured(1).toInt()),
+                              QString::number(frame->y() + ready.captured(2).toInt())})
+                    .has_value());
+    ASSERT_TRUE(xvfb.xdotool({QStringLiteral("click"), QStringLiteral("1")}).has_value());
+
+    const QRegularExpressionMatch box = host.waitFor(
+        QRegularExpression(QStringLiteral("shown=(\\d) box=(-?\\d+),(-?\\d+),(\\d+),(\\d+)")), 60000);
+    ASSERT_TRUE(box.hasMatch()) << host.output.toStdString();
+    const QRegularExpressionMatch remove =
+        host.waitFor(QRegularExpression(QStringLiteral("remove=(\\d+),(\\d+)")), 10000);
+    ASSERT_TRUE(remove.hasMatch()) << host.output.toStdString();
+    const QImage shot = xvfb.grabScreen().copy(QRect(frame->topLeft(), QSize(1300, 900)));
+    shot.save(testing_support::artefactDir() + QStringLiteral("/xvfb-form-unreadable-picture.png"));
+
+    EXPECT_EQ(box.captured(1), QStringLiteral("1")) << "the sentence is shown";
+    EXPECT_TRUE(host.output.contains(QStringLiteral("sentence=This picture could not be read: holiday.jpg is damaged "
+                                                    "or incomplete. Choose another file.\n")))
+        << host.output.toStdString();
+    // The sentence is drawn where the program put it: inside its box the window changed
+    // since before the click.
+    const QRect sentence(box.captured(2).toInt(), box.captured(3).toInt(), box.captured(4).toInt(),
+                         box.captured(5).toInt());
+    ASSERT_TRUE(QRect(QPoint(0, 0), shot.size()).contains(sentence)) << "the sentence lies in the window";
+    int changed = 0;
+    for (int y = sentence.top(); y <= sentence.bottom(); ++y) {
+        for (int x = sentence.left(); x <= sentence.right(); ++x)
+            changed += before.pixel(x, y) != shot.pixel(x, y) ? 1 : 0;
+    }
+    EXPECT_GT(changed, 50) << "the sentence's letters are on the screen";
+
+    // Removing the picture takes the sentence away.
+    ASSERT_TRUE(xvfb.xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                              QString::number(frame->x() + remove.captured(1).toInt()),
+                              QString::number(frame->y() + remove.captured(2).toInt())})
+                    .has_value());
+    ASSERT_TRUE(xvfb.xdotool({QStringLiteral("click"), QStringLiteral("1")}).has_value());
+    ASSERT_TRUE(host.waitFor(QRegularExpression(QStringLiteral("cleared shown=0")), 30000).hasMatch())
+        << host.output.toStdString();
+    ASSERT_TRUE(host.process.waitForFinished(30000));
+    EXPECT_EQ(host.process.exitCode(), 0) << host.output.toStdString();
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "kit/bitmap/BitmapData.h"
 #include "kit/core/Control.h"
 #include "kit/core/System.h"
-#include "kit/geom/Matrix.h"
 #include "kit/popups/PopUpManager.h"
 #include "platform/Storage.h"
 #include "platform/Trace.h"
@@ -20,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 #include <optional>
 
@@ -132,19 +132,10 @@ bool AppUtils::removeSearchThumbCache(const QString& path)
 std::optional<QByteArray> AppUtils::resizedImageByBytes(const QByteArray& bytes, int maxHeight)
 {
     try {
-        const kit::BitmapData source = kit::BitmapData::fromBytes(bytes);
-        int width = source.width();
-        int height = source.height();
-        if (height > maxHeight) {
-            // At least one pixel wide: a very tall, thin picture still gives a picture.
-            width = std::max(1, static_cast<int>(std::floor(double(maxHeight) / height * width + 0.5)));
-            height = maxHeight;
-        }
-        kit::BitmapData target(width, height, true, 0);
-        kit::Matrix scale;
-        scale.scale(double(width) / source.width(), double(height) / source.height());
-        target.draw(source, scale, true);
-        return target.encodeJpeg(90);
+        // Reduced while it is decoded (the width in proportion, rounded half up, at least
+        // one pixel), so a large photo never holds its whole size here.
+        const auto within = kit::DecodeSize::within({std::numeric_limits<int>::max(), maxHeight});
+        return kit::BitmapData::fromBytes(bytes, within).encodeJpeg(90);
     } catch (const std::exception& e) {
         platform::trace(QStringLiteral("Error resizing/saving image: ") + QString::fromUtf8(e.what()));
         return std::nullopt;

@@ -3,7 +3,6 @@
 #include "kit/assets/ImageSource.h"
 #include "kit/events/MouseEvent.h"
 #include "platform/Trace.h"
-#include "scripts/utils/DiscogsThumbnailLoader.h"
 #include "scripts/services/UserAgent.h"
 
 namespace tesmora {
@@ -38,10 +37,8 @@ void BorderedThumbnail::loadThumbnail(const QString& address)
         setVisualState(STATE_IDLE);
         return;
     }
-    // Remote addresses come from outside data (an import keeps Discogs's picture addresses):
-    // like every picture download, they are fetched over https only.
-    if (kit::ImageSource::classify(address) == kit::ImageSourceKind::Remote &&
-        !DiscogsThumbnailLoader::isFetchableAddress(address)) {
+    // The kit loader would refuse it a turn later; refused here, the cross shows at once.
+    if (kit::ImageSource::classify(address) == kit::ImageSourceKind::Remote && !kit::ImageSource::isFetchable(address)) {
         platform::trace(QStringLiteral("Not fetched: a picture address that is not https"));
         set_source({});
         setVisualState(STATE_ERROR);

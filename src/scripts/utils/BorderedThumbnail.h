@@ -18,7 +18,9 @@ namespace tesmora {
 // Owners either drive it through loadThumbnail / cancelLoad / showLoading / showError (the
 // grid rows, which fetch remote pictures themselves), or set the inherited source directly
 // (the cover chooser's preview, the alert rows); the kit loader's "complete", "ioError" and
-// "securityError" set the loaded and failed looks in both cases. The owner sets the size.
+// "securityError" set the loaded and failed looks in both cases. Either way the kit loader
+// decides what is fetched (https only) and read (a regular file within its bound), so an
+// address it refuses shows the failed look. The owner sets the size.
 class BorderedThumbnail : public kit::AssetLoader {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "scripts/utils/DiscogsImageDownloader.h"
 
+#include "kit/assets/ImageSource.h"
 #include "kit/net/URLLoader.h"
 #include "kit/time/Timeout.h"
 #include "platform/FileIO.h"
@@ -69,10 +70,9 @@ void DiscogsImageDownloader::downloadImage(Picture which, const QString& url, co
             self->onImageFailed(which, error ? error->text() : QString());
         });
     }
-    kit::URLRequest request(url);
-    request.requestHeaders = {{UserAgent::HEADER, UserAgent::value()}};
-    request.maxBytes = MAX_DOWNLOAD_BYTES;
     try {
+        kit::URLRequest request = kit::ImageSource::remoteRequest(url, MAX_DOWNLOAD_BYTES);
+        request.requestHeaders = {{UserAgent::HEADER, UserAgent::value()}};
         loader->load(request);
     } catch (const std::exception& e) {
         onImageFailed(which, QString::fromUtf8(e.what()));

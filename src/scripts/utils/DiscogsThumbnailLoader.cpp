@@ -1,5 +1,6 @@
 #include "scripts/utils/DiscogsThumbnailLoader.h"
 
+#include "kit/assets/ImageSource.h"
 #include "kit/net/URLLoader.h"
 #include "kit/time/Timeout.h"
 #include "platform/Crypto.h"
@@ -56,7 +57,7 @@ QString DiscogsThumbnailLoader::USER_AGENT()
 
 bool DiscogsThumbnailLoader::isFetchableAddress(const QString& url)
 {
-    return url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    return kit::ImageSource::isFetchable(url);
 }
 
 QString DiscogsThumbnailLoader::getCachePath(const QString& url)
@@ -212,10 +213,9 @@ void DiscogsThumbnailLoader::downloadWithRetry(const Request& request)
         s.spent.push_back(std::move(s.current->loader));
     s.current = std::move(attempt);
 
-    kit::URLRequest urlRequest(request->url);
-    urlRequest.requestHeaders = {{UserAgent::HEADER, USER_AGENT()}};
-    urlRequest.maxBytes = MAX_THUMBNAIL_BYTES;
     try {
+        kit::URLRequest urlRequest = kit::ImageSource::remoteRequest(request->url, MAX_THUMBNAIL_BYTES);
+        urlRequest.requestHeaders = {{UserAgent::HEADER, USER_AGENT()}};
         a.loader->load(urlRequest);
     } catch (const std::exception& e) {
         if (endAttempt(a)) {

@@ -61,9 +61,8 @@ public:
     static void cancelAndClear(Request& slot);
     // Cancels and drops every waiting request; the one downloading goes on.
     static void clearQueue();
-    // The one rule for pictures named by outside data (a Discogs answer, an entry's
-    // remote address): only an https address is fetched, its scheme in any case. Plain
-    // http could be read or changed on the way, and would reach any host, loopback too.
+    // Whether url may be fetched: the kit's one rule for remote pictures
+    // (kit::ImageSource::isFetchable, https only).
     static bool isFetchableAddress(const QString& url);
     // The cache file of url: the cache folder, "/", the lower-case hex MD5 of url's UTF-8
     // bytes, ".jpg".

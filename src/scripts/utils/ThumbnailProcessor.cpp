@@ -4,6 +4,7 @@
 #include "platform/Trace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace tesmora {
@@ -38,9 +39,13 @@ void ThumbnailProcessor::load(const QString& path, int size, const QString& qual
         return;
     }
     const quint64 load = ++_load;
+    // Decoded no larger than the square needs on this screen: a large photo then never
+    // holds its whole size for a thumbnail.
+    const int needed = int(std::ceil(size * std::max(1.0, devicePixelRatioF())));
     kit::BitmapData::loadFromFile(
         path, [this, load](kit::BitmapData picture) { processThumbnail(load, picture); },
-        [](const QString& message) { platform::trace(QStringLiteral("ThumbnailProcessor: ") + message); }, this);
+        [](const QString& message) { platform::trace(QStringLiteral("ThumbnailProcessor: ") + message); }, this,
+        kit::DecodeSize::covering({needed, needed}));
 }
 
 void ThumbnailProcessor::processThumbnail(quint64 load, const kit::BitmapData& picture)

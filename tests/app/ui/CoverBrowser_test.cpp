@@ -6,6 +6,7 @@
 #include "themes/AppTheme.h"
 #include "kit/assets/Assets.h"
 #include "kit/controls/Button.h"
+#include "kit/controls/Label.h"
 #include "kit/files/FileDialogs.h"
 #include "kit/testing/Screenshot.h"
 #include "platform/FileIO.h"
@@ -129,7 +130,8 @@ TEST_F(CoverBrowserTest, PictureSizesThroughTheWholeChain)
     CoverBrowser* browser = add();
     QStringList names;
     for (const Case& k : cases) {
-        choose(*browser, pictureBytes(k.w, k.h, k.format), QSize(k.w, k.h));
+        // The cropper holds the picture at the cover's size: nothing larger is decoded.
+        choose(*browser, pictureBytes(k.w, k.h, k.format), k.cover);
         const auto paths = browser->cacheImage();
         ASSERT_TRUE(paths) << k.why;
         EXPECT_EQ(jpegSize(paths->cover), k.cover) << k.why;
@@ -150,6 +152,59 @@ TEST_F(CoverBrowserTest, PictureSizesThroughTheWholeChain)
     EXPECT_EQ(names.size(), 4) << "every save has its own identifier";
     EXPECT_EQ(filesIn(coverDir()).size(), 4) << "no temporary files left";
     EXPECT_EQ(filesIn(thumbDir()).size(), 4);
+}
+
+// A photo of 36 MP (6000 x 6000, as a phone takes) is decoded at the cover's size, well
+// inside Qt's allocation limit that refuses it at full size, and saved like any other.
+TEST_F(CoverBrowserTest, ALargePhotoIsSavedAsCoverAndThumbnail)
+{
+    CoverBrowser* browser = add();
+    choose(*browser, pictureBytes(6000, 6000, "JPEG"), QSize(600, 600));
+    EXPECT_TRUE(browser->failureText().isEmpty());
+    const auto paths = browser->cacheImage();
+    ASSERT_TRUE(paths);
+    EXPECT_EQ(jpegSize(paths->cover), QSize(600, 600));
+    EXPECT_EQ(jpegSize(paths->thumb), QSize(150, 150));
+    // The disc of the picture is in the middle of the thumbnail, the ground at its corner.
+    const QImage thumb(paths->thumb);
+    EXPECT_GT(qRed(thumb.pixel(75, 75)), 0xC0) << "the disc";
+    EXPECT_LT(qRed(thumb.pixel(2, 2)), 0x50) << "the ground";
+}
+
+// A chosen file that gives no picture is named in a sentence beside the picture area, the
+// picture shown before stays, and the next good choice (or removing) takes the sentence away.
+TEST_F(CoverBrowserTest, AFileThatGivesNoPictureIsSaidByName)
+{
+    CoverBrowser* browser = add();
+    choose(*browser, pictureBytes(400, 300, "PNG"), QSize(400, 300));
+    const QByteArray photo = pictureBytes(800, 600, "JPEG");
+    struct Case {
+        QByteArray bytes;
+        QString name;
+        QString sentence;
+    } cases[] = {
+        {photo.left(photo.size() / 2), QStringLiteral("scan-1.jpg"),
+         QStringLiteral("This picture could not be read: scan-1.jpg is damaged or incomplete. Choose another file.")},
+        {QByteArray("plain words"), QStringLiteral("notes.png"),
+         QStringLiteral("This picture could not be read: notes.png is not a PNG, JPEG, BMP or GIF picture. "
+                        "Choose another file.")},
+    };
+    for (const Case& k : cases) {
+        bool changed = false;
+        const auto listener = browser->addEventListener(kit::Event::CHANGE, [&](kit::Event&) { changed = true; });
+        browser->loadImageBytes(k.bytes, k.name);
+        ASSERT_TRUE(waitUntil([&] { return changed; }));
+        browser->removeEventListener(listener);
+        stage->validateNow();
+        EXPECT_EQ(browser->failureText(), k.sentence);
+        EXPECT_TRUE(browser->failureLabel()->visible());
+        EXPECT_EQ(browser->failureLabel()->text(), k.sentence);
+        EXPECT_TRUE(browser->cropper()->hasImage()) << "the picture chosen before stays";
+        EXPECT_EQ(browser->imageBytes().size(), pictureBytes(400, 300, "PNG").size());
+    }
+    choose(*browser, pictureBytes(200, 100, "PNG"), QSize(200, 100));
+    EXPECT_TRUE(browser->failureText().isEmpty());
+    EXPECT_FALSE(browser->failureLabel()->visible());
 }
 
 TEST_F(CoverBrowserTest, TheThumbnailIsTheChosenSquare)

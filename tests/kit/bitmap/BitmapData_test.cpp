@@ -1,13 +1,18 @@
 #include "kit/bitmap/BitmapData.h"
+#include "kit/bitmap/PictureError.h"
 #include "platform/FileIO.h"
 #include "support/TestSupport.h"
 
+#include <QBuffer>
 #include <QColor>
+#include <QPainter>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <set>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <vector>
 
 using namespace kit;
 using testing_support::testData;
@@ -200,4 +205,144 @@ TEST(BitmapData, LoadsFromFileInTheBackground)
     EXPECT_EQ(loaded.width(), 120);
     EXPECT_TRUE(error.contains("missing.png")) << error.toStdString();
     EXPECT_FALSE(ownerCalled) << "the owner is gone";
+}
+
+namespace {
+
+QByteArray encoded(const QImage& image, const char* format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format, quality));
+    return bytes;
+}
+
+// A large photo-like picture: colour bands a scaled decode must keep in place.
+QImage bands(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(0x20, 0x40, 0xC0));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, w / 2, h, QColor(0xE0, 0x30, 0x30));
+    painter.end();
+    return image;
+}
+
+// The header of a BMP of w x h pixels at 24 bits, without the pixels: enough for a reader
+// to know the size.
+QByteArray bmpHeader(qint32 w, qint32 h)
+{
+    QByteArray bytes(54, '\0');
+    const auto put = [&bytes](int at, quint32 value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, 54, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, quint32(w), 4);
+    put(22, quint32(h), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    return bytes;
+}
+
+PictureError::Kind kindOf(const QByteArray& bytes)
+{
+    try {
+        BitmapData::fromBytes(bytes);
+    } catch (const PictureError& e) {
+        return e.kind();
+    }
+    ADD_FAILURE() << "decoded";
+    return PictureError::Kind::NotAPicture;
+}
+
+} // namespace
+
+// A picture larger than needed is decoded at the size needed, proportions kept and never
+// enlarged; the JPEG decoder does it without the whole picture in memory, which lets a
+// 6000 x 6000 photo through that Qt's own allocation limit refuses at full size.
+TEST(BitmapData, DecodesAtTheSizeThatIsNeeded)
+{
+    const QByteArray photo = encoded(bands(6000, 6000), "JPEG", 85);
+    const BitmapData cover = BitmapData::fromBytes(photo, DecodeSize::within({100000, 600}));
+    EXPECT_EQ(cover.width(), 600);
+    EXPECT_EQ(cover.height(), 600);
+    EXPECT_EQ(qRed(cover.getPixel32(100, 300)) > 0xC0, true) << "the left half stays red";
+    EXPECT_EQ(qBlue(cover.getPixel32(500, 300)) > 0xA0, true) << "the right half stays blue";
+
+    struct Case {
+        QSize original;
+        DecodeSize size;
+        QSize expected;
+        const char* why;
+    } cases[] = {
+        {{400, 300}, DecodeSize(), {400, 300}, "its own size"},
+        {{400, 300}, DecodeSize::within({100, 100}), {100, 75}, "within: the longer side fits"},
+        {{400, 300}, DecodeSize::covering({100, 100}), {133, 100}, "covering: the shorter side reaches it"},
+        {{40, 30}, DecodeSize::within({100, 100}), {40, 30}, "never enlarged"},
+        {{1000, 3}, DecodeSize::within({10, 10}), {10, 1}, "at least one pixel"},
+        {{401, 300}, DecodeSize::within({1000, 150}), {201, 150}, "rounded half up"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.size.scaled(c.original), c.expected) << c.why;
+        const BitmapData b = BitmapData::fromBytes(encoded(bands(c.original.width(), c.original.height()), "PNG"), c.size);
+        EXPECT_EQ(QSize(b.width(), b.height()), c.expected) << c.why;
+    }
+    EXPECT_EQ(DecodeSize::forView(60, 60, 2).scaled({5600, 5600}), QSize(120, 120)) << "on the screen's scale";
+}
+
+// Bytes that give no picture say why: no picture kind at all, cut short (the JPEG decoder
+// would otherwise fill the rest with grey), or over the pixel bound (refused from the
+// header, before any pixel is decoded).
+TEST(BitmapData, SaysWhyBytesGiveNoPicture)
+{
+    const QByteArray photo = encoded(bands(300, 200), "JPEG", 90);
+    const QByteArray png = encoded(bands(300, 200), "PNG");
+    EXPECT_EQ(kindOf("not a picture at all"), PictureError::Kind::NotAPicture);
+    EXPECT_EQ(kindOf(photo.left(photo.size() * 2 / 3)), PictureError::Kind::Damaged) << "a JPEG cut short";
+    EXPECT_EQ(kindOf(photo.left(200)), PictureError::Kind::Damaged) << "a JPEG cut in its header";
+    EXPECT_EQ(kindOf(png.left(png.size() / 2)), PictureError::Kind::Damaged) << "a PNG cut short";
+    EXPECT_EQ(kindOf(bmpHeader(10001, 10000)), PictureError::Kind::TooLarge) << "just over 100 MP";
+    EXPECT_EQ(BitmapData::fromBytes(photo).width(), 300) << "the whole JPEG still decodes";
+}
+
+// Only a regular file within its bound is read: /dev/zero would be read without end, a
+// FIFO would block the file worker for every later picture, a folder is no picture, and
+// a sparse file over the bound is refused before it is read.
+TEST(BitmapData, ReadsOnlyARegularFileWithinItsBound)
+{
+    const QString dir = testing_support::makeTempDir();
+    const QString fifo = dir + QStringLiteral("/cover.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString sparse = dir + QStringLiteral("/huge.png");
+    {
+        QFile file(sparse);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_GT(file.write(platform::readFile(testData("kit/pixels-4x3.png"))), 0);
+        ASSERT_TRUE(file.resize(BitmapData::MAX_FILE_BYTES + 1));
+    }
+    struct Case {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {QStringLiteral("/dev/zero"), "not a regular file"},
+        {fifo, "not a regular file"},
+        {dir, "not a regular file"},
+        {sparse, "larger than"},
+    };
+    std::vector<QString> errors(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        BitmapData::loadFromFile(cases[i].path, {}, [&errors, i](QString e) { errors[i] = e; });
+    BitmapData after;
+    BitmapData::loadFromFile(testData("kit/photo-120x90.jpg"), [&](BitmapData b) { after = b; });
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !after.isNull(); }, 5000))
+        << "a picture after the FIFO still loads";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_TRUE(errors[i].contains(QLatin1String(cases[i].reason))) << errors[i].toStdString();
+    EXPECT_EQ(after.width(), 120);
 }

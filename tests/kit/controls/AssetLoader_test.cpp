@@ -19,7 +19,7 @@ namespace {
 struct AssetLoaderTest : ControlsFixture {
     static void SetUpTestSuite()
     {
-        testing_support::startForSuite(server, {"http", "https-unknown-ca"}, {"pictures"});
+        testing_support::startForSuite(server, {"http", "https", "https-unknown-ca"}, {"pictures"});
     }
     static void TearDownTestSuite() { testing_support::stopForSuite(server); }
     AssetLoaderTest() { Assets::init(testing_support::testData(QStringLiteral("kit/assets/"))); }
@@ -114,6 +114,23 @@ TEST_F(AssetLoaderTest, LocalPathWithAHash)
     EXPECT_DOUBLE_EQ(loader->height(), 30);
 }
 
+// A loader given both sides decodes a larger picture at that size (the offscreen screen's
+// scale is 1), not at its own; without a size it keeps the picture's own.
+TEST_F(AssetLoaderTest, ASizedLoaderDecodesAtItsSize)
+{
+    const QString path = writePicture(QStringLiteral("large.png"), 2000, 1000);
+    auto* sized = place(new AssetLoader);
+    sized->setSize(100, 100);
+    sized->set_source(path);
+    auto* natural = place(new AssetLoader(path));
+    ASSERT_TRUE(waitUntil([&] { return sized->content() && natural->content(); }, 5000));
+    EXPECT_DOUBLE_EQ(sized->originalSourceWidth(), 100);
+    EXPECT_DOUBLE_EQ(sized->originalSourceHeight(), 50);
+    EXPECT_DOUBLE_EQ(natural->originalSourceWidth(), 2000);
+    stage->validateNow();
+    EXPECT_DOUBLE_EQ(sized->content()->width(), 100) << "shown as before: fitted to the loader";
+}
+
 TEST_F(AssetLoaderTest, RemotePicturesAndTheirFailures)
 {
     struct Case {
@@ -122,10 +139,10 @@ TEST_F(AssetLoaderTest, RemotePicturesAndTheirFailures)
         const char* why;
     };
     const Case cases[] = {
-        {server->url("/picture/64x48.png"), Event::COMPLETE, "a picture over http"},
+        {server->url("/picture/64x48.png", "https"), Event::COMPLETE, "a picture over https"},
         {server->url("/picture/20x20.png", "https-unknown-ca"), ErrorEvent::SECURITY_ERROR, "unverified certificate"},
-        {server->url("/not-a-picture.png"), ErrorEvent::IO_ERROR, "bytes that are no picture"},
-        {server->url("/status/404"), ErrorEvent::IO_ERROR, "a missing picture"},
+        {server->url("/not-a-picture.png", "https"), ErrorEvent::IO_ERROR, "bytes that are no picture"},
+        {server->url("/status/404", "https"), ErrorEvent::IO_ERROR, "a missing picture"},
     };
     for (const Case& c : cases) {
         auto* loader = place(new AssetLoader(c.source));
@@ -133,7 +150,7 @@ TEST_F(AssetLoaderTest, RemotePicturesAndTheirFailures)
         ASSERT_TRUE(waitUntil([&] { return !log->isEmpty(); }, 5000)) << c.why;
         EXPECT_EQ(*log, QStringList({c.event})) << c.why;
     }
-    auto* loader = place(new AssetLoader(server->url("/picture/64x48.png")));
+    auto* loader = place(new AssetLoader(server->url("/picture/64x48.png", "https")));
     auto log = record(*loader);
     ASSERT_TRUE(waitUntil([&] { return !log->isEmpty(); }, 5000));
     stage->validateNow();
@@ -141,15 +158,34 @@ TEST_F(AssetLoaderTest, RemotePicturesAndTheirFailures)
     EXPECT_DOUBLE_EQ(loader->height(), 48);
 }
 
+// The loader's source setter decides what is fetched, whoever sets it: a plain http address
+// sends nothing and fails as an unreadable picture would.
+TEST_F(AssetLoaderTest, APlainHttpAddressSendsNothing)
+{
+    const size_t before = server->requests().size();
+    for (const QString& source : {server->url("/picture/8x8.png?plain-http"),
+                                  server->url("/picture/8x8.png?upper").replace("http://", "HTTP://")}) {
+        auto* loader = place(new AssetLoader);
+        auto log = record(*loader);
+        loader->set_source(source);
+        EXPECT_TRUE(log->isEmpty()) << "never during the assignment";
+        ASSERT_TRUE(waitUntil([&] { return !log->isEmpty(); }, 3000)) << source.toStdString();
+        EXPECT_EQ(*log, QStringList({ErrorEvent::IO_ERROR})) << source.toStdString();
+        EXPECT_EQ(loader->content(), nullptr);
+    }
+    settle();
+    EXPECT_EQ(server->requests().size(), before) << "no request reached the server";
+}
+
 TEST_F(AssetLoaderTest, RemoteLoadsSendTheRequestHeadersGivenOnce)
 {
-    auto* plain = place(new AssetLoader(server->url("/picture/8x8.png?plain")));
+    auto* plain = place(new AssetLoader(server->url("/picture/8x8.png?plain", "https")));
     auto plainLog = record(*plain);
     auto* loader = place(new AssetLoader);
     EXPECT_TRUE(loader->requestHeaders().empty());
     loader->set_requestHeaders({{"User-Agent", "Probe/2.0 +https://example.org"}, {"X-Extra", "1"}});
     auto log = record(*loader);
-    loader->set_source(server->url("/picture/8x8.png?headers"));
+    loader->set_source(server->url("/picture/8x8.png?headers", "https"));
     ASSERT_TRUE(waitUntil([&] { return !log->isEmpty() && !plainLog->isEmpty(); }, 5000));
     EXPECT_EQ(*log, QStringList({Event::COMPLETE}));
     std::optional<testing_support::RecordedRequest> withHeaders, without;
@@ -167,7 +203,7 @@ TEST_F(AssetLoaderTest, RemoteLoadsSendTheRequestHeadersGivenOnce)
 
 TEST_F(AssetLoaderTest, ASupersededLoadReportsNothing)
 {
-    auto* loader = place(new AssetLoader(server->url("/slow/10?delay=300")));
+    auto* loader = place(new AssetLoader(server->url("/slow/10?delay=300", "https")));
     auto log = record(*loader);
     const QString path = writePicture(QStringLiteral("later.png"), 10, 10);
     loader->set_source(path);
@@ -211,13 +247,13 @@ TEST_F(AssetLoaderTest, KeepsProportionsWithinLimitsAndSizes)
 
 TEST_F(AssetLoaderTest, ShowBitmapReplacesARunningLoadAndDispatchesNothing)
 {
-    auto* loader = place(new AssetLoader(server->url("/picture/64x48.png")));
+    auto* loader = place(new AssetLoader(server->url("/picture/64x48.png", "https")));
     auto log = record(*loader);
     loader->showBitmap(BitmapData(12, 12, false, 0xFF000000));
     settle(); // the replaced load's end has come and gone
     EXPECT_TRUE(log->isEmpty());
     EXPECT_DOUBLE_EQ(loader->originalSourceWidth(), 12);
-    EXPECT_EQ(loader->source(), server->url("/picture/64x48.png"));
+    EXPECT_EQ(loader->source(), server->url("/picture/64x48.png", "https"));
     loader->clearContent();
     EXPECT_EQ(loader->content(), nullptr);
 }
