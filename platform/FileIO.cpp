@@ -2,6 +2,7 @@
 
 #include "platform/Trace.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -244,6 +245,69 @@ QString readText(const QString& path)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     return QString::fromUtf8(bytes);
+}
+
+QByteArray readBoundedFile(const QString& path, qint64 maxBytes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        throw IoError(QStringLiteral("Cannot open %1: %2").arg(path, errnoText()));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw IoError(QStringLiteral("Cannot read %1: %2").arg(path, errnoText()));
+    if (!S_ISREG(info.st_mode))
+        throw IoError(QStringLiteral("Cannot read %1: not a regular file").arg(path));
+    const auto tooLarge = [&] {
+        return FileTooLarge(QStringLiteral("Cannot read %1: larger than %2 bytes").arg(path, QString::number(maxBytes)));
+    };
+    if (info.st_size > maxBytes)
+        throw tooLarge();
+    QByteArray bytes;
+    // One byte past the bound tells a file that grew after fstat.
+    bytes.resize(static_cast<qsizetype>(info.st_size) + 1);
+    qsizetype used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            if (used > maxBytes)
+                throw tooLarge();
+            bytes.resize(std::min<qint64>(maxBytes + 1, std::max<qint64>(used * 2, 4096)));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + used, static_cast<size_t>(bytes.size() - used));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw IoError(QStringLiteral("Cannot read %1: %2").arg(path, errnoText()));
+        if (n == 0)
+            break;
+        used += n;
+    }
+    if (used > maxBytes)
+        throw tooLarge();
+    bytes.truncate(used);
+    return bytes;
+}
+
+QString asideName(const QString& path, const QString& what)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = path + QLatin1Char('.') + what + QLatin1Char('-') + stamp;
+    QString candidate = base;
+    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
+        candidate = base + QLatin1Char('-') + QString::number(n);
+    return candidate;
+}
+
+QString keepAside(const QString& path, const QString& what)
+{
+    const QString aside = asideName(path, what);
+    if (!QFile::rename(path, aside))
+        throw IoError(QStringLiteral("Cannot move %1 to %2").arg(path, aside));
+    return aside;
 }
 
 void openForReading(QFile& file, const QByteArray& nativePath)

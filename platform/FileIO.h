@@ -61,6 +61,27 @@ QByteArray readRegularFile(const QString& path, qint64 maxBytes);
 // The whole file as UTF-8 text; a leading byte-order mark is dropped.
 QString readText(const QString& path);
 
+// A file that is larger than its reader's bound. what() names the path and the bound.
+class FileTooLarge : public IoError {
+public:
+    using IoError::IoError;
+};
+
+// The whole of a small file kept by the program (a record, a token, a list), read only
+// when it is a regular file of at most maxBytes. The size is looked at before anything is
+// read, and the read stops past maxBytes, so a file that grows meanwhile is refused too.
+// It is opened without blocking, so a FIFO or a device neither hangs the reader nor
+// streams into it without end. Throws FileTooLarge above the bound, IoError when the file
+// cannot be opened or read or is not a regular file.
+QByteArray readBoundedFile(const QString& path, qint64 maxBytes);
+
+// A name beside path that does not exist yet: "<path>.<what>-<yyyyMMdd-HHmmss>[-n]".
+// Every store that moves an unreadable file out of harm's way names it this way.
+QString asideName(const QString& path, const QString& what);
+// Moves the file at path to asideName(path, what) and returns the new path. Throws
+// IoError "Cannot move <path> to <aside>" when it cannot be moved.
+QString keepAside(const QString& path, const QString& what);
+
 // Opens file for reading the file named by nativePath, the bytes of its path as the system
 // takes them (so a name that is not valid in the locale's encoding still opens). The
 // descriptor is not inherited by a program started meanwhile. Throws IoError

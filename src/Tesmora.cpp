@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace tesmora {
 namespace {
@@ -153,11 +154,15 @@ void Tesmora::initialize()
     NotificationManager::getInstance()->set_rootContainer(_notificationArea);
 
     ApplicationWithStatusbar::initialize();
+    // Before the first load, so that what it cannot read is told.
+    for (const auto& [type, title] : {std::pair{DataManager::COLLECTION_UNREADABLE, COLLECTION_UNREADABLE_TITLE},
+                                      std::pair{DataManager::ENTRIES_SKIPPED, ENTRIES_SKIPPED_TITLE},
+                                      std::pair{AlertManager::ALERTS_UNREADABLE, ALERTS_UNREADABLE_TITLE}})
+        listen(GlobalEventDispatcher::getInstance(), type,
+               [this, title = title](kit::Event& e) { showLoadProblem(e, title); });
     stores.alertManager().loadAlerts();
 
     listen(appManager, AppManager::EVENT_KILL, [this](kit::Event& e) { onKill(e); });
-    listen(GlobalEventDispatcher::getInstance(), DataManager::COLLECTION_UNREADABLE,
-           [this](kit::Event& e) { onCollectionUnreadable(e); });
     if (stage())
         resizeWindow();
     else
@@ -237,12 +242,12 @@ void Tesmora::onKill(kit::Event&)
     }
 }
 
-void Tesmora::onCollectionUnreadable(kit::Event& event)
+void Tesmora::showLoadProblem(kit::Event& event, const QString& title)
 {
-    // The grid shows an empty collection next: without a word the user would think the
-    // records gone, when the file is only kept aside.
+    // The grid or the reminders show less than the user had next: without a word the
+    // user would think the records gone, when the file is only kept aside.
     if (const auto* said = event.as<kit::TextEvent>())
-        kit::Alert::show(said->text(), COLLECTION_UNREADABLE_TITLE, {QStringLiteral("OK")}, {}, this);
+        kit::Alert::show(said->text(), title, {QStringLiteral("OK")}, {}, this);
 }
 
 void Tesmora::runStartupChecks()

@@ -24,14 +24,16 @@ class ListingMain;
 // screens in the root navigator, places the notification area, reacts to the remote
 // switch with an overlay that disables the screens, sizes the window to a share of the
 // main screen, and 2000 ms after initialisation asks for consent when needed and starts
-// the remote-switch fetch. When a load finds a collection file it cannot read, an alert
-// says where the file was kept. A close request becomes an orderly exit one second later.
+// the remote-switch fetch. When a load finds a collection or reminders file it cannot
+// read, or collection entries it had to leave out, an alert says where the file was kept. A close request becomes an orderly exit one second later.
 class Tesmora : public ApplicationWithStatusbar {
     Q_OBJECT
 public:
     static constexpr int STARTUP_CHECK_DELAY_MS = 2000;
     static constexpr int EXIT_DELAY_MS = 1000;
     inline static const QString COLLECTION_UNREADABLE_TITLE = QStringLiteral("Collection not read");
+    inline static const QString ENTRIES_SKIPPED_TITLE = QStringLiteral("Entries not read");
+    inline static const QString ALERTS_UNREADABLE_TITLE = QStringLiteral("Reminders not read");
 
     // Over the program's stores, which the entry made before it (so the local
     // configuration was read before anything else of the application object). The user
@@ -74,7 +76,8 @@ private:
     kit::StackAction onAddEditItem(kit::Event& event);
     void onAddedToStage(kit::Event& event);
     void onKill(kit::Event& event);
-    void onCollectionUnreadable(kit::Event& event);
+    // Tells what a store's load could not read (the event's text) in an alert.
+    void showLoadProblem(kit::Event& event, const QString& title);
     void runStartupChecks();
 
     kit::LayoutGroup* _notificationArea = nullptr;

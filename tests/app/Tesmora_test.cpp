@@ -173,6 +173,28 @@ TEST_F(TesmoraTest, ACollectionFileThatCannotBeReadIsNamedInOneAlert)
     kit::PopUpManager::removePopUp(shown[0]);
 }
 
+TEST_F(TesmoraTest, AnUnreadableRemindersFileIsNamedInOneAlertAtStart)
+{
+    const QString data = storage + QStringLiteral("/#data");
+    const QString alerts = data + QStringLiteral("/alerts.json");
+    platform::writeFileAtomic(alerts, "[{\"id\": ");
+    AlertManager::getInstance()->setStoragePath(alerts);
+    start();
+    const QStringList aside = QDir(data).entryList({QStringLiteral("alerts.json.unreadable-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    std::vector<kit::Alert*> shown;
+    for (kit::Alert* alert : window->findChildren<kit::Alert*>()) {
+        if (kit::PopUpManager::isPopUp(alert))
+            shown.push_back(alert);
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->title(), "Reminders not read");
+    EXPECT_EQ(shown[0]->message(), QStringLiteral("Your reminders file could not be read. It was kept as %1 in %2. "
+                                                  "Your cleaning reminders start empty.")
+                                       .arg(aside[0], data));
+    kit::PopUpManager::removePopUp(shown[0]);
+}
+
 TEST_F(TesmoraTest, ToastsStandInsideTheWindowsRightEdge)
 {
     start();

@@ -325,3 +325,64 @@ TEST(FileIO, TheCleanUpRemovesTheWritersLeftoversAndNothingElse)
     EXPECT_EQ(removeAtomicWriteLeftovers(dir), 0) << "a second pass finds nothing";
     EXPECT_EQ(removeAtomicWriteLeftovers(dir + "/missing"), 0);
 }
+
+// A small file is read only when it is a regular file within its bound: the size is looked
+// at before reading, so neither a sparse file of gigabytes, an endless device nor a FIFO
+// nobody writes to costs memory or time.
+TEST(FileIO, ABoundedReadTakesOnlyARegularFileWithinItsBound)
+{
+    const QString dir = makeTempDir();
+    const qint64 bound = 64 * 1024;
+    const QString exact = dir + "/exact", over = dir + "/over", sparse = dir + "/sparse", fifo = dir + "/fifo";
+    testing_support::makePaddedFile(exact, "[1]", bound);
+    testing_support::makePaddedFile(over, "[1]", bound + 1);
+    testing_support::makeSparseFile(sparse, qint64(2) << 30);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    const QByteArray read = readBoundedFile(exact, bound);
+    EXPECT_EQ(read.size(), bound);
+    EXPECT_TRUE(read.startsWith("[1]"));
+    EXPECT_EQ(readBoundedFile(exact, bound * 2), read);
+
+    const struct {
+        QString path;
+        bool tooLarge;
+        const char* why;
+    } refused[] = {
+        {over, true, "one byte over the bound"},
+        {sparse, true, "a sparse file of 2 GiB is refused before a byte is read"},
+        {fifo, false, "a FIFO is not a regular file, and opening it does not wait for a writer"},
+        {QStringLiteral("/dev/zero"), false, "an endless device is not a regular file"},
+        {dir, false, "a folder"},
+        {dir + "/missing", false, "nothing there"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.why);
+        try {
+            readBoundedFile(c.path, bound);
+            ADD_FAILURE() << "read";
+        } catch (const FileTooLarge& e) {
+            EXPECT_TRUE(c.tooLarge) << e.what();
+            EXPECT_TRUE(e.message().contains(c.path));
+        } catch (const IoError& e) {
+            EXPECT_FALSE(c.tooLarge) << e.what();
+            EXPECT_TRUE(e.message().contains(c.path));
+        }
+    }
+}
+
+TEST(FileIO, KeepingAsideMovesTheFileToAFreshNameBesideIt)
+{
+    const QString dir = makeTempDir();
+    const QString path = dir + "/alerts.json";
+    writeFileAtomic(path, "first");
+    const QString first = keepAside(path, QStringLiteral("unreadable"));
+    writeFileAtomic(path, "second");
+    const QString second = keepAside(path, QStringLiteral("unreadable"));
+    EXPECT_NE(first, second) << "a second keeping aside in the same second takes another name";
+    EXPECT_TRUE(first.startsWith(path + ".unreadable-")) << first.toStdString();
+    EXPECT_EQ(readFile(first), "first");
+    EXPECT_EQ(readFile(second), "second");
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_THROW(keepAside(path, QStringLiteral("unreadable")), IoError) << "nothing to move";
+}

@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include <fcntl.h>
@@ -157,6 +159,23 @@ bool sleepsInTheKernel(int tid)
 bool waitUntilThreadBlocks(int tid, int timeoutMs)
 {
     return spinUntil([tid] { return sleepsInTheKernel(tid); }, timeoutMs);
+}
+
+void makeSparseFile(const QString& path, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(size))
+        throw std::runtime_error("cannot make the sparse file " + path.toStdString());
+}
+
+void makePaddedFile(const QString& path, const QByteArray& content, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size() ||
+        file.write(QByteArray(size - content.size(), ' ')) != size - content.size())
+        throw std::runtime_error("cannot make the padded file " + path.toStdString());
 }
 
 QString testData(const QString& relative)

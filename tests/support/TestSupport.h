@@ -54,6 +54,12 @@ int currentThreadId();
 // timeoutMs passes first.
 bool waitUntilThreadBlocks(int tid, int timeoutMs = 5000);
 
+// Makes path a sparse file of size bytes: it reads as that many zero bytes but takes no
+// room on disk, so a test can hand a reader a file of gigabytes.
+void makeSparseFile(const QString& path, qint64 size);
+// Makes path a file of exactly size bytes: content, then spaces (JSON's white space).
+void makePaddedFile(const QString& path, const QByteArray& content, qint64 size);
+
 // The path of a file in tests/data.
 QString testData(const QString& relative);
 

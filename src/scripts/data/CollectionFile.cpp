@@ -9,7 +9,6 @@
 #include "scripts/data/CollectionWriter.h"
 #include "scripts/vos/TesmoraItem.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -64,16 +63,6 @@ bool fixPaths(platform::JsonValue& element, const QString& base)
 
 CollectionFile::CollectionFile(const QString& path) : _path(path) {}
 
-QString CollectionFile::asideName(const QString& path, const QString& what)
-{
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString base = path + QLatin1Char('.') + what + QLatin1Char('-') + stamp;
-    QString candidate = base;
-    for (int n = 2; QFileInfo::exists(candidate); ++n)
-        candidate = base + QLatin1Char('-') + QString::number(n);
-    return candidate;
-}
-
 CollectionFile::Loaded CollectionFile::read()
 {
     // Held from the read to the keeping aside: nothing can replace the file between.
@@ -92,7 +81,7 @@ CollectionFile::Loaded CollectionFile::readLocked()
         out.skipped = std::move(read.skipped);
         if (!out.skipped.isEmpty()) {
             // The next save would drop the skipped elements: keep the whole file.
-            const QString copy = asideName(_path, QStringLiteral("skipped"));
+            const QString copy = platform::asideName(_path, QStringLiteral("skipped"));
             if (QFile::copy(_path, copy))
                 out.keptAsideAs = copy;
             else
@@ -106,7 +95,7 @@ CollectionFile::Loaded CollectionFile::readLocked()
     }
     out.entries.clear();
     out.skipped.clear();
-    const QString aside = asideName(_path, QStringLiteral("unreadable"));
+    const QString aside = platform::asideName(_path, QStringLiteral("unreadable"));
     if (QFile::rename(_path, aside))
         out.keptAsideAs = aside;
     else

@@ -66,10 +66,6 @@ public:
     // unchanged.
     static QString fixAssetPath(const QString& path, const QString& baseFolder);
 
-    // A name beside path that does not exist yet: "<path>.<what>-<yyyyMMdd-HHmmss>[-n]".
-    // Every store that moves an unreadable file out of harm's way names it this way.
-    static QString asideName(const QString& path, const QString& what);
-
 private:
     Loaded readLocked();
 

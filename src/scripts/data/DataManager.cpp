@@ -83,7 +83,7 @@ bool isWebAddress(const QString& path)
 // The cause of a failed write in the user's words. The file layer ends its messages with
 // the system's text for the error (strerror), so the causes a user can act on are known
 // by that text.
-QString reasonOfWriteError(const QString& detail)
+QString reasonOfWriteError(const QString& detail, const QString& otherwise = {})
 {
     const auto endsWithError = [&detail](std::initializer_list<int> codes) {
         for (const int code : codes) {
@@ -102,7 +102,7 @@ QString reasonOfWriteError(const QString& detail)
         return QStringLiteral("the folder of the collection file is missing and cannot be made");
     if (endsWithError({EIO}))
         return QStringLiteral("the disk reported an error");
-    return QStringLiteral("the collection file could not be written");
+    return otherwise.isEmpty() ? QStringLiteral("the collection file could not be written") : otherwise;
 }
 
 // What the user reads when a load found a file it could not read.
@@ -120,13 +120,33 @@ QString unreadableSentence(const CollectionFile::Loaded& outcome, const QString&
         .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
 }
 
+// What the user reads when a load left out entries it could not read.
+QString skippedSentence(const CollectionFile::Loaded& outcome, const QString& path)
+{
+    const auto count = outcome.skipped.size();
+    const QString lead = count == 1 ? QStringLiteral("1 entry of your collection could not be read and was left out.")
+                                    : QStringLiteral("%1 entries of your collection could not be read and were "
+                                                     "left out.")
+                                          .arg(count);
+    if (!outcome.keptAsideAs.isEmpty()) {
+        const QFileInfo copy(outcome.keptAsideAs);
+        return lead + QStringLiteral(" The file as it was, with %1, is kept as %2 in %3.")
+                          .arg(count == 1 ? QStringLiteral("it") : QStringLiteral("them"), copy.fileName(),
+                               QDir::toNativeSeparators(copy.absolutePath()));
+    }
+    const QFileInfo file(path);
+    return lead + QStringLiteral(" The file still holds %1: it stays as %2 in %3, and nothing will be saved over it.")
+                      .arg(count == 1 ? QStringLiteral("it") : QStringLiteral("them"), file.fileName(),
+                           QDir::toNativeSeparators(file.absolutePath()));
+}
+
 } // namespace
 
-QString DataManager::whyNotSaved(const std::exception& error)
+QString DataManager::whyNotSaved(const std::exception& error, const QString& otherwise)
 {
     if (const auto* save = dynamic_cast<const SaveError*>(&error))
         return save->reason();
-    return reasonOfWriteError(QString::fromUtf8(error.what()));
+    return reasonOfWriteError(QString::fromUtf8(error.what()), otherwise);
 }
 
 DataManager* DataManager::getInstance()
@@ -246,6 +266,10 @@ void DataManager::handOver(LoadOutcome& load)
         // Otherwise the user would see an empty collection and believe it lost.
         kit::TextEvent unreadable(COLLECTION_UNREADABLE, unreadableSentence(outcome, _file->path()));
         _dispatcher->dispatchEvent(unreadable);
+    } else if (!outcome.skipped.isEmpty()) {
+        // The next save writes the file without them: only the copy still holds them.
+        kit::TextEvent skipped(ENTRIES_SKIPPED, skippedSentence(outcome, _file->path()));
+        _dispatcher->dispatchEvent(skipped);
     }
 
     DataManagerEvent loaded(DataManagerEvent::COLLECTION_LOADED, nullptr, -1);

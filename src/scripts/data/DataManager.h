@@ -33,8 +33,8 @@ struct LoadOutcome;
 // - a load that fails (unreadable file, not JSON) moves the file aside as
 //   "saves.json.unreadable-<time>" before anything can overwrite it, traces why, says
 //   where it went (COLLECTION_UNREADABLE) and still announces the (empty) collection;
-//   elements that cannot be read are traced and skipped, and a copy of the file is
-//   kept as "saves.json.skipped-<time>";
+//   elements that cannot be read are traced and skipped, a copy of the file is kept as
+//   "saves.json.skipped-<time>", and ENTRIES_SKIPPED says how many and where the copy is;
 // - a save that cannot write the file leaves the collection as the file holds it where
 //   it can (an added entry is taken out again, removed ones are put back);
 // - a save asked for before a load has handed its result over waits for it: the
@@ -56,6 +56,8 @@ public:
     inline static const QString SAVE_FAILED = QStringLiteral("event-collection-save-failed");
     // a load that found a file it could not read, said before "event-collection-loaded".
     inline static const QString COLLECTION_UNREADABLE = QStringLiteral("event-collection-unreadable");
+    // a load that left out entries it could not read, said before "event-collection-loaded".
+    inline static const QString ENTRIES_SKIPPED = QStringLiteral("event-collection-entries-skipped");
 
     // Thrown when the collection file cannot be written: what() is the detail for the
     // trace, reason() the cause in the user's words ("the disk is full").
@@ -67,8 +69,10 @@ public:
     private:
         QString _reason;
     };
-    // The cause of a failed save in the user's words, for any error a save threw.
-    static QString whyNotSaved(const std::exception& error);
+    // The cause of a failed save in the user's words, for any error a save threw (or a
+    // write of another data file; otherwise is said when the cause is not one a user can
+    // act on, default "the collection file could not be written").
+    static QString whyNotSaved(const std::exception& error, const QString& otherwise = {});
 
     using Item = std::shared_ptr<TesmoraItem>;
     using Collection = kit::ArrayCollection<Item>;

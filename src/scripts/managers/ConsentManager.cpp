@@ -75,7 +75,16 @@ void ConsentManager::loadConsent()
     if (!QFileInfo::exists(_consentPath))
         return;
     try {
-        consentData = platform::parseJson(platform::readFile(_consentPath));
+        consentData = platform::parseJson(platform::readBoundedFile(_consentPath, MAX_FILE_BYTES));
+    } catch (const platform::FileTooLarge& e) {
+        // No record is this large: keep it out of the way of the next one.
+        platform::trace(QStringLiteral("The consent file cannot be read: ") + e.message());
+        try {
+            platform::trace(QStringLiteral("The consent file was kept as ") +
+                            platform::keepAside(_consentPath, QStringLiteral("unreadable")));
+        } catch (const platform::IoError& moveError) {
+            platform::trace(moveError.message());
+        }
     } catch (const std::exception&) {
         // Unreadable or not JSON: no valid record, so the user is asked again.
         consentData.reset();

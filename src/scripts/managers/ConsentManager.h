@@ -16,9 +16,13 @@ class ConsentManager {
 public:
     inline static const QString CURRENT_POLICY_VERSION = QStringLiteral("1.0");
     inline static const QString CONSENT_FILE = QStringLiteral("consent.json");
+    // The largest consent file read (a record is about 150 bytes); a larger one is kept
+    // aside as "consent.json.unreadable-<time>" and counts as none.
+    static constexpr qint64 MAX_FILE_BYTES = 64 * 1024;
 
     // Makes storageDir when it is missing (a failure to do so throws platform::IoError)
-    // and loads the record; a missing, unreadable or malformed record counts as none.
+    // and loads the record; a missing, unreadable, oversized or malformed record counts as
+    // none.
     explicit ConsentManager(const QString& storageDir);
 
     // Whether the user must be asked: no record, "accepted" not true (the literal true or a

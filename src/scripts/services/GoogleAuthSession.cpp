@@ -19,6 +19,8 @@ const QString kExchangeError = QStringLiteral("Token exchange error: ");
 const QString kRefreshError = QStringLiteral("Refresh token error: ");
 const QString kUserError = QStringLiteral("User information error: ");
 constexpr unsigned kTokenFileMode = 0600;
+// A token file holds a few kilobytes: nothing larger is read.
+constexpr qint64 kTokenFileMaxBytes = 64 * 1024;
 
 bool isInvalidGrant(const QByteArray& body)
 {
@@ -274,7 +276,7 @@ GoogleAuthSession::Stored GoogleAuthSession::readTokenFile() const
     if (machineID.isEmpty() || !QFileInfo::exists(tokenFile))
         return stored;
     try {
-        platform::JsonValue parsed = platform::parseJson(platform::readFile(tokenFile));
+        platform::JsonValue parsed = platform::parseJson(platform::readBoundedFile(tokenFile, kTokenFileMaxBytes));
         if (!parsed.is_object())
             return stored;
         stored.record = parsed;
@@ -282,6 +284,15 @@ GoogleAuthSession::Stored GoogleAuthSession::readTokenFile() const
         if (it != parsed.end() && it->is_string())
             stored.refreshToken =
                 Encryptions::decryptString(machineID, QString::fromStdString(it->get<std::string>()));
+    } catch (const platform::FileTooLarge& e) {
+        // Not a token file: out of the way of the next sign-in's, and no saved sign-in.
+        platform::trace(QStringLiteral("The token file cannot be read: ") + e.message());
+        try {
+            platform::trace(QStringLiteral("The token file was kept as ") +
+                            platform::keepAside(tokenFile, QStringLiteral("unreadable")));
+        } catch (const platform::IoError& moveError) {
+            platform::trace(moveError.message());
+        }
     } catch (const std::exception& e) {
         // Unreadable, not JSON, or encrypted under another key: no saved sign-in.
         platform::trace(QStringLiteral("The token file cannot be read: ") +

@@ -87,7 +87,8 @@ public:
     QString loadRefreshToken();
 
 private:
-    // The file's record and its refresh token, without changing anything.
+    // The file's record and its refresh token, without changing anything (but a file too
+    // large to be a token file, which is moved aside).
     struct Stored {
         std::optional<platform::JsonValue> record;
         QString refreshToken;

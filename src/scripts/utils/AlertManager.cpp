@@ -1,11 +1,12 @@
 #include "scripts/utils/AlertManager.h"
 
+#include "kit/events/Event.h"
 #include "platform/DateText.h"
 #include "platform/FileIO.h"
 #include "platform/Storage.h"
 #include "platform/Trace.h"
-#include "scripts/data/CollectionFile.h"
 #include "scripts/data/DataManager.h"
+#include "scripts/events/GlobalEventDispatcher.h"
 #include "scripts/events/NotificationEvent.h"
 #include "scripts/utils/NotificationManager.h"
 #include "scripts/vos/AlertItem.h"
@@ -18,6 +19,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace tesmora {
 
@@ -114,17 +116,20 @@ const platform::JsonValue& AlertManager::loadAlerts()
         if (!folder.isEmpty() && !QFileInfo::exists(folder))
             QDir().mkpath(folder);
         _alerts = platform::JsonValue::array();
+        replayHeldChanges();
         writeToFile();
         return _alerts;
     }
     try {
-        platform::JsonValue read = platform::parseJson(platform::readFile(_storagePath));
+        platform::JsonValue read = platform::parseJson(platform::readBoundedFile(_storagePath, MAX_FILE_BYTES));
         if (!read.is_array())
             throw platform::JsonError(std::string("The alerts are not a JSON array but ") + read.type_name());
         _alerts = std::move(read);
     } catch (const std::exception& e) {
         startEmptyAfterFailure(QString::fromUtf8(e.what()));
     }
+    if (replayHeldChanges())
+        writeToFile();
     return _alerts;
 }
 
@@ -133,13 +138,24 @@ void AlertManager::startEmptyAfterFailure(const QString& error)
     platform::trace(QStringLiteral("Error loading alerts: ") + error);
     _alerts = platform::JsonValue::array();
     // The next write would replace the user's file: keep it aside first.
-    const QString aside = CollectionFile::asideName(_storagePath, QStringLiteral("unreadable"));
-    if (QFile::rename(_storagePath, aside)) {
-        platform::trace(QStringLiteral("The unreadable alerts file was kept as ") + aside);
-    } else {
-        _writeBlocked = QStringLiteral("cannot move %1 to %2").arg(_storagePath, aside);
+    QString sentence;
+    try {
+        const QFileInfo aside(platform::keepAside(_storagePath, QStringLiteral("unreadable")));
+        platform::trace(QStringLiteral("The unreadable alerts file was kept as ") + aside.filePath());
+        sentence = QStringLiteral("Your reminders file could not be read. It was kept as %1 in %2. "
+                                  "Your cleaning reminders start empty.")
+                       .arg(aside.fileName(), QDir::toNativeSeparators(aside.absolutePath()));
+    } catch (const platform::IoError& e) {
+        _writeBlocked = e.message();
         platform::trace(QStringLiteral("Alerts will not be written: ") + _writeBlocked);
+        const QFileInfo file(_storagePath);
+        sentence = QStringLiteral("Your reminders file could not be read. It stays as %1 in %2, and nothing will "
+                                  "be saved over it. Your cleaning reminders start empty.")
+                       .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
     }
+    // Otherwise the reminders would be gone without a word.
+    kit::TextEvent unreadable(ALERTS_UNREADABLE, sentence);
+    GlobalEventDispatcher::getInstance()->dispatchEvent(unreadable);
 }
 
 void AlertManager::saveAlert(const QString& date, const QString& id)
@@ -151,6 +167,22 @@ void AlertManager::saveAlert(const QString& date, const QString& id)
 }
 
 void AlertManager::saveAlerts(const std::vector<platform::JsonValue>& records)
+{
+    upsert(records);
+    if (_savesHeld)
+        _heldChanges.push_back({records, {}});
+    writeToFile();
+}
+
+void AlertManager::deleteAlerts(const QStringList& ids)
+{
+    remove(ids);
+    if (_savesHeld)
+        _heldChanges.push_back({{}, ids});
+    writeToFile();
+}
+
+void AlertManager::upsert(const std::vector<platform::JsonValue>& records)
 {
     for (const platform::JsonValue& given : records) {
         const std::optional<std::string> id = idOf(given);
@@ -168,10 +200,9 @@ void AlertManager::saveAlerts(const std::vector<platform::JsonValue>& records)
         if (!replaced)
             _alerts.push_back(given);
     }
-    writeToFile();
 }
 
-void AlertManager::deleteAlerts(const QStringList& ids)
+void AlertManager::remove(const QStringList& ids)
 {
     for (const QString& id : ids) {
         const std::string key = platform::toJsonString(id);
@@ -183,7 +214,18 @@ void AlertManager::deleteAlerts(const QStringList& ids)
         }
         _alerts = std::move(kept);
     }
-    writeToFile();
+}
+
+bool AlertManager::replayHeldChanges()
+{
+    if (_heldChanges.empty())
+        return false;
+    for (const HeldChange& change : std::exchange(_heldChanges, {})) {
+        upsert(change.saved);
+        remove(change.deleted);
+    }
+    platform::trace(QStringLiteral("Reminders changed during the restore were made again on the restored list"));
+    return true;
 }
 
 int AlertManager::getAlertCountAt(const QDateTime& now) const
@@ -249,18 +291,29 @@ void AlertManager::showAlerts()
 void AlertManager::writeToFile()
 {
     if (_savesHeld) {
-        platform::trace(QStringLiteral("Alerts not written while a restore replaces the file"));
+        platform::trace(QStringLiteral("Alerts not written while a restore replaces the file; the change is kept"));
         return;
     }
     if (!_writeBlocked.isEmpty()) {
         platform::trace(QStringLiteral("Error writing alerts to file: ") + _writeBlocked);
+        tellWriteFailed(QStringLiteral("the reminders file that could not be read is still in its place, "
+                                       "and saving would overwrite it"));
         return;
     }
     try {
         platform::writeFileAtomic(_storagePath, platform::writeJson(_alerts, platform::JsonIndent::TwoSpaces));
     } catch (const std::exception& e) {
         platform::trace(QStringLiteral("Error writing alerts to file: ") + QString::fromUtf8(e.what()));
+        tellWriteFailed(DataManager::whyNotSaved(e, QStringLiteral("the reminders file could not be written")));
     }
+}
+
+void AlertManager::tellWriteFailed(const QString& reason)
+{
+    // As a failed collection save is told: the user set the reminder in good faith.
+    NotificationManager::getInstance()->showNotification(
+        NotificationEvent(NotificationEvent::NOTIFICATION, NotificationType::ERROR,
+                          SAVE_FAILED_MESSAGE.arg(reason)));
 }
 
 } // namespace tesmora

@@ -30,14 +30,29 @@ class DataManager;
 // Bad input loses nothing:
 // - a record that is not an object, has no text "id" or no valid date text is kept and
 //   written back as read, but is never due, counted or shown;
-// - an unreadable file (not readable, not JSON, not an array) is moved aside as
-//   "alerts.json.unreadable-<time>" and the list starts empty; when it cannot be moved,
-//   nothing is written (traced) and changes stay in memory until a load succeeds;
-// - a write that fails is traced; the change stays in memory and the file as it was.
+// - an unreadable file (not readable, larger than MAX_FILE_BYTES, not JSON, not an
+//   array) is moved aside as "alerts.json.unreadable-<time>" and the list starts empty;
+//   when it cannot be moved, nothing is written and changes stay in memory until a load
+//   succeeds. Either way ALERTS_UNREADABLE tells the user where the file is;
+// - a write that fails is traced and told in an error toast; the change stays in memory
+//   and the file as it was;
+// - a change made while a restore replaces the file (holdSaves) is kept and made again
+//   on the restored list when the restore's load ends the hold.
 class AlertManager {
 public:
     // The alerts file, relative to the storage folder.
     inline static const QString ALERTS_PATH = QStringLiteral("#data/alerts.json");
+
+    // The largest alerts file read: a record takes under 100 bytes, so this holds
+    // reminders for far more entries than any collection has.
+    static constexpr qint64 MAX_FILE_BYTES = qint64(32) << 20;
+    // On the application bus, a kit::TextEvent whose text is a sentence for the user: a
+    // load found a file it could not read, and says where it is now.
+    inline static const QString ALERTS_UNREADABLE = QStringLiteral("event-alerts-unreadable");
+    // The error toast of a failed write; %1 is the cause in the user's words.
+    inline static const QString SAVE_FAILED_MESSAGE =
+        QStringLiteral("The reminders could not be saved: %1. Your changes stay until you close Tesmora and are "
+                       "written at the next save that succeeds.");
 
     using Alerts = kit::ArrayCollection<std::shared_ptr<AlertItem>>;
 
@@ -59,7 +74,8 @@ public:
     const platform::JsonValue& loadAlerts();
     // A restore is about to replace the alerts file: from now on changes stay in memory
     // and nothing is written, so that a reminder saved meanwhile never overwrites the
-    // restored file. The load that follows the restore's path rewrite ends the hold.
+    // restored file. The load that follows the restore's path rewrite ends the hold: the
+    // changes made meanwhile are made again on the restored list, and written.
     void holdSaves() { _savesHeld = true; }
     bool savesHeld() const { return _savesHeld; }
     // Adds or replaces (in place, same id exactly) the reminder of id; writes the file.
@@ -86,7 +102,8 @@ public:
     // (NotificationCleaningAlertView), a store of a test by the test.
     using CardMaker = std::function<kit::DisplayObject*(AlertManager& store)>;
     void setCardMaker(CardMaker maker) { _cardMaker = std::move(maker); }
-    // Writes the list to the alerts file (traced, not thrown, when it fails).
+    // Writes the list to the alerts file; nothing while held. A failure is traced and told
+    // in an error toast, not thrown.
     void writeToFile();
 
     const QString& storagePath() const { return _storagePath; }
@@ -101,6 +118,10 @@ private:
     static void setInstance(AlertManager* store);
 
     void startEmptyAfterFailure(const QString& error);
+    void upsert(const std::vector<platform::JsonValue>& records);
+    void remove(const QStringList& ids);
+    bool replayHeldChanges();
+    void tellWriteFailed(const QString& reason);
     std::optional<qint64> dueAt(const platform::JsonValue& record) const;
 
     QString _storagePath;
@@ -108,6 +129,12 @@ private:
     DataManager* _dataManager;
     QString _writeBlocked;
     bool _savesHeld = false;
+    // The changes made while held, in order: records saved, or ids deleted.
+    struct HeldChange {
+        std::vector<platform::JsonValue> saved;
+        QStringList deleted;
+    };
+    std::vector<HeldChange> _heldChanges;
     CardMaker _cardMaker;
     // Date text -> when it falls due (none when it is not valid date text).
     mutable std::unordered_map<std::string, std::optional<qint64>> _parsedDates;

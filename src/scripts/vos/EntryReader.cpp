@@ -8,8 +8,10 @@
 #include "scripts/vos/TesmoraItem.h"
 #include "scripts/vos/ValueConversions.h"
 
+#include <charconv>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <ctime>
 #include <limits>
 #include <cstring>
@@ -54,6 +56,26 @@ QString textForm(const StoredValue& v, F f)
     reject(f, "expected a text");
 }
 
+// A number written as text ("1993", " 12.5 "): the whole text, white space around it
+// aside, is one finite decimal number; blank text is no number at all. None otherwise.
+std::optional<double> numberInText(std::string_view text)
+{
+    const auto space = [](char c) { return c == ' ' || (c >= 9 && c <= 13); };
+    while (!text.empty() && space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && space(text.back()))
+        text.remove_suffix(1);
+    if (text.empty())
+        return 0.0;
+    if (text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 int integerForm(const StoredValue& v, F f)
 {
     switch (v.kind) {
@@ -61,6 +83,12 @@ int integerForm(const StoredValue& v, F f)
     case Kind::Null: return 0;
     case Kind::Integer: return conversions::truncateToInt(static_cast<double>(v.integer));
     case Kind::Double: return conversions::truncateToInt(v.number);
+    case Kind::String:
+        // What was meant is plain, and the entry is worth more than the quotes: it is read
+        // as that number and written back as one.
+        if (const std::optional<double> number = numberInText(v.text))
+            return conversions::truncateToInt(*number);
+        reject(f, "expected a number");
     default: reject(f, "expected a number");
     }
 }

@@ -193,6 +193,16 @@ TEST(CollectionReader, ConvertsStoredValues)
         {"_yearOfRelease", 1979.7, "yearOfRelease", 1979, "a fraction is cut toward zero"},
         {"_yearOfRelease", -3.9, "yearOfRelease", -3, "toward zero for negatives too"},
         {"_yearOfRelease", nullptr, "yearOfRelease", 0, "null gives 0"},
+        {"_yearOfRelease", "1993", "yearOfRelease", 1993, "a number written as text is that number"},
+        {"_yearOfRelease", " 1993\n", "yearOfRelease", 1993, "white space around it aside"},
+        {"_yearOfRelease", "1979.7", "yearOfRelease", 1979, "a fraction in text is cut as a number's is"},
+        {"_yearOfRelease", "-3", "yearOfRelease", -3, "a negative number in text"},
+        {"_yearOfRelease", "", "yearOfRelease", 0, "blank text is no number, as null"},
+        {"_yearOfRelease", "19x3", "yearOfRelease", QVariant(), "text that is not wholly a number: refused"},
+        {"_yearOfRelease", "1993 AD", "yearOfRelease", QVariant(), "a number followed by more: refused"},
+        {"_yearOfRelease", "nan", "yearOfRelease", QVariant(), "not a number: refused"},
+        {"_yearOfRelease", "1e999", "yearOfRelease", QVariant(), "beyond every number: refused"},
+        {"_rating", "4", "rating", 4, "a grade written as text"},
         {"_rating", true, "rating", QVariant(), "a flag is no number: the element is refused"},
         {"_purchasePrice", "", "purchasePrice", 0.0, "an empty text is 0"},
         {"_purchasePrice", "12.50 EUR", "purchasePrice", 12.5, "a text is read from its start"},
@@ -323,6 +333,21 @@ TEST(CollectionReader, AnElementThatCannotBeReadIsSkippedAndNamed)
     EXPECT_TRUE(result.skipped[1].contains("_lastCleanedOn"));
     EXPECT_TRUE(result.skipped[2].startsWith("element 4:")) << "a description whose label is no text";
     EXPECT_FALSE(result.entries[1]->purchaseCurrency().has_value()) << "a currency label that is no text matches none";
+}
+
+// A number written as text is read as that number and written back as a number, so the
+// entry survives the next save instead of being left out of it.
+TEST(CollectionReader, ANumberWrittenAsTextIsSavedBackAsANumber)
+{
+    platform::JsonValue stored = storedWithEveryGroup();
+    stored["_yearOfRelease"] = "1993";
+    const QByteArray text = "[" + platform::writeJson(stored) + "]";
+    const CollectionReadResult result = readText(text);
+    ASSERT_EQ(result.entries.size(), 1u);
+    EXPECT_TRUE(result.skipped.isEmpty());
+    EXPECT_EQ(result.entries[0]->yearOfRelease(), 1993);
+    const QByteArray rewritten = CollectionWriter::write(result.entries);
+    EXPECT_TRUE(rewritten.contains("\"_yearOfRelease\":1993")) << rewritten.toStdString();
 }
 
 // The file reader passes over containers without building them; whatever member holds

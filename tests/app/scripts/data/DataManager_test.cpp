@@ -458,6 +458,39 @@ TEST_F(DataManagerTest, AnUnreadableFileIsAnnouncedWithWhereItWasKept)
     EXPECT_TRUE(said.empty()) << "a good or an empty file says nothing";
 }
 
+TEST_F(DataManagerTest, EntriesLeftOutAreAnnouncedWithHowManyAndWhereTheFileWasKept)
+{
+    const struct {
+        QByteArray file;
+        const char* sentence;
+    } cases[] = {
+        {R"([{"_id":"fine"},{"_id":"bad","_addedOnDate":"soon"}])",
+         "1 entry of your collection could not be read and was left out. The file as it was, with it, is kept as "
+         "%1 in %2."},
+        {R"([{"_id":"bad","_rating":true},{"_id":"fine"},7,{"_id":"worse","_addedOnDate":"soon"}])",
+         "3 entries of your collection could not be read and were left out. The file as it was, with them, is kept "
+         "as %1 in %2."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        for (const QString& copy : filesBeside(path, QStringLiteral(".skipped-*")))
+            QFile::remove(QFileInfo(path).absolutePath() + QLatin1Char('/') + copy);
+        std::vector<QString> said;
+        kit::ScopedListeners listener;
+        listener.add(GlobalEventDispatcher::getInstance(), DataManager::ENTRIES_SKIPPED, [&](kit::Event& e) {
+            const auto* text = e.as<kit::TextEvent>();
+            said.push_back(text ? text->text() : QStringLiteral("<no text>"));
+            EXPECT_EQ(store->getCollection()->length(), 1) << "the entries read are in";
+        });
+        writeCollection(c.file);
+        ASSERT_TRUE(load());
+        const QStringList copy = filesBeside(path, QStringLiteral(".skipped-*"));
+        ASSERT_EQ(copy.size(), 1);
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0], QString::fromLatin1(c.sentence).arg(copy[0], QFileInfo(path).absolutePath()));
+    }
+}
+
 TEST(DataManager, TheCauseOfAFailedSaveInWords)
 {
     const auto detail = [](int code) {

@@ -234,7 +234,7 @@ TEST_F(SyncEngineRestore, ASaveDuringTheRestoreDoesNotOverwriteTheRestoredCollec
     EXPECT_TRUE(read("#data/saves.json").contains(kRestoredId.toUtf8()));
 }
 
-TEST_F(SyncEngineRestore, AReminderSavedDuringTheRestoreDoesNotOverwriteTheRestoredAlerts)
+TEST_F(SyncEngineRestore, AReminderSavedDuringTheRestoreIsKeptOverTheRestoredAlerts)
 {
     alerts->loadAlerts();
     const QByteArray restored = "[\n  {\n    \"id\": \"restored\",\n    \"date\": \"2020-01-01 00:00:00\"\n  }\n]";
@@ -253,10 +253,13 @@ TEST_F(SyncEngineRestore, AReminderSavedDuringTheRestoreDoesNotOverwriteTheResto
     EXPECT_EQ(finish().phase, "Sync completes");
     driveControl(JsonValue{{"slow_download", 0}});
     ASSERT_TRUE(waitUntil([&] { return recorded.reloads == 1; }));
-    // The restored reminders are the ones in memory and on disk, and saves go on.
-    EXPECT_EQ(read("#data/alerts.json"), restored);
-    ASSERT_EQ(alerts->getAllAlerts().size(), 1u);
+    // The restored reminders and the one saved meanwhile, in memory and on disk; saves go on.
+    const QByteArray merged = "[\n  {\n    \"id\": \"restored\",\n    \"date\": \"2020-01-01 00:00:00\"\n  },\n"
+                              "  {\n    \"id\": \"saved-meanwhile\",\n    \"date\": \"2030-01-01 00:00:00\"\n  }\n]";
+    EXPECT_EQ(read("#data/alerts.json"), merged);
+    ASSERT_EQ(alerts->getAllAlerts().size(), 2u);
     EXPECT_EQ(alerts->getAllAlerts()[0]["id"], "restored");
+    EXPECT_EQ(alerts->getAllAlerts()[1]["id"], "saved-meanwhile");
     alerts->saveAlert(QStringLiteral("2030-01-01 00:00:00"), QStringLiteral("after"));
     EXPECT_TRUE(read("#data/alerts.json").contains("\"after\""));
 }

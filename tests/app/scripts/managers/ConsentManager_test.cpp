@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tesmora;
 
 namespace {
@@ -126,3 +128,33 @@ TEST_F(ConsentTest, TheVersionIsUnknownWithoutMetadata)
 }
 
 } // namespace
+
+// A consent record is a few hundred bytes: a larger file is no record. It is kept aside,
+// not read whole, and the user is asked again.
+TEST_F(ConsentTest, AFileLargerThanARecordIsKeptAsideUnread)
+{
+    const QByteArray accepted = "{\"accepted\": true, \"policyVersion\": \"1.0\"}";
+    const QString path = folder + QStringLiteral("/consent.json");
+    const struct {
+        const char* why;
+        std::function<void()> make;
+    } cases[] = {
+        {"a valid record padded past the bound",
+         [&] { testing_support::makePaddedFile(path, accepted, ConsentManager::MAX_FILE_BYTES + 1); }},
+        {"a sparse file of 2 GiB", [&] { testing_support::makeSparseFile(path, qint64(2) << 30); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        for (const QString& aside : QDir(folder).entryList({QStringLiteral("consent.json.unreadable-*")}))
+            QFile::remove(folder + QLatin1Char('/') + aside);
+        c.make();
+        const qint64 size = QFileInfo(path).size();
+        EXPECT_TRUE(ConsentManager(folder).isConsentRequired());
+        EXPECT_FALSE(QFileInfo::exists(path));
+        const QStringList aside = QDir(folder).entryList({QStringLiteral("consent.json.unreadable-*")});
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(QFileInfo(folder + QLatin1Char('/') + aside[0]).size(), size) << "kept whole";
+    }
+    testing_support::makePaddedFile(path, accepted, ConsentManager::MAX_FILE_BYTES);
+    EXPECT_FALSE(ConsentManager(folder).isConsentRequired()) << "a file of just the bound is read";
+}

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace google_auth_test;
@@ -150,6 +151,37 @@ TEST_F(SavedSignIn, UnreadableTokenFilesGiveNoSavedSignIn)
         EXPECT_EQ(token, c.found ? QStringLiteral("1//refresh") : QString()) << c.why;
         EXPECT_EQ(token.isNull(), !c.found) << c.why;
     }
+}
+
+// A token file holds a few kilobytes: a larger one is no token file. It is kept aside, not
+// read whole, and there is no saved sign-in.
+TEST_F(SavedSignIn, AFileLargerThanATokenFileIsKeptAsideUnread)
+{
+    const QString good = tesmora::Encryptions::encryptString(kMachine, QStringLiteral("1//refresh"));
+    const QByteArray readable = R"({"refresh_token": ")" + good.toLatin1() + R"(", "timestamp": 1})";
+    const QString folder = QFileInfo(tokenFile()).path();
+    const QString pattern = QFileInfo(tokenFile()).fileName() + QStringLiteral(".unreadable-*");
+    const struct {
+        const char* why;
+        std::function<void()> make;
+    } cases[] = {
+        {"a readable record padded to 1 MiB", [&] { testing_support::makePaddedFile(tokenFile(), readable, 1 << 20); }},
+        {"a sparse file of 2 GiB", [&] { testing_support::makeSparseFile(tokenFile(), qint64(2) << 30); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        for (const QString& aside : QDir(folder).entryList({pattern}))
+            QFile::remove(folder + QLatin1Char('/') + aside);
+        c.make();
+        const qint64 size = QFileInfo(tokenFile()).size();
+        EXPECT_TRUE(makeAuth()->loadRefreshToken().isNull());
+        EXPECT_FALSE(QFileInfo::exists(tokenFile()));
+        const QStringList aside = QDir(folder).entryList({pattern});
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(QFileInfo(folder + QLatin1Char('/') + aside[0]).size(), size) << "kept whole";
+    }
+    testing_support::makePaddedFile(tokenFile(), readable, 8 * 1024);
+    EXPECT_EQ(makeAuth()->loadRefreshToken(), QStringLiteral("1//refresh")) << "a token file of a few KiB is read";
 }
 
 TEST_F(SavedSignIn, SigningOutForgetsEverything)

@@ -2,9 +2,17 @@
 #include "AlertStoreFixture.h"
 
 #include "AppStores.h"
+#include "kit/events/Event.h"
+#include "kit/layout/LayoutGroup.h"
 #include "platform/DateText.h"
 #include "platform/Storage.h"
+#include "scripts/events/GlobalEventDispatcher.h"
+#include "scripts/events/NotificationEvent.h"
+#include "scripts/ui/NotificationItemView.h"
+#include "scripts/utils/NotificationManager.h"
 #include "scripts/vos/AlertItem.h"
+
+#include <functional>
 
 using namespace tesmora;
 using alert_test::AlertStoreFixture;
@@ -27,6 +35,13 @@ QByteArray file(const QList<QByteArray>& records)
 }
 
 struct AlertManagerTest : AlertStoreFixture {
+    AlertManagerTest()
+    {
+        listeners.add(GlobalEventDispatcher::getInstance(), AlertManager::ALERTS_UNREADABLE, [this](kit::Event& e) {
+            const auto* text = e.as<kit::TextEvent>();
+            told << (text ? text->text() : QStringLiteral("<no text>"));
+        });
+    }
     QStringList dueIds() const
     {
         QStringList ids;
@@ -35,6 +50,34 @@ struct AlertManagerTest : AlertStoreFixture {
             ids << item->id();
         return ids;
     }
+    // The sentence a load tells when it kept the file aside as name.
+    QString keptAsideSentence(const QString& name) const
+    {
+        return QStringLiteral("Your reminders file could not be read. It was kept as %1 in %2. Your cleaning "
+                              "reminders start empty.")
+            .arg(name, folder + QStringLiteral("/#data"));
+    }
+
+    QStringList told; // what ALERTS_UNREADABLE said
+    kit::ScopedListeners listeners;
+};
+
+// A notification area of its own, so that a test reads the toasts the store shows.
+struct ToastArea {
+    ToastArea() { NotificationManager::getInstance()->set_rootContainer(&area); }
+    ~ToastArea() { NotificationManager::getInstance()->set_rootContainer(nullptr); }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (int i = 0; i < area.numChildren(); ++i)
+            if (const auto* toast = dynamic_cast<NotificationItemView*>(area.getChildAt(i))) {
+                // An error toast says its value as it is.
+                EXPECT_EQ(toast->notification().notificationType(), NotificationType::ERROR);
+                out << toast->notification().notificationValue();
+            }
+        return out;
+    }
+    kit::LayoutGroup area;
 };
 
 } // namespace
@@ -278,4 +321,98 @@ TEST_F(AlertManagerTest, TheFirstStoreIsTheInstance)
         EXPECT_EQ(AlertManager::getInstance(), first) << "a second construction leaves the first recorded";
     }
     EXPECT_EQ(AlertManager::getInstance(), first) << "the second's end leaves the first recorded";
+}
+
+TEST_F(AlertManagerTest, AFileThatCannotBeReadIsToldNamingTheKeptCopy)
+{
+    const QByteArray valid = file({record("A", PAST)});
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"not JSON", [&] { writeFile("not json"); }},
+        {"valid, but larger than the bound",
+         [&] { testing_support::makePaddedFile(filePath(), valid, AlertManager::MAX_FILE_BYTES + 1); }},
+        {"a sparse file of 2 GiB", [&] { testing_support::makeSparseFile(filePath(), qint64(2) << 30); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& aside : keptAside())
+            QFile::remove(folder + "/#data/" + aside);
+        told.clear();
+        c.make();
+        const qint64 size = QFileInfo(filePath()).size();
+        EXPECT_TRUE(store.loadAlerts().empty());
+        const QStringList aside = keptAside();
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(QFileInfo(folder + "/#data/" + aside[0]).size(), size) << "kept whole";
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told[0], keptAsideSentence(aside[0]));
+    }
+
+    told.clear();
+    testing_support::makePaddedFile(filePath(), valid, AlertManager::MAX_FILE_BYTES);
+    EXPECT_EQ(store.loadAlerts().size(), 1u) << "a file of just the bound is read";
+    writeFile("[]");
+    store.loadAlerts();
+    EXPECT_TRUE(told.isEmpty()) << "a good file says nothing";
+}
+
+TEST_F(AlertManagerTest, AFileThatCanNeitherBeReadNorMovedIsToldAsStayingAndNoWriteIsSilent)
+{
+    writeFile("not json");
+    ToastArea toasts;
+    {
+        FrozenFolder frozen(folder + "/#data");
+        if (!frozen.frozen())
+            GTEST_SKIP() << "this file system cannot make a folder refuse changes";
+        store.loadAlerts();
+    }
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0], QStringLiteral("Your reminders file could not be read. It stays as alerts.json in %1, and "
+                                      "nothing will be saved over it. Your cleaning reminders start empty.")
+                           .arg(folder + "/#data"));
+    store.saveAlert(QString::fromLatin1(PAST), "A");
+    EXPECT_EQ(toasts.texts(), QStringList{AlertManager::SAVE_FAILED_MESSAGE.arg(
+                                  "the reminders file that could not be read is still in its place, and saving "
+                                  "would overwrite it")});
+}
+
+TEST_F(AlertManagerTest, AFailedWriteIsToldInAnErrorToast)
+{
+    writeFile(file({record("A", PAST)}));
+    store.loadAlerts();
+    ToastArea toasts;
+    FrozenFolder frozen(folder + "/#data");
+    if (!frozen.frozen())
+        GTEST_SKIP() << "this file system cannot make a folder refuse changes";
+    store.saveAlert(QString::fromLatin1(PAST), "B");
+    EXPECT_EQ(toasts.texts(), QStringList{AlertManager::SAVE_FAILED_MESSAGE.arg(
+                                  "the storage folder may not be written to")});
+    store.deleteAlerts({"A"});
+    EXPECT_EQ(toasts.texts().size(), 2) << "every failed write is told";
+}
+
+// A restore replaces the file while the form may still set reminders: what was changed
+// meanwhile is made again on the restored list once it is loaded, and written.
+TEST_F(AlertManagerTest, ChangesMadeDuringARestoreAreKeptOverTheRestoredList)
+{
+    writeFile(file({record("A", PAST), record("C", PAST)}));
+    store.loadAlerts();
+    store.holdSaves();
+    const QByteArray restored = file({record("R1", PAST), record("R2", PAST), record("C", PAST)});
+    writeFile(restored);
+    store.saveAlert(QString::fromLatin1(FUTURE), "B");
+    store.saveAlert(QString::fromLatin1(FUTURE), "C");
+    store.deleteAlerts({"R2"});
+    EXPECT_EQ(fileBytes(), restored) << "nothing written over the restored file while held";
+
+    store.loadAlerts();
+    EXPECT_FALSE(store.savesHeld());
+    EXPECT_EQ(fileBytes(), file({record("R1", PAST), record("C", FUTURE), record("B", FUTURE)}));
+    EXPECT_EQ(store.getAlertCountAt(NOW), 1);
+
+    store.loadAlerts();
+    EXPECT_EQ(fileBytes(), file({record("R1", PAST), record("C", FUTURE), record("B", FUTURE)}))
+        << "made again once, not at every load";
 }
