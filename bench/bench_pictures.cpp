@@ -40,7 +40,7 @@ const QString& largePng()
 
 double residentMiB()
 {
-    const QByteArray statm = platform::readRegularFile(QStringLiteral("/proc/self/statm"), 4096);
+    const QByteArray statm = platform::readBoundedFile(QStringLiteral("/proc/self/statm"), 4096);
     const QList<QByteArray> fields = statm.split(' ');
     return fields.size() > 1 ? fields[1].toDouble() * double(::sysconf(_SC_PAGESIZE)) / (1024 * 1024) : 0;
 }

@@ -195,50 +195,6 @@ QByteArray readFile(const QString& path)
     return bytes;
 }
 
-QByteArray readRegularFile(const QString& path, qint64 maxBytes)
-{
-    const auto failure = [&path](const QString& reason) {
-        return IoError(QStringLiteral("Cannot read %1: %2").arg(path, reason));
-    };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw failure(errnoText());
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throw failure(errnoText());
-    if (!S_ISREG(st.st_mode))
-        throw failure(QStringLiteral("not a regular file"));
-    const auto tooLarge = [&] { return failure(QStringLiteral("larger than %1 bytes").arg(maxBytes)); };
-    if (st.st_size > maxBytes)
-        throw tooLarge();
-    // One byte more than allowed is asked for, so a file that grew meanwhile shows it.
-    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
-    qint64 length = 0;
-    for (;;) {
-        if (length == bytes.size()) {
-            if (length > maxBytes)
-                throw tooLarge();
-            bytes.resize(qsizetype(std::min<qint64>(maxBytes + 1, std::max<qint64>(2 * length, 4096))));
-        }
-        const ssize_t n = ::read(fd, bytes.data() + length, size_t(bytes.size() - length));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw failure(errnoText());
-        if (n == 0)
-            break;
-        length += n;
-    }
-    if (length > maxBytes)
-        throw tooLarge();
-    bytes.truncate(qsizetype(length));
-    return bytes;
-}
-
 QString readText(const QString& path)
 {
     QByteArray bytes = readFile(path);

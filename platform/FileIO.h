@@ -51,13 +51,6 @@ void writeTextAtomic(const QString& path, const QString& text);
 // The whole file. Throws IoError when it cannot be opened or read.
 QByteArray readFile(const QString& path);
 
-// The whole file, read only when it is a regular file of at most maxBytes. It is opened
-// without blocking, so a FIFO or a device never stalls the caller, and checked on the open
-// descriptor, so nothing can be put in its place between the check and the read; a file
-// that grows past maxBytes while it is read is refused too. Throws IoError
-// "Cannot read <path>: <reason>" (missing, not a regular file, larger than the bound).
-QByteArray readRegularFile(const QString& path, qint64 maxBytes);
-
 // The whole file as UTF-8 text; a leading byte-order mark is dropped.
 QString readText(const QString& path);
 

@@ -104,7 +104,7 @@ bool BitmapData::isCutShort(const QByteArray& format, const QByteArray& bytes)
 
 BitmapData BitmapData::fromFile(const QString& path, const DecodeSize& size)
 {
-    return fromBytes(platform::readRegularFile(path, MAX_FILE_BYTES), size);
+    return fromBytes(platform::readBoundedFile(path, MAX_FILE_BYTES), size);
 }
 
 void BitmapData::loadFromFile(const QString& path, std::function<void(BitmapData)> onComplete,

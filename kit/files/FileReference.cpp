@@ -46,7 +46,7 @@ void FileReference::load()
         QByteArray bytes;
         QString failure;
         try {
-            bytes = platform::readFile(path);
+            bytes = platform::readBoundedFile(path, MAX_LOAD_BYTES);
         } catch (const platform::IoError& e) {
             failure = e.message();
         }

@@ -17,8 +17,11 @@ public:
     // Opens the dialog with these type filters. False, and nothing happens, while a
     // dialog of this reference is still open.
     bool browse(const std::vector<FileFilter>& typeFilter = {});
-    // Starts reading the selected file; does nothing before a selection.
+    // Starts reading the selected file; does nothing before a selection. Only a regular
+    // file of at most MAX_LOAD_BYTES is read: a device or a FIFO picked in the dialog fails
+    // at once instead of stalling the file worker.
     void load();
+    static constexpr qint64 MAX_LOAD_BYTES = qint64(256) << 20;
 
     // The selected file: its name and full path; empty before a selection.
     QString name() const;

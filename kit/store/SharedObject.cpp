@@ -64,7 +64,7 @@ void SharedObject::load()
         return;
     QByteArray bytes;
     try {
-        bytes = platform::readFile(_path);
+        bytes = platform::readBoundedFile(_path, MAX_FILE_BYTES);
     } catch (const platform::IoError& e) {
         keepAside(e.message());
         return;

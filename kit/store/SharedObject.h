@@ -39,6 +39,9 @@ public:
     const QString& filePath() const { return _path; }
     // The folder of every store file, ending with "/".
     static QString directory();
+    // A store holds settings and short lists; a file larger than this is not one of ours
+    // and is kept aside unread, like any other that cannot be read.
+    static constexpr qint64 MAX_FILE_BYTES = qint64(64) << 20;
 
 private:
     SharedObject(QString name, QString path);

@@ -71,49 +71,6 @@ TEST(FileIO, ReadErrorsAreExceptionsWithThePath)
     }
 }
 
-// Only a regular file within its bound is read: a device, a FIFO (opened without
-// blocking, so the call returns at once) and a folder are refused, and so is a file over
-// the bound, which a sparse file reaches without taking disk space.
-TEST(FileIO, ReadRegularFileRefusesAnythingElseAndTooMuch)
-{
-    const QString dir = makeTempDir();
-    const QString fifo = dir + QStringLiteral("/fifo");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString sparse = dir + QStringLiteral("/sparse");
-    {
-        QFile file(sparse);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(1025));
-    }
-    const QString exact = dir + QStringLiteral("/exact");
-    {
-        QFile file(exact);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(QByteArray(1024, 'x')), 1024);
-    }
-    struct Case {
-        QString path;
-        const char* reason;
-    } refused[] = {
-        {QStringLiteral("/dev/zero"), "not a regular file"},
-        {fifo, "not a regular file"},
-        {dir, "not a regular file"},
-        {sparse, "larger than 1024 bytes"},
-        {dir + QStringLiteral("/missing"), "No such file"},
-    };
-    for (const Case& c : refused) {
-        try {
-            readRegularFile(c.path, 1024);
-            ADD_FAILURE() << "read " << c.path.toStdString();
-        } catch (const IoError& e) {
-            EXPECT_TRUE(e.message().contains(c.path)) << e.what();
-            EXPECT_TRUE(e.message().contains(QLatin1String(c.reason))) << e.what();
-        }
-    }
-    EXPECT_EQ(readRegularFile(exact, 1024), QByteArray(1024, 'x')) << "the bound itself is allowed";
-    EXPECT_EQ(readRegularFile(sparse, 4096), QByteArray(1025, '\0'));
-}
-
 // A name that is not valid in the locale's encoding is opened by its bytes; the descriptor
 // is not handed to a program started while the file is open; a failure names the file.
 TEST(FileIO, OpenForReadingTakesThePathsBytes)
@@ -347,14 +304,15 @@ TEST(FileIO, ABoundedReadTakesOnlyARegularFileWithinItsBound)
     const struct {
         QString path;
         bool tooLarge;
+        const char* reason;
         const char* why;
     } refused[] = {
-        {over, true, "one byte over the bound"},
-        {sparse, true, "a sparse file of 2 GiB is refused before a byte is read"},
-        {fifo, false, "a FIFO is not a regular file, and opening it does not wait for a writer"},
-        {QStringLiteral("/dev/zero"), false, "an endless device is not a regular file"},
-        {dir, false, "a folder"},
-        {dir + "/missing", false, "nothing there"},
+        {over, true, "larger than 65536 bytes", "one byte over the bound"},
+        {sparse, true, "larger than 65536 bytes", "a sparse file of 2 GiB is refused before a byte is read"},
+        {fifo, false, "not a regular file", "a FIFO is not a regular file, and opening it does not wait for a writer"},
+        {QStringLiteral("/dev/zero"), false, "not a regular file", "an endless device is not a regular file"},
+        {dir, false, "not a regular file", "a folder"},
+        {dir + "/missing", false, "No such file", "nothing there"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.why);
@@ -364,9 +322,11 @@ TEST(FileIO, ABoundedReadTakesOnlyARegularFileWithinItsBound)
         } catch (const FileTooLarge& e) {
             EXPECT_TRUE(c.tooLarge) << e.what();
             EXPECT_TRUE(e.message().contains(c.path));
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.reason))) << e.what();
         } catch (const IoError& e) {
             EXPECT_FALSE(c.tooLarge) << e.what();
             EXPECT_TRUE(e.message().contains(c.path));
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.reason))) << e.what();
         }
     }
 }

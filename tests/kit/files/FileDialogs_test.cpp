@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 using namespace kit;
@@ -110,6 +111,13 @@ TEST(FileReference, BrowseThenLoadTheChosenFile)
     QFile::remove(picture);
     ref.load();
     ASSERT_TRUE(waitUntil([&] { return log.contains("ioError"); }));
+
+    // A FIFO nobody writes to fails at once instead of holding the file worker.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(picture).constData(), 0600), 0);
+    log.removeAll("ioError");
+    ref.load();
+    ASSERT_TRUE(waitUntil([&] { return log.contains("ioError"); }));
+    QFile::remove(picture);
 
     dialogs.answer.reset();
     EXPECT_TRUE(ref.browse());

@@ -5,8 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <sys/stat.h>
 
 using namespace kit;
 
@@ -20,7 +22,7 @@ void collect(const QString& line)
 
 QStringList asideFiles(const QString& name)
 {
-    return QDir(SharedObject::directory()).entryList({name + ".json.unreadable-*"}, QDir::Files);
+    return QDir(SharedObject::directory()).entryList({name + ".json.unreadable-*"}, QDir::Files | QDir::System);
 }
 
 } // namespace
@@ -73,6 +75,23 @@ TEST(SharedObject, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty)
     }
     platform::setTraceSink(nullptr);
     EXPECT_EQ(traced.filter("kept aside").size(), 3);
+}
+
+// Neither a file over the bound nor a FIFO is read: both are kept aside at once and the
+// store starts empty (a FIFO read whole would wait for a writer for ever).
+TEST(SharedObject, AFileOverItsBoundOrNotAFileIsKeptAsideUnread)
+{
+    const QString huge = SharedObject::directory() + "Huge.json";
+    testing_support::makeSparseFile(huge, SharedObject::MAX_FILE_BYTES + 1);
+    const QString fifo = SharedObject::directory() + "Piped.json";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const char* name : {"Huge", "Piped"}) {
+        auto store = SharedObject::getLocal(name);
+        EXPECT_TRUE(store->data().is_object() && store->data().empty()) << name;
+        EXPECT_EQ(asideFiles(name).size(), 1) << name;
+    }
+    EXPECT_FALSE(QFile::exists(huge));
+    EXPECT_FALSE(QFileInfo::exists(fifo));
 }
 
 TEST(SharedObject, NamesCannotReachOutsideTheStoreFolder)
