@@ -72,7 +72,8 @@ std::optional<platform::JsonValue> RestoreJob::readManifest()
     try {
         manifest = platform::parseJson(*text.value());
     } catch (const platform::JsonError& e) {
-        _run.fail(wording(), e.message());
+        _run.fail(wording(), QStringLiteral("The backup on Drive is damaged and cannot be restored"),
+                  QStringLiteral("The Drive manifest is not JSON: ") + e.message());
         return std::nullopt;
     }
     if (!manifest.is_object() || !manifest.contains("files") || !manifest["files"].is_array() ||
