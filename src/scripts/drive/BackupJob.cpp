@@ -114,8 +114,13 @@ bool BackupJob::listLocal()
     _run.pause(DriveRun::PHASE_PAUSE_MS);
     try {
         _local = ManifestGenerator::generateSync(_run.storageFolder);
+    } catch (const FileListUtil::ListingError& e) {
+        _run.fail(wording(), QStringLiteral("Cannot list every file of the storage folder, so nothing was sent"),
+                  QString::fromUtf8(e.what()));
+        return false;
     } catch (const std::exception& e) {
-        _run.fail(wording(), QString::fromUtf8(e.what()));
+        _run.fail(wording(), QStringLiteral("A file of the storage folder could not be read, so nothing was sent"),
+                  QString::fromUtf8(e.what()));
         return false;
     }
     return true;
@@ -258,7 +263,10 @@ void BackupJob::uploadManifest()
                                       BackupPathPolicy::MANIFEST_PATH_LOCAL,
                                   manifestText);
     } catch (const platform::IoError& e) {
-        return _run.fail(wording(), e.message());
+        return _run.fail(wording(),
+                         QStringLiteral("The record of this backup could not be saved in the storage folder: check "
+                                        "that the folder is writable and has room"),
+                         e.message());
     }
     platform::trace(QStringLiteral("Upload complete! Success: %1, Failed: %2").arg(_succeeded).arg(failed));
     if (failed > 0)

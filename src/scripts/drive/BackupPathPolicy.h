@@ -33,6 +33,13 @@ public:
         QString relative;
     };
 
+    // Where an entry goes, or why it goes nowhere: a reason for the trace (it has a ".."
+    // part).
+    struct Placement {
+        std::optional<RestoreTarget> target;
+        QString refusal;
+    };
+
     // The folder's path without trailing separators ("/" stays "/").
     static QString withoutTrailingSeparator(QString folder);
     // The path relative to the storage folder with "/" between its parts; null when the
@@ -50,15 +57,21 @@ public:
     // or ".." part, or a target not inside the storage folder).
     static std::optional<RestoreTarget> mapRestorePath(const QString& manifestPath, const QString& storageFolder,
                                                        const QString& backedUpFrom = {});
+    // The same, with the reason of a refusal.
+    static Placement placeForRestore(const QString& manifestPath, const QString& storageFolder,
+                                     const QString& backedUpFrom = {});
     // Where a restore puts one element of the manifest's "files": its text "path" mapped
     // as above; null for an element without one.
     static std::optional<RestoreTarget> restoreTargetOf(const platform::JsonValue& element,
                                                         const QString& storageFolder,
                                                         const QString& backedUpFrom = {});
+    static Placement placeOf(const platform::JsonValue& element, const QString& storageFolder,
+                             const QString& backedUpFrom = {});
 
 private:
-    // Whether the folders of tail that exist already, links resolved, keep a write inside root.
-    static bool staysInside(const QString& root, const QStringList& tail);
+    // Why the folders of tail that exist already, links resolved, do not keep a write
+    // inside root; empty when they do.
+    static QString leavesRoot(const QString& root, const QStringList& tail);
 };
 
 } // namespace tesmora

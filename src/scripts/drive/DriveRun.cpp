@@ -1,7 +1,7 @@
 #include "scripts/drive/DriveRun.h"
 
 #include "platform/Trace.h"
-#include "scripts/drive/DriveTransport.h"
+#include "scripts/drive/DriveManager.h"
 
 #include <chrono>
 #include <thread>
@@ -50,10 +50,10 @@ bool DriveRun::stopWhenCancelled() const
     return true;
 }
 
-void DriveRun::fail(const Wording& words, const QString& why) const
+void DriveRun::fail(const Wording& words, const QString& sentence, const QString& detail) const
 {
-    platform::trace(words.workerError + why);
-    post(phaseMessage(SyncProgressType::FAILED, words.failed + why));
+    platform::trace(words.workerError + detail);
+    post(phaseMessage(SyncProgressType::FAILED, words.failed + sentence));
 }
 
 void DriveRun::stop(const Wording& words, const platform::Failure& failure) const
@@ -61,7 +61,7 @@ void DriveRun::stop(const Wording& words, const platform::Failure& failure) cons
     if (failure.kind == platform::FailureKind::Cancelled)
         post(cancelledMessage());
     else
-        fail(words, failure.sentence);
+        fail(words, failure.sentence, drive ? drive->transport().detail() : failure.sentence);
 }
 
 bool DriveRun::endsTheRun(const platform::Failure& failure)

@@ -39,8 +39,8 @@ struct DriveRun {
     void postFile(const QString& prefix, int current, int total, const QString& file) const;
     // Posts FAILED "Process cancelled" when the run is asked to stop; whether it was.
     bool stopWhenCancelled() const;
-    // Ends the run: traces why and posts it after the job's failed prefix.
-    void fail(const Wording& words, const QString& why) const;
+    // Ends the run: traces the detail and posts the sentence after the job's failed prefix.
+    void fail(const Wording& words, const QString& sentence, const QString& detail) const;
     // Ends the run on a failed request: "Process cancelled" for one cancelled with the run,
     // as the user's stop does; any other failure says why.
     void stop(const Wording& words, const platform::Failure& failure) const;

@@ -87,7 +87,7 @@ void DriveRunController::start(Start start)
         try {
             job(run);
         } catch (const std::exception& e) {
-            run.fail(words, QString::fromUtf8(e.what()));
+            run.fail(words, QStringLiteral("Something unexpected stopped the run: try again"), QString::fromUtf8(e.what()));
         }
         // Whatever happened, the poll gets a final message.
         slot->post(DriveRun::phaseMessage(SyncProgressType::FAILED, words.failed));

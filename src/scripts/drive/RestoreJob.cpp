@@ -31,11 +31,27 @@ void RestoreJob::run()
         if (_run.stopWhenCancelled() || !restoreEntry(i, (*files)[size_t(i)]))
             return;
     }
-    if (_failed > 0)
-        _run.postPhase(SyncProgressType::FAILED,
-                       wording().failed + QStringLiteral("%1 of %2 files were not restored").arg(_failed).arg(_total));
-    else
-        _run.postPhase(SyncProgressType::COMPLETED, QStringLiteral("Sync completes"));
+    _run.post(outcome());
+}
+
+SyncProgressMessage RestoreJob::outcome() const
+{
+    const int failed = _refused + _missing + _unsaved;
+    if (failed == 0)
+        return DriveRun::phaseMessage(SyncProgressType::COMPLETED, QStringLiteral("Sync completes"));
+    QStringList kinds;
+    if (_refused > 0)
+        kinds << QStringLiteral("%1 refused as outside the storage folder").arg(_refused);
+    if (_missing > 0)
+        kinds << QStringLiteral("%1 missing on Drive").arg(_missing);
+    if (_unsaved > 0)
+        kinds << QStringLiteral("%1 could not be saved").arg(_unsaved);
+    return DriveRun::phaseMessage(SyncProgressType::FAILED,
+                                  wording().failed +
+                                      QStringLiteral("%1 of %2 files were not restored (%3)")
+                                          .arg(failed)
+                                          .arg(_total)
+                                          .arg(kinds.join(QStringLiteral(", "))));
 }
 
 std::optional<platform::JsonValue> RestoreJob::readManifest()
@@ -56,7 +72,8 @@ std::optional<platform::JsonValue> RestoreJob::readManifest()
     try {
         manifest = platform::parseJson(*text.value());
     } catch (const platform::JsonError& e) {
-        _run.fail(wording(), e.message());
+        _run.fail(wording(), QStringLiteral("The backup on Drive is damaged and cannot be restored"),
+                  QStringLiteral("The Drive manifest is not JSON: ") + e.message());
         return std::nullopt;
     }
     if (!manifest.is_object() || !manifest.contains("files") || !manifest["files"].is_array() ||
@@ -73,16 +90,17 @@ std::optional<platform::JsonValue> RestoreJob::readManifest()
 bool RestoreJob::restoreEntry(int i, const platform::JsonValue& entry)
 {
     const bool hasPath = entry.is_object() && entry.contains("path") && entry["path"].is_string();
-    _run.postFile(QStringLiteral("Download in progress: "), i + 1, _total,
-                  hasPath ? platform::toQString(entry["path"]) : QString());
+    const QString path = hasPath ? platform::toQString(entry["path"]) : QString();
+    _run.postFile(QStringLiteral("Download in progress: "), i + 1, _total, path);
 
-    const std::optional<BackupPathPolicy::RestoreTarget> target =
-        BackupPathPolicy::restoreTargetOf(entry, _run.storageFolder, _backedUpFrom);
-    if (!target) {
-        platform::trace(QStringLiteral("Refused: a manifest entry that does not map into the storage folder"));
-        ++_failed;
+    const BackupPathPolicy::Placement placed = BackupPathPolicy::placeOf(entry, _run.storageFolder, _backedUpFrom);
+    if (!placed.target) {
+        platform::trace(QStringLiteral("Refused: ") + (hasPath ? path : QStringLiteral("entry %1").arg(i + 1)) +
+                        QStringLiteral(" - ") + placed.refusal);
+        ++_refused;
         return true;
     }
+    const BackupPathPolicy::RestoreTarget* target = &*placed.target;
     // What a backup never uploads is not asked for: the token file, the consent record,
     // the start marker, the search thumbnails, and any "index.json" below the top (the top
     // one is the manifest itself).
@@ -97,14 +115,14 @@ bool RestoreJob::restoreEntry(int i, const platform::JsonValue& entry)
     }
     if (!bytes || !bytes.value()) {
         platform::trace(QStringLiteral("File not found: ") + target->drivePath);
-        ++_failed;
+        ++_missing;
     } else {
         try {
             platform::writeFileAtomic(target->localPath, *bytes.value());
             platform::trace(QStringLiteral("Downloaded: ") + target->drivePath + QStringLiteral(" \u2713"));
         } catch (const platform::IoError& e) {
             platform::trace(QStringLiteral("Failed to save: ") + target->drivePath + QStringLiteral(" - ") + e.message());
-            ++_failed;
+            ++_unsaved;
         }
     }
     _run.pause(DriveRun::FILE_PAUSE_MS);

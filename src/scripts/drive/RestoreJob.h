@@ -12,8 +12,9 @@ class DriveItems;
 
 // One restore, on the worker: reads the Drive manifest "Tesmora/index.json", downloads
 // every file it lists that a backup sends, and writes each one atomically where the path
-// policy maps it inside this machine's storage folder. Entries it cannot restore are
-// counted; the run goes on with the next one.
+// policy maps it inside this machine's storage folder. An entry it cannot restore (one the
+// policy refuses, one missing on Drive, one that cannot be saved) is traced with its path
+// and why, and counted by its kind; the run goes on with the next one.
 class RestoreJob {
 public:
     // "Download failed: …", "Download worker error: …".
@@ -29,12 +30,17 @@ private:
     std::optional<platform::JsonValue> readManifest();
     // Restores entry i; false when the run ended.
     bool restoreEntry(int i, const platform::JsonValue& entry);
+    // The final message: how many entries of each kind were not restored, if any.
+    SyncProgressMessage outcome() const;
 
     const DriveRun& _run;
     DriveItems& _drive;
     QString _backedUpFrom;
     int _total = 0;
-    int _failed = 0;
+    // The entries not restored, by why.
+    int _refused = 0;
+    int _missing = 0;
+    int _unsaved = 0;
 };
 
 } // namespace tesmora
