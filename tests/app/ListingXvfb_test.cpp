@@ -334,6 +334,16 @@ struct ProgramHost {
     qsizetype taken = 0;
 };
 
+// The landing screen once settled, its local-storage radio (captures 1, 2) selected or not,
+// and "Proceed?" (captures 3, 4).
+QRegularExpressionMatch landingOf(ProgramHost& host, int selected, int timeoutMs = 30000)
+{
+    const QString point = QStringLiteral("(\\d+),(\\d+)");
+    return host.waitForSettled(QStringLiteral("state landing local=") + point +
+                                   QStringLiteral(" selected=%1 proceed=").arg(selected) + point,
+                               timeoutMs);
+}
+
 TEST(ListingXvfb, LandingToTheGridSortSearchEditAndBack)
 {
     testing_support::FakeServer server(QStringList{QStringLiteral("https")}, QStringList{QStringLiteral("pictures")});
@@ -346,9 +356,7 @@ TEST(ListingXvfb, LandingToTheGridSortSearchEditAndBack)
     ProgramHost host(xvfb, storage);
     const QString point = QStringLiteral("(\\d+),(\\d+)");
 
-    QRegularExpressionMatch landing = host.waitForSettled(QStringLiteral("state landing local=") + point +
-                                                              QStringLiteral(" selected=0 proceed=") + point,
-                                                          90000);
+    QRegularExpressionMatch landing = landingOf(host, 0, 90000);
     ASSERT_TRUE(landing.hasMatch()) << host.output.toStdString();
     const quint32 window = xvfb.findWindow(QStringLiteral("Tesmora"));
     ASSERT_NE(window, 0u);
@@ -539,9 +547,7 @@ TEST(ListingXvfb, TheGridKeepsItsPlaceOnlyWhereItShould)
         ASSERT_TRUE(xvfb.running()) << xvfb.error().toStdString();
         ProgramHost host(xvfb, storage);
         const QString point = QStringLiteral("(\\d+),(\\d+)");
-        QRegularExpressionMatch landing = host.waitForSettled(QStringLiteral("state landing local=") + point +
-                                                                  QStringLiteral(" selected=0 proceed=") + point,
-                                                              90000);
+        QRegularExpressionMatch landing = landingOf(host, 0, 90000);
         ASSERT_TRUE(landing.hasMatch()) << host.output.toStdString();
         const quint32 window = xvfb.findWindow(QStringLiteral("Tesmora"));
         ASSERT_NE(window, 0u);
@@ -609,8 +615,7 @@ TEST(ListingXvfb, TheGridKeepsItsPlaceOnlyWhereItShould)
 
         // Local storage, then "Proceed?".
         clickAt(landing.captured(1) + u',' + landing.captured(2));
-        landing = host.waitForSettled(QStringLiteral("state landing local=") + point +
-                                      QStringLiteral(" selected=1 proceed=") + point);
+        landing = landingOf(host, 1);
         ASSERT_TRUE(landing.hasMatch()) << host.output.toStdString();
         clickAt(landing.captured(3) + u',' + landing.captured(4));
         Place place = placeWhere([&](const Place& p) { return p.number("rows") == total && p.has("thumb"); },
