@@ -504,7 +504,7 @@ QString largeCollection(int count)
         e[QStringLiteral("_thumbImage")] = QJsonValue::Null;
         e[QStringLiteral("_isDiscogsImport")] = false;
         e[QStringLiteral("_addedOnType")] = QStringLiteral("Dated");
-        e[QStringLiteral("_addedOnDate")] = QStringLiteral("2021-03-05T10:00:00.000Z");
+        e[QStringLiteral("_addedOnDate")] = QStringLiteral("2021-03-05 10:00:00");
         entries.append(e);
     }
     platform::writeTextAtomic(storage + QStringLiteral("/#data/saves.json"),
