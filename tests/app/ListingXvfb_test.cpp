@@ -153,7 +153,7 @@ QString describePlace(const tesmora::Tesmora& root)
         const auto* entry = std::any_cast<tesmora::ListingStock::Item>(&row);
         return entry && *entry ? (*entry)->title() : QStringLiteral("?");
     };
-    // Heights of the rows wholly in view; the check box and edit button of the first.
+    // Heights of the rows wholly in view; the check box and edit button of the first of them.
     QStringList heights;
     QString tick = QStringLiteral("-");
     QString edit = QStringLiteral("-");
@@ -164,9 +164,10 @@ QString describePlace(const tesmora::Tesmora& root)
         if (!cell)
             continue;
         const double top = cell->localToGlobal({0, 0}).y;
-        if (top >= viewTop - 1 && top + cell->height() <= viewBottom + 1)
+        const bool whole = top >= viewTop - 1 && top + cell->height() <= viewBottom + 1;
+        if (whole)
             heights << QString::number(cell->height());
-        if (row == grid->firstVisibleRow()) {
+        if (whole && tick == QStringLiteral("-")) {
             for (int column = 1; kit::DisplayObject* other = grid->cellAt(row, column); ++column) {
                 if (auto* box = dynamic_cast<tesmora::CheckboxItemRenderer*>(other)) {
                     tick = centreOf(box->checkBox());
