@@ -207,8 +207,9 @@ QString describePlace(const tesmora::Tesmora& root)
         barEnd = QStringLiteral("%1,%2").arg(qRound(e.x)).arg(qRound(e.y));
     }
     int errors = 0;
-    for (auto* toast : root.findChildren<tesmora::NotificationItemView*>()) {
-        if (toast->stage() && toast->notification().notificationType() == tesmora::NotificationType::ERROR)
+    // Toasts live on the window's overlay, outside the screens.
+    for (auto* toast : root.window()->findChildren<tesmora::NotificationItemView*>()) {
+        if (toast->notification().notificationType() == tesmora::NotificationType::ERROR)
             ++errors;
     }
     return QStringLiteral("place listing rows=%1 scroll=%2 max=%3 first=%4 top=[%5] large=%6 heights=[%7] tick=%8 "
