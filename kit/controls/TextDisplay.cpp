@@ -1,5 +1,6 @@
 #include "kit/controls/TextDisplay.h"
 
+#include "kit/text/EmojiFont.h"
 #include "kit/core/Guarded.h"
 
 #include <QFontMetricsF>
@@ -102,7 +103,7 @@ void TextDisplay::setHtmlText(const QString& html)
 void TextDisplay::setTextFormat(const TextFormat& format)
 {
     _format = format;
-    _label->setFont(format.toQFont());
+    _label->setFont(fontForText(format, _text));
     QPalette palette = _label->palette();
     const QColor colour = format.toQColor();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -335,6 +336,7 @@ DisplayObject::Hit TextDisplay::hitTarget(const QPointF& local)
 void TextDisplay::applyContent()
 {
     _measured.reset();
+    _label->setFont(fontForText(_format, _text));
     if (_html) {
         _label->setTextFormat(Qt::RichText);
         _label->setText(toRichText(_text, _format));

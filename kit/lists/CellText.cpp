@@ -1,5 +1,6 @@
 #include "kit/lists/CellText.h"
 
+#include "kit/text/EmojiFont.h"
 #include <QPainter>
 #include <cmath>
 
@@ -12,6 +13,8 @@ void CellText::setText(const QString& text)
     if (text == _text)
         return;
     _text = text;
+    _font = fontForText(_format, _text);
+    _metrics = QFontMetricsF(_font);
     QWidget::update();
 }
 
@@ -20,7 +23,7 @@ void CellText::setTextFormat(const TextFormat& format)
     if (format == _format)
         return;
     _format = format;
-    _font = format.toQFont();
+    _font = fontForText(format, _text);
     _metrics = QFontMetricsF(_font);
     QWidget::update();
 }

@@ -166,6 +166,8 @@ void VirtualRowsView::set_scrollY(double value)
     if (value == _scrollY)
         return;
     _scrollY = value;
+    // A scroll asked for wins over keeping the top row of a reset in place.
+    _anchorRow = -1;
     setInvalid(InvalidationFlag::SCROLL);
     dispatchEvent(SCROLL);
 }

@@ -1,4 +1,5 @@
 #include "kit/text/TextFormat.h"
+#include "kit/text/EmojiFont.h"
 
 #include <QFontDatabase>
 #include <cmath>
@@ -50,12 +51,7 @@ TextFormat::TextFormat(std::optional<QString> font, std::optional<double> size, 
 
 QFont TextFormat::toQFont() const
 {
-    const QString family = familyOf(resolvedFont());
-    QFont qfont(family);
-    // Characters the face lacks are looked for in the colour emoji face before the system's
-    // fallbacks; the face itself still serves every character it has.
-    if (!colourEmojiFamily().isEmpty() && family != colourEmojiFamily())
-        qfont.setFamilies({family, colourEmojiFamily()});
+    QFont qfont(familyOf(resolvedFont()));
     if (resolvedFont() == TYPEWRITER)
         qfont.setStyleHint(QFont::TypeWriter);
     qfont.setPixelSize(std::max(1, static_cast<int>(std::lround(resolvedSize()))));
@@ -63,6 +59,28 @@ QFont TextFormat::toQFont() const
     qfont.setItalic(italic.value_or(false));
     qfont.setUnderline(underline.value_or(false));
     return qfont;
+}
+
+QFont fontForText(const TextFormat& format, QStringView text)
+{
+    QFont qfont = format.toQFont();
+    // Only for a text that holds emoji: a second face in the list makes Qt take the taller
+    // of the two faces' lines, which would change every plain text's height.
+    const QString& emoji = colourEmojiFamily();
+    if (!emoji.isEmpty() && holdsEmoji(text) && qfont.family() != emoji)
+        qfont.setFamilies({qfont.family(), emoji});
+    return qfont;
+}
+
+bool holdsEmoji(QStringView text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        // The pictographs, the symbols and dingbats with emoji forms, and the emoji
+        // presentation selector.
+        if ((c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F)
+            return true;
+    }
+    return false;
 }
 
 QColor TextFormat::toQColor() const

@@ -153,7 +153,7 @@ QString describePlace(const tesmora::Tesmora& root)
         const auto* entry = std::any_cast<tesmora::ListingStock::Item>(&row);
         return entry && *entry ? (*entry)->title() : QStringLiteral("?");
     };
-    // Heights of the rows wholly in view; the check box and edit button of the first.
+    // Heights of the rows wholly in view; the check box and edit button of the first of them.
     QStringList heights;
     QString tick = QStringLiteral("-");
     QString edit = QStringLiteral("-");
@@ -164,9 +164,10 @@ QString describePlace(const tesmora::Tesmora& root)
         if (!cell)
             continue;
         const double top = cell->localToGlobal({0, 0}).y;
-        if (top >= viewTop - 1 && top + cell->height() <= viewBottom + 1)
+        const bool whole = top >= viewTop - 1 && top + cell->height() <= viewBottom + 1;
+        if (whole)
             heights << QString::number(cell->height());
-        if (row == grid->firstVisibleRow()) {
+        if (whole && tick == QStringLiteral("-")) {
             for (int column = 1; kit::DisplayObject* other = grid->cellAt(row, column); ++column) {
                 if (auto* box = dynamic_cast<tesmora::CheckboxItemRenderer*>(other)) {
                     tick = centreOf(box->checkBox());
@@ -206,8 +207,9 @@ QString describePlace(const tesmora::Tesmora& root)
         barEnd = QStringLiteral("%1,%2").arg(qRound(e.x)).arg(qRound(e.y));
     }
     int errors = 0;
-    for (auto* toast : root.findChildren<tesmora::NotificationItemView*>()) {
-        if (toast->stage() && toast->notification().notificationType() == tesmora::NotificationType::ERROR)
+    // Toasts live on the window's overlay, outside the screens.
+    for (auto* toast : root.window()->findChildren<tesmora::NotificationItemView*>()) {
+        if (toast->notification().notificationType() == tesmora::NotificationType::ERROR)
             ++errors;
     }
     return QStringLiteral("place listing rows=%1 scroll=%2 max=%3 first=%4 top=[%5] large=%6 heights=[%7] tick=%8 "
@@ -334,6 +336,16 @@ struct ProgramHost {
     qsizetype taken = 0;
 };
 
+// The landing screen once settled, its local-storage radio (captures 1, 2) selected or not,
+// and "Proceed?" (captures 3, 4).
+QRegularExpressionMatch landingOf(ProgramHost& host, int selected, int timeoutMs = 30000)
+{
+    const QString point = QStringLiteral("(\\d+),(\\d+)");
+    return host.waitForSettled(QStringLiteral("state landing local=") + point +
+                                   QStringLiteral(" selected=%1 proceed=").arg(selected) + point,
+                               timeoutMs);
+}
+
 TEST(ListingXvfb, LandingToTheGridSortSearchEditAndBack)
 {
     testing_support::FakeServer server(QStringList{QStringLiteral("https")}, QStringList{QStringLiteral("pictures")});
@@ -346,9 +358,7 @@ TEST(ListingXvfb, LandingToTheGridSortSearchEditAndBack)
     ProgramHost host(xvfb, storage);
     const QString point = QStringLiteral("(\\d+),(\\d+)");
 
-    QRegularExpressionMatch landing = host.waitForSettled(QStringLiteral("state landing local=") + point +
-                                                              QStringLiteral(" selected=0 proceed=") + point,
-                                                          90000);
+    QRegularExpressionMatch landing = landingOf(host, 0, 90000);
     ASSERT_TRUE(landing.hasMatch()) << host.output.toStdString();
     const quint32 window = xvfb.findWindow(QStringLiteral("Tesmora"));
     ASSERT_NE(window, 0u);
@@ -496,7 +506,7 @@ QString largeCollection(int count)
         e[QStringLiteral("_thumbImage")] = QJsonValue::Null;
         e[QStringLiteral("_isDiscogsImport")] = false;
         e[QStringLiteral("_addedOnType")] = QStringLiteral("Dated");
-        e[QStringLiteral("_addedOnDate")] = QStringLiteral("2021-03-05T10:00:00.000Z");
+        e[QStringLiteral("_addedOnDate")] = QStringLiteral("2021-03-05 10:00:00");
         entries.append(e);
     }
     platform::writeTextAtomic(storage + QStringLiteral("/#data/saves.json"),
@@ -526,8 +536,7 @@ const QString PLACE_LINE = QStringLiteral(
 // program's 1300×900 floor and at 1920×1080: scrolled to the end of 2 000 entries, a
 // search, a sort and a filter each show the top of the grid; going to the form and back
 // keeps the place; a header too narrow for its text ends in "…" and shows the whole text
-// as its tooltip; small rows are all 120 px, Japanese ones too; a delete that could not be
-// written leaves the row ticked and "Delete" enabled, and the retry deletes it.
+// as its tooltip; small rows are all 120 px, Japanese ones too.
 TEST(ListingXvfb, TheGridKeepsItsPlaceOnlyWhereItShould)
 {
     const int total = 2000;
@@ -539,9 +548,7 @@ TEST(ListingXvfb, TheGridKeepsItsPlaceOnlyWhereItShould)
         ASSERT_TRUE(xvfb.running()) << xvfb.error().toStdString();
         ProgramHost host(xvfb, storage);
         const QString point = QStringLiteral("(\\d+),(\\d+)");
-        QRegularExpressionMatch landing = host.waitForSettled(QStringLiteral("state landing local=") + point +
-                                                                  QStringLiteral(" selected=0 proceed=") + point,
-                                                              90000);
+        QRegularExpressionMatch landing = landingOf(host, 0, 90000);
         ASSERT_TRUE(landing.hasMatch()) << host.output.toStdString();
         const quint32 window = xvfb.findWindow(QStringLiteral("Tesmora"));
         ASSERT_NE(window, 0u);
@@ -609,8 +616,7 @@ TEST(ListingXvfb, TheGridKeepsItsPlaceOnlyWhereItShould)
 
         // Local storage, then "Proceed?".
         clickAt(landing.captured(1) + u',' + landing.captured(2));
-        landing = host.waitForSettled(QStringLiteral("state landing local=") + point +
-                                      QStringLiteral(" selected=1 proceed=") + point);
+        landing = landingOf(host, 1);
         ASSERT_TRUE(landing.hasMatch()) << host.output.toStdString();
         clickAt(landing.captured(3) + u',' + landing.captured(4));
         Place place = placeWhere([&](const Place& p) { return p.number("rows") == total && p.has("thumb"); },
@@ -700,34 +706,9 @@ TEST(ListingXvfb, TheGridKeepsItsPlaceOnlyWhereItShould)
             EXPECT_EQ(height, QStringLiteral("120")) << place["heights"].toStdString();
         grab(QStringLiteral("small-rows"));
 
-        // A delete that cannot be written: the row stays ticked and "Delete" enabled.
-        clickAt(place["tick"]);
-        place = placeWhere([](const Place& p) { return p.number("ticked") == 1 && p.number("delete") == 1; },
-                           "one row ticked");
-        const int before = place.number("rows");
-        const QString file = storage + QStringLiteral("/#data/saves.json");
-        const QByteArray saved = platform::readFile(file);
-        ASSERT_TRUE(QFile::remove(file));
-        ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/blocked")));
-        clickAt(place["deletebox"]);
-        place = placeWhere([](const Place& p) { return p.number("errors") > 0; }, "the error toast");
-        EXPECT_EQ(place.number("rows"), before) << "the entry stays";
-        EXPECT_EQ(place.number("ticked"), 1) << "still ticked";
-        EXPECT_EQ(place.number("delete"), 1) << "\"Delete\" still enabled after the failed delete";
-        grab(QStringLiteral("delete-failed"));
-
-        // The folder takes writes again: "Delete" once more deletes the row.
-        ASSERT_TRUE(QDir(file).removeRecursively());
-        platform::writeFileAtomic(file, saved);
-        clickAt(place["deletebox"]);
-        place = placeWhere([&](const Place& p) { return p.number("rows") == before - 1 && p.number("ticked") == 0; },
-                           "the retried delete");
-        EXPECT_EQ(place.number("delete"), 0);
-        grab(QStringLiteral("deleted"));
-
+        // The failed delete (the row stays ticked, "Delete" enabled) is driven offscreen in
+        // ListingStockTest.AFailedDeleteWriteShowsTheErrorNotSuccess.
         ASSERT_TRUE(xvfb.closeWindow(window));
         EXPECT_TRUE(host.process.waitForFinished(20000));
-        // The next size starts from the whole collection again.
-        platform::writeFileAtomic(file, saved);
     }
 }
