@@ -178,33 +178,13 @@ void ComboBox::onKeyDown(KeyboardEvent& key)
     if (!enabled())
         return;
     // Letters go into the text, which filters the list.
-    bool taken = _dropDown->takeKey(key, false);
-    if (!taken && !isOpen()) {
-        const int count = _dataProvider ? _dataProvider->length() : 0;
-        switch (DropDown::closedKey(key)) {
-        case DropDown::ClosedKey::Open:
-            filterList(QString());
-            openListView();
-            taken = true;
-            break;
-        case DropDown::ClosedKey::Previous:
-            if (_selectedIndex > 0)
-                choose(_selectedIndex - 1);
-            taken = true;
-            break;
-        case DropDown::ClosedKey::Next:
-            if (_selectedIndex + 1 < count)
-                choose(_selectedIndex + 1);
-            taken = true;
-            break;
-        case DropDown::ClosedKey::None:
-            break;
-        }
-    }
-    if (taken) {
-        key.preventDefault();
-        key.stopImmediatePropagation();
-    }
+    _dropDown->takeKey(key, false,
+                       {_selectedIndex, _dataProvider ? _dataProvider->length() : 0,
+                        [this](int index) { choose(index); },
+                        [this] {
+                            filterList(QString());
+                            openListView();
+                        }});
 }
 
 void ComboBox::followCollection()

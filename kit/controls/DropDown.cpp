@@ -150,7 +150,7 @@ int DropDown::rowStartingWith(QChar letter) const
     return -1;
 }
 
-bool DropDown::takeKey(KeyboardEvent& key, bool typeAhead)
+bool DropDown::takeOpenKey(KeyboardEvent& key, bool typeAhead)
 {
     if (!_open || !_list || key.type() != KeyboardEvent::KEY_DOWN)
         return false;
@@ -202,6 +202,34 @@ bool DropDown::takeKey(KeyboardEvent& key, bool typeAhead)
     if (count > 0)
         highlight(std::clamp(to, 0, count - 1));
     return true;
+}
+
+bool DropDown::takeClosedKey(const KeyboardEvent& key, const ClosedActions& closed)
+{
+    switch (closedKey(key)) {
+    case ClosedKey::Open:
+        closed.open();
+        return true;
+    case ClosedKey::Previous:
+        if (closed.index > 0)
+            closed.step(closed.index - 1);
+        return true;
+    case ClosedKey::Next:
+        if (closed.index + 1 < closed.count)
+            closed.step(closed.index + 1);
+        return true;
+    case ClosedKey::None:
+        break;
+    }
+    return false;
+}
+
+void DropDown::takeKey(KeyboardEvent& key, bool typeAhead, const ClosedActions& closed)
+{
+    if (takeOpenKey(key, typeAhead) || (!_open && takeClosedKey(key, closed))) {
+        key.preventDefault();
+        key.stopImmediatePropagation();
+    }
 }
 
 DropDown::ClosedKey DropDown::closedKey(const KeyboardEvent& key)

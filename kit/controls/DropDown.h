@@ -22,7 +22,7 @@ class ListView;
 // while highlighting() is true), Enter chooses the highlighted row, Escape closes without
 // choosing (so does Tab, and the focus moves on), and a typed letter moves to the next
 // row whose text starts with it. Closed, Up and Down step the owner's choice and Alt+Down
-// opens the list (see closedKey).
+// opens the list.
 //
 // It deletes the list when it is destroyed: destroy it before the members that the
 // list's listeners use.
@@ -30,8 +30,6 @@ class DropDown {
 public:
     // Makes the list's row the owner's choice (the owner closes the list).
     using ChooseRow = std::function<void(int row)>;
-    // What a key does to the closed drop-down.
-    enum class ClosedKey { None, Previous, Next, Open };
 
     DropDown(Control& owner, ChooseRow choose) : _owner(owner), _choose(std::move(choose)) {}
     ~DropDown();
@@ -50,18 +48,28 @@ public:
     // Sizes and places the open list again, for itemCount items.
     void place(int itemCount);
 
-    // Takes a key the owner heard while the list is open (typeAhead: letters move the
-    // highlight; off where typing goes into a text field). True when the key was the
-    // list's: it is then kept from the focused widget and from other listeners.
-    bool takeKey(KeyboardEvent& key, bool typeAhead);
+    // What the owner does for keys while the list is closed.
+    struct ClosedActions {
+        int index = -1;                // the owner's choice now
+        int count = 0;                 // the choices
+        std::function<void(int)> step; // make this index the choice
+        std::function<void()> open;
+    };
+    // Takes a key the owner heard on its focused part (typeAhead: letters move the
+    // highlight; off where typing goes into a text field). A key it took is kept from the
+    // focused widget and from the other listeners.
+    void takeKey(KeyboardEvent& key, bool typeAhead, const ClosedActions& closed);
     bool highlighting() const { return _highlighting; }
-    static ClosedKey closedKey(const KeyboardEvent& key);
 
     // The selected row when a click on the list landed on that row's cell (a click on the
     // row that is already selected chooses it again), else -1.
     int clickedSelectedRow(Event& click) const;
 
 private:
+    enum class ClosedKey { None, Previous, Next, Open };
+    static ClosedKey closedKey(const KeyboardEvent& key);
+    bool takeOpenKey(KeyboardEvent& key, bool typeAhead);
+    static bool takeClosedKey(const KeyboardEvent& key, const ClosedActions& closed);
     void highlight(int row);
     int rowStartingWith(QChar letter) const;
 

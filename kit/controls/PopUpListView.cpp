@@ -175,35 +175,10 @@ void PopUpListView::createList()
 
 void PopUpListView::onKeyDown(KeyboardEvent& key)
 {
-    if (!enabled())
-        return;
-    bool taken = _dropDown->takeKey(key, true);
-    if (!taken && !isOpen()) {
-        const int count = itemCount();
-        const int index = selectedIndex();
-        switch (DropDown::closedKey(key)) {
-        case DropDown::ClosedKey::Open:
-            openListView();
-            taken = true;
-            break;
-        case DropDown::ClosedKey::Previous:
-            if (index > 0)
-                set_selectedIndex(index - 1);
-            taken = true;
-            break;
-        case DropDown::ClosedKey::Next:
-            if (index + 1 < count)
-                set_selectedIndex(index + 1);
-            taken = true;
-            break;
-        case DropDown::ClosedKey::None:
-            break;
-        }
-    }
-    if (taken) {
-        key.preventDefault();
-        key.stopImmediatePropagation();
-    }
+    if (enabled())
+        _dropDown->takeKey(key, true,
+                           {selectedIndex(), itemCount(), [this](int index) { set_selectedIndex(index); },
+                            [this] { openListView(); }});
 }
 
 void PopUpListView::followCollection(Event& event)

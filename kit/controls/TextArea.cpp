@@ -24,6 +24,9 @@ TextArea::TextArea(const QString& text, const QString& prompt, Listener onChange
     _edit->setPalette(palette);
     _edit->document()->setDocumentMargin(0);
     _edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Tab moves on to the next control, as in every other field: typed into the text, it
+    // would hold a keyboard user in the area for good.
+    _edit->setTabChangesFocus(true);
     _edit->setPlainText(text);
     _edit->setPlaceholderText(prompt);
     if (onChange)

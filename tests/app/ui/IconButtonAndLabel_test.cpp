@@ -127,14 +127,16 @@ TEST_F(IconButtonTest, SpaceAndEnterOnTheFocusedIconDoWhatAClickDoes)
 {
     IconButtonAndLabel* item = add(new IconButtonAndLabel("images/icoPlus.png", "Add New"));
     int clicks = 0;
+    kit::EventDispatcher* target = nullptr;
     item->addEventListener(kit::MouseEvent::CLICK, [&](kit::Event& e) {
         ++clicks;
-        EXPECT_EQ(e.target(), item) << "heard as the item's own click";
+        target = e.target();
     });
     item->btnIcon()->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(QTest::qWaitFor([&] { return item->btnIcon()->hasFocus(); }, 5000));
     QTest::keyClick(handle, Qt::Key_Space);
     EXPECT_EQ(clicks, 1) << "Space";
+    EXPECT_EQ(target, item) << "heard as the item's own click";
     QTest::keyClick(handle, Qt::Key_Return);
     EXPECT_EQ(clicks, 2) << "Enter";
     QTest::keyClick(handle, Qt::Key_A);
@@ -143,6 +145,7 @@ TEST_F(IconButtonTest, SpaceAndEnterOnTheFocusedIconDoWhatAClickDoes)
     const kit::Button* icon = item->btnIcon();
     click(stagePoint(*icon, icon->width() / 2, icon->height() / 2));
     EXPECT_EQ(clicks, 3);
+    QTest::mouseMove(handle, QPoint(1, 1)); // the next test's pointer starts elsewhere
     item->set_isEnabled(false);
     stage->validateNow();
     item->btnIcon()->setFocus(Qt::TabFocusReason);

@@ -1,0 +1,511 @@
+// The program from the keyboard alone, in a real X window: the keys go through the X
+// server (xdotool) as a person's would. On a fresh install the consent popup is accepted
+// with Tab and Space; from an empty collection an entry is added with Tab, Space, the
+// arrows, typing and Enter, and ends up in the collection file and in the grid. The
+// control with the focus shows its ring: its pixels differ from the same place unfocused.
+//
+// The test starts this same test program a second time as the program's host, on Qt's
+// xcb platform against a private Xvfb: KeyboardXvfbHost runs the program's own start-up
+// and, whenever what it shows changes, prints one "state" line naming the screen, the
+// control with the keyboard focus and where it is, and what the next step checks.
+#include "ApplicationMain.h"
+#include "Tesmora.h"
+#include "scripts/data/DataManager.h"
+#include "scripts/managers/ConsentManager.h"
+#include "scripts/services/CheckKill.h"
+#include "scripts/ui/CoverBrowser.h"
+#include "scripts/ui/IconButtonAndLabel.h"
+#include "scripts/utils/ImageCropper.h"
+#include "scripts/vos/TesmoraItem.h"
+#include "support/TestSupport.h"
+#include "support/Xvfb.h"
+#include "support/XvfbHost.h"
+#include "views/addEdit/AddEditKestoItem.h"
+#include "views/components/UserConsentPopup.h"
+#include "views/intro/AuthViewLocal.h"
+#include "views/listing/ListingMain.h"
+#include "views/listing/ListingStock.h"
+
+#include "platform/FileIO.h"
+
+#include "kit/controls/Button.h"
+#include "kit/controls/ComboBox.h"
+#include "kit/controls/PopUpListView.h"
+#include "kit/controls/Radio.h"
+#include "kit/controls/TextInput.h"
+#include "kit/files/FileDialogs.h"
+#include "kit/lists/GridView.h"
+#include "kit/navigation/StackNavigator.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using testing_support::Xvfb;
+using testing_support::say;
+
+namespace {
+
+// Set for the host process only: the storage folder it runs on, and whether consent was
+// given before ("1") or the popup asks for it.
+constexpr char KEYS_STORAGE[] = "TESMORA_KEYBOARD_XVFB_STORAGE";
+constexpr char KEYS_CONSENTED[] = "TESMORA_KEYBOARD_XVFB_CONSENTED";
+// Set for the host: the picture its file dialog answers with.
+constexpr char KEYS_COVER[] = "TESMORA_KEYBOARD_XVFB_COVER";
+
+// Where an object lies in the window, as "x,y,w,h".
+QString boxOf(const kit::DisplayObject* object)
+{
+    const kit::Point p = object->localToGlobal({0, 0});
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(qRound(p.x))
+        .arg(qRound(p.y))
+        .arg(qRound(object->width()))
+        .arg(qRound(object->height()));
+}
+
+// The name of the control that holds the focus, from the ones the steps need; else the
+// text of the button that has it; else "other".
+QString focusName(const std::vector<std::pair<const kit::DisplayObject*, QString>>& known)
+{
+    QWidget* focus = QApplication::focusWidget();
+    for (const auto& [object, name] : known) {
+        if (object && focus && (object == focus || object->isAncestorOf(focus)))
+            return name;
+    }
+    for (QWidget* w = focus; w; w = w->parentWidget()) {
+        if (auto* button = qobject_cast<kit::Button*>(w))
+            return QStringLiteral("button:") + button->text();
+    }
+    return QStringLiteral("other");
+}
+
+// " focus=[name] box=x,y,w,h ring=0|1": the focused display object's place and whether it
+// shows the focus ring.
+QString focusPart(const std::vector<std::pair<const kit::DisplayObject*, QString>>& known)
+{
+    QString box = QStringLiteral("-");
+    bool ring = false;
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (auto* object = qobject_cast<kit::DisplayObject*>(w)) {
+            box = boxOf(object);
+            if (auto* control = qobject_cast<kit::Control*>(object))
+                ring = control->showsFocusRing();
+            break;
+        }
+    }
+    return QStringLiteral(" focus=[%1] box=%2 ring=%3").arg(focusName(known), box).arg(ring ? 1 : 0);
+}
+
+QString describe(const QWidget& window, const tesmora::Tesmora& root, const QString& storage)
+{
+    for (auto* consent : window.findChildren<tesmora::UserConsentPopup*>()) {
+        if (consent->stage())
+            return QStringLiteral("state consent") + focusPart({});
+    }
+    const bool consented = QFile::exists(storage + QLatin1Char('/') + tesmora::ConsentManager::CONSENT_FILE);
+    kit::DisplayObject* active = root.navigator ? root.navigator->activeItemView() : nullptr;
+    if (auto* form = dynamic_cast<tesmora::AddEditKestoItem*>(active)) {
+        const auto& entry = form->editingItem();
+        return QStringLiteral("state form") +
+               focusPart({{form->coverBrowser()->browseButton(), QStringLiteral("browse")},
+                          {form->txtTitle(), QStringLiteral("title")},
+                          {form->ddlArtists(), QStringLiteral("artist")},
+                          {form->ddlPublisher(), QStringLiteral("publisher")},
+                          {form->ddlYear(), QStringLiteral("year")},
+                          {form->cmbCountry(), QStringLiteral("country")},
+                          {form->ddlCoverCondition(), QStringLiteral("coverCondition")},
+                          {form->btnSave(), QStringLiteral("save")},
+                          {form->btnReturn(), QStringLiteral("return")}}) +
+               QStringLiteral(" cover=%1 year=[%2] yearOpen=%3 country=[%4] countryOpen=%5 condition=[%6] saved=[%7]")
+                   .arg(form->coverBrowser()->cropper()->hasImage() ? 1 : 0)
+                   .arg(form->ddlYear()->button()->text())
+                   .arg(form->ddlYear()->isOpen() ? 1 : 0)
+                   .arg(form->cmbCountry()->text())
+                   .arg(form->cmbCountry()->isOpen() ? 1 : 0)
+                   .arg(form->ddlCoverCondition()->button()->text(), entry ? entry->title() : QString());
+    }
+    if (auto* listing = dynamic_cast<tesmora::ListingMain*>(active)) {
+        tesmora::ListingStock* stock = listing->listingLocal();
+        QStringList titles;
+        const auto& rows = stock->dgListing()->dataProvider();
+        for (int i = 0; rows && i < rows->length(); ++i) {
+            const std::any row = rows->itemAt(i);
+            const auto* entry = std::any_cast<tesmora::ListingStock::Item>(&row);
+            titles << (entry && *entry ? (*entry)->title() : QStringLiteral("?"));
+        }
+        return QStringLiteral("state listing") +
+               focusPart({{stock->btnAddNew()->btnIcon(), QStringLiteral("addNew")}}) +
+               QStringLiteral(" rows=[%1]").arg(titles.join(u'|'));
+    }
+    for (auto* local : root.findChildren<tesmora::AuthViewLocal*>()) {
+        if (local->stage() && local->rbSelect2)
+            return QStringLiteral("state landing") + focusPart({{local->rbSelect2, QStringLiteral("local")}}) +
+                   QStringLiteral(" selected=%1 consented=%2").arg(local->rbSelect2->selected() ? 1 : 0).arg(consented);
+    }
+    return QStringLiteral("state other");
+}
+
+// The host's side: only when a test below starts this program for it.
+TEST(KeyboardXvfbHost, RunsTheProgramAndSaysWhereTheFocusIs)
+{
+    const QString storage = qEnvironmentVariable(KEYS_STORAGE);
+    if (storage.isEmpty())
+        GTEST_SKIP() << "the window side of the KeyboardXvfb tests, which start it";
+    qputenv("TESMORA_STORAGE_DIR", storage.toUtf8());
+    if (qEnvironmentVariable(KEYS_CONSENTED) == QStringLiteral("1"))
+        tesmora::ConsentManager(storage).recordConsent();
+    tesmora::CheckKill::setConnectivityCheck([] { return false; });
+    // The system's file dialog stands aside: it answers with the test's picture, as a person
+    // choosing that file would.
+    const QString cover = qEnvironmentVariable(KEYS_COVER);
+    kit::FileDialogs::setProvider([cover](const kit::FileDialogRequest&, kit::FileDialogs::Answer answer) {
+        answer(cover);
+    });
+
+    QString last;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&last, &storage] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            const auto roots = widget->findChildren<tesmora::Tesmora*>();
+            if (roots.isEmpty())
+                continue;
+            const QString now = describe(*widget, *roots.front(), storage);
+            if (now != last) {
+                // Said once the X server shows it: a grab after this line sees it.
+                if (kit::Stage* stage = roots.front()->stage(); stage && stage->window())
+                    testing_support::drawnOnTheServer(*stage->window());
+                say(now);
+            }
+            last = now;
+        }
+    });
+    watch.start(100);
+    const int result = tesmora::ApplicationMain::create(
+        {{QStringLiteral("rootPath"), QStringLiteral(TESMORA_SOURCE_DIR "/assets/")}}, {});
+    tesmora::CheckKill::setConnectivityCheck(nullptr);
+    kit::FileDialogs::setProvider({});
+    EXPECT_EQ(result, 0);
+}
+
+// The test's side: the host on an X server, its keyboard, its state lines and screen grabs.
+struct KeyboardSession {
+    KeyboardSession(QSize screen, bool consented) : xvfb(screen)
+    {
+        storage = testing_support::makeTempDir(QStringLiteral("keyboard-xvfb"));
+        cover = storage + QStringLiteral("-cover.png");
+        QImage picture(320, 320, QImage::Format_RGB32);
+        picture.fill(QColor(0x20, 0x40, 0x60));
+        QPainter painter(&picture);
+        painter.setBrush(QColor(0xF0, 0xB0, 0x20));
+        painter.drawEllipse(QPointF(160, 160), 100, 100);
+        painter.end();
+        picture.save(cover, "PNG");
+        if (!xvfb.running())
+            return;
+        QProcessEnvironment environment = xvfb.environment();
+        environment.insert(QString::fromLatin1(KEYS_STORAGE), storage);
+        environment.insert(QString::fromLatin1(KEYS_CONSENTED), consented ? QStringLiteral("1") : QStringLiteral("0"));
+        environment.insert(QString::fromLatin1(KEYS_COVER), cover);
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        // The maker's feeds at a closed local port: the run never reaches the real site.
+        environment.insert(QStringLiteral("TESMORA_UPDATE_FEED_URL"), QStringLiteral("https://127.0.0.1:9/updater.xml"));
+        environment.insert(QStringLiteral("TESMORA_REMOTE_SWITCH_URL"), QStringLiteral("https://127.0.0.1:9/checkk.json"));
+        host.process.setProcessEnvironment(environment);
+        host.process.start(QCoreApplication::applicationFilePath(),
+                           {QStringLiteral("--gtest_filter=KeyboardXvfbHost.RunsTheProgramAndSaysWhereTheFocusIs")});
+    }
+
+    // The next state line after the ones taken that matches pattern (anchored); an empty
+    // match when the host ends or time runs out.
+    QRegularExpressionMatch next(const QString& pattern, int timeoutMs = 30000)
+    {
+        const QRegularExpression line(QStringLiteral("^") + pattern + QStringLiteral("$"),
+                                      QRegularExpression::MultilineOption);
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            const QRegularExpressionMatch match = line.match(host.output, taken);
+            if (match.hasMatch()) {
+                taken = match.capturedEnd();
+                return match;
+            }
+            if (deadline.hasExpired() || host.process.state() == QProcess::NotRunning)
+                return match;
+            host.process.waitForReadyRead(100);
+            host.output += QString::fromLocal8Bit(host.process.readAllStandardError());
+        }
+    }
+
+    // The window up, placed, and given the keyboard (the work a window manager would do).
+    bool takeWindow()
+    {
+        window = xvfb.findWindow(QStringLiteral("Tesmora"));
+        if (!window)
+            return false;
+        frame = xvfb.windowGeometry(window);
+        return frame && xvfb.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
+    }
+
+    // Keys by their X names, several separated by spaces ("Down Down").
+    bool press(const QString& keys)
+    {
+        return xvfb.xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} +
+                            keys.split(u' '))
+            .has_value();
+    }
+    bool type(const QString& text)
+    {
+        return xvfb.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text}).has_value();
+    }
+
+    // One press of Tab (Shift+Tab when back) and the line in which the focus moved. Lines
+    // said before it (a screen laying itself out, the focus its code set) are read first, so
+    // none of them passes for the press's.
+    QRegularExpressionMatch tab(const QString& screen, bool back = false)
+    {
+        const QString pattern = QStringLiteral("state ") + screen + QStringLiteral(" (focus=\\[(.*?)\\] box=\\S+) .*");
+        for (QRegularExpressionMatch said = next(pattern, 800); said.hasMatch(); said = next(pattern, 800))
+            lastFocus = said.captured(1);
+        if (!press(back ? QStringLiteral("shift+Tab") : QStringLiteral("Tab")))
+            return {};
+        QRegularExpressionMatch moved;
+        do
+            moved = next(pattern, 10000);
+        while (moved.hasMatch() && moved.captured(1) == lastFocus);
+        if (moved.hasMatch())
+            lastFocus = moved.captured(1);
+        return moved;
+    }
+
+    // Tabs until the focus is on the control the host calls name; the line that says so.
+    QRegularExpressionMatch tabTo(const QString& screen, const QString& name, bool back = false)
+    {
+        for (int presses = 0; presses < 80; ++presses) {
+            const QRegularExpressionMatch moved = tab(screen, back);
+            if (!moved.hasMatch() || moved.captured(2) == name)
+                return moved;
+        }
+        return {};
+    }
+
+    QImage grab(const QString& name)
+    {
+        const QImage screen = xvfb.grabScreen();
+        screen.save(testing_support::artefactDir() +
+                    QStringLiteral("/xvfb-keyboard-%1x%2-%3-%4.png")
+                        .arg(xvfb.screenSize().width())
+                        .arg(xvfb.screenSize().height())
+                        .arg(++shots)
+                        .arg(name));
+        return screen;
+    }
+
+    // The screen area of a state line's "box=x,y,w,h" grown by the ring's room around it.
+    QRect ringArea(const QRegularExpressionMatch& state) const
+    {
+        static const QRegularExpression box(QStringLiteral("box=(\\d+),(\\d+),(\\d+),(\\d+)"));
+        const QRegularExpressionMatch m = box.match(state.captured(0));
+        if (!m.hasMatch() || !frame)
+            return {};
+        return QRect(frame->x() + m.captured(1).toInt(), frame->y() + m.captured(2).toInt(), m.captured(3).toInt(),
+                     m.captured(4).toInt())
+            .adjusted(-4, -4, 4, 4);
+    }
+
+    Xvfb xvfb;
+    QString storage;
+    QString cover;
+    testing_support::HostProcess host;
+    qsizetype taken = 0;
+    QString lastFocus; // "focus=[name] box=..." of the last line tab() read
+    quint32 window = 0;
+    std::optional<QRect> frame;
+    int shots = 0;
+};
+
+// Pixels that differ between two grabs within area (the ring's band around a control).
+int changedPixels(const QImage& a, const QImage& b, const QRect& area)
+{
+    int changed = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y))
+                ++changed;
+        }
+    }
+    return changed;
+}
+
+class KeyboardXvfb : public ::testing::TestWithParam<QSize> {};
+
+TEST_P(KeyboardXvfb, AFreshInstallAcceptsTheConsentPopupWithTabAndSpace)
+{
+    KeyboardSession session(GetParam(), false);
+    ASSERT_TRUE(session.xvfb.running()) << session.xvfb.error().toStdString();
+    ASSERT_TRUE(session.next(QStringLiteral("state consent .*"), 90000).hasMatch()) << session.host.output.toStdString();
+    ASSERT_TRUE(session.takeWindow());
+    // The popup holds the focus once the window has it.
+    ASSERT_TRUE(session.next(QStringLiteral("state consent focus=\\[other\\] box=\\d.*"), 20000).hasMatch())
+        << session.host.output.toStdString();
+    const QImage before = session.grab(QStringLiteral("consent"));
+
+    // Forward Tab reaches the popup's buttons and never leaves it.
+    QStringList visited;
+    for (int i = 0; i < 4; ++i) {
+        const QRegularExpressionMatch moved = session.tab(QStringLiteral("consent"));
+        ASSERT_TRUE(moved.hasMatch()) << session.host.output.toStdString();
+        visited << moved.captured(2);
+    }
+    EXPECT_EQ(visited, QStringList({"button:Decline and Exit", "button:Accept and Continue", "button:Decline and Exit",
+                                    "button:Accept and Continue"}));
+    const QRegularExpressionMatch accept = session.tabTo(QStringLiteral("consent"), "button:Accept and Continue", true);
+    ASSERT_TRUE(accept.hasMatch()) << "Shift+Tab goes round too\n" << session.host.output.toStdString();
+    EXPECT_TRUE(accept.captured(0).endsWith(QStringLiteral("ring=1"))) << accept.captured(0).toStdString();
+    const QImage focused = session.grab(QStringLiteral("consent-accept-focused"));
+    const QRect ring = session.ringArea(accept);
+    ASSERT_FALSE(ring.isEmpty());
+    EXPECT_GT(changedPixels(before, focused, ring), 2 * (ring.width() + ring.height()))
+        << "the focused button's ring shows round it";
+
+    ASSERT_TRUE(session.press(QStringLiteral("space")));
+    const QRegularExpressionMatch landing =
+        session.next(QStringLiteral("state landing focus=\\[.*?\\] .* consented=1"), 20000);
+    ASSERT_TRUE(landing.hasMatch()) << session.host.output.toStdString();
+    const QByteArray record =
+        platform::readFile(session.storage + QLatin1Char('/') + tesmora::ConsentManager::CONSENT_FILE);
+    const QJsonObject consent = QJsonDocument::fromJson(record).object();
+    EXPECT_TRUE(consent.value(QStringLiteral("accepted")).toBool()) << record.toStdString();
+    session.grab(QStringLiteral("consent-accepted"));
+    ASSERT_TRUE(session.xvfb.closeWindow(session.window));
+    EXPECT_TRUE(session.host.process.waitForFinished(20000));
+}
+
+TEST_P(KeyboardXvfb, AddsAnEntryToAnEmptyCollectionWithTheKeyboardAlone)
+{
+    KeyboardSession session(GetParam(), true);
+    ASSERT_TRUE(session.xvfb.running()) << session.xvfb.error().toStdString();
+    ASSERT_TRUE(session.next(QStringLiteral("state landing .* selected=0 .*"), 90000).hasMatch())
+        << session.host.output.toStdString();
+    ASSERT_TRUE(session.takeWindow());
+    const QImage landing = session.grab(QStringLiteral("landing"));
+
+    // Local storage, by Space on its radio, then "Proceed?".
+    const QRegularExpressionMatch local = session.tabTo(QStringLiteral("landing"), QStringLiteral("local"));
+    ASSERT_TRUE(local.hasMatch()) << session.host.output.toStdString();
+    const QImage localFocused = session.grab(QStringLiteral("landing-local-focused"));
+    EXPECT_TRUE(local.captured(0).contains(QStringLiteral("ring=1")));
+    const QRect localRing = session.ringArea(local);
+    EXPECT_GT(changedPixels(landing, localFocused, localRing), 2 * (localRing.width() + localRing.height()))
+        << "the radio's ring shows round it";
+    ASSERT_TRUE(session.press(QStringLiteral("space")));
+    ASSERT_TRUE(session.next(QStringLiteral("state landing .* selected=1 .*"), 10000).hasMatch())
+        << session.host.output.toStdString();
+    ASSERT_TRUE(session.tabTo(QStringLiteral("landing"), QStringLiteral("button:Proceed?")).hasMatch())
+        << session.host.output.toStdString();
+    ASSERT_TRUE(session.press(QStringLiteral("Return")));
+
+    // The empty grid; "Add New" from the keyboard.
+    ASSERT_TRUE(session.next(QStringLiteral("state listing .* rows=\\[\\]"), 30000).hasMatch())
+        << session.host.output.toStdString();
+    const QImage grid = session.grab(QStringLiteral("empty-grid"));
+    const QRegularExpressionMatch addNew = session.tabTo(QStringLiteral("listing"), QStringLiteral("addNew"));
+    ASSERT_TRUE(addNew.hasMatch()) << session.host.output.toStdString();
+    const QImage addNewFocused = session.grab(QStringLiteral("add-new-focused"));
+    const QRect addNewRing = session.ringArea(addNew);
+    EXPECT_GT(changedPixels(grid, addNewFocused, addNewRing), 2 * (addNewRing.width() + addNewRing.height()))
+        << "the icon button's ring shows round it";
+    ASSERT_TRUE(session.press(QStringLiteral("space")));
+    ASSERT_TRUE(session.next(QStringLiteral("state form .*"), 30000).hasMatch()) << session.host.output.toStdString();
+
+    // The cover, through the browse button (the file dialog answers with the picture).
+    ASSERT_TRUE(session.tabTo(QStringLiteral("form"), QStringLiteral("browse")).hasMatch())
+        << session.host.output.toStdString();
+    ASSERT_TRUE(session.press(QStringLiteral("space")));
+    ASSERT_TRUE(session.next(QStringLiteral("state form .* cover=1 .*"), 30000).hasMatch())
+        << session.host.output.toStdString();
+
+    // The three texts the form requires, typed.
+    const QStringList texts{QStringLiteral("title"), QStringLiteral("Keyboard Days"), QStringLiteral("artist"),
+                            QStringLiteral("Tab Quartet"), QStringLiteral("publisher"), QStringLiteral("Focus Records")};
+    for (int i = 0; i < texts.size(); i += 2) {
+        ASSERT_TRUE(session.tabTo(QStringLiteral("form"), texts[i]).hasMatch()) << session.host.output.toStdString();
+        ASSERT_TRUE(session.type(texts[i + 1]));
+    }
+
+    // The year from its list (oldest first, this year last): open with Space, two rows up, Enter.
+    QRegularExpressionMatch year = session.tabTo(QStringLiteral("form"), QStringLiteral("year"));
+    ASSERT_TRUE(year.hasMatch()) << session.host.output.toStdString();
+    static const QRegularExpression yearText(QStringLiteral(" year=\\[(\\d{4})\\]"));
+    const int thisYear = yearText.match(year.captured(0)).captured(1).toInt();
+    ASSERT_GT(thisYear, 2000) << year.captured(0).toStdString();
+    ASSERT_TRUE(session.press(QStringLiteral("space")));
+    ASSERT_TRUE(session.next(QStringLiteral("state form .* yearOpen=1 .*"), 10000).hasMatch());
+    ASSERT_TRUE(session.press(QStringLiteral("Up Up")));
+    session.grab(QStringLiteral("year-list-highlight"));
+    ASSERT_TRUE(session.press(QStringLiteral("Return")));
+    year = session.next(QStringLiteral("state form .* yearOpen=0 .*"), 10000);
+    ASSERT_TRUE(year.hasMatch()) << session.host.output.toStdString();
+    const int chosenYear = yearText.match(year.captured(0)).captured(1).toInt();
+    EXPECT_EQ(chosenYear, thisYear - 2) << "two rows up from the year it showed";
+
+    // The country, typed: an empty collection offers none to choose from yet.
+    ASSERT_TRUE(session.tabTo(QStringLiteral("form"), QStringLiteral("country")).hasMatch()) << session.host.output.toStdString();
+    ASSERT_TRUE(session.type(QStringLiteral("France")));
+    ASSERT_TRUE(session.next(QStringLiteral("state form .* country=\\[France\\] countryOpen=0 .*"), 10000).hasMatch())
+        << session.host.output.toStdString();
+
+    // The cover's condition with the list closed: Down steps to the next grade.
+    QRegularExpressionMatch condition = session.tabTo(QStringLiteral("form"), QStringLiteral("coverCondition"));
+    ASSERT_TRUE(condition.hasMatch()) << session.host.output.toStdString();
+    static const QRegularExpression conditionText(QStringLiteral(" condition=\\[(.*?)\\]"));
+    const QString firstGrade = conditionText.match(condition.captured(0)).captured(1);
+    ASSERT_TRUE(session.press(QStringLiteral("Down")));
+    condition = session.next(QStringLiteral("state form .*"), 10000);
+    ASSERT_TRUE(condition.hasMatch()) << session.host.output.toStdString();
+    const QString chosenGrade = conditionText.match(condition.captured(0)).captured(1);
+    EXPECT_NE(chosenGrade, firstGrade);
+    session.grab(QStringLiteral("form-filled"));
+
+    // "Save" by Enter, then "Return" by Space.
+    ASSERT_TRUE(session.tabTo(QStringLiteral("form"), QStringLiteral("save")).hasMatch()) << session.host.output.toStdString();
+    ASSERT_TRUE(session.press(QStringLiteral("Return")));
+    ASSERT_TRUE(session.next(QStringLiteral("state form .* saved=\\[Keyboard Days\\]"), 20000).hasMatch())
+        << session.host.output.toStdString();
+    ASSERT_TRUE(session.tabTo(QStringLiteral("form"), QStringLiteral("return")).hasMatch()) << session.host.output.toStdString();
+    ASSERT_TRUE(session.press(QStringLiteral("space")));
+    ASSERT_TRUE(session.next(QStringLiteral("state listing .* rows=\\[Keyboard Days\\]"), 20000).hasMatch())
+        << session.host.output.toStdString();
+    session.grab(QStringLiteral("grid-with-entry"));
+
+    // The collection file holds the entry as typed and chosen.
+    const QByteArray saved = platform::readFile(session.storage + QStringLiteral("/#data/saves.json"));
+    const QJsonArray entries = QJsonDocument::fromJson(saved).array();
+    ASSERT_EQ(entries.size(), 1) << saved.toStdString();
+    const QJsonObject entry = entries.first().toObject();
+    EXPECT_EQ(entry.value(QStringLiteral("_title")).toString(), QStringLiteral("Keyboard Days"));
+    EXPECT_EQ(entry.value(QStringLiteral("_artist")).toString(), QStringLiteral("Tab Quartet"));
+    EXPECT_EQ(entry.value(QStringLiteral("_publisherLabel")).toString(), QStringLiteral("Focus Records"));
+    EXPECT_EQ(entry.value(QStringLiteral("_country")).toString(), QStringLiteral("France"));
+    EXPECT_EQ(entry.value(QStringLiteral("_yearOfRelease")).toInt(), chosenYear) << saved.toStdString();
+
+    ASSERT_TRUE(session.xvfb.closeWindow(session.window));
+    EXPECT_TRUE(session.host.process.waitForFinished(20000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, KeyboardXvfb, ::testing::Values(QSize(1300, 900), QSize(1920, 1080)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
+
+} // namespace
