@@ -193,7 +193,8 @@ TEST_F(ApplicationUpdateManagerTest, AFailedDownloadShowsTheErrorAndStartsAfresh
     ASSERT_TRUE(waitUntil([this] { return !alerts().isEmpty(); }, 20000));
     const kit::Alert* alert = alerts().front();
     EXPECT_EQ(alert->title(), QStringLiteral("Error!"));
-    EXPECT_EQ(alert->message(), QStringLiteral("Http Error #404"));
+    EXPECT_EQ(alert->message(), QStringLiteral("The update could not be downloaded: the maker's server no longer "
+                                               "offers it. Try again later."));
     EXPECT_EQ(alert->buttons(), QStringList({QStringLiteral("OK")}));
     EXPECT_TRUE(popups().isEmpty());
     EXPECT_EQ(manager->applicationUpdater(), nullptr);
