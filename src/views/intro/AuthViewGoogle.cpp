@@ -339,10 +339,14 @@ void AuthViewGoogle::onAuthFailed(kit::Event& event)
 
 void AuthViewGoogle::onRemoveAuth(kit::Event&)
 {
-    oauthHandler->clearSavedAuth();
-    setStatus(
-        QStringLiteral("Saved authentication removed. You may need to authenticate again to access Google Drive."));
-    showInLayout(lblRemoveAuth, false);
+    const platform::Done removed = oauthHandler->clearSavedAuth();
+    // Signed out either way; the link stays while the file is still there, for another try.
+    if (removed)
+        setStatus(
+            QStringLiteral("Saved authentication removed. You may need to authenticate again to access Google Drive."));
+    else
+        setStatus(removed.failure().sentence);
+    showInLayout(lblRemoveAuth, !removed);
     showInLayout(driveSyncOptions, false);
     btnAuth->set_enabled(true);
 }
