@@ -73,7 +73,7 @@ platform::Outcome<platform::JsonValue> CheckKill::fetchSwitch(const QString& bas
 {
     const auto failed = [](platform::FailureKind kind, const QString& why) {
         platform::trace(QStringLiteral("ERROR: ") + why);
-        return failureWords().told({kind, why, 0});
+        return platform::Failure{kind, failureWords().sentenceFor(kind), 0};
     };
     // The switch can disable the program, so it is taken only from a verified peer.
     if (QUrl(baseUrl).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
@@ -86,8 +86,9 @@ platform::Outcome<platform::JsonValue> CheckKill::fetchSwitch(const QString& bas
     request.onStatus = [](int status) { platform::trace(QStringLiteral("STATUS: ") + QString::number(status)); };
     request.onError = [](const QString& message) { platform::trace(QStringLiteral("ERROR: ") + message); };
     const platform::HttpResponse& response = request.send();
-    if (!response.ok())
-        return failureWords().told(platform::failureOf(response));
+    // The client's error is traced by onError above.
+    if (const platform::Failure failure = platform::failureOf(response); !response.ok())
+        return platform::Failure{failure.kind, failureWords().sentenceFor(failure.kind), failure.status};
     try {
         platform::JsonValue parsed = platform::parseJson(response.body);
         if (parsed.is_null())

@@ -266,9 +266,9 @@ TEST_F(ApplicationUpdaterTest, EveryDownloadFailureSaysWhatFailedAndNeverReports
     const Row rows[] = {
         {"missing-archive", {}, {}, 0, "no longer offers it", true, "a 404"},
         {nullptr, archiveUrl(QStringLiteral("good.zip"), QStringLiteral("http")), {}, 0, "secure (https)", false, "plain http"},
-        {nullptr, archiveUrl(QString()), {}, 0, "https address of a file", false, "an empty last segment"},
-        {nullptr, archiveUrl(QStringLiteral(".")), {}, 0, "https address of a file", false, "a last segment ."},
-        {nullptr, archiveUrl(QStringLiteral("..")), {}, 0, "https address of a file", false, "a last segment .."},
+        {nullptr, archiveUrl(QString()), {}, 0, "(https) address of a file", false, "an empty last segment"},
+        {nullptr, archiveUrl(QStringLiteral(".")), {}, 0, "(https) address of a file", false, "a last segment ."},
+        {nullptr, archiveUrl(QStringLiteral("..")), {}, 0, "(https) address of a file", false, "a last segment .."},
         {"double-size", {}, {}, 50, "the download is damaged", true, "shorter than announced"},
         {"wrong-sha", {}, {}, 100, "the download is damaged", true, "a digest mismatch"},
         {"not-zip", {}, {}, 100, "the download is damaged", true, "no zip"},

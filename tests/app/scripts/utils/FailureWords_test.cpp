@@ -81,6 +81,8 @@ TEST(FailureWords, EveryKindOfEveryServiceIsSaidForAPerson)
 // start that failed: the same rule.
 TEST(FailureWords, TheUpdatersOwnSentencesAndTheFatalStartAreForAPerson)
 {
+    wordsTraced.clear();
+    platform::setTraceSink(collectWordsTrace);
     const auto fatal = [](auto error) { return ApplicationMain::fatalSentence(std::make_exception_ptr(error)); };
     const struct {
         const char* why;
@@ -94,8 +96,6 @@ TEST(FailureWords, TheUpdatersOwnSentencesAndTheFatalStartAreForAPerson)
         {"out of memory", fatal(std::bad_alloc())},
         {"not even an exception", fatal(7)},
     };
-    wordsTraced.clear();
-    platform::setTraceSink(collectWordsTrace);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
         EXPECT_EQ(technicalIn(row.sentence), QString()) << row.sentence.toStdString();
