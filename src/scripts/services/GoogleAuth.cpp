@@ -16,10 +16,8 @@
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
-#include <cstring>
-
-#include <unistd.h>
+#include <filesystem>
+#include <system_error>
 
 namespace tesmora {
 namespace {
@@ -387,10 +385,11 @@ platform::Done GoogleAuth::clearSavedAuth()
     // Whatever stands at the path goes (a link as a link): a file left there would sign
     // the next start in again without a word.
     const QString& path = _session->tokenFile;
-    const QByteArray native = QFile::encodeName(path);
-    if (::unlink(native.constData()) == 0 || errno == ENOENT)
+    std::error_code error;
+    std::filesystem::remove(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+    if (!error)
         return {};
-    const QString why = QString::fromLocal8Bit(std::strerror(errno));
+    const QString why = QString::fromStdString(error.message());
     platform::trace(QStringLiteral("Token file not removed: %1: %2").arg(path, why));
     return platform::Failure{platform::FailureKind::Disk,
                              QStringLiteral("The saved authentication could not be removed: delete the file %1 "

@@ -217,6 +217,8 @@ void AuthViewGoogle::buildBox(kit::LayoutGroup* column)
     kit::TextFormat statusFormat = arial(14, {}, {}, true);
     statusFormat.align = kit::TextFormatAlign::CENTER;
     lblStatus->set_textFormat(statusFormat);
+    // The box's width: a long status (a failure naming a file) wraps inside it.
+    lblStatus->set_layoutData(std::make_shared<kit::VerticalLayoutData>(100));
     showInLayout(lblStatus, false);
     box->addChild(lblStatus);
 
