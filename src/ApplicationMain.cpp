@@ -4,6 +4,7 @@
 #include "DocumentClass.h"
 #include "ManifestResources.h"
 
+#include "kit/assets/AssetError.h"
 #include "kit/assets/Preloader.h"
 #include "kit/core/Application.h"
 #include "kit/core/Metadata.h"
@@ -12,6 +13,7 @@
 #include "kit/core/Window.h"
 #include "kit/display/Sprite.h"
 #include "kit/events/FullScreenEvent.h"
+#include "platform/FileIO.h"
 #include "platform/Trace.h"
 
 #include <QApplication>
@@ -130,15 +132,42 @@ void ApplicationMain::start(kit::Stage* stage, AppStores& stores)
     }
 }
 
+QString ApplicationMain::fatalSentence(const std::exception_ptr& error)
+{
+    // The exception's own words (a class, a path, a parser's position) help whoever reads
+    // the output, not the person in front of the dialog.
+    const auto traced = [](const QString& what) { platform::trace(QStringLiteral("Start-up failed: ") + what); };
+    try {
+        std::rethrow_exception(error);
+    } catch (const kit::AssetError& e) {
+        traced(QString::fromUtf8(e.what()));
+        return QStringLiteral("Tesmora could not start: its own files are missing or damaged. Install it again. "
+                              "The details are in the program's output.");
+    } catch (const platform::IoError& e) {
+        traced(e.message());
+        return QStringLiteral("Tesmora could not start: a file it needs could not be read or written. Check that the "
+                              "disk has room and that your data folder can be written, then start it again. The "
+                              "details are in the program's output.");
+    } catch (const std::bad_alloc&) {
+        traced(QStringLiteral("out of memory"));
+        return QStringLiteral("Tesmora could not start: there is not enough memory. Close other programs and start it "
+                              "again.");
+    } catch (const std::exception& e) {
+        traced(QString::fromUtf8(e.what()));
+    } catch (...) {
+        traced(QStringLiteral("an error of unknown kind"));
+    }
+    return QStringLiteral("Tesmora could not start because of an unexpected error. Start it again; if that does not "
+                          "help, install it again. The details are in the program's output.");
+}
+
 int ApplicationMain::main(int argc, char** argv)
 {
     QApplication qtApplication(argc, argv);
     try {
         return create({}, QApplication::arguments());
-    } catch (const std::exception& e) {
-        kit::System::showFatalError(QString::fromUtf8(e.what()));
     } catch (...) {
-        kit::System::showFatalError(QStringLiteral("unknown error"));
+        kit::System::showFatalError(fatalSentence(std::current_exception()));
     }
     return -1;
 }

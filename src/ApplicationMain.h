@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <QVariantMap>
+#include <exception>
 
 namespace kit {
 class Metadata;
@@ -26,6 +27,9 @@ public:
 
     // Runs the program with the process arguments; returns the exit code.
     static int main(int argc, char** argv);
+    // What the fatal start-up dialog says for an error that escaped the start: what failed
+    // and what to do, never the exception's own text, which goes to the trace.
+    static QString fatalSentence(const std::exception_ptr& error);
     // Needs the QApplication. config may override window and context attributes by name
     // and carry "rootPath"; arguments are the process arguments ("--window-<field>=...").
     // Runs until the event loop ends and returns its result. Throws on a failed start-up.

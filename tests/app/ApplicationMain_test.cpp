@@ -188,8 +188,12 @@ TEST(EntryChild, AMissingManifestEndsTheStartWithErrorAndMinusOne)
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 255);
     const QString errors = QString::fromUtf8(child.readAllStandardError());
-    EXPECT_TRUE(errors.contains(QStringLiteral("Error: ")) && errors.contains(folder + QStringLiteral("/manifest/default.json")))
-        << errors.toStdString();
+    EXPECT_TRUE(errors.contains(folder + QStringLiteral("/manifest/default.json"))) << "traced" << errors.toStdString();
+    // The dialog's sentence (also written as "Error: ..."): what to do, not the path.
+    const QStringList said = errors.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^Error: ")));
+    ASSERT_EQ(said.size(), 1) << errors.toStdString();
+    EXPECT_TRUE(said.front().contains(QStringLiteral("Install it again"))) << said.front().toStdString();
+    EXPECT_FALSE(said.front().contains(folder)) << said.front().toStdString();
 }
 
 } // namespace

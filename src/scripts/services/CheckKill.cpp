@@ -53,11 +53,27 @@ QString CheckKill::switchUrl()
     return platform::Settings::value(URL_SETTING, site + DEFAULT_PATH);
 }
 
+const FailureWords& CheckKill::failureWords()
+{
+    static const FailureWords words{
+        QStringLiteral("Remote switch"),
+        QStringLiteral("The maker's notice about this version was not found: nothing changes"),
+        QStringLiteral("The maker's server refused the notice about this version: nothing changes"),
+        QStringLiteral("The maker's server could not be reached for the notice about this version: nothing changes"),
+        QStringLiteral("The notice about this version was refused: its address is not secure (https) or the server "
+                       "could not show it is the maker's"),
+        QStringLiteral("The maker's notice about this version is damaged: nothing changes"),
+        QStringLiteral("The notice about this version could not be read: nothing changes"),
+        QStringLiteral("The notice about this version could not be read: nothing changes"),
+    };
+    return words;
+}
+
 platform::Outcome<platform::JsonValue> CheckKill::fetchSwitch(const QString& baseUrl, const platform::CancelToken& token)
 {
     const auto failed = [](platform::FailureKind kind, const QString& why) {
         platform::trace(QStringLiteral("ERROR: ") + why);
-        return platform::Failure{kind, why, 0};
+        return platform::Failure{kind, failureWords().sentenceFor(kind), 0};
     };
     // The switch can disable the program, so it is taken only from a verified peer.
     if (QUrl(baseUrl).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
@@ -70,8 +86,9 @@ platform::Outcome<platform::JsonValue> CheckKill::fetchSwitch(const QString& bas
     request.onStatus = [](int status) { platform::trace(QStringLiteral("STATUS: ") + QString::number(status)); };
     request.onError = [](const QString& message) { platform::trace(QStringLiteral("ERROR: ") + message); };
     const platform::HttpResponse& response = request.send();
-    if (!response.ok())
-        return platform::failureOf(response);
+    // The client's error is traced by onError above.
+    if (const platform::Failure failure = platform::failureOf(response); !response.ok())
+        return platform::Failure{failure.kind, failureWords().sentenceFor(failure.kind), failure.status};
     try {
         platform::JsonValue parsed = platform::parseJson(response.body);
         if (parsed.is_null())

@@ -3,6 +3,7 @@
 #include "platform/Background.h"
 #include "platform/Json.h"
 #include "platform/Outcome.h"
+#include "scripts/utils/FailureWords.h"
 
 #include <QString>
 #include <functional>
@@ -37,6 +38,9 @@ public:
     // The switch's address: the setting, else the product's web address + DEFAULT_PATH.
     static QString switchUrl();
 
+    // The sentences of the switch's failures (nobody is shown them: a failed fetch changes
+    // nothing); the client's and the parser's words go to the trace.
+    static const FailureWords& failureWords();
     // The fetch, synchronous: requests baseUrl + "?ts=" + the time in milliseconds, traces
     // "STATUS: " and "ERROR: " lines, and returns the parsed answer. Refused when the
     // address is not https or the reply is longer than MAX_REPLY_BYTES, Damaged when it is

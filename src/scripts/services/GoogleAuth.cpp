@@ -13,7 +13,11 @@
 #include "scripts/services/GoogleAuthProtocol.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+
+#include <filesystem>
+#include <system_error>
 
 namespace tesmora {
 namespace {
@@ -25,6 +29,13 @@ constexpr double kBrowserDelayMs = 500;
 // How long the end of the object waits for a worker still trading a code.
 constexpr auto kWorkerWait = std::chrono::seconds(15);
 
+// What the person reads for an error nobody foresaw; its words go to the trace.
+platform::Failure notCompleted(const std::exception& e)
+{
+    platform::trace(QStringLiteral("Sign-in error: ") + QString::fromUtf8(e.what()));
+    return {platform::FailureKind::Unexpected, QStringLiteral("The sign-in could not be completed: try again"), 0};
+}
+
 // A saved sign-in's steps, on the calling thread: a new access token, the user, the token
 // file written back. Nothing of it may escape to the event loop.
 platform::Outcome<QString> renewSaved(GoogleAuthSession& session, const QString& refresh)
@@ -35,7 +46,7 @@ platform::Outcome<QString> renewSaved(GoogleAuthSession& session, const QString&
         QString error;
         const std::optional<GoogleClient> client = GoogleClient::fromSettings(&error);
         if (!client)
-            return platform::Failure{platform::FailureKind::Refused, QStringLiteral("Refresh token error: ") + error, 0};
+            return platform::Failure{platform::FailureKind::Refused, error, 0};
         platform::Outcome<QString> access = session.refreshAccessToken(*client, refresh, waited);
         if (!access.ok())
             return access;
@@ -45,9 +56,7 @@ platform::Outcome<QString> renewSaved(GoogleAuthSession& session, const QString&
             return saved.failure();
         return access;
     } catch (const std::exception& e) {
-        platform::trace(QStringLiteral("Sign-in error: ") + QString::fromUtf8(e.what()));
-        return platform::Failure{platform::FailureKind::Unexpected,
-                                 QStringLiteral("Sign-in error: the sign-in could not be completed"), 0};
+        return notCompleted(e);
     }
 }
 
@@ -164,10 +173,13 @@ void GoogleAuth::startAuth(Completion onComplete)
     if (client) {
         attempt->client = *client;
         const int port = platform::Settings::intValue(PORT_SETTING, DEFAULT_PORT);
-        if (port < 0 || port > 65535 || !attempt->listener.listen(quint16(port), GoogleAuthListener::BACKLOG)) {
-            error = QStringLiteral("The sign-in listener cannot start: ") +
-                    (port < 0 || port > 65535 ? QStringLiteral("no such port %1").arg(port)
-                                              : attempt->listener.errorString());
+        if (port < 0 || port > 65535) {
+            error = QStringLiteral("google_oauth_port in settings.ini is no port: set it to a number from 0 to 65535");
+        } else if (!attempt->listener.listen(quint16(port), GoogleAuthListener::BACKLOG)) {
+            platform::trace(QStringLiteral("The sign-in listener cannot start: ") + attempt->listener.errorString());
+            error = QStringLiteral("The sign-in cannot wait for Google's answer on port %1: close the program that "
+                                   "uses it, or set another google_oauth_port in settings.ini")
+                        .arg(port);
             kind = platform::FailureKind::Transport;
         }
     }
@@ -203,7 +215,10 @@ void GoogleAuth::startAuth(Completion onComplete)
                 // Closed on purpose (cancelled) says nothing; a listener that broke says why.
                 if (served.error.isEmpty())
                     return platform::Failure::cancelled();
-                return platform::Failure{platform::FailureKind::Transport, served.error, 0};
+                platform::trace(served.error);
+                return platform::Failure{platform::FailureKind::Transport,
+                                         QStringLiteral("The sign-in stopped waiting for Google's answer: try again"),
+                                         0};
             }
             try {
                 // A cancel from here on still saves the sign-in; only the completion is
@@ -214,9 +229,7 @@ void GoogleAuth::startAuth(Completion onComplete)
                     platform::trace(signedIn.failure().sentence);
                 return signedIn;
             } catch (const std::exception& e) {
-                platform::trace(QStringLiteral("Sign-in error: ") + QString::fromUtf8(e.what()));
-                return platform::Failure{platform::FailureKind::Unexpected,
-                                         QStringLiteral("Sign-in error: the sign-in could not be completed"), 0};
+                return notCompleted(e);
             }
         },
         [this, weak](platform::Outcome<QString> result) { finishAttempt(weak.lock(), result); }));
@@ -239,7 +252,8 @@ void GoogleAuth::launchBrowser(const std::shared_ptr<Attempt>& attempt)
     platform::trace(QStringLiteral("Opening browser for authentication..."));
     if (!kit::System::openURL(url)) {
         cancelAuth();
-        reportFailure(QStringLiteral("The browser cannot be opened for the sign-in"));
+        reportFailure(QStringLiteral("The browser cannot be opened for the sign-in: make sure a web browser is set as "
+                                     "this computer's default"));
     }
 }
 
@@ -358,15 +372,30 @@ GoogleAuth::Renewal GoogleAuth::renewal() const
     };
 }
 
-void GoogleAuth::clearSavedAuth()
+platform::Done GoogleAuth::clearSavedAuth()
 {
-    QFile::remove(_session->tokenFile);
-    std::lock_guard lock(_session->mutex);
-    _session->refreshToken.clear();
-    _session->userOAuthInfo.reset();
-    _session->userRedableInfo.reset();
-    // Signing out means no token is used any more, not only that none is stored.
-    _session->accessToken = QString();
+    {
+        std::lock_guard lock(_session->mutex);
+        _session->refreshToken.clear();
+        _session->userOAuthInfo.reset();
+        _session->userRedableInfo.reset();
+        // Signing out means no token is used any more, not only that none is stored.
+        _session->accessToken = QString();
+    }
+    // Whatever stands at the path goes (a link as a link): a file left there would sign
+    // the next start in again without a word.
+    const QString& path = _session->tokenFile;
+    std::error_code error;
+    std::filesystem::remove(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+    if (!error)
+        return {};
+    const QString why = QString::fromStdString(error.message());
+    platform::trace(QStringLiteral("Token file not removed: %1: %2").arg(path, why));
+    return platform::Failure{platform::FailureKind::Disk,
+                             QStringLiteral("The saved authentication could not be removed: delete the file %1 "
+                                            "yourself, or Google Drive will be connected again at the next start.")
+                                 .arg(QDir::toNativeSeparators(path)),
+                             0};
 }
 
 void GoogleAuth::saveRefreshTokens()

@@ -99,9 +99,10 @@ public:
     // file and calls the completion before it returns. Without a saved sign-in the
     // completion gets a null text at once and nothing is sent.
     void loadSaved(Completion onComplete);
-    // Main thread. Deletes the token file and forgets the tokens and the user:
-    // isAuthenticated() is false afterwards.
-    void clearSavedAuth();
+    // Main thread. Forgets the tokens and the user (isAuthenticated() is false afterwards)
+    // and deletes the token file. A file that cannot be deleted is a Disk failure whose
+    // sentence names it, so the user can delete it: it would sign the next start in.
+    platform::Done clearSavedAuth();
     // Any thread, blocking. Trades the refresh token held for a new access token, keeps it
     // and returns it; null on any failure (traced) and when cancel is cut. No event, no
     // file, no completion. For Drive, whose requests renew the token once when it expired.

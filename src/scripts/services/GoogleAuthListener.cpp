@@ -28,7 +28,6 @@ struct ListenerConnection {
     std::unique_ptr<platform::TcpSocket> socket;
     platform::TcpLineReader lines{GoogleAuthListener::MAX_LINE_BYTES};
     ListenerClock::time_point deadline;
-    bool heard = false;
     bool draining = false;
     qsizetype drained = 0;
 };
@@ -105,7 +104,6 @@ GoogleAuthListener::Outcome GoogleAuthListener::serve(platform::TcpListener& lis
                     return true;
                 continue;
             }
-            c.heard = true;
             const platform::TcpLineReader::State read = c.lines.feed(buffer, n);
             if (read == platform::TcpLineReader::State::TooLong) {
                 dropConnection(QStringLiteral("the line is too long"));
@@ -188,13 +186,17 @@ GoogleAuthListener::Outcome GoogleAuthListener::serve(platform::TcpListener& lis
             if (service(c))
                 continue;
             if (int(open.size()) >= MAX_CONNECTIONS) {
-                // The oldest connection that has sent nothing gives way, else the oldest.
+                // One that was answered already gives way first; else the one that has held
+                // its slot longest without a whole line, whether it sent bytes or not (open
+                // is in the order of acceptance). Sparing a peer for a partial line would let
+                // a local program that sends "GET /x" on every slot push out the browser,
+                // which may connect before it has its line ready.
                 auto victim = std::find_if(open.begin(), open.end(),
-                                           [](const ListenerConnection& o) { return !o.heard && !o.draining; });
-                if (victim == open.end())
+                                           [](const ListenerConnection& o) { return o.draining; });
+                if (victim == open.end()) {
                     victim = open.begin();
-                if (!victim->draining)
                     dropConnection(QStringLiteral("too many connections at once"));
+                }
                 open.erase(victim);
             }
             open.push_back(std::move(c));

@@ -14,8 +14,8 @@ namespace tesmora {
 // The loopback listener's side of a sign-in: serves the connections of a listening socket,
 // all at once, until the browser brings the authorisation code of this attempt. Any local
 // program can connect, so no connection may hold the others up: each is read as its bytes
-// come, within its own time limit, and the oldest silent one gives way when too many are
-// open. Blocking; the sign-in runs it on its worker.
+// come, within its own time limit, and when too many are open the one that has waited
+// longest for its line gives way, so a newer one (the browser's) gets its turn. Blocking; the sign-in runs it on its worker.
 class GoogleAuthListener {
 public:
     GoogleAuthListener() = delete;

@@ -22,6 +22,11 @@ constexpr unsigned kTokenFileMode = 0600;
 // A token file holds a few kilobytes: nothing larger is read.
 constexpr qint64 kTokenFileMaxBytes = 64 * 1024;
 
+platform::Failure told(platform::FailureKind kind, const QString& detail)
+{
+    return signInFailureWords().told({kind, detail, 0});
+}
+
 bool isInvalidGrant(const QByteArray& body)
 {
     try {
@@ -49,7 +54,7 @@ platform::Outcome<QByteArray> sendStep(platform::HttpRequest& request, const QSt
     // Google answers a revoked, expired or used grant with 400 and this error.
     if (response.error == platform::HttpErrorKind::HttpStatus && response.status == 400 && isInvalidGrant(response.body))
         failure.kind = platform::FailureKind::Unauthorised;
-    return failure;
+    return signInFailureWords().told(failure);
 }
 
 platform::Outcome<platform::JsonValue> objectOf(const platform::Outcome<QByteArray>& body, const QString& step)
@@ -63,8 +68,7 @@ platform::Outcome<platform::JsonValue> objectOf(const platform::Outcome<QByteArr
     } catch (const platform::JsonError&) {
         // The parser's message could quote the answer, which holds tokens.
     }
-    return platform::Failure{platform::FailureKind::Damaged, step + QStringLiteral("the answer is not a JSON object"),
-                             0};
+    return told(platform::FailureKind::Damaged, step + QStringLiteral("the answer is not a JSON object"));
 }
 
 // A member as text: strings as they are, numbers in their JSON form, anything else null.
@@ -92,10 +96,29 @@ platform::HttpRequest formPost(const QString& url, const QByteArray& body,
 
 platform::Failure noAccessToken(const QString& step)
 {
-    return {platform::FailureKind::Damaged, step + QStringLiteral("the answer holds no access token"), 0};
+    return told(platform::FailureKind::Damaged, step + QStringLiteral("the answer holds no access token"));
 }
 
 } // namespace
+
+const FailureWords& signInFailureWords()
+{
+    static const FailureWords words{
+        QStringLiteral("Sign-in"),
+        QStringLiteral("Google's sign-in service is not at the address set: check google_token_host and "
+                       "google_api_host in settings.ini"),
+        QStringLiteral("Google no longer accepts this sign-in: sign in again"),
+        QStringLiteral("Google could not be reached: check the internet connection and try again"),
+        QStringLiteral("The connection to Google could not be trusted: check this computer's date and the network, "
+                       "then try again"),
+        QStringLiteral("Google's answer could not be used: try again later"),
+        QStringLiteral("The sign-in could not be saved in the storage folder: make sure it can be written, then sign "
+                       "in again"),
+        QStringLiteral("Google refused the sign-in: check google_client_id and google_client_secret in settings.ini, "
+                       "then sign in again"),
+    };
+    return words;
+}
 
 std::optional<GoogleClient> GoogleClient::fromSettings(QString* error)
 {
@@ -250,7 +273,7 @@ platform::Done GoogleAuthSession::persist()
     try {
         saveRefreshTokens();
     } catch (const platform::IoError& e) {
-        return platform::Failure{platform::FailureKind::Disk, QStringLiteral("Token file error: ") + e.message(), 0};
+        return told(platform::FailureKind::Disk, QStringLiteral("Token file error: ") + e.message());
     }
     return {};
 }

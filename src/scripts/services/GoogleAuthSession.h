@@ -2,6 +2,7 @@
 
 #include "platform/Json.h"
 #include "platform/Outcome.h"
+#include "scripts/utils/FailureWords.h"
 
 #include <QString>
 #include <memory>
@@ -17,6 +18,10 @@ namespace tesmora {
 
 // The installation's OAuth client and the addresses of Google's services, as the
 // settings give them when a sign-in starts.
+// What the person reads after "Authentication failed: " for each kind of failure of a
+// sign-in step; the step and the client's error go to the trace.
+const FailureWords& signInFailureWords();
+
 struct GoogleClient {
     QString id;
     QString secret;

@@ -128,12 +128,12 @@ void ApplicationUpdater::downloadUpdate()
 
     const std::optional<QString> name = InstallerDownload::fileNameOf(updateInfo.url);
     if (!name)
-        return fail(QStringLiteral("The installer address is not an https address of a file"));
+        return fail(InstallerDownload::addressRefused().sentence);
     InstallerDownload job;
     try {
         job.folder = InstallerDownload::makeFolder();
     } catch (const platform::IoError& e) {
-        return fail(e.message());
+        return fail(InstallerDownload::failure(platform::FailureKind::Disk, e.message()).sentence);
     }
     job.url = updateInfo.url;
     job.file = job.folder + QLatin1Char('/') + *name;
@@ -175,25 +175,30 @@ void ApplicationUpdater::cancelUpdate()
 
 bool ApplicationUpdater::startInstall(QString* error)
 {
-    const auto fail = [&](const QString& why) {
+    // The person reads what failed and what to do; the path and the system's reason go to
+    // the trace.
+    const auto fail = [&](const QString& sentence, const QString& why) {
         platform::trace(QStringLiteral("Installer not started: ") + why);
         if (error)
-            *error = why;
+            *error = sentence;
         return false;
     };
+    const QString notStarted =
+        QStringLiteral("The update could not be installed: its installer could not be started. Try the update again.");
     if (!downloadedInstallerDirectory)
-        return fail(QStringLiteral("No installer has been downloaded"));
+        return fail(QStringLiteral("The update could not be installed: no update has been downloaded."),
+                    QStringLiteral("No installer has been downloaded"));
     const QString folder = downloadedInstallerDirectory->nativePath();
     const QString program = folder + QLatin1Char('/') + INSTALLER_NAME;
     const QFileInfo info(program);
     if (info.isSymLink() || !info.isFile())
-        return fail(QStringLiteral("The installer %1 is missing").arg(program));
+        return fail(notStarted, QStringLiteral("The installer %1 is missing").arg(program));
     // Archives made elsewhere carry no Unix permissions: the owner may run it.
     if (!QFile::setPermissions(program, info.permissions() | QFile::ExeOwner | QFile::ReadOwner))
-        return fail(QStringLiteral("The installer %1 cannot be made executable").arg(program));
+        return fail(notStarted, QStringLiteral("The installer %1 cannot be made executable").arg(program));
     QString why;
     if (!kit::System::startDetachedProcess(program, {}, folder, &why))
-        return fail(why);
+        return fail(notStarted, why);
     kit::System::exit(0);
     return true;
 }

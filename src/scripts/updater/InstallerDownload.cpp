@@ -2,15 +2,18 @@
 
 #include "platform/CryptoDigest.h"
 #include "platform/FileIO.h"
+#include "platform/FileSystem.h"
 #include "platform/HttpRequest.h"
 #include "platform/Trace.h"
 #include "platform/Zip.h"
+#include "scripts/utils/FailureWords.h"
 #include "scripts/updater/ApplicationUpdateEvent.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <new>
 
 namespace tesmora {
@@ -18,6 +21,51 @@ namespace {
 
 const QString INSTALLER_NAME = QStringLiteral("Tesmora.exe");
 const QString UNEXPECTED = QStringLiteral("The update could not be downloaded because of an unexpected error");
+
+const QString NOT_HTTPS = QStringLiteral(
+    "The update could not be downloaded: the update feed names no secure (https) address of a file. Try again later.");
+const QString LONGER_THAN_ANNOUNCED = QStringLiteral(
+    "The update could not be installed: the download is larger than announced, so it is not the update. Try again "
+    "later.");
+const QString LARGER_THAN_ANY = QStringLiteral(
+    "The update could not be installed: the download is larger than any update of this program. Try again later.");
+
+// What the person reads when the silent check fails (in the trace only for now) and when a
+// download they asked for fails (the "Error!" alert).
+const FailureWords& feedWords()
+{
+    static const FailureWords words{
+        QStringLiteral("Update check"),
+        QStringLiteral("The maker's server has no update information: try again later"),
+        QStringLiteral("The maker's server refused the update check: try again later"),
+        QStringLiteral("The maker's server could not be reached to look for an update: check the internet "
+                       "connection"),
+        QStringLiteral("The update information was refused: the server could not show it is the maker's, or sent "
+                       "far too much"),
+        QStringLiteral("The update information from the maker's server is damaged: try again later"),
+        QStringLiteral("The update feed could not be read"),
+        QStringLiteral("The update feed could not be read"),
+    };
+    return words;
+}
+
+const FailureWords& downloadWords()
+{
+    static const FailureWords words{
+        QStringLiteral("Update download"),
+        QStringLiteral("The update could not be downloaded: the maker's server no longer offers it. Try again "
+                       "later."),
+        QStringLiteral("The update could not be downloaded: the maker's server refused it. Try again later."),
+        QStringLiteral("The update could not be downloaded: the maker's server could not be reached. Check the "
+                       "internet connection and try again."),
+        QStringLiteral("The update could not be downloaded: the server could not show it is the maker's. Try again "
+                       "later."),
+        QStringLiteral("The update could not be installed: the download is damaged. Try again later."),
+        QStringLiteral("The update could not be saved on this computer: make room on the disk and try again."),
+        UNEXPECTED,
+    };
+    return words;
+}
 
 bool isHttps(const QString& url)
 {
@@ -44,6 +92,11 @@ platform::Failure updaterFailure(platform::FailureKind kind, const QString& sent
     return {kind, sentence, 0};
 }
 
+platform::Failure downloadFailure(platform::FailureKind kind, const QString& detail)
+{
+    return InstallerDownload::failure(kind, detail);
+}
+
 } // namespace
 
 platform::Outcome<QByteArray> fetchUpdateFeed(const QString& url, const platform::CancelToken& token)
@@ -59,14 +112,14 @@ platform::Outcome<QByteArray> fetchUpdateFeed(const QString& url, const platform
         request.maxReplyBytes = MAX_FEED_BYTES;
         const platform::HttpResponse& response = request.send();
         if (!response.ok())
-            return platform::failureOf(response);
+            return feedWords().told(platform::failureOf(response));
         return response.body;
     } catch (const std::exception& e) {
         platform::trace(QStringLiteral("Update feed: ") + QString::fromUtf8(e.what()));
     } catch (...) {
         platform::trace(QStringLiteral("Update feed: an error of unknown kind"));
     }
-    return updaterFailure(platform::FailureKind::Unexpected, QStringLiteral("The update feed could not be read"));
+    return updaterFailure(platform::FailureKind::Unexpected, feedWords().unexpected);
 }
 
 UpdaterMessage feedMessage(const platform::Outcome<QByteArray>& feed)
@@ -96,7 +149,7 @@ InstallerOutcome InstallerDownload::fetch(const platform::CancelToken& token, co
     using Kind = platform::FailureKind;
     const auto stopped = [] { return updaterFailure(Kind::Cancelled, QStringLiteral("The download was cancelled")); };
     if (!isHttps(url))
-        return updaterFailure(Kind::Refused, QStringLiteral("The installer address is not https"));
+        return addressRefused();
     try {
         // The raw download, written as it arrives; a fresh private folder needs no flush.
         platform::ExclusiveFile raw(file);
@@ -107,6 +160,10 @@ InstallerOutcome InstallerDownload::fetch(const platform::CancelToken& token, co
         qint64 received = 0;
         platform::HttpRequest request(url);
         request.cancelToken = platform::httpCancelTokenFor(token);
+        // The feed's size, and a little more, so that a longer body still reads as one that
+        // does not match; never more than any installer may be.
+        const qint64 cap = replyCap();
+        request.maxReplyBytes = cap;
         request.onStatus = [](int status) { platform::trace(QStringLiteral("HTTP Status: ") + QString::number(status)); };
         request.bodySink = [&](const char* data, qsizetype size) {
             if (token.isCancelled() || !raw.write(data, size))
@@ -120,21 +177,23 @@ InstallerOutcome InstallerDownload::fetch(const platform::CancelToken& token, co
         if (token.isCancelled())
             return stopped();
         if (!raw.error().isEmpty())
-            return updaterFailure(Kind::Disk, raw.error());
+            return downloadFailure(Kind::Disk, raw.error());
+        if (response.error == platform::HttpErrorKind::TooLarge) {
+            platform::trace(QStringLiteral("Update download stopped after %1 bytes: %2").arg(cap).arg(response.errorMessage));
+            return updaterFailure(Kind::Refused, expectedSize >= 1 ? LONGER_THAN_ANNOUNCED : LARGER_THAN_ANY);
+        }
         if (!response.ok())
-            return platform::failureOf(response);
+            return downloadWords().told(platform::failureOf(response));
         raw.close();
 
         // Progress is known only now; it may pass 100 when the body is longer than announced.
         if (expectedSize >= 1 && progress)
             progress(double(received) / double(expectedSize) * 100.0, received);
         if (expectedSize >= 1 && received != expectedSize)
-            return updaterFailure(Kind::Damaged, QStringLiteral("The download is damaged: %1 bytes received, %2 announced")
-                                              .arg(received)
-                                              .arg(expectedSize));
+            return downloadFailure(Kind::Damaged,
+                                   QStringLiteral("%1 bytes received, %2 announced").arg(received).arg(expectedSize));
         if (checkDigest && hash.finalHex() != sha256)
-            return updaterFailure(Kind::Damaged,
-                           QStringLiteral("The download is damaged: its SHA-256 digest does not match the update feed"));
+            return downloadFailure(Kind::Damaged, QStringLiteral("its SHA-256 digest does not match the update feed"));
 
         const platform::Zip archive = platform::Zip::openFile(file, limits);
         const platform::ZipExtraction done = archive.extractTo(folder, isWanted, platform::ZipWrite::Fresh);
@@ -142,21 +201,55 @@ InstallerOutcome InstallerDownload::fetch(const platform::CancelToken& token, co
             return stopped();
         // Written by the archive, not merely there: the raw download may carry the name.
         if (!done.written.contains(INSTALLER_NAME))
-            return updaterFailure(Kind::Damaged, QStringLiteral("The downloaded archive holds no %1").arg(INSTALLER_NAME));
+            return downloadFailure(Kind::Damaged, QStringLiteral("The downloaded archive holds no %1").arg(INSTALLER_NAME));
         return InstallerReady{folder, received};
     } catch (const platform::ZipError& e) {
-        return updaterFailure(Kind::Damaged, e.message());
+        return downloadFailure(Kind::Damaged, e.message());
     } catch (const platform::IoError& e) {
-        return updaterFailure(Kind::Disk, e.message());
+        return downloadFailure(Kind::Disk, e.message());
     }
+}
+
+platform::Failure InstallerDownload::failure(platform::FailureKind kind, const QString& detail)
+{
+    return downloadWords().told({kind, detail, 0});
+}
+
+const FailureWords& InstallerDownload::failureWords()
+{
+    return downloadWords();
+}
+
+const FailureWords& InstallerDownload::feedFailureWords()
+{
+    return feedWords();
+}
+
+platform::Failure InstallerDownload::addressRefused()
+{
+    return {platform::FailureKind::Refused, NOT_HTTPS, 0};
+}
+
+qint64 InstallerDownload::replyCap() const
+{
+    if (expectedSize < 1)
+        return MAX_DOWNLOAD_BYTES;
+    return std::min(expectedSize + SIZE_MARGIN, MAX_DOWNLOAD_BYTES);
+}
+
+void InstallerDownload::discard() const
+{
+    QString error;
+    if (!folder.isEmpty() && !platform::removeTreeNoFollow(folder, &error))
+        platform::trace(QStringLiteral("Update download: what it wrote could not be removed: ") + error);
 }
 
 void InstallerDownload::run(UpdaterQueue& queue, const platform::CancelToken& token) const
 {
-    report(queue, [&](const Progress& progress) { return fetch(token, progress); });
+    report(queue, [&](const Progress& progress) { return fetch(token, progress); }, [this] { discard(); });
 }
 
-void InstallerDownload::report(UpdaterQueue& queue, const Core& core)
+void InstallerDownload::report(UpdaterQueue& queue, const Core& core, const std::function<void()>& discard)
 {
     const Progress progress = [&queue](double percent, qint64 bytes) {
         queue.push({ApplicationUpdateEvent::DOWNLOAD_PROGRESS, {}, percent, bytes});
@@ -168,9 +261,9 @@ void InstallerDownload::report(UpdaterQueue& queue, const Core& core)
     try {
         outcome = core(progress);
     } catch (const platform::ZipError& e) {
-        outcome = updaterFailure(Kind::Damaged, e.message());
+        outcome = downloadFailure(Kind::Damaged, e.message());
     } catch (const platform::IoError& e) {
-        outcome = updaterFailure(Kind::Disk, e.message());
+        outcome = downloadFailure(Kind::Disk, e.message());
     } catch (const std::bad_alloc&) {
         platform::trace(QStringLiteral("Installer download: out of memory"));
         outcome = updaterFailure(Kind::Unexpected, QStringLiteral("The update could not be downloaded: there is not enough memory"));
@@ -179,10 +272,15 @@ void InstallerDownload::report(UpdaterQueue& queue, const Core& core)
     } catch (...) {
         platform::trace(QStringLiteral("Installer download failed with an error of unknown kind"));
     }
-    if (outcome)
+    if (outcome) {
         queue.push({ApplicationUpdateEvent::INSTALLER_READY, outcome.value().folder, 0, outcome.value().bytes});
-    else
-        queue.push(error(outcome.failure().sentence));
+        return;
+    }
+    // Gone before the failure is told: the temporary folder keeps nothing of a download
+    // that will not be installed.
+    if (discard)
+        discard();
+    queue.push(error(outcome.failure().sentence));
 }
 
 } // namespace tesmora

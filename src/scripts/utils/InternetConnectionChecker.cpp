@@ -19,6 +19,11 @@ namespace {
 
 const QString PROBE_FAILED = QStringLiteral("The connection could not be checked");
 
+platform::Failure probeFailure(platform::FailureKind kind, const QString& detail)
+{
+    return InternetConnectionChecker::failureWords().told({kind, detail, 0});
+}
+
 std::chrono::milliseconds toDuration(double seconds)
 {
     if (!std::isfinite(seconds))
@@ -72,6 +77,21 @@ void runMonitor(const std::shared_ptr<Monitor>& monitor, const std::function<voi
 
 } // namespace
 
+const FailureWords& InternetConnectionChecker::failureWords()
+{
+    static const FailureWords words{
+        QStringLiteral("Connection probe"),
+        QStringLiteral("The internet connection seems to work, but the address checked was not found"),
+        QStringLiteral("The internet connection seems to work, but the address checked refused the check"),
+        QStringLiteral("There seems to be no internet connection: check the network and try again"),
+        QStringLiteral("The connection could not be checked: the probe's settings name no usable address or port"),
+        QStringLiteral("The internet connection seems to work, but the answer to the check could not be read"),
+        PROBE_FAILED,
+        PROBE_FAILED,
+    };
+    return words;
+}
+
 QString InternetConnectionChecker::primaryResolver()
 {
     return platform::Settings::value(QStringLiteral("probe_resolver_primary"), GOOGLE_DNS);
@@ -97,7 +117,7 @@ platform::Done InternetConnectionChecker::reachSocket(const QString& host, int p
 {
     using Kind = platform::FailureKind;
     if (port < 1 || port > 65535)
-        return platform::Failure{Kind::Refused, QStringLiteral("The port %1 is not a port").arg(port), 0};
+        return probeFailure(Kind::Refused, QStringLiteral("The port %1 is not a port").arg(port));
     if (token.isCancelled())
         return platform::Failure::cancelled();
     try {
@@ -105,11 +125,12 @@ platform::Done InternetConnectionChecker::reachSocket(const QString& host, int p
         const auto stop = platform::httpCancelTokenFor(token);
         if (!platform::TcpSocket::connectTo(target.toUtf8(), static_cast<quint16>(port), toTimeoutMs(timeoutSeconds),
                                             stop.get()))
-            return platform::Failure{Kind::Transport, QStringLiteral("Cannot connect"), 0};
+            return probeFailure(Kind::Transport, QStringLiteral("Cannot connect"));
         return {};
     } catch (const platform::TcpSocket::Error& e) {
-        return platform::Failure{e.failure() == platform::TcpSocket::Failure::Cancelled ? Kind::Cancelled : Kind::Transport,
-                                 e.message(), 0};
+        if (e.failure() == platform::TcpSocket::Failure::Cancelled)
+            return platform::Failure::cancelled();
+        return probeFailure(Kind::Transport, e.message());
     } catch (const std::exception& e) {
         platform::trace(QStringLiteral("Socket probe: ") + QString::fromUtf8(e.what()));
     } catch (...) {
@@ -131,7 +152,7 @@ platform::Done InternetConnectionChecker::reachHttp(const QString& url, double t
         request.cancelToken = platform::httpCancelTokenFor(token);
         const platform::HttpResponse& response = request.send();
         if (!response.ok())
-            return platform::failureOf(response);
+            return failureWords().told(platform::failureOf(response));
         return {};
     } catch (const std::exception& e) {
         platform::trace(QStringLiteral("HTTP probe: ") + QString::fromUtf8(e.what()));

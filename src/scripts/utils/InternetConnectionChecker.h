@@ -2,6 +2,7 @@
 
 #include "platform/Background.h"
 #include "platform/Outcome.h"
+#include "scripts/utils/FailureWords.h"
 
 #include <QString>
 #include <functional>
@@ -24,6 +25,9 @@ public:
     static constexpr int TIMEOUT_SECONDS = 3;
     static constexpr int DNS_PORT = 53;
 
+    // The sentences of the probes' failures; the socket's and the client's words go to
+    // the trace.
+    static const FailureWords& failureWords();
     static QString primaryResolver();
     static QString secondaryResolver();
     static QString webHost();

@@ -217,6 +217,8 @@ void AuthViewGoogle::buildBox(kit::LayoutGroup* column)
     kit::TextFormat statusFormat = arial(14, {}, {}, true);
     statusFormat.align = kit::TextFormatAlign::CENTER;
     lblStatus->set_textFormat(statusFormat);
+    // The box's width: a long status (a failure naming a file) wraps inside it.
+    lblStatus->set_layoutData(std::make_shared<kit::VerticalLayoutData>(100));
     showInLayout(lblStatus, false);
     box->addChild(lblStatus);
 
@@ -339,10 +341,14 @@ void AuthViewGoogle::onAuthFailed(kit::Event& event)
 
 void AuthViewGoogle::onRemoveAuth(kit::Event&)
 {
-    oauthHandler->clearSavedAuth();
-    setStatus(
-        QStringLiteral("Saved authentication removed. You may need to authenticate again to access Google Drive."));
-    showInLayout(lblRemoveAuth, false);
+    const platform::Done removed = oauthHandler->clearSavedAuth();
+    // Signed out either way; the link stays while the file is still there, for another try.
+    if (removed)
+        setStatus(
+            QStringLiteral("Saved authentication removed. You may need to authenticate again to access Google Drive."));
+    else
+        setStatus(removed.failure().sentence);
+    showInLayout(lblRemoveAuth, !removed);
     showInLayout(driveSyncOptions, false);
     btnAuth->set_enabled(true);
 }

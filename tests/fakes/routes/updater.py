@@ -10,6 +10,13 @@
                                     first use: a large poorly compressible entry, a
                                     compressible one and a few hundred small files
     /updater/sized-feed/<bytes>.xml the feed of that archive, with its size and SHA-256
+    /updater/endless/<name>         a body without end (no Content-Length), sent until the
+                                    client stops reading
+    /updater/announced/<bytes>/<name>
+                                    a reply whose Content-Length announces <bytes>, of
+                                    which it sends only the first 64 KiB
+    /updater/endless-feed/<size>.xml
+                                    a feed announcing <size> bytes for an endless archive
 
 The good archive's "Tesmora.exe" is a shell script: started, it waits a moment, then
 writes its working folder and its parent's process id to the file named by the
@@ -172,6 +179,8 @@ FEEDS = {
 }
 FEEDS["double-size"] = archive_feed("good.zip", size=2 * len(ARCHIVES["good.zip"]))
 
+ENDLESS_BLOCK = bytes(random.Random(11).randrange(256) for _ in range(64 * 1024))
+
 
 class SizedArchives:
     """Installer archives of a given size, made once and kept in an unlinked file."""
@@ -252,6 +261,38 @@ def register(app):
             return None
         handler.wfile.write(body[half:])
         return None
+
+    def send_head(request, length=None):
+        handler = request.handler
+        handler.send_response(200)
+        handler.send_header("Content-Type", "application/zip")
+        if length is not None:
+            handler.send_header("Content-Length", str(length))
+        handler.send_header("Connection", "close")
+        handler.end_headers()
+        return handler
+
+    @app.route("/updater/endless/", prefix=True)
+    def endless_route(request):
+        handler = send_head(request)
+        while not app.stopping.is_set():
+            handler.wfile.write(ENDLESS_BLOCK)  # ends with the client's close
+        return None
+
+    @app.route("/updater/announced/", prefix=True)
+    def announced_route(request):
+        length, _, _ = request.path[len("/updater/announced/"):].partition("/")
+        if not length.isdigit():
+            return Response(404, "no such size\n", content_type="text/plain")
+        handler = send_head(request, int(length))
+        handler.wfile.write(ENDLESS_BLOCK)
+        return None
+
+    @app.route("/updater/endless-feed/", prefix=True)
+    def endless_feed(request):
+        size = request.path[len("/updater/endless-feed/"):].removesuffix(".xml")
+        body = feed("0.0.4", base_of(request) + "/updater/endless/update.zip", size)
+        return Response(200, body, content_type="application/xml")
 
     def size_of(request, prefix, suffix):
         try:

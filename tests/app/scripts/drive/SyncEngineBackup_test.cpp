@@ -245,7 +245,7 @@ TEST_F(SyncEngineBackup, EngineRunsOneBackupAtATimeAndOnlyWhenSignedIn)
     EXPECT_EQ(finish().phase, "Nothing to upload");
 
     // Signed out: nothing at all.
-    auth->clearSavedAuth();
+    ASSERT_TRUE(auth->clearSavedAuth().ok());
     const size_t mark = server->requests().size();
     engine.backupToDrive();
     EXPECT_FALSE(engine.isRunning());

@@ -10,6 +10,8 @@
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <atomic>
+#include <chrono>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <thread>
@@ -34,24 +36,48 @@ struct Reply {
     qint64 ms = 0;
 };
 
-// One connection as a browser makes it: sends request, reads until the server closes.
-Reply ask(quint16 port, const QByteArray& request)
+// Sends request on a connection made already and reads until the server closes.
+Reply askOn(platform::TcpSocket& socket, const QByteArray& request)
 {
     Reply reply;
     QElapsedTimer clock;
     clock.start();
     try {
-        auto socket = platform::TcpSocket::connectTo("127.0.0.1", port, 3000, nullptr);
         if (!request.isEmpty())
-            socket->writeAll(request, 3000);
+            socket.writeAll(request, 3000);
         char buffer[4096];
-        for (qsizetype n; (n = socket->readSome(buffer, sizeof buffer, 5000)) > 0;)
+        for (qsizetype n; (n = socket.readSome(buffer, sizeof buffer, 5000)) > 0;)
             reply.bytes.append(buffer, n);
     } catch (const platform::TcpSocket::Error&) {
         reply.reset = true;
     }
     reply.ms = clock.elapsed();
     return reply;
+}
+
+// One connection as a browser makes it: sends request, reads until the server closes.
+Reply ask(quint16 port, const QByteArray& request)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<platform::TcpSocket> socket;
+    try {
+        socket = platform::TcpSocket::connectTo("127.0.0.1", port, 3000, nullptr);
+    } catch (const platform::TcpSocket::Error&) {
+        return {{}, true, clock.elapsed()};
+    }
+    Reply reply = askOn(*socket, request);
+    reply.ms = clock.elapsed();
+    return reply;
+}
+
+// The connections the listener let go because too many were open, counted from its
+// traces (written on the serving thread).
+std::atomic<int> slotDrops{0};
+void countSlotDrops(const QString& line)
+{
+    if (line.contains(QStringLiteral("too many connections at once")))
+        ++slotDrops;
 }
 
 QByteArray callback(const QByteArray& query)
@@ -179,4 +205,64 @@ TEST(GoogleAuthListener, SilentAndSlowConnectionsDoNotHoldTheCallbackOff)
     EXPECT_EQ(good.bytes, GoogleAuthProtocol::SUCCESS_ANSWER);
     ASSERT_TRUE(outcome.code);
     EXPECT_EQ(*outcome.code, QString::fromLatin1(kCode));
+}
+
+// A browser may connect before its line is ready (a speculative connection). Another local
+// program that holds every slot with a partial line ("GET /x") and opens one more right
+// after must not push the browser's connection out: the callback still gets through.
+TEST(GoogleAuthListener, PartialLinesOnEverySlotDoNotPushTheBrowserOut)
+{
+    for (const int delayMs : {5, 50}) {
+        SCOPED_TRACE(std::to_string(delayMs) + " ms between the browser's connection and the next one");
+        platform::TcpListener listener;
+        ASSERT_TRUE(listener.listen(0, GoogleAuthListener::BACKLOG));
+        const quint16 port = listener.port();
+        platform::HttpCancelToken cancel;
+        GoogleAuthListener::Outcome outcome;
+        std::atomic<int> servingThread{0};
+        std::thread server([&] {
+            servingThread = testing_support::currentThreadId();
+            outcome = GoogleAuthListener::serve(listener, QString::fromLatin1(kState), 120000, &cancel);
+        });
+        // However the row ends, the serving thread is gone before what it writes to.
+        const std::shared_ptr<void> joined(nullptr, [&](void*) {
+            cancel.cancel();
+            listener.close();
+            if (server.joinable())
+                server.join();
+            platform::setTraceSink(nullptr);
+        });
+        slotDrops = 0;
+        platform::setTraceSink(countSlotDrops);
+
+        std::vector<std::unique_ptr<platform::TcpSocket>> partial;
+        std::unique_ptr<platform::TcpSocket> browser;
+        std::unique_ptr<platform::TcpSocket> another;
+        try {
+            for (int i = 0; i < GoogleAuthListener::MAX_CONNECTIONS; ++i) {
+                partial.push_back(platform::TcpSocket::connectTo("127.0.0.1", port, 5000, nullptr));
+                partial.back()->writeAll(QByteArray("GET /x"), 3000);
+            }
+            // Every partial line accepted and read: serving sleeps until something new comes.
+            ASSERT_TRUE(testing_support::spinUntil([&] { return servingThread != 0; }));
+            ASSERT_TRUE(testing_support::waitUntilThreadBlocks(servingThread));
+            ASSERT_EQ(slotDrops, 0);
+
+            browser = platform::TcpSocket::connectTo("127.0.0.1", port, 5000, nullptr);
+            ASSERT_TRUE(testing_support::spinUntil([] { return slotDrops == 1; })) << "the browser got a slot";
+            // The other program's timing, which this case is about; no event to wait for.
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            another = platform::TcpSocket::connectTo("127.0.0.1", port, 5000, nullptr);
+            ASSERT_TRUE(testing_support::spinUntil([] { return slotDrops == 2; })) << "the next one got a slot";
+        } catch (const platform::TcpSocket::Error& e) {
+            FAIL() << e.message().toStdString();
+        }
+
+        const Reply good = askOn(*browser, callback("state=" + kState + "&code=" + kCode));
+        EXPECT_EQ(good.bytes, GoogleAuthProtocol::SUCCESS_ANSWER);
+        EXPECT_FALSE(good.reset);
+        server.join();
+        ASSERT_TRUE(outcome.code);
+        EXPECT_EQ(*outcome.code, QString::fromLatin1(kCode));
+    }
 }

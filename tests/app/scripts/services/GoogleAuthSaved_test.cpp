@@ -1,6 +1,7 @@
 // A saved sign-in against the Google stand-in: the token file read back, the silent
 // refresh, its failures, signing out and renewing the access token.
 #include "GoogleAuthFixture.h"
+#include "platform/FileIO.h"
 #include "support/Browser.h"
 
 #include <QDir>
@@ -86,16 +87,20 @@ TEST_F(SavedSignIn, FailuresAreContainedAndReported)
         const char* why;
         QByteArray control;
         bool blockWrite;
-        QString reason;
+        QString reason; // in the trace
+        QString said;   // in the report the user reads
     } cases[] = {
         {"refresh answer not JSON", R"({"fail": {"/token": "nonjson"}})", false,
-         QStringLiteral("Refresh token error: the answer is not a JSON object")},
+         QStringLiteral("Refresh token error: the answer is not a JSON object"),
+         QStringLiteral("Google's answer could not be used")},
         {"user information 500", R"({"fail": {"/oauth2/v2/userinfo": 500}})", false,
-         QStringLiteral("User information error: Http Error #500")},
-        {"token file not writable", "{}", true, QStringLiteral("Token file error: ")},
+         QStringLiteral("User information error: Http Error #500"), QStringLiteral("Google could not be reached")},
+        {"token file not writable", "{}", true, QStringLiteral("Token file error: "),
+         QStringLiteral("could not be saved in the storage folder")},
         // last: revoking lasts
         {"refresh token revoked", R"({"revoke_refresh": true})", false,
-         QStringLiteral("Refresh token error: Http Error #400")},
+         QStringLiteral("Refresh token error: Http Error #400"),
+         QStringLiteral("Google no longer accepts this sign-in: sign in again")},
     };
     ASSERT_FALSE(signInOnce().isEmpty());
     const QByteArray saved = platform::readFile(tokenFile());
@@ -114,7 +119,7 @@ TEST_F(SavedSignIn, FailuresAreContainedAndReported)
         EXPECT_EQ(reports.connecting, 1);
         EXPECT_TRUE(reports.completions.isEmpty());
         ASSERT_EQ(reports.failures.size(), 1);
-        EXPECT_TRUE(reports.failures.first().contains(c.reason)) << reports.failures.first().toStdString();
+        EXPECT_TRUE(reports.failures.first().contains(c.said)) << reports.failures.first().toStdString();
         EXPECT_TRUE(tracedContains(c.reason));
         if (c.blockWrite) {
             QDir(tokenFile()).removeRecursively();
@@ -191,13 +196,36 @@ TEST_F(SavedSignIn, SigningOutForgetsEverything)
     Reports reports(*auth);
     auth->loadSaved(reports.completion());
     ASSERT_TRUE(auth->isAuthenticated());
-    auth->clearSavedAuth();
+    EXPECT_TRUE(auth->clearSavedAuth().ok());
     EXPECT_FALSE(QFile::exists(tokenFile()));
     EXPECT_FALSE(auth->isAuthenticated());
     EXPECT_TRUE(auth->accessToken().isNull());
     EXPECT_FALSE(auth->userRedableInfo());
     EXPECT_TRUE(auth->checkIfSavedAuthExists().isNull());
     EXPECT_TRUE(auth->renewAccessToken().isNull()) << "no refresh token is left in memory";
+}
+
+TEST_F(SavedSignIn, SigningOutSaysWhenTheTokenFileStays)
+{
+    signInOnce();
+    auto auth = makeAuth();
+    Reports reports(*auth);
+    auth->loadSaved(reports.completion());
+    ASSERT_TRUE(auth->isAuthenticated());
+    // A folder with a file in it at the file's place: unlinking it fails, for root too.
+    ASSERT_TRUE(QFile::remove(tokenFile()));
+    ASSERT_TRUE(QDir().mkpath(tokenFile()));
+    platform::writeFileAtomic(tokenFile() + QStringLiteral("/inside"), "x");
+
+    const platform::Done removed = auth->clearSavedAuth();
+    ASSERT_FALSE(removed.ok());
+    EXPECT_EQ(removed.failure().kind, platform::FailureKind::Disk);
+    EXPECT_TRUE(removed.failure().sentence.contains(tokenFile())) << removed.failure().sentence.toStdString();
+    EXPECT_FALSE(auth->isAuthenticated()) << "signed out for the run all the same";
+    EXPECT_TRUE(auth->renewAccessToken().isNull());
+
+    ASSERT_TRUE(QDir(tokenFile()).removeRecursively());
+    EXPECT_TRUE(auth->clearSavedAuth().ok()) << "no file at all: nothing left to remove";
 }
 
 TEST_F(SavedSignIn, RenewsTheAccessTokenOnAWorker)

@@ -27,7 +27,7 @@ protected:
 
 } // namespace
 
-TEST_F(SignInSteps, EachAnswerGivesItsKindAndASentenceNamingTheStep)
+TEST_F(SignInSteps, EachAnswerGivesItsKindAndTheTraceNamesTheStep)
 {
     enum class Step { Exchange, Refresh, User };
     struct Case {
@@ -82,7 +82,8 @@ TEST_F(SignInSteps, EachAnswerGivesItsKindAndASentenceNamingTheStep)
         }
         }
         EXPECT_STREQ(platform::failureKindName(failure.kind), platform::failureKindName(c.kind));
-        EXPECT_EQ(failure.sentence, c.sentence);
+        EXPECT_EQ(failure.sentence, tesmora::signInFailureWords().sentenceFor(c.kind)) << "the person's words";
+        EXPECT_TRUE(tracedContains(c.sentence)) << "the step and the client's error go to the trace";
         EXPECT_TRUE(session.accessToken.isNull()) << "a failed step holds nothing";
         EXPECT_FALSE(session.userRedableInfo);
         control(R"({"fail": {}})");
@@ -112,7 +113,8 @@ TEST_F(SignInSteps, AnUnwritableTokenFileIsADiskFailureAndLeavesNothingBehind)
     const platform::Done saved = session.persist();
     ASSERT_FALSE(saved.ok());
     EXPECT_STREQ(platform::failureKindName(saved.failure().kind), platform::failureKindName(FailureKind::Disk));
-    EXPECT_TRUE(saved.failure().sentence.startsWith("Token file error: ")) << saved.failure().sentence.toStdString();
+    EXPECT_EQ(saved.failure().sentence, tesmora::signInFailureWords().disk);
+    EXPECT_TRUE(tracedContains(QStringLiteral("Token file error: ")));
     EXPECT_EQ(platform::readFile(blocker), "a file");
     EXPECT_EQ(QDir(storage).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"blocked"});

@@ -237,7 +237,8 @@ TEST_F(FreshSignIn, FailuresAreReportedWithoutSecrets)
         const char* why;
         QByteArray control;
         std::function<void(GoogleAuthTest&)> prepare;
-        QString reason;
+        QString reason; // in the trace
+        QString said;   // in the report the user reads
         bool browserOpens;
         bool authenticated; // what survives
     };
@@ -246,21 +247,24 @@ TEST_F(FreshSignIn, FailuresAreReportedWithoutSecrets)
     const QByteArray takenPort = QByteArray::number(taken.port());
     const Case cases[] = {
         {"port taken", "{}", [&](GoogleAuthTest&) { qputenv("TESMORA_GOOGLE_OAUTH_PORT", takenPort); },
-         QStringLiteral("The sign-in listener cannot start: "), false, false},
+         QStringLiteral("The sign-in listener cannot start: "),
+         QStringLiteral("on port %1: close the program that uses it").arg(taken.port()), false, false},
         {"client id unset", "{}", [](GoogleAuthTest&) { qputenv("TESMORA_GOOGLE_CLIENT_ID", ""); },
-         QStringLiteral("google_client_id"), false, false},
+         QStringLiteral("google_client_id"), QStringLiteral("google_client_id"), false, false},
         {"token host not https", "{}",
          [](GoogleAuthTest&) { qputenv("TESMORA_GOOGLE_TOKEN_HOST", "http://127.0.0.1:1"); },
-         QStringLiteral("google_token_host"), false, false},
+         QStringLiteral("google_token_host"), QStringLiteral("google_token_host"), false, false},
         {"exchange 400", R"({"fail": {"/token": 400}})", {}, QStringLiteral("Token exchange error: Http Error #400"),
-         true, false},
+         QStringLiteral("Google refused the sign-in: check google_client_id"), true, false},
         {"exchange not JSON", R"({"fail": {"/token": "nonjson"}})", {},
-         QStringLiteral("Token exchange error: the answer is not a JSON object"), true, false},
+         QStringLiteral("Token exchange error: the answer is not a JSON object"),
+         QStringLiteral("Google's answer could not be used"), true, false},
         {"user information 401", R"({"fail": {"/oauth2/v2/userinfo": 401}})", {},
-         QStringLiteral("User information error: Http Error #401"), true, true},
+         QStringLiteral("User information error: Http Error #401"),
+         QStringLiteral("Google no longer accepts this sign-in: sign in again"), true, true},
         {"token folder not writable", "{}",
          [](GoogleAuthTest& t) { platform::writeFileAtomic(t.tokenFile().section('/', 0, -3) + "/#data", "a file"); },
-         QStringLiteral("Token file error: "), true, true},
+         QStringLiteral("Token file error: "), QStringLiteral("could not be saved in the storage folder"), true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -281,7 +285,7 @@ TEST_F(FreshSignIn, FailuresAreReportedWithoutSecrets)
         settle(c.browserOpens ? 100 : 600);
         EXPECT_EQ(browser.opened.size(), opened + (c.browserOpens ? 1 : 0));
         ASSERT_EQ(reports.failures.size(), 1);
-        EXPECT_TRUE(reports.failures.first().contains(c.reason)) << reports.failures.first().toStdString();
+        EXPECT_TRUE(reports.failures.first().contains(c.said)) << reports.failures.first().toStdString();
         EXPECT_FALSE(reports.failedOffMain);
         EXPECT_TRUE(tracedContains(c.reason));
         EXPECT_TRUE(reports.completions.isEmpty());

@@ -193,7 +193,8 @@ TEST_F(ApplicationUpdateManagerTest, AFailedDownloadShowsTheErrorAndStartsAfresh
     ASSERT_TRUE(waitUntil([this] { return !alerts().isEmpty(); }, 20000));
     const kit::Alert* alert = alerts().front();
     EXPECT_EQ(alert->title(), QStringLiteral("Error!"));
-    EXPECT_EQ(alert->message(), QStringLiteral("Http Error #404"));
+    EXPECT_EQ(alert->message(), QStringLiteral("The update could not be downloaded: the maker's server no longer "
+                                               "offers it. Try again later."));
     EXPECT_EQ(alert->buttons(), QStringList({QStringLiteral("OK")}));
     EXPECT_TRUE(popups().isEmpty());
     EXPECT_EQ(manager->applicationUpdater(), nullptr);
@@ -219,8 +220,9 @@ TEST_F(ApplicationUpdateManagerTest, AnInstallerThatDoesNotStartIsReportedAndThe
     trigger(manager->updateNotification()->btnYes());
     ASSERT_TRUE(waitUntil([this] { return !alerts().isEmpty(); }, 20000));
     EXPECT_EQ(alerts().front()->title(), QStringLiteral("Error!"));
-    EXPECT_TRUE(alerts().front()->message().contains(QStringLiteral("Tesmora.exe")))
+    EXPECT_TRUE(alerts().front()->message().contains(QStringLiteral("its installer could not be started")))
         << alerts().front()->message().toStdString();
+    EXPECT_FALSE(alerts().front()->message().contains(QLatin1Char('/'))) << "the path is traced, not shown";
     EXPECT_TRUE(popups().isEmpty());
     EXPECT_EQ(manager->applicationUpdater(), nullptr);
     EXPECT_TRUE(exitCodes.empty());

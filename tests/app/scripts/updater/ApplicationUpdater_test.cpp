@@ -264,17 +264,17 @@ TEST_F(ApplicationUpdaterTest, EveryDownloadFailureSaysWhatFailedAndNeverReports
         const char* why;
     };
     const Row rows[] = {
-        {"missing-archive", {}, {}, 0, "Http Error #404", true, "the client's error"},
-        {nullptr, archiveUrl(QStringLiteral("good.zip"), QStringLiteral("http")), {}, 0, "https", false, "plain http"},
-        {nullptr, archiveUrl(QString()), {}, 0, "https address of a file", false, "an empty last segment"},
-        {nullptr, archiveUrl(QStringLiteral(".")), {}, 0, "https address of a file", false, "a last segment ."},
-        {nullptr, archiveUrl(QStringLiteral("..")), {}, 0, "https address of a file", false, "a last segment .."},
-        {"double-size", {}, {}, 50, "bytes received", true, "shorter than announced"},
-        {"wrong-sha", {}, {}, 100, "SHA-256", true, "a digest mismatch"},
-        {"not-zip", {}, {}, 100, "Not a zip archive", true, "no zip"},
-        {"bzip2", {}, {}, 100, "compression method 12", true, "an unsupported entry"},
-        {"no-installer", {}, {}, 100, "holds no Tesmora.exe", true, "the installer only in a subfolder"},
-        {nullptr, archiveUrl(QStringLiteral("good.zip")), notAFolder, 0, "Cannot create a folder", false,
+        {"missing-archive", {}, {}, 0, "no longer offers it", true, "a 404"},
+        {nullptr, archiveUrl(QStringLiteral("good.zip"), QStringLiteral("http")), {}, 0, "secure (https)", false, "plain http"},
+        {nullptr, archiveUrl(QString()), {}, 0, "(https) address of a file", false, "an empty last segment"},
+        {nullptr, archiveUrl(QStringLiteral(".")), {}, 0, "(https) address of a file", false, "a last segment ."},
+        {nullptr, archiveUrl(QStringLiteral("..")), {}, 0, "(https) address of a file", false, "a last segment .."},
+        {"double-size", {}, {}, 50, "the download is damaged", true, "shorter than announced"},
+        {"wrong-sha", {}, {}, 100, "the download is damaged", true, "a digest mismatch"},
+        {"not-zip", {}, {}, 100, "the download is damaged", true, "no zip"},
+        {"bzip2", {}, {}, 100, "the download is damaged", true, "an unsupported entry"},
+        {"no-installer", {}, {}, 100, "the download is damaged", true, "the installer only in a subfolder"},
+        {nullptr, archiveUrl(QStringLiteral("good.zip")), notAFolder, 0, "make room on the disk", false,
          "the folder cannot be made"},
     };
     for (const Row& row : rows) {
@@ -306,18 +306,19 @@ TEST_F(ApplicationUpdaterTest, EveryDownloadFailureSaysWhatFailedAndNeverReports
             << seen.back().value.toString().toStdString();
         EXPECT_EQ(requestsTo(QStringLiteral("/updater/archive/")) - archiveRequests, row.fetched ? 1 : 0);
         EXPECT_FALSE(updater->downloadedInstallerDirectory);
+        EXPECT_EQ(treeBelow(tmp), QStringList()) << "a failed download leaves nothing in the temporary folder";
     }
 }
 
-TEST_F(ApplicationUpdaterTest, AnArchiveBeyondTheLimitsLeavesNothingButTheDownload)
+TEST_F(ApplicationUpdaterTest, AnArchiveBeyondTheLimitsLeavesNothing)
 {
     const struct {
         const char* feed;
         const char* message;
         const char* why;
     } rows[] = {
-        {"lying-sizes", "limit", "647 bytes that claim 1.2 GB, no entry over the limit of one"},
-        {"many-entries", "entries", "10 001 entries, one more than an installer may hold"},
+        {"lying-sizes", "the download is damaged", "647 bytes that claim 1.2 GB, no entry over the limit of one"},
+        {"many-entries", "the download is damaged", "10 001 entries, one more than an installer may hold"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
@@ -327,8 +328,9 @@ TEST_F(ApplicationUpdaterTest, AnArchiveBeyondTheLimitsLeavesNothingButTheDownlo
         ASSERT_EQ(types(), QStringList({ApplicationUpdateEvent::DOWNLOAD_PROGRESS, ApplicationUpdateEvent::DOWNLOAD_ERROR}));
         EXPECT_TRUE(seen.back().value.toString().contains(QLatin1String(row.message)))
             << seen.back().value.toString().toStdString();
-        const QFileInfo download(updater->downloadedFile->nativePath());
-        EXPECT_EQ(treeBelow(download.absolutePath()), QStringList{download.fileName()});
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(updater->downloadedFile->nativePath()).absolutePath()))
+            << "not even the raw download stays";
+        EXPECT_EQ(treeBelow(tmp), QStringList());
     }
 }
 
@@ -382,7 +384,8 @@ TEST_F(ApplicationUpdaterTest, DestroyingTheUpdaterStopsADownloadUnderWayAtOnce)
     ASSERT_TRUE(testing_support::waitForBackgroundWork(20000));
     EXPECT_LT(clock.elapsed(), 10000) << "not after the rest of the transfer";
     EXPECT_TRUE(seen.empty());
-    EXPECT_FALSE(QFileInfo::exists(QFileInfo(raw).absolutePath() + QStringLiteral("/Tesmora.exe")));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(raw).absolutePath())) << "the cancelled download's folder is removed";
+    EXPECT_EQ(treeBelow(tmp), QStringList());
 }
 
 TEST_F(ApplicationUpdaterTest, ACheckDuringADownloadGetsItsOwnAnswer)

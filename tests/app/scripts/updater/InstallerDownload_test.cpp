@@ -73,9 +73,9 @@ TEST(InstallerDownloadWorker, EveryWayOutPostsExactlyOneOutcome)
         {"cancelled", [](const auto&) { return failedWith(DownloadKind::Cancelled, "The download was cancelled"); },
          false, "download-file-error", "cancelled", nullptr},
         {"a damaged archive", throwing(platform::ZipError(QStringLiteral("Not a zip archive"))), false,
-         "download-file-error", "Not a zip archive", nullptr},
-        {"a file error", throwing(platform::IoError(QStringLiteral("Cannot write x: No space left on device"))), false,
-         "download-file-error", "No space left", nullptr},
+         "download-file-error", "the download is damaged", "Not a zip archive"},
+        {"a file error", throwing(platform::IoError(QStringLiteral("Cannot write /x: No space left on device"))), false,
+         "download-file-error", "make room on the disk", "/x"},
         {"any other error", throwing(std::runtime_error("vector::_M_range_check")), false, "download-file-error",
          "could not be", "_M_range_check"},
         {"out of memory", throwing(std::bad_alloc()), false, "download-file-error", "memory", "bad_alloc"},
@@ -185,18 +185,18 @@ TEST_F(InstallerDownloadCore, EachFailureHasItsKindAndLeavesNoInstaller)
         {"plain http", [](InstallerDownload& d) { d.url.replace(QStringLiteral("https:"), QStringLiteral("http:")); }, 0,
          platform::FailureKind::Refused, "https"},
         {"no such archive", [](InstallerDownload& d) { d.url.replace(QStringLiteral("good.zip"), QStringLiteral("none.zip")); },
-         0, platform::FailureKind::NotFound, "Http Error #404"},
+         0, platform::FailureKind::NotFound, "no longer offers it"},
         {"a digest that does not match", [](InstallerDownload& d) { d.sha256 = QString(64, QLatin1Char('0')); }, 0,
-         platform::FailureKind::Damaged, "SHA-256"},
+         platform::FailureKind::Damaged, "the download is damaged"},
         {"shorter than announced", [](InstallerDownload& d) { d.expectedSize *= 2; }, 0, platform::FailureKind::Damaged,
-         "bytes received"},
-        {"the disk fills up", [](InstallerDownload&) {}, 64, platform::FailureKind::Disk, "Cannot write"},
+         "the download is damaged"},
+        {"the disk fills up", [](InstallerDownload&) {}, 64, platform::FailureKind::Disk, "make room on the disk"},
         {"the folder cannot be written",
          [&](InstallerDownload& d) {
              d.folder = notAFolder;
              d.file = notAFolder + QStringLiteral("/good.zip");
          },
-         0, platform::FailureKind::Disk, "Cannot create"},
+         0, platform::FailureKind::Disk, "make room on the disk"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -221,6 +221,48 @@ TEST_F(InstallerDownloadCore, EachFailureHasItsKindAndLeavesNoInstaller)
     EXPECT_EQ(ready.value().folder, good.folder);
     EXPECT_EQ(ready.value().bytes, goodBytes());
     EXPECT_TRUE(QFileInfo::exists(good.folder + QStringLiteral("/Tesmora.exe"))) << "the same download, unchanged, works";
+}
+
+// The feed says how large the archive is: a reply that goes on past that (or announces
+// more) stops at the announced size and a small margin, not at the client's general cap,
+// and what the failed download wrote is removed before the failure is told.
+TEST_F(InstallerDownloadCore, TheTransferStopsAtTheAnnouncedSizeAndLeavesNothing)
+{
+    const struct {
+        const char* why;
+        QString path;
+        qint64 announced; // by the feed; 0: no size
+        const char* sentence;
+    } rows[] = {
+        {"an endless reply, 1000 bytes announced", QStringLiteral("/updater/endless/update.zip"), 1000,
+         "larger than announced"},
+        {"an endless reply, 1 MiB announced", QStringLiteral("/updater/endless/update.zip"), 1 << 20,
+         "larger than announced"},
+        {"a reply announcing more than the feed", QStringLiteral("/updater/announced/5000000/update.zip"), 1000,
+         "larger than announced"},
+        {"no size in the feed, a reply announcing more than any update",
+         QStringLiteral("/updater/announced/%1/update.zip").arg(InstallerDownload::MAX_DOWNLOAD_BYTES + 1), 0,
+         "larger than any update"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        InstallerDownload download;
+        download.url = server->url(row.path, QStringLiteral("https"));
+        download.folder = testing_support::makeTempDir(QStringLiteral("endless"));
+        download.file = download.folder + QStringLiteral("/update.zip");
+        download.expectedSize = row.announced;
+        UpdaterQueue queue;
+        {
+            // Far above the announced sizes, far below the client's own cap of 512 MiB.
+            DownloadFileSizeLimit limit(16 << 20);
+            download.run(queue);
+        }
+        const std::vector<UpdaterMessage> messages = drain(queue);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back().type, ApplicationUpdateEvent::DOWNLOAD_ERROR);
+        EXPECT_TRUE(messages.back().text.contains(QLatin1String(row.sentence))) << messages.back().text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(download.folder)) << "nothing of the download is left";
+    }
 }
 
 TEST_F(InstallerDownloadCore, CancellingStopsATransferUnderWayAtOnce)

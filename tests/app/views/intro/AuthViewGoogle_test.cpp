@@ -14,6 +14,7 @@
 #include "kit/controls/Label.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/testing/Screenshot.h"
+#include "platform/FileIO.h"
 #include "platform/HttpRequest.h"
 #include "platform/Json.h"
 #include "platform/MainThread.h"
@@ -22,7 +23,9 @@
 #include "support/FakeServer.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QUrl>
 #include <QWindow>
@@ -250,6 +253,37 @@ TEST_F(AuthViewGoogleTest, RemovingTheSavedSignInForgetsItForTheNextView)
     waitForResume(*next);
     expectState(*next, {QString(), true, false, false, true}, "nothing to resume");
     delete next;
+}
+
+// A token file that cannot be removed would sign the next start in without a word: the
+// user is told, with the file, and the success text shows only once it is gone. A folder
+// with a file in it stands at the path: no one, root included, unlinks that.
+TEST_F(AuthViewGoogleTest, ATokenFileThatCannotBeRemovedIsNamed)
+{
+    savedSignIn();
+    AuthViewGoogle* view = landingView();
+    waitForResume(*view);
+    ASSERT_TRUE(view->lblRemoveAuth->visible());
+    ASSERT_TRUE(QFile::remove(tokenFile()));
+    ASSERT_TRUE(QDir().mkpath(tokenFile()));
+    platform::writeFileAtomic(tokenFile() + QStringLiteral("/inside"), "keeps the folder from being removed");
+
+    test::PopupFixture::activate(*view->lblRemoveAuth, QStringLiteral("event:removeAuth"));
+    const QString said = view->lblStatus->text();
+    EXPECT_NE(said, kRemoved);
+    EXPECT_TRUE(said.contains(QStringLiteral("could not be removed"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(tokenFile())) << said.toStdString();
+    EXPECT_FALSE(auth->isAuthenticated()) << "signed out for this run all the same";
+    EXPECT_TRUE(view->lblRemoveAuth->visible() && view->lblRemoveAuth->includeInLayout()) << "to try again";
+    EXPECT_TRUE(view->btnAuth->enabled());
+    kit::test::saveScreenshot(*view, QStringLiteral("auth-view-google-token-file-not-removed"));
+
+    ASSERT_TRUE(QDir(tokenFile()).removeRecursively());
+    platform::writeFileAtomic(tokenFile(), "the file back in its place");
+    test::PopupFixture::activate(*view->lblRemoveAuth, QStringLiteral("event:removeAuth"));
+    EXPECT_FALSE(QFileInfo::exists(tokenFile()));
+    expectState(*view, {kRemoved, true, false, true, false}, "removed on the second try");
+    delete view;
 }
 
 TEST_F(AuthViewGoogleTest, BackWhileResumingStopsTheRefreshAndACancelledSignInReachesNoView)

@@ -1,0 +1,38 @@
+#include "scripts/utils/FailureWords.h"
+
+#include "platform/Trace.h"
+
+namespace tesmora {
+
+QString FailureWords::sentenceFor(platform::FailureKind kind) const
+{
+    using Kind = platform::FailureKind;
+    switch (kind) {
+    case Kind::NotFound:
+        return notFound;
+    case Kind::Unauthorised:
+        return unauthorised;
+    case Kind::Transport:
+        return transport;
+    case Kind::Refused:
+        return refused;
+    case Kind::Damaged:
+        return damaged;
+    case Kind::Disk:
+        return disk;
+    case Kind::Cancelled:
+        return platform::Failure::cancelled().sentence;
+    case Kind::Unexpected:
+        break;
+    }
+    return unexpected;
+}
+
+platform::Failure FailureWords::told(const platform::Failure& raw) const
+{
+    platform::trace(QStringLiteral("%1 failed (%2): %3")
+                        .arg(traceContext, QLatin1String(platform::failureKindName(raw.kind)), raw.sentence));
+    return {raw.kind, sentenceFor(raw.kind), raw.status};
+}
+
+} // namespace tesmora

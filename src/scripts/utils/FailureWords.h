@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/Outcome.h"
+
+#include <QString>
+
+namespace tesmora {
+
+// One service's failure sentences, one per kind, written for the person who reads them:
+// what failed and what to do. What the program knows beyond that (a status, the HTTP
+// client's error, a parser's message, a path) goes to the trace, never into a sentence.
+struct FailureWords {
+    QString traceContext; // the trace line's prefix, e.g. "Update download"
+    QString notFound;
+    QString unauthorised;
+    QString transport;
+    QString refused;
+    QString damaged;
+    QString disk;
+    QString unexpected;
+
+    // The sentence for kind; "Cancelled" for a cancelled operation, which nobody reads.
+    QString sentenceFor(platform::FailureKind kind) const;
+    // raw with the sentence for its kind (kind and status kept); raw's own sentence is
+    // traced with traceContext.
+    platform::Failure told(const platform::Failure& raw) const;
+};
+
+} // namespace tesmora
