@@ -40,9 +40,9 @@
 #include "kit/controls/Check.h"
 #include "kit/lists/SortOrderHeaderRenderer.h"
 #include "kit/navigation/StackNavigator.h"
-#include "scripts/ui/IconButtonAndLabel.h"
+#include "ui/IconButtonAndLabel.h"
 #include "scripts/events/NotificationEvent.h"
-#include "scripts/ui/NotificationItemView.h"
+#include "views/core/notification/NotificationItemView.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -11,6 +11,7 @@
 #include "Tesmora.h"
 #include "kit/controls/Alert.h"
 #include "kit/controls/Button.h"
+#include "kit/controls/Radio.h"
 #include "kit/lists/GridView.h"
 #include "kit/navigation/StackNavigator.h"
 #include "kit/popups/PopUpManager.h"

@@ -8,7 +8,7 @@
 #include "platform/Storage.h"
 #include "scripts/events/GlobalEventDispatcher.h"
 #include "scripts/events/NotificationEvent.h"
-#include "scripts/ui/NotificationItemView.h"
+#include "views/core/notification/NotificationItemView.h"
 #include "scripts/utils/NotificationManager.h"
 #include "scripts/vos/AlertItem.h"
 
