@@ -532,7 +532,7 @@ const QString PLACE_LINE = QStringLiteral(
 
 } // namespace
 
-// The grid's place, headers, small rows and a failed delete, through the X server at the
+// The grid's place, headers and small rows, through the X server at the
 // program's 1300×900 floor and at 1920×1080: scrolled to the end of 2 000 entries, a
 // search, a sort and a filter each show the top of the grid; going to the form and back
 // keeps the place; a header too narrow for its text ends in "…" and shows the whole text
