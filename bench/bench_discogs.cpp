@@ -10,6 +10,7 @@
 // stand-in during the first search is printed too: it is the cost that is ours.
 //
 //     bench_discogs [L]      (default 50)
+#include "AppStores.h"
 #include "kit/core/Stage.h"
 #include "kit/core/Window.h"
 #include "kit/theme/DefaultTheme.h"
@@ -123,6 +124,8 @@ int main(int argc, char** argv)
     qputenv("TEMP", (scratch.path() + "/temp").toUtf8());
     QApplication app(argc, argv);
     kit::DefaultTheme::install();
+    // The search reads the remote switch from the program's stores.
+    AppStores stores(scratch.path() + "/storage");
 
     testing_support::FakeServer server({"https"}, {"discogs"});
     if (!server.isRunning()) {

@@ -2,7 +2,8 @@
 // restore), on arbitrary file content. Checks, besides the sanitizers' own:
 // - a file that is refused, or in which nothing needs to change, is left byte for byte;
 // - a rewritten file holds the same elements with only "_coverImage" and "_thumbImage"
-//   changed, each to what fixAssetPath makes of it; a path that moved lies below the
+//   changed, each to what fixAssetPath makes of it (a path that stays, byte for byte,
+//   whatever it begins with); a path that moved lies below the
 //   new folder's "#assets" and holds no ".." segment;
 // - a second rewrite changes nothing.
 #include "ScratchFolder.h"
@@ -48,7 +49,10 @@ JsonValue fixed(JsonValue element)
         const QString before = platform::toQString(*it);
         const QString after = CollectionFile::fixAssetPath(before, kBase);
         checkMoved(before, after);
-        *it = platform::toJsonString(after);
+        // A path that stays is compared as the bytes it was: the rewrite leaves it so,
+        // and no conversion may stand between the two sides.
+        if (after != before)
+            *it = platform::toJsonString(after);
     }
     return element;
 }

@@ -1,7 +1,7 @@
 // Discogs search answers on arbitrary bytes, through the search's parsing and the import
 // of every record. Checks, besides the sanitizers' own:
-// - an answer is refused with a reason, or gives one record per non-null element of its
-//   "results" list, never a crash or an exception;
+// - an answer is refused with a reason, or gives one record per non-null element among
+//   the first MAX_RECORD of its "results" list, never a crash or an exception;
 // - every record imports into an entry whose notes carry identifiers, and the import
 //   leaves the record unchanged.
 #include "AppStores.h"
@@ -50,9 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     const platform::JsonValue answer = platform::parseJson(text.toUtf8());
+    // Only the page asked for is read; the rest of the list is skipped.
     std::size_t nonNull = 0;
+    std::size_t read = 0;
     for (const auto& element : answer["results"])
-        nonNull += element.is_null() ? 0 : 1;
+        if (read++ < std::size_t(DiscogsSearchManager::MAX_RECORD))
+            nonNull += element.is_null() ? 0 : 1;
     if (records->size() != nonNull)
         fail("records do not match the non-null elements");
     for (const auto& record : *records) {

@@ -2,6 +2,7 @@
 
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
+#include "platform/Utf8.h"
 
 namespace platform {
 
@@ -49,8 +50,7 @@ QString toQString(const JsonValue& value)
         return {};
     if (!value.is_string())
         throw JsonError(std::string("Expected a JSON string, found ") + value.type_name());
-    const std::string& utf8 = value.get_ref<const std::string&>();
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return decodeUtf8(value.get_ref<const std::string&>());
 }
 
 std::optional<QString> stringMember(const JsonValue& value, const char* name)

@@ -72,7 +72,8 @@ std::string writeJsonString(const JsonValue& value, JsonIndent indent = JsonInde
 // Conversions between Qt text and the UTF-8 strings JSON values hold.
 std::string toJsonString(QStringView text);
 JsonValue toJson(QStringView text);
-// The text of a JSON string; a JSON null gives a null QString. Throws JsonError for other types.
+// The text of a JSON string (a leading U+FEFF kept); a JSON null gives a null QString.
+// Throws JsonError for other types.
 QString toQString(const JsonValue& value);
 // The text of an object's member; nullopt when value is not an object, or the member is
 // missing or not a string. For answers from outside, where any member may be anything.

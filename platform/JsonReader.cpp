@@ -1,6 +1,7 @@
 #include "platform/JsonReader.h"
 
 #include "platform/JsonText.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <bit>
@@ -480,7 +481,7 @@ QString JsonReader::readQString()
         typeError("a string or null");
     const std::string_view s = scanString(_valueScratch);
     valueRead();
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+    return decodeUtf8(s);
 }
 
 JsonReader::Type JsonReader::readScalar(Scalar& out)

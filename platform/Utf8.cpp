@@ -93,8 +93,12 @@ bool isAscii(std::string_view text)
 
 QString decodeUtf8(std::string_view bytes)
 {
+    // fromUtf8 drops a leading byte-order mark, as it would at a file's start; inside a
+    // stored value it is a character, and a value read and written back keeps it.
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        return QChar(0xFEFF) + decodeUtf8(bytes.substr(3));
     const auto viaQt = [&] { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); };
-    if (bytes.empty() || bytes.starts_with("\xEF\xBB\xBF"))
+    if (bytes.empty())
         return viaQt();
     QString out(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
     auto* const begin = reinterpret_cast<char16_t*>(out.data());

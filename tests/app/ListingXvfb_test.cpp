@@ -7,7 +7,11 @@
 // The test starts this same test program a second time as the program's host, on Qt's
 // xcb platform against a private Xvfb: ListingXvfbHost runs the program's own start-up
 // and, whenever what it shows changes, prints one "state" line saying which screen is up,
-// where the controls the next step needs are, and what the grid holds.
+// where the controls the next step needs are, and what the grid holds; a second "state
+// discogs" line says the same of the search scope, the "Discogs" tab and its results area.
+//
+// A second test starts the program as a fresh install (no settings, no token) on a
+// 1300 x 900 screen and searches Discogs: the results area says what is missing.
 #include "ApplicationMain.h"
 #include "Tesmora.h"
 #include "scripts/vos/FormItems.h"
@@ -21,6 +25,7 @@
 #include "views/addEdit/AddEditKestoItem.h"
 #include "views/intro/AuthViewLocal.h"
 #include "views/listing/ListingMain.h"
+#include "views/listing/ListingDiscog.h"
 #include "views/listing/ListingStock.h"
 #include "views/listing/UserAreaHeader.h"
 #include "views/renderers/CheckboxItemRenderer.h"
@@ -29,6 +34,7 @@
 #include "platform/FileIO.h"
 
 #include "kit/controls/Button.h"
+#include "kit/controls/Label.h"
 #include "kit/controls/PopUpListView.h"
 #include "kit/controls/Radio.h"
 #include "kit/controls/TextInput.h"
@@ -43,6 +49,7 @@
 #include "ui/IconButtonAndLabel.h"
 #include "scripts/events/NotificationEvent.h"
 #include "views/core/notification/NotificationItemView.h"
+#include "kit/navigation/TabBar.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -59,6 +66,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 
 using testing_support::Xvfb;
@@ -69,6 +77,41 @@ namespace {
 
 // Set for the host process only: the storage folder it runs on.
 constexpr char HOST_STORAGE[] = "TESMORA_LISTING_XVFB_STORAGE";
+
+// The Discogs side of the user area: the scope list (and its "On Discogs" option when
+// open), the "Discogs" tab, and the results area's failure sentence with its place in
+// the window ("-" when it is not shown).
+QString describeDiscogs(const tesmora::ListingMain& listing)
+{
+    kit::PopUpListView* scope = listing.header()->ddlSearchType();
+    QString discogsOption = QStringLiteral("-");
+    if (scope->isOpen() && scope->listView()) {
+        for (auto* cell : scope->listView()->findChildren<kit::ItemRenderer*>()) {
+            const auto* text = std::any_cast<QString>(&cell->data());
+            if (text && *text == tesmora::SearchType::Discogs && cell->stage())
+                discogsOption = centreOf(cell);
+        }
+    }
+    const tesmora::ListingDiscog* results = listing.listingDiscog();
+    const kit::Label* failure = results->lblSearchFailure();
+    const bool shown = results->visible() && failure && failure->visible() && failure->stage();
+    QString where = QStringLiteral("-");
+    if (shown) {
+        const kit::Point p = failure->localToGlobal({0, 0});
+        where = QStringLiteral("%1,%2,%3,%4").arg(qRound(p.x)).arg(qRound(p.y)).arg(qRound(failure->width()))
+                    .arg(qRound(failure->height()));
+    }
+    const auto& rows = results->dgListing() ? results->dgListing()->dataProvider() : nullptr;
+    return QStringLiteral("state discogs scope=%1 scopebox=%2 option=%3 tab=%4 discogstab=%5 rows=%6 count=[%7] "
+                          "failure=%8 [%9]")
+        .arg(scope->selectedIndex())
+        .arg(centreOf(scope), discogsOption)
+        .arg(listing.rootTabBar()->selectedIndex())
+        .arg(centreOf(listing.rootTabBar()->tabAt(1)))
+        .arg(rows ? rows->length() : 0)
+        .arg(results->lblResultsCount() ? results->lblResultsCount()->text() : QString(), where,
+             failure ? failure->text() : QString());
+}
 
 // What the host's window shows, in one line: the screen, then what the next step needs.
 QString describe(const tesmora::Tesmora& root)
@@ -114,8 +157,10 @@ QString describe(const tesmora::Tesmora& root)
                 edit = centreOf(cell->btnEdit());
         }
         return QStringLiteral("state listing sort=[%1] search=[%2] sortbox=%3 title=%4 searchbox=%5 edit=%6 rows=[%7]")
-            .arg(option ? option->label : QStringLiteral("?"), stock->currentSearch().value_or(QStringLiteral("(none)")),
-                 centreOf(sort), titleOption, centreOf(listing->header()->txtSearch()), edit, titles.join(u'|'));
+                   .arg(option ? option->label : QStringLiteral("?"),
+                        stock->currentSearch().value_or(QStringLiteral("(none)")), centreOf(sort), titleOption,
+                        centreOf(listing->header()->txtSearch()), edit, titles.join(u'|')) +
+               QLatin1Char('\n') + describeDiscogs(*listing);
     }
     for (auto* local : root.findChildren<tesmora::AuthViewLocal*>()) {
         if (!local->stage() || !local->rbSelect2)
@@ -280,9 +325,11 @@ QString copyFixture(const QString& base)
     return storage;
 }
 
-// The host started on an X server; its state lines are read in order.
+// The host started on an X server; its state lines are read in order. adjust changes
+// its environment last.
 struct ProgramHost {
-    ProgramHost(const Xvfb& xvfb, const QString& storage)
+    ProgramHost(const Xvfb& xvfb, const QString& storage,
+                const std::function<void(QProcessEnvironment&)>& adjust = {})
     {
         QProcessEnvironment environment = xvfb.environment();
         environment.insert(QString::fromLatin1(HOST_STORAGE), storage);
@@ -290,6 +337,8 @@ struct ProgramHost {
         // The maker's feeds at a closed local port: the run never reaches the real site.
         environment.insert(QStringLiteral("TESMORA_UPDATE_FEED_URL"), QStringLiteral("https://127.0.0.1:9/updater.xml"));
         environment.insert(QStringLiteral("TESMORA_REMOTE_SWITCH_URL"), QStringLiteral("https://127.0.0.1:9/checkk.json"));
+        if (adjust)
+            adjust(environment);
         process.setProcessEnvironment(environment);
         process.start(QCoreApplication::applicationFilePath(),
                       {QStringLiteral("--gtest_filter=ListingXvfbHost.RunsTheProgramAndSaysWhatItShows")});
@@ -331,20 +380,51 @@ struct ProgramHost {
         return match;
     }
 
+    // The landing screen, settled, with local storage chosen or not: its captures 1 and 2
+    // are the local storage option, 3 and 4 "Proceed?".
+    QRegularExpressionMatch waitForLanding(bool localChosen, int timeoutMs = 30000)
+    {
+        return waitForSettled(QStringLiteral("state landing local=") + POINT +
+                                  QStringLiteral(" selected=%1 proceed=").arg(localChosen ? 1 : 0) + POINT,
+                              timeoutMs);
+    }
+
+    inline static const QString POINT = QStringLiteral("(\\d+),(\\d+)");
     QProcess process;
     QString output;
     qsizetype taken = 0;
 };
 
-// The landing screen once settled, its local-storage radio (captures 1, 2) selected or not,
-// and "Proceed?" (captures 3, 4).
-QRegularExpressionMatch landingOf(ProgramHost& host, int selected, int timeoutMs = 30000)
+// The program's window once its place on the screen is as wanted (or where it is when
+// that does not come within five seconds).
+std::optional<QRect> frameOnceItIs(const Xvfb& xvfb, quint32 window, const std::function<bool(const QRect&)>& wanted)
 {
-    const QString point = QStringLiteral("(\\d+),(\\d+)");
-    return host.waitForSettled(QStringLiteral("state landing local=") + point +
-                                   QStringLiteral(" selected=%1 proceed=").arg(selected) + point,
-                               timeoutMs);
+    std::optional<QRect> frame;
+    testing_support::waitUntil([&] {
+        frame = xvfb.windowGeometry(window);
+        return frame && wanted(*frame);
+    }, 5000);
+    return frame;
 }
+
+// Keys and clicks through the X server, at the points the host reports in its window.
+struct WindowInput {
+    const Xvfb& xvfb;
+    QRect frame;
+
+    void run(const QStringList& arguments) const
+    {
+        EXPECT_TRUE(xvfb.xdotool(arguments).has_value()) << arguments.join(u' ').toStdString();
+    }
+    // The point in captures capture and capture + 1 of a state line.
+    void click(const QRegularExpressionMatch& state, int capture) const
+    {
+        run({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+             QString::number(frame.x() + state.captured(capture).toInt()),
+             QString::number(frame.y() + state.captured(capture + 1).toInt())});
+        run({QStringLiteral("click"), QStringLiteral("1")});
+    }
+};
 
 TEST(ListingXvfb, LandingToTheGridSortSearchEditAndBack)
 {
@@ -356,19 +436,16 @@ TEST(ListingXvfb, LandingToTheGridSortSearchEditAndBack)
     Xvfb xvfb({1920, 1080});
     ASSERT_TRUE(xvfb.running()) << xvfb.error().toStdString();
     ProgramHost host(xvfb, storage);
-    const QString point = QStringLiteral("(\\d+),(\\d+)");
+    const QString point = ProgramHost::POINT;
 
-    QRegularExpressionMatch landing = landingOf(host, 0, 90000);
+    QRegularExpressionMatch landing = host.waitForLanding(false, 90000);
     ASSERT_TRUE(landing.hasMatch()) << host.output.toStdString();
     const quint32 window = xvfb.findWindow(QStringLiteral("Tesmora"));
     ASSERT_NE(window, 0u);
     const QRect expected(192, 76, 1536, 928);
-    std::optional<QRect> frame;
-    testing_support::waitUntil([&] {
-        frame = xvfb.windowGeometry(window);
-        return frame == expected;
-    }, 5000);
+    const std::optional<QRect> frame = frameOnceItIs(xvfb, window, [&](const QRect& f) { return f == expected; });
     ASSERT_EQ(frame, expected) << "80 % by 86 % of the screen, centred";
+    const WindowInput input{xvfb, *frame};
 
     int step = 0;
     auto grab = [&](const QString& name) {
@@ -378,21 +455,13 @@ TEST(ListingXvfb, LandingToTheGridSortSearchEditAndBack)
         ASSERT_FALSE(screen.isNull());
         screen.save(testing_support::artefactDir() + QStringLiteral("/xvfb-listing-%1-%2.png").arg(++step).arg(name));
     };
-    auto run = [&](const QStringList& arguments) {
-        ASSERT_TRUE(xvfb.xdotool(arguments).has_value()) << arguments.join(u' ').toStdString();
-    };
-    auto click = [&](const QRegularExpressionMatch& state, int capture) {
-        const int x = frame->x() + state.captured(capture).toInt();
-        const int y = frame->y() + state.captured(capture + 1).toInt();
-        run({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y)});
-        run({QStringLiteral("click"), QStringLiteral("1")});
-    };
+    const auto run = [&](const QStringList& arguments) { input.run(arguments); };
+    const auto click = [&](const QRegularExpressionMatch& state, int capture) { input.click(state, capture); };
     grab(QStringLiteral("landing"));
 
     // Local storage, then "Proceed?".
     click(landing, 1);
-    landing = host.waitForSettled(QStringLiteral("state landing local=") + point + QStringLiteral(" selected=1 proceed=") +
-                                  point);
+    landing = host.waitForLanding(true);
     ASSERT_TRUE(landing.hasMatch()) << host.output.toStdString();
     grab(QStringLiteral("local-storage"));
     click(landing, 3);
@@ -474,6 +543,109 @@ TEST(ListingXvfb, LandingToTheGridSortSearchEditAndBack)
     EXPECT_TRUE(host.process.waitForFinished(20000));
 }
 
+// A fresh install (no settings file, no token) on the smallest screen the window takes:
+// landing, local storage, the scope "On Discogs", a title and Enter, the "Discogs" tab.
+// The results area says what is missing and where to set it, in the window the X server
+// shows.
+TEST(ListingXvfb, AFreshInstallSearchingDiscogsIsToldItNeedsAToken)
+{
+    const QString storage = testing_support::makeTempDir(QStringLiteral("listing-xvfb-fresh"));
+    const QString config = testing_support::makeTempDir(QStringLiteral("listing-xvfb-config"));
+    Xvfb xvfb({1300, 900});
+    ASSERT_TRUE(xvfb.running()) << xvfb.error().toStdString();
+    ProgramHost host(xvfb, storage, [&config](QProcessEnvironment& environment) {
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        environment.remove(QStringLiteral("TESMORA_DISCOGS_TOKEN"));
+        // Were a token found after all, the search would still stay on this machine.
+        environment.insert(QStringLiteral("TESMORA_DISCOGS_SEARCH_URL"),
+                           QStringLiteral("https://127.0.0.1:9/database/search"));
+    });
+    const QString point = ProgramHost::POINT;
+
+    QRegularExpressionMatch landing = host.waitForLanding(false, 90000);
+    ASSERT_TRUE(landing.hasMatch()) << host.output.toStdString();
+    const quint32 window = xvfb.findWindow(QStringLiteral("Tesmora"));
+    ASSERT_NE(window, 0u);
+    const std::optional<QRect> frame =
+        frameOnceItIs(xvfb, window, [](const QRect& f) { return f.size() == QSize(1300, 900); });
+    ASSERT_TRUE(frame && frame->size() == QSize(1300, 900)) << "the whole 1300 x 900 screen";
+    const WindowInput input{xvfb, *frame};
+    const auto run = [&](const QStringList& arguments) { input.run(arguments); };
+    const auto click = [&](const QRegularExpressionMatch& state, int capture) { input.click(state, capture); };
+
+    click(landing, 1);
+    landing = host.waitForLanding(true);
+    ASSERT_TRUE(landing.hasMatch()) << host.output.toStdString();
+    click(landing, 3);
+
+    // scope, scope box, "On Discogs" option, tab, "Discogs" tab, rows, count, failure place, sentence
+    const QString discogs = QStringLiteral("state discogs scope=(\\d) scopebox=") + point +
+                            QStringLiteral(" option=(?:-|") + point + QStringLiteral(") tab=(\\d) discogstab=") +
+                            point + QStringLiteral(" rows=(\\d+) count=\\[(.*)\\] failure=(-|\\d+,\\d+,\\d+,\\d+) \\[(.*)\\]");
+    const QString searchBox = QStringLiteral("state listing .* searchbox=") + point + QStringLiteral(" edit=.*");
+    const QRegularExpressionMatch listing = host.waitForSettled(searchBox);
+    ASSERT_TRUE(listing.hasMatch()) << host.output.toStdString();
+    QRegularExpressionMatch state = host.waitForSettled(discogs);
+    ASSERT_TRUE(state.hasMatch()) << host.output.toStdString();
+    EXPECT_EQ(state.captured(1), QStringLiteral("0")) << "the scope starts in the collection";
+
+    // The scope "On Discogs": open the list, pick the option.
+    click(state, 2);
+    do
+        state = host.waitFor(discogs);
+    while (state.hasMatch() && state.captured(4).isEmpty());
+    ASSERT_TRUE(state.hasMatch()) << host.output.toStdString();
+    click(state, 4);
+    do
+        state = host.waitFor(discogs);
+    while (state.hasMatch() && state.captured(1) != QStringLiteral("1"));
+    ASSERT_TRUE(state.hasMatch()) << host.output.toStdString();
+
+    // A title, Enter, then the "Discogs" tab, as the person opens it.
+    click(listing, 1);
+    run({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("Night Ferry")});
+    run({QStringLiteral("key"), QStringLiteral("Return")});
+    do
+        state = host.waitFor(discogs);
+    while (state.hasMatch() && state.captured(12).isEmpty());
+    ASSERT_TRUE(state.hasMatch()) << host.output.toStdString();
+    click(state, 7);
+    do
+        state = host.waitFor(discogs);
+    while (state.hasMatch() && (state.captured(6) != QStringLiteral("1") || state.captured(11) == QStringLiteral("-")));
+    ASSERT_TRUE(state.hasMatch()) << host.output.toStdString();
+    // The place may still change as the tab lays itself out: the last line counts.
+    if (const QRegularExpressionMatch later = host.waitForSettled(discogs, 1500); later.hasMatch())
+        state = later;
+
+    const QString sentence =
+        QStringLiteral("Discogs search needs your personal access token: set discogs_token in settings.ini (see README).");
+    EXPECT_EQ(state.captured(12), sentence);
+    EXPECT_EQ(state.captured(9), QStringLiteral("0")) << "no rows";
+    EXPECT_EQ(state.captured(10), QString()) << "no count";
+
+    // The sentence as the X server shows it: inside the window, in its colour.
+    testing_support::waitUntil([] { return false; }, 400);
+    const QImage screen = xvfb.grabScreen();
+    ASSERT_EQ(screen.size(), QSize(1300, 900));
+    const QString shot = testing_support::artefactDir() + QStringLiteral("/xvfb-discogs-no-token.png");
+    screen.save(shot);
+    const QStringList place = state.captured(11).split(u',');
+    const QRect label(frame->x() + place[0].toInt(), frame->y() + place[1].toInt(), place[2].toInt(),
+                      place[3].toInt());
+    ASSERT_TRUE(QRect(QPoint(0, 0), screen.size()).contains(label)) << shot.toStdString();
+    int inked = 0;
+    for (int y = label.top(); y <= label.bottom(); ++y)
+        for (int x = label.left(); x <= label.right(); ++x) {
+            const QColor c = screen.pixelColor(x, y);
+            inked += c.red() > 120 && c.green() < 90 && c.blue() < 60 ? 1 : 0;
+        }
+    EXPECT_GT(inked, 400) << "the sentence is drawn in the window: " << shot.toStdString();
+
+    ASSERT_TRUE(xvfb.closeWindow(window));
+    EXPECT_TRUE(host.process.waitForFinished(20000));
+}
+
 } // namespace
 
 namespace {
@@ -548,7 +720,7 @@ TEST(ListingXvfb, TheGridKeepsItsPlaceOnlyWhereItShould)
         ASSERT_TRUE(xvfb.running()) << xvfb.error().toStdString();
         ProgramHost host(xvfb, storage);
         const QString point = QStringLiteral("(\\d+),(\\d+)");
-        QRegularExpressionMatch landing = landingOf(host, 0, 90000);
+        QRegularExpressionMatch landing = host.waitForLanding(false, 90000);
         ASSERT_TRUE(landing.hasMatch()) << host.output.toStdString();
         const quint32 window = xvfb.findWindow(QStringLiteral("Tesmora"));
         ASSERT_NE(window, 0u);
@@ -616,7 +788,7 @@ TEST(ListingXvfb, TheGridKeepsItsPlaceOnlyWhereItShould)
 
         // Local storage, then "Proceed?".
         clickAt(landing.captured(1) + u',' + landing.captured(2));
-        landing = landingOf(host, 1);
+        landing = host.waitForLanding(true);
         ASSERT_TRUE(landing.hasMatch()) << host.output.toStdString();
         clickAt(landing.captured(3) + u',' + landing.captured(4));
         Place place = placeWhere([&](const Place& p) { return p.number("rows") == total && p.has("thumb"); },

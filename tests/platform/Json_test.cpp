@@ -1,5 +1,6 @@
 #include "platform/FileIO.h"
 #include "platform/Json.h"
+#include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 #include "support/TestSupport.h"
 
@@ -310,6 +311,27 @@ TEST(JsonReader, AcceptsRawControlCharactersInsideStrings)
 TEST(JsonReader, SkipsAByteOrderMark)
 {
     EXPECT_EQ(parseJson(std::string_view("\xEF\xBB\xBF[1]")), JsonValue::array({1}));
+}
+
+// A byte-order mark opens a file, not a value: a string that begins with U+FEFF keeps
+// it through every road from bytes to text and back, so a value read and written again
+// (a picture path, an id compared with another, a manifest's path) is the same bytes.
+TEST(JsonText, AStringThatBeginsWithUFeffKeepsIt)
+{
+    const std::string_view file = "\xEF\xBB\xBF[\"\xEF\xBB\xBF/x/y.jpg\",\"\xEF\xBB\xBF\xEF\xBB\xBF" "2\"]";
+    const JsonValue v = parseJson(file);
+    const QString path = toQString(v[0]);
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(path.front(), QChar(0xFEFF));
+    EXPECT_EQ(path, QChar(0xFEFF) + QStringLiteral("/x/y.jpg"));
+    EXPECT_EQ(toQString(v[1]), QString(2, QChar(0xFEFF)) + QLatin1Char('2')) << "each mark is a character";
+    EXPECT_EQ(toJsonString(path), v[0].get<std::string>()) << "written back as it was read";
+    EXPECT_EQ(*stringMember(JsonValue::object({{"p", v[0]}}), "p"), path);
+
+    JsonReader reader(file.substr(3));
+    reader.beginArray();
+    ASSERT_TRUE(reader.nextElement());
+    EXPECT_EQ(reader.readQString(), path) << "the streaming reader alike";
 }
 
 TEST(JsonReader, BadTextIsAnErrorWithItsPosition)

@@ -1,4 +1,4 @@
-// The UTF-8 decoder against Qt's own: every case at each offset from a sixteen-byte
+// The UTF-8 decoder against Qt's own (which drops a leading U+FEFF that a value keeps): every case at each offset from a sixteen-byte
 // boundary, so that each sits in the wide path, the narrow one and across the two.
 #include "platform/Utf8.h"
 
@@ -36,7 +36,8 @@ const Utf8Case utf8Cases[] = {
     {"\xE2\x82", "cut short"},
     {"\x80", "a lone continuation byte"},
     {"\xF5\x80\x80\x80", "a byte that never starts a letter"},
-    {"\xEF\xBB\xBFtext", "a leading byte-order mark, dropped"},
+    {"\xEF\xBB\xBFtext", "a leading U+FEFF, kept as a character"},
+    {"\xEF\xBB\xBF\xEF\xBB\xBF\xC3\xA9", "two of them, both kept"},
 };
 
 } // namespace
@@ -47,7 +48,14 @@ TEST(Utf8, DecodesAsQtDoesAtEveryOffset)
         for (std::size_t before = 0; before <= 17; ++before) {
             for (const std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{16}}) {
                 const std::string bytes = std::string(before, 'x') + c.bytes + std::string(after, 'y');
-                const QString expected = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+                // Qt's, but for the leading U+FEFFs, which fromUtf8 drops as a file's mark.
+                QString expected;
+                std::size_t from = 0;
+                while (std::string_view(bytes).substr(from).starts_with("\xEF\xBB\xBF")) {
+                    expected += QChar(0xFEFF);
+                    from += 3;
+                }
+                expected += QString::fromUtf8(bytes.data() + from, qsizetype(bytes.size() - from));
                 EXPECT_EQ(decodeUtf8(bytes), expected) << c.why << ", " << before << " bytes before, " << after << " after";
             }
         }

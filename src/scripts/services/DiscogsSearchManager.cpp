@@ -1,5 +1,6 @@
 #include "scripts/services/DiscogsSearchManager.h"
 
+#include "platform/JsonReader.h"
 #include "platform/Storage.h"
 #include "platform/Trace.h"
 #include "scripts/data/Constants.h"
@@ -61,16 +62,16 @@ void DiscogsSearchManager::search(const QString& query)
         kit::setTimeout([ended] {}, 0, &_applicationLife);
     }
 
+    _failureText.clear();
     _endPoint = platform::Settings::value(SEARCH_URL_SETTING, DEFAULT_END_POINT);
     if (!_endPoint.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
-        platform::trace(QStringLiteral("DiscogsSearchManager: not searching: the setting %1 is not an https address")
-                            .arg(SEARCH_URL_SETTING));
+        fail(Problem::NotHttps,
+             QStringLiteral("not searching: the setting %1 is not an https address").arg(SEARCH_URL_SETTING));
         return;
     }
     const QString token = platform::Settings::secret(TOKEN_SETTING);
     if (token.isEmpty()) {
-        platform::trace(QStringLiteral("DiscogsSearchManager: not searching: the setting %1 is not set")
-                            .arg(TOKEN_SETTING));
+        fail(Problem::NoToken, QStringLiteral("not searching: the setting %1 is not set").arg(TOKEN_SETTING));
         return;
     }
 
@@ -95,28 +96,59 @@ namespace {
 const QString kDiscogsNotJson = QStringLiteral("The Discogs answer is not JSON");
 const QString kDiscogsNoResults = QStringLiteral("The Discogs answer holds no \"results\" list");
 
-// The records of a JSON answer, parsed once from its bytes.
+// The records of a JSON answer, read once from its bytes. Of the "results" list only the
+// page asked for is built: an answer may hold a million elements within its byte limit,
+// and the rest is only checked as JSON and counted.
 platform::Outcome<std::vector<DiscogsSearchManager::Item>> discogsRecordsOf(const QByteArray& body)
 {
-    platform::JsonValue answer;
+    using Type = platform::JsonReader::Type;
+    std::vector<DiscogsSearchManager::Item> records;
+    bool listFound = false;
+    qint64 ignored = 0;
     try {
-        answer = platform::parseJson(body);
+        platform::JsonReader reader(body);
+        if (reader.peek() == Type::Object) {
+            reader.beginObject();
+            while (reader.nextMember()) {
+                if (reader.key() != "results") {
+                    reader.skipValue();
+                    continue;
+                }
+                // As in the tree the reader builds, the last "results" member counts.
+                records.clear();
+                ignored = 0;
+                listFound = reader.peek() == Type::Array;
+                if (!listFound) {
+                    reader.skipValue();
+                    continue;
+                }
+                reader.beginArray();
+                for (int read = 0; reader.nextElement(); ++read) {
+                    if (read >= DiscogsSearchManager::MAX_RECORD) {
+                        reader.skipValue();
+                        ++ignored;
+                        continue;
+                    }
+                    const platform::JsonValue element = reader.readValue();
+                    if (!element.is_null())
+                        records.push_back(
+                            std::make_shared<DiscogsResultsItem>(DiscogsResultsItem::objectFromString(element)));
+                }
+            }
+        } else {
+            reader.skipValue();
+        }
+        reader.finish();
     } catch (const platform::JsonError&) {
         return platform::Failure{platform::FailureKind::Damaged, kDiscogsNotJson, 0};
     }
-    const platform::JsonValue* list = nullptr;
-    if (answer.is_object()) {
-        if (const auto it = answer.find("results"); it != answer.end() && it->is_array())
-            list = &*it;
-    }
-    if (!list)
+    if (!listFound)
         return platform::Failure{platform::FailureKind::Damaged, kDiscogsNoResults, 0};
-    std::vector<DiscogsSearchManager::Item> records;
-    records.reserve(list->size());
-    for (const platform::JsonValue& element : *list) {
-        if (!element.is_null())
-            records.push_back(std::make_shared<DiscogsResultsItem>(DiscogsResultsItem::objectFromString(element)));
-    }
+    if (ignored > 0)
+        platform::trace(QStringLiteral("DiscogsSearchManager: the answer holds %1 more results than the %2 asked "
+                                       "for; they are ignored")
+                            .arg(ignored)
+                            .arg(DiscogsSearchManager::MAX_RECORD));
     return records;
 }
 
@@ -176,17 +208,87 @@ void DiscogsSearchManager::apply(platform::Outcome<Answer> outcome)
     if (AppManager::getInstance()->isKill())
         return;
     if (!outcome.ok()) {
-        // Failed requests (a rejected token, a rate limit, a server error, a web page)
-        // keep the results silently; only an answer that cannot be read says why.
-        if (outcome.is(platform::FailureKind::Damaged))
-            platform::trace(QStringLiteral("DiscogsSearchManager: results kept: ") + outcome.failure().sentence);
+        const platform::Failure& failure = outcome.failure();
+        if (failure.kind == platform::FailureKind::Cancelled)
+            return;
+        // The service's own message, a status and a parser's reason are for the trace.
+        fail(problemOf(failure), QStringLiteral("the search failed (%1%2): %3")
+                                     .arg(QString::fromUtf8(platform::failureKindName(failure.kind)),
+                                          failure.status ? QStringLiteral(", status %1").arg(failure.status)
+                                                         : QString(),
+                                          platform::redactSecrets(failure.sentence)));
         return;
     }
     Answer& answer = outcome.value();
-    if (!answer)
+    if (!answer) {
+        // Not an answer to show, and the rows of the query before are not this one's.
+        fail(Problem::Unreadable, QStringLiteral("the search failed: the answer is empty"));
         return;
+    }
+    _failureText.clear();
     _results = std::make_shared<Results>(std::move(*answer));
     dispatchEvent(EVENT_SEARCH_UPDATED);
+}
+
+void DiscogsSearchManager::fail(Problem problem, const QString& detail)
+{
+    platform::trace(QStringLiteral("DiscogsSearchManager: ") + detail);
+    _failureText = sentenceFor(problem);
+    dispatchEvent(EVENT_SEARCH_FAILED);
+}
+
+DiscogsSearchManager::Problem DiscogsSearchManager::problemOf(const platform::Failure& failure)
+{
+    if (failure.status == 429)
+        return Problem::RateLimited;
+    switch (failure.kind) {
+    case platform::FailureKind::Unauthorised:
+        return Problem::TokenRefused;
+    case platform::FailureKind::NotFound:
+        return Problem::NoSuchService;
+    case platform::FailureKind::Refused:
+        return Problem::Unsafe;
+    case platform::FailureKind::Damaged:
+        return Problem::Unreadable;
+    default:
+        if (failure.status >= 500)
+            return Problem::ServerError;
+        if (failure.status > 0)
+            return Problem::SearchRefused;
+        return Problem::Unreachable;
+    }
+}
+
+QString DiscogsSearchManager::sentenceFor(Problem problem)
+{
+    switch (problem) {
+    case Problem::NoToken:
+        return QStringLiteral("Discogs search needs your personal access token: set discogs_token in settings.ini "
+                              "(see README).");
+    case Problem::NotHttps:
+        return QStringLiteral("Discogs search needs an https address: set discogs_search_url in settings.ini to one "
+                              "(see README).");
+    case Problem::TokenRefused:
+        return QStringLiteral("Discogs refused the token: check discogs_token in settings.ini, or make a new token "
+                              "in your Discogs settings (see README).");
+    case Problem::RateLimited:
+        return QStringLiteral("Discogs asks to wait a minute: search again after that.");
+    case Problem::NoSuchService:
+        return QStringLiteral("Discogs has no search at the address set: check discogs_search_url in settings.ini "
+                              "(see README).");
+    case Problem::ServerError:
+        return QStringLiteral("Discogs could not answer just now: try again in a few minutes.");
+    case Problem::SearchRefused:
+        return QStringLiteral("Discogs could not run this search: try other words, or try again later.");
+    case Problem::Unreachable:
+        return QStringLiteral("Discogs could not be reached: check the connection to the internet and try again.");
+    case Problem::Unsafe:
+        return QStringLiteral("Discogs could not be reached safely: try again later; if this stays, check ca_bundle "
+                              "in settings.ini (see README).");
+    case Problem::Unreadable:
+        return QStringLiteral("Discogs sent an answer that could not be read: try again later.");
+    }
+    return QStringLiteral("Discogs search failed: try again later.");
 }
 
 } // namespace tesmora

@@ -35,11 +35,13 @@ class DiscogsResultsItem;
 //
 // Only the newest search counts: a search ends the one before it, whose answer then
 // never arrives. An answer is applied whole or not at all: every record is built before
-// results is replaced. Failed requests (rejected token, rate limit, server errors, an
-// HTML page) leave results as they were, silently; an answer that is not JSON or has no
-// "results" list leaves them too, with one trace saying why. While the remote switch is
-// on, answers are ignored; until a remote switch answer has been applied, every search
-// that is sent also starts the remote switch fetch.
+// results is replaced; of its "results" list only the first MAX_RECORD elements (the page
+// asked for) are read, the rest is skipped and traced. A search that fails (no token, a
+// rejected token, a rate limit, a server error, no network, an answer that cannot be
+// read) leaves results as they were, traces why and announces EVENT_SEARCH_FAILED, after
+// which failureText() says in plain words what went wrong and what to do. While the
+// remote switch is on, answers are ignored; until a remote switch answer has been
+// applied, every search that is sent also starts the remote switch fetch.
 class DiscogsSearchManager : public kit::EventDispatcher {
 public:
     using Item = std::shared_ptr<DiscogsResultsItem>;
@@ -47,6 +49,8 @@ public:
 
     static constexpr int MAX_RECORD = 25;
     inline static const QString EVENT_SEARCH_UPDATED = QStringLiteral("event-search-updated");
+    // Dispatched on the manager when the newest search failed; failureText() says why.
+    inline static const QString EVENT_SEARCH_FAILED = QStringLiteral("event-search-failed");
     inline static const QString SEARCH_URL_SETTING = QStringLiteral("discogs_search_url");
     inline static const QString TOKEN_SETTING = QStringLiteral("discogs_token");
     inline static const QString DEFAULT_END_POINT = QStringLiteral("https://api.discogs.com/database/search");
@@ -68,6 +72,33 @@ public:
     // The records of the last applied answer, a new collection each time; null before.
     const std::shared_ptr<Results>& results() const { return _results; }
     const std::shared_ptr<Results>& set_results(const std::shared_ptr<Results>& value);
+
+    // What can go wrong with a search, as the person who searched is told it.
+    enum class Problem {
+        NoToken,       // the token setting is empty: nothing was sent
+        NotHttps,      // the endpoint setting is not an https address: nothing was sent
+        TokenRefused,  // 401 or 403
+        RateLimited,   // 429
+        NoSuchService, // 404: the endpoint setting names no search
+        ServerError,   // a status of 500 or more
+        SearchRefused, // another status
+        Unreachable,   // no connection, a time-out, a transfer that broke off
+        Unsafe,        // the peer did not verify, or its answer was refused (a web page, too large)
+        Unreadable,    // an answer that is empty, not JSON, or without a "results" list
+    };
+    static constexpr Problem ALL_PROBLEMS[] = {
+        Problem::NoToken,       Problem::NotHttps,    Problem::TokenRefused,  Problem::RateLimited,
+        Problem::NoSuchService, Problem::ServerError, Problem::SearchRefused, Problem::Unreachable,
+        Problem::Unsafe,        Problem::Unreadable,
+    };
+    // The problem a failed search's outcome is (never called for Cancelled).
+    static Problem problemOf(const platform::Failure& failure);
+    // What the results area says for a problem: what went wrong and what to do. Plain
+    // words: no status code, parser text, exception or path (those go to the trace).
+    static QString sentenceFor(Problem problem);
+    // The sentence of the newest search's failure; null while the newest search is under
+    // way or was applied.
+    const QString& failureText() const { return _failureText; }
 
     // The agent of the newest search; null before the first.
     DataAgent* agent() const { return _agent.get(); }
@@ -93,12 +124,15 @@ public:
 private:
     // Applies a search's outcome: see the class comment for what is kept and traced.
     void apply(platform::Outcome<Answer> outcome);
+    // Records and announces a failed search.
+    void fail(Problem problem, const QString& detail);
 
     std::shared_ptr<Results> _results;
     std::unique_ptr<DataAgent> _agent;
     // Ends the agents with the application object: the instance itself outlives it.
     QObject _applicationLife;
     QString _endPoint;
+    QString _failureText;
 };
 
 } // namespace tesmora

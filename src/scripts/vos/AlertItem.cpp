@@ -13,7 +13,7 @@ QString textMember(const platform::JsonValue& record, const char* key)
     const auto found = record.find(key);
     if (found == record.end() || !found->is_string())
         return {};
-    return QString::fromStdString(found->get<std::string>());
+    return platform::toQString(*found);
 }
 
 } // namespace

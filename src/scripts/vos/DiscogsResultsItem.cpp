@@ -50,7 +50,7 @@ QString DiscogsResultsItem::textOf(const JsonValue& value)
 {
     switch (value.type()) {
     case JsonValue::value_t::string:
-        return QString::fromStdString(value.get_ref<const std::string&>());
+        return platform::toQString(value);
     case JsonValue::value_t::boolean:
         return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
     case JsonValue::value_t::number_integer:

@@ -38,6 +38,7 @@ namespace tesmora {
 namespace {
 
 constexpr quint32 TERMS_COLOUR = 0x663300;
+constexpr quint32 FAILURE_COLOUR = 0xAA2200;
 
 template <typename F>
 kit::ItemToTextFunction resultText(F field)
@@ -112,6 +113,15 @@ void ListingDiscog::initialize()
     addChild(_sectionHeader);
     generateHeaderItems();
 
+    _lblSearchFailure = new kit::Label();
+    _lblSearchFailure->set_wordWrap(true);
+    _lblSearchFailure->set_textFormat(kit::TextFormat(AppTheme::DEFAULT_FONT, AppTheme::FONT_SIZE, FAILURE_COLOUR));
+    _lblSearchFailure->set_paddingTop(6);
+    _lblSearchFailure->set_paddingBottom(8);
+    _lblSearchFailure->set_layoutData(std::make_shared<kit::VerticalLayoutData>(100.0));
+    showFailure(QString());
+    addChild(_lblSearchFailure);
+
     _dgListing = new kit::GridView();
     _dgListing->set_resizableColumns(true);
     _dgListing->set_variant(kit::GridView::VARIANT_BORDERLESS);
@@ -140,6 +150,8 @@ void ListingDiscog::initialize()
 
     _discogsSearch->addEventListener(DiscogsSearchManager::EVENT_SEARCH_UPDATED, this,
                                      &ListingDiscog::onDiscogsSearchResults);
+    _discogsSearch->addEventListener(DiscogsSearchManager::EVENT_SEARCH_FAILED, this,
+                                     &ListingDiscog::onDiscogsSearchFailed);
     LayoutGroup::initialize();
 }
 
@@ -213,8 +225,29 @@ void ListingDiscog::onDiscogsSearchResults(kit::Event&)
     }
 }
 
+void ListingDiscog::onDiscogsSearchFailed(kit::Event&)
+{
+    DiscogsThumbnailLoader::clearQueue();
+    _currentSelection.clear();
+    _btnAddNew->set_isEnabled(false);
+    _dgListing->set_dataProvider(nullptr);
+    _lblResultsCount->set_text(QString());
+    showFailure(_discogsSearch->failureText());
+}
+
+void ListingDiscog::showFailure(const QString& sentence)
+{
+    _lblSearchFailure->set_text(sentence);
+    _lblSearchFailure->set_visible(!sentence.isEmpty());
+    _lblSearchFailure->set_includeInLayout(!sentence.isEmpty());
+}
+
 void ListingDiscog::fillResults()
 {
+    // A fill still due from earlier results, after a search that failed since.
+    if (!_discogsSearch->failureText().isNull())
+        return;
+    showFailure(QString());
     _dgListing->set_dataProvider(_discogsSearch->results());
     const auto& rows = _dgListing->dataProvider();
     _lblResultsCount->set_text(countText(rows ? rows->length() : 0));

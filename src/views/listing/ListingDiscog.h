@@ -31,6 +31,9 @@ class SectionSubHeader;
 //
 // New results replace shown rows in two steps: the grid empties at once (its selection
 // goes and the button turns off) and the new rows and count follow FILL_DELAY_MS later.
+// A search that failed empties the grid and the count at once, since the rows shown
+// answer another query, and a sentence above the grid says what went wrong and what to
+// do; the next results take its place.
 class ListingDiscog : public kit::LayoutGroup {
     Q_OBJECT
 public:
@@ -60,6 +63,7 @@ public:
     static QString countText(int rows);
 
     void onDiscogsSearchResults(kit::Event& event);
+    void onDiscogsSearchFailed(kit::Event& event);
     void onItemSelectionChange(ItemSelectionEvent& event);
     void onAddRequest(kit::Event& event);
     void onTermsLink(kit::Event& event);
@@ -68,6 +72,8 @@ public:
     SectionSubHeader* sectionHeader() const { return _sectionHeader; }
     kit::GridView* dgListing() const { return _dgListing; }
     kit::Label* lblResultsCount() const { return _lblResultsCount; }
+    // The sentence of a failed search; hidden (and out of the layout) otherwise.
+    kit::Label* lblSearchFailure() const { return _lblSearchFailure; }
     IconButtonAndLabel* btnAddNew() const { return _btnAddNew; }
     kit::Label* termsLink() const { return _termsLink; }
 
@@ -78,6 +84,7 @@ private:
     void generateDiscogsTerms();
     void generateHeaderItems();
     void fillResults();
+    void showFailure(const QString& sentence);
 
     SectionSubHeader* _sectionHeader = nullptr;
     DiscogsSearchManager* _discogsSearch;
@@ -87,6 +94,7 @@ private:
     kit::RecyclerPtr _columnMultilineStateRecycler;
     kit::RecyclerPtr _checkboxItemRecycler;
     kit::Label* _lblResultsCount = nullptr;
+    kit::Label* _lblSearchFailure = nullptr;
     IconButtonAndLabel* _btnAddNew = nullptr;
     kit::Label* _termsLink = nullptr;
     std::vector<Result> _currentSelection;

@@ -2,7 +2,8 @@
 
     /database/search          the search; a wrong token gets 401 {"message": ...}; the
                               answer is picked by q (ANSWERS, RAW below; "slow" gives the
-                              empty list after SLOW_SECONDS, "hang" nothing), default "two"
+                              empty list after SLOW_SECONDS, "hang" nothing, "many-empty"
+                              far more results than a page), default "two"
     /discogs/picture/ok/<n>            200, a small PNG
     /discogs/picture/missing/<n>       404
     /discogs/picture/flaky/<k>/<n>     500 the first k times this path is asked, then 200
@@ -45,6 +46,8 @@ RAW = {
     "html-upper": (200, "<HTML><BODY>PORTAL</BODY></HTML>", []),
     "empty-body": (200, "", []),
     "not-json": (200, "results: none today", []),
+    # Just under the client's 5 MiB answer limit: 1 747 600 empty results.
+    "many-empty": (200, '{"results":[' + ",".join(["{}"] * 1747600) + "]}", []),
 }
 SLOW_SECONDS = 1.5
 

@@ -607,10 +607,11 @@ TEST(CollectionReader, ShortAndNonAsciiRepeatedTextsAreFoundAgain)
     }
 }
 
-TEST(CollectionReader, TextsBeyondAsciiReadAsQtDecodesThem)
+TEST(CollectionReader, TextsBeyondAsciiReadBackAsTheyWereWritten)
 {
     // Code points at the edges of each UTF-8 length, between ASCII runs around sixteen
-    // bytes long, and a byte-order mark inside a text and at its start (where Qt drops it).
+    // bytes long, and U+FEFF inside a text and at its start (where Qt's decoder would drop
+    // it as a file's mark: a text saved and read again keeps it).
     const QString ascii15(15, QLatin1Char('a'));
     const QString ascii17(17, QLatin1Char('b'));
     const QStringList texts{QString::fromUcs4(U"\u0080\u07FF\u0800\uFFFF"),
@@ -630,9 +631,12 @@ TEST(CollectionReader, TextsBeyondAsciiReadAsQtDecodesThem)
     const CollectionReadResult result = readText(CollectionWriter::write(written));
     ASSERT_EQ(result.entries.size(), written.size());
     for (std::size_t i = 0; i < written.size(); ++i) {
-        const QString expected = QString::fromUtf8(texts[static_cast<qsizetype>(i)].toUtf8());
+        const QString& expected = texts[static_cast<qsizetype>(i)];
         EXPECT_EQ(result.entries[i]->title(), expected) << i;
         EXPECT_EQ(result.entries[i]->artist(), expected) << i;
     }
-    EXPECT_EQ(result.entries[5]->title(), QStringLiteral("after a mark"));
+    EXPECT_EQ(result.entries[5]->title(), QChar(0xFEFF) + QStringLiteral("after a mark"));
+    const std::vector<std::shared_ptr<TesmoraItem>> readBack{result.entries[5]};
+    EXPECT_TRUE(CollectionWriter::write(readBack).contains("\"_title\":\"\xEF\xBB\xBF" "after a mark\""))
+        << "saved again with its mark";
 }

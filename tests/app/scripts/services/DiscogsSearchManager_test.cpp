@@ -1,6 +1,6 @@
 // The Discogs search against the stand-in: the request, which answers are applied (whole)
-// and which are dropped, what is traced, the remote switch, settings refusals, and that
-// only the newest search counts.
+// and which fail, what the person is told and what is traced, the page bound, the remote
+// switch, settings refusals, and that only the newest search counts.
 #include "scripts/services/DiscogsSearchManager.h"
 
 #include "AppStores.h"
@@ -14,7 +14,9 @@
 #include "platform/Background.h"
 #include "support/TestSupport.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
+#include <optional>
 
 using tesmora::DiscogsSearchManager;
 using testing_support::FakeServer;
@@ -39,6 +41,10 @@ struct DiscogsSearchManagerTest : ::testing::Test {
             EXPECT_FALSE(e.bubbles());
             EXPECT_FALSE(e.cancelable());
             ++events;
+        });
+        manager.addEventListener(DiscogsSearchManager::EVENT_SEARCH_FAILED, [this](kit::Event& e) {
+            EXPECT_FALSE(e.bubbles());
+            ++failures;
         });
     }
     void TearDown() override
@@ -75,7 +81,22 @@ struct DiscogsSearchManagerTest : ::testing::Test {
     tesmora::AppStores program; // whose remote switch the search reads
     DiscogsSearchManager manager;
     int events = 0;
+    int failures = 0;
 };
+
+using Problem = DiscogsSearchManager::Problem;
+
+// What no sentence for the person may hold: a client's status text, a parser's word, an
+// exception's class, a path or a source position.
+std::optional<QString> technicalPartOf(const QString& sentence)
+{
+    static const char* const words[] = {"Http Error", "HTTP", "JSON", "Json", "Error", "Exception", "exception",
+                                        "std::", "what()", "/", "\\", "~", ".cpp", ".h:", "#", "line ", "column "};
+    for (const char* word : words)
+        if (sentence.contains(QLatin1String(word)))
+            return QString::fromLatin1(word);
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -121,35 +142,138 @@ TEST_F(DiscogsSearchManagerTest, UsableAnswersReplaceTheResultsWithANewCollectio
     EXPECT_EQ(twentyFive->length(), 3) << "whoever holds the old collection keeps its contents";
 }
 
-TEST_F(DiscogsSearchManagerTest, FailedOrUnreadableAnswersKeepTheResults)
+// Every failed search says why, in the sentence of its kind, and traces the detail; the
+// results of the search before stay in the manager (the grid hides them).
+TEST_F(DiscogsSearchManagerTest, FailedSearchesKeepTheResultsAndSayWhy)
 {
     struct Case {
         const char* q;
-        int traced;
+        Problem problem;
         const char* why;
     } cases[] = {
-        {"status-401", 0, "a rejected request is neither shown nor traced"},
-        {"status-429", 0, "rate limited"},
-        {"status-500", 0, "server error with an HTML body"},
-        {"html-lower", 0, "an HTML page is dropped silently"},
-        {"empty-body", 0, "an empty answer is ignored"},
-        {"html-upper", 1, "upper-case HTML passes the test, then is no JSON"},
-        {"not-json", 1, "text that is not JSON"},
-        {"truncated", 1, "truncated JSON: nothing of it applied"},
-        {"no-results", 1, "an object without a results list"},
+        {"status-401", Problem::TokenRefused, "a rejected request"},
+        {"status-404", Problem::NoSuchService, "the address names no search"},
+        {"status-429", Problem::RateLimited, "rate limited"},
+        {"status-500", Problem::ServerError, "server error with an HTML body"},
+        {"html-lower", Problem::Unsafe, "an HTML page in place of an answer"},
+        {"empty-body", Problem::Unreadable, "an empty answer"},
+        {"html-upper", Problem::Unreadable, "upper-case HTML passes the test, then is no JSON"},
+        {"not-json", Problem::Unreadable, "text that is not JSON"},
+        {"truncated", Problem::Unreadable, "truncated JSON: nothing of it applied"},
+        {"no-results", Problem::Unreadable, "an object without a results list"},
     };
     searchAndSettle(QStringLiteral("two"));
+    EXPECT_TRUE(manager.failureText().isNull()) << "an applied search says nothing";
     const auto kept = manager.results();
     for (const Case& c : cases) {
         events = 0;
+        failures = 0;
         discogs_testing::traces().clear();
         searchAndSettle(c.q);
         EXPECT_EQ(events, 0) << c.why;
+        EXPECT_EQ(failures, 1) << c.why;
+        EXPECT_EQ(manager.failureText(), DiscogsSearchManager::sentenceFor(c.problem)) << c.why;
         EXPECT_EQ(manager.results(), kept) << c.why;
         EXPECT_EQ(manager.results()->length(), 2) << c.why;
-        EXPECT_EQ(discogs_testing::traces().size(), c.traced) << c.why;
+        EXPECT_EQ(discogs_testing::traces().size(), 1) << c.why;
         EXPECT_FALSE(tracesShowToken()) << c.why;
     }
+    searchAndSettle(QStringLiteral("two"));
+    EXPECT_EQ(events, 1);
+    EXPECT_TRUE(manager.failureText().isNull()) << "the next applied search clears it";
+}
+
+TEST_F(DiscogsSearchManagerTest, ARejectedTokenAndNoConnectionAreToldApart)
+{
+    struct Case {
+        const char* url; // null: the stand-in's
+        const char* token;
+        Problem problem;
+        const char* why;
+    } cases[] = {
+        {nullptr, "WrongTokenWrongTokenWrongTokenWrongToken", Problem::TokenRefused, "Discogs refused the token"},
+        {"https://localhost:1/database/search", nullptr, Problem::Unreachable, "nothing listens there"},
+    };
+    const QByteArray url = qgetenv("TESMORA_DISCOGS_SEARCH_URL");
+    for (const Case& c : cases) {
+        if (c.url)
+            qputenv("TESMORA_DISCOGS_SEARCH_URL", c.url);
+        if (c.token)
+            qputenv("TESMORA_DISCOGS_TOKEN", c.token);
+        failures = 0;
+        searchAndSettle(QStringLiteral("two"));
+        qputenv("TESMORA_DISCOGS_SEARCH_URL", url);
+        qputenv("TESMORA_DISCOGS_TOKEN", discogs_testing::TOKEN.toUtf8());
+        EXPECT_EQ(failures, 1) << c.why;
+        EXPECT_EQ(manager.failureText(), DiscogsSearchManager::sentenceFor(c.problem)) << c.why;
+    }
+    EXPECT_EQ(DiscogsSearchManager::sentenceFor(Problem::TokenRefused).left(27), "Discogs refused the token: ");
+    EXPECT_TRUE(DiscogsSearchManager::sentenceFor(Problem::Unreachable).startsWith("Discogs could not be reached: "));
+}
+
+// An answer just under the size limit holding a million and more empty results: the page
+// asked for is read, the rest skipped and traced.
+TEST_F(DiscogsSearchManagerTest, OnlyThePageAskedForIsRead)
+{
+    searchAndSettle(QStringLiteral("many-empty"));
+    EXPECT_EQ(events, 1);
+    ASSERT_NE(manager.results(), nullptr);
+    EXPECT_EQ(manager.results()->length(), DiscogsSearchManager::MAX_RECORD);
+    ASSERT_EQ(discogs_testing::traces().size(), 1);
+    EXPECT_TRUE(discogs_testing::traces()[0].contains("1747575 more results than the 25")) << discogs_testing::traces()[0].toStdString();
+
+    // Elements past the page are still checked: a broken tail is a broken answer.
+    QString whyNot;
+    EXPECT_FALSE(DiscogsSearchManager::parseAnswer(
+        QStringLiteral("{\"results\":[") + QStringLiteral("{},").repeated(30) + QStringLiteral("{]}"), &whyNot));
+    EXPECT_FALSE(whyNot.isEmpty());
+    // Nulls inside the page count toward it; the last "results" member is the list.
+    const auto records = DiscogsSearchManager::parseAnswer(
+        QStringLiteral("{\"results\":[1],\"results\":[null,") + QStringLiteral("{\"id\":7},").repeated(30) +
+        QStringLiteral("{}]}"));
+    ASSERT_TRUE(records);
+    EXPECT_EQ(records->size(), 24u);
+}
+
+// No sentence of any kind of failure holds what only a developer can read.
+TEST(DiscogsSearchSentences, EveryFailureIsToldInPlainWords)
+{
+    using platform::Failure;
+    using platform::FailureKind;
+    const Failure failures[] = {
+        {FailureKind::Unauthorised, "Http Error #401", 401},
+        {FailureKind::Unauthorised, "Invalid consumer token.", 403},
+        {FailureKind::NotFound, "Http Error #404", 404},
+        {FailureKind::Transport, "You are making requests too quickly.", 429},
+        {FailureKind::Transport, "Http Error #500", 500},
+        {FailureKind::Transport, "Http Error #503", 503},
+        {FailureKind::Transport, "Http Error #400", 400},
+        {FailureKind::Transport, "Could not connect to localhost:1: Connection refused", 0},
+        {FailureKind::Transport, "Timed out reading from api.discogs.com:443", 0},
+        {FailureKind::Refused, "The certificate of localhost did not verify", 0},
+        {FailureKind::Refused, "The Discogs answer is a web page", 0},
+        {FailureKind::Damaged, "The Discogs answer is not JSON", 0},
+        {FailureKind::Damaged, "Invalid JSON at line 1, column 9: expected a value", 0},
+        {FailureKind::Unexpected, "std::bad_alloc", 0},
+        {FailureKind::Disk, "/tmp/x: No space left on device", 0},
+    };
+    QSet<QString> sentences;
+    for (const Failure& failure : failures) {
+        const QString sentence = DiscogsSearchManager::sentenceFor(DiscogsSearchManager::problemOf(failure));
+        sentences.insert(sentence);
+        EXPECT_FALSE(technicalPartOf(sentence)) << failure.sentence.toStdString() << " -> " << sentence.toStdString();
+    }
+    EXPECT_GE(sentences.size(), 8) << "the kinds are told apart";
+    for (const Problem problem : DiscogsSearchManager::ALL_PROBLEMS) {
+        const QString sentence = DiscogsSearchManager::sentenceFor(problem);
+        EXPECT_TRUE(sentence.startsWith(QLatin1String("Discogs "))) << sentence.toStdString();
+        EXPECT_TRUE(sentence.contains(QLatin1Char(':'))) << "what went wrong, then what to do: " << sentence.toStdString();
+        const auto part = technicalPartOf(sentence);
+        EXPECT_FALSE(part) << sentence.toStdString() << " holds " << part.value_or(QString()).toStdString();
+    }
+    EXPECT_EQ(DiscogsSearchManager::sentenceFor(Problem::NoToken),
+              "Discogs search needs your personal access token: set discogs_token in settings.ini (see README).");
+    EXPECT_TRUE(DiscogsSearchManager::sentenceFor(Problem::RateLimited).startsWith("Discogs asks to wait a minute"));
 }
 
 TEST_F(DiscogsSearchManagerTest, TheSearchItselfGivesEachOutcomeItsKind)
@@ -274,8 +398,11 @@ TEST_F(DiscogsSearchManagerTest, WithoutATokenOrAnHttpsEndpointNothingIsSent)
         if (c.token)
             qputenv("TESMORA_DISCOGS_TOKEN", c.token);
         const auto sent = server->requests().size();
+        failures = 0;
         manager.search(QStringLiteral("two"));
         EXPECT_EQ(manager.agent(), nullptr) << c.why;
+        EXPECT_EQ(failures, 1) << c.why;
+        EXPECT_TRUE(manager.failureText().contains(c.setting)) << c.why << ": the sentence names the setting";
         ASSERT_EQ(discogs_testing::traces().size(), 1) << c.why;
         EXPECT_TRUE(discogs_testing::traces()[0].contains(c.setting)) << c.why;
         EXPECT_FALSE(discogs_testing::traces()[0].contains("127.0.0.1")) << c.why;

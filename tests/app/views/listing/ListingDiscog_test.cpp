@@ -21,6 +21,7 @@
 #include "scripts/events/DataManagerEvent.h"
 #include "scripts/data/DiscogsParser.h"
 #include "scripts/events/GlobalEventDispatcher.h"
+#include "scripts/services/DataAgent.h"
 #include "scripts/services/DiscogsSearchManager.h"
 #include "ui/IconButtonAndLabel.h"
 #include "scripts/utils/DiscogsThumbnailLoader.h"
@@ -185,6 +186,68 @@ TEST_F(ListingDiscogTest, ASecondSearchEmptiesAtOnceAndFillsHalfASecondLater)
     answer("results-empty.json");
     ASSERT_TRUE(waitUntil([&] { return countText().isEmpty(); }, 2000)) << "zero results empty the count";
     EXPECT_EQ(rows(), 0);
+}
+
+// A search that fails leaves no rows of the query before: the grid, the count and the
+// selection empty at once, and the sentence of the failure shows above the grid until
+// results arrive again. Against the stand-in, each kind of failure.
+TEST_F(ListingDiscogTest, AFailedSearchShowsWhyAndNoRowsOfTheQueryBefore)
+{
+    const auto searchFor = [&](const QString& q) {
+        search->search(q);
+        if (search->agent())
+            ASSERT_TRUE(waitUntil([&] { return search->agent()->isDisposed(); }, 10000)) << q.toStdString();
+        stage->validateNow();
+    };
+    EXPECT_FALSE(view->lblSearchFailure()->visible());
+    EXPECT_FALSE(view->lblSearchFailure()->includeInLayout());
+    struct Case {
+        const char* q;
+        DiscogsSearchManager::Problem problem;
+    } cases[] = {
+        {"status-401", DiscogsSearchManager::Problem::TokenRefused},
+        {"status-429", DiscogsSearchManager::Problem::RateLimited},
+        {"status-500", DiscogsSearchManager::Problem::ServerError},
+        {"not-json", DiscogsSearchManager::Problem::Unreadable},
+    };
+    for (const Case& c : cases) {
+        searchFor(QStringLiteral("twentyfive"));
+        ASSERT_TRUE(waitUntil([&] { return rows() == 25; }, 3000)) << c.q;
+        EXPECT_FALSE(view->lblSearchFailure()->visible()) << c.q;
+        tick(0);
+        searchFor(c.q);
+        EXPECT_EQ(rows(), 0) << c.q;
+        EXPECT_EQ(countText(), QString()) << c.q << ": no stale count";
+        EXPECT_TRUE(view->currentSelection().empty()) << c.q;
+        EXPECT_FALSE(view->btnAddNew()->isEnabled()) << c.q;
+        EXPECT_TRUE(view->lblSearchFailure()->visible()) << c.q;
+        EXPECT_TRUE(view->lblSearchFailure()->includeInLayout()) << c.q;
+        EXPECT_EQ(view->lblSearchFailure()->text(), DiscogsSearchManager::sentenceFor(c.problem)) << c.q;
+    }
+    kit::test::saveScreenshot(*view, QStringLiteral("listing-discogs-failed"));
+
+    // Results that were due to fill when the search after them failed stay away.
+    searchFor(QStringLiteral("two"));
+    ASSERT_TRUE(waitUntil([&] { return rows() == 2; }, 3000));
+    searchFor(QStringLiteral("twentyfive"));
+    EXPECT_EQ(rows(), 0) << "emptied, filling later";
+    searchFor(QStringLiteral("status-429"));
+    waitUntil([] { return false; }, ListingDiscog::FILL_DELAY_MS + 300);
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(countText(), QString());
+    EXPECT_TRUE(view->lblSearchFailure()->visible());
+
+    qputenv("TESMORA_DISCOGS_TOKEN", "");
+    searchFor(QStringLiteral("two"));
+    qputenv("TESMORA_DISCOGS_TOKEN", discogs_testing::TOKEN.toUtf8());
+    EXPECT_EQ(view->lblSearchFailure()->text(),
+              "Discogs search needs your personal access token: set discogs_token in settings.ini (see README).");
+
+    searchFor(QStringLiteral("two"));
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(countText(), QStringLiteral("Showing: 2 of Maximum 25 records"));
+    EXPECT_FALSE(view->lblSearchFailure()->visible()) << "results take the sentence's place";
+    EXPECT_FALSE(view->lblSearchFailure()->includeInLayout());
 }
 
 TEST_F(ListingDiscogTest, TheSelectionHoldsEachResultOnceInTickingOrder)
