@@ -454,9 +454,15 @@ TEST_P(KeyboardXvfb, AddsAnEntryToAnEmptyCollectionWithTheKeyboardAlone)
     ASSERT_TRUE(session.press(QStringLiteral("Up Up")));
     session.grab(QStringLiteral("year-list-highlight"));
     ASSERT_TRUE(session.press(QStringLiteral("Return")));
-    year = session.next(QStringLiteral("state form .* yearOpen=0 .*"), 10000);
-    ASSERT_TRUE(year.hasMatch()) << session.host.output.toStdString();
-    const int chosenYear = yearText.match(year.captured(0)).captured(1).toInt();
+    // The list may say it closed a line before the button shows the choice: read on until
+    // the shown year changes (or time runs out, and the year stays the one it showed).
+    int chosenYear = thisYear;
+    for (year = session.next(QStringLiteral("state form .* yearOpen=0 .*"), 10000); year.hasMatch();
+         year = session.next(QStringLiteral("state form .* yearOpen=0 .*"), 5000)) {
+        chosenYear = yearText.match(year.captured(0)).captured(1).toInt();
+        if (chosenYear != thisYear)
+            break;
+    }
     EXPECT_EQ(chosenYear, thisYear - 2) << "two rows up from the year it showed";
 
     // The country, typed: an empty collection offers none to choose from yet.
