@@ -825,7 +825,8 @@ TEST(ListingXvfb, TheGridKeepsItsPlaceOnlyWhereItShould)
         ASSERT_GT(endFirst, total - 20);
         grab(QStringLiteral("scrolled-to-end"));
         clickAt(place["edit"]);
-        const QRegularExpressionMatch form = host.waitFor(QStringLiteral("place form return=") + point);
+        // The form says "return=0,0" until it is laid out: wait for the button's real place.
+        const QRegularExpressionMatch form = host.waitFor(QStringLiteral("place form return=([1-9]\\d*),(\\d+)"));
         ASSERT_TRUE(form.hasMatch()) << host.output.right(3000).toStdString();
         grab(QStringLiteral("form"));
         clickAt(form.captured(1) + u',' + form.captured(2));
