@@ -175,12 +175,12 @@ auto DriveItems::ask(const DriveRequest& request, const Prefixes& prefixes, Pars
 {
     Outcome<QByteArray> reply = _transport.send(request);
     if (!reply) {
-        platform::trace(prefixes.http + reply.failure().sentence);
+        platform::trace(prefixes.http + _transport.detail());
         return reply.failure();
     }
-    auto value = DriveTransport::parse(reply.value(), std::forward<Parse>(read));
+    auto value = _transport.parse(reply.value(), std::forward<Parse>(read));
     if (!value)
-        platform::trace(prefixes.unreadable + value.failure().sentence);
+        platform::trace(prefixes.unreadable + _transport.detail());
     return value;
 }
 
@@ -246,11 +246,12 @@ Outcome<QByteArray> DriveItems::upload(const QString& name, const QString& mimeT
         request.bodyContinued = {content, std::move(body.tail)};
     } catch (const std::exception& e) {
         platform::trace(_wording.upload.unreadable + QString::fromUtf8(e.what()));
-        return Failure{platform::FailureKind::Unexpected, QString::fromUtf8(e.what()), 0};
+        return Failure{platform::FailureKind::Unexpected,
+                       QStringLiteral("A file could not be prepared for Google Drive: try again"), 0};
     }
     Outcome<QByteArray> answer = _transport.send(request);
     if (!answer)
-        platform::trace(_wording.upload.http + answer.failure().sentence);
+        platform::trace(_wording.upload.http + _transport.detail());
     return answer;
 }
 
@@ -262,7 +263,7 @@ Outcome<QByteArray> DriveItems::update(const QString& fileId, const QString& mim
                                                   1,
                                                   content});
     if (!answer) {
-        platform::trace(_wording.update.http + answer.failure().sentence);
+        platform::trace(_wording.update.http + _transport.detail());
         return answer;
     }
     platform::trace(QStringLiteral("File updated successfully: ") + fileId);
@@ -274,7 +275,7 @@ Outcome<QByteArray> DriveItems::download(const QString& fileId)
     Outcome<QByteArray> content =
         _transport.send({baseUrl() + QStringLiteral("/files/") + idSegment(fileId) + QStringLiteral("?alt=media"), {}, {}, 0, {}});
     if (!content)
-        platform::trace(_wording.download.http + content.failure().sentence);
+        platform::trace(_wording.download.http + _transport.detail());
     return content;
 }
 

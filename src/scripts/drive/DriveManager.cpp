@@ -151,7 +151,7 @@ void DriveManager::makeRequest(const std::optional<QString>& method, const QStri
         request.body = body->toUtf8();
     const Outcome<QByteArray> reply = _transport.send(request);
     if (failed(reply)) {
-        platform::trace(QStringLiteral("HTTP Error: ") + reply.failure().sentence);
+        platform::trace(QStringLiteral("HTTP Error: ") + _transport.detail());
         onSuccess(std::nullopt);
         return;
     }
@@ -518,7 +518,7 @@ void DriveManager::batch(const QStringList& names, const Text& parentId, bool cr
     const Outcome<std::vector<BatchEntry>> entries = DriveMultipart::request(_transport, boundary, names, parentId, create);
     if (failed(entries)) {
         platform::trace((create ? QStringLiteral("Batch create failed: ") : QStringLiteral("Batch search failed: ")) +
-                        entries.failure().sentence);
+                        _transport.detail());
         callback({});
         return;
     }

@@ -14,6 +14,7 @@
 
 namespace platform {
 class HttpCancelToken;
+struct HttpResponse;
 }
 
 namespace tesmora {
@@ -34,6 +35,11 @@ struct DriveRequest {
 // failure with its kind (platform::failureOf): a 401 that renewal did not cure is
 // Unauthorised, a request stopped by the cancel token is Cancelled.
 //
+// A failure's sentence is written here, for the person who reads it: what failed and what
+// to do ("Google Drive no longer accepts this sign-in: sign in again"). The technical text
+// (the status, the client's message, a parser's reason) is kept apart as detail() for the
+// callers' traces, and never shown.
+//
 // No locks: one thread uses an instance at a time; only the cancel token is shared.
 class DriveTransport {
 public:
@@ -52,9 +58,9 @@ public:
     platform::Outcome<QByteArray> send(const DriveRequest& request);
 
     // The reply read by parse (bytes to a value); an answer parse refuses by throwing is
-    // Damaged, with the reason as its sentence.
+    // Damaged, its reason kept as the detail.
     template <typename Parse>
-    static auto parse(const QByteArray& body, Parse&& read) -> platform::Outcome<std::invoke_result_t<Parse, const QByteArray&>>
+    auto parse(const QByteArray& body, Parse&& read) -> platform::Outcome<std::invoke_result_t<Parse, const QByteArray&>>
     {
         try {
             return std::forward<Parse>(read)(body);
@@ -64,7 +70,14 @@ public:
     }
 
     // The failure of an answer that arrived but cannot be used.
-    static platform::Failure unreadable(const std::exception& e);
+    platform::Failure unreadable(const std::exception& e);
+    // The failure of a request that could not be sent or was answered with an error.
+    platform::Failure failed(const platform::HttpResponse& response);
+    // The technical text of the last failure this transport gave, for a trace.
+    const QString& detail() const { return _detail; }
+
+    // The sentence a person reads for a failed exchange with Drive.
+    static QString sentenceFor(const platform::HttpResponse& response);
 
     // Whether Drive refused the credentials themselves: a 401 that renewal did not cure. A
     // 403 is Unauthorised too, but Drive answers it for one file it will not hand out or
@@ -78,6 +91,7 @@ private:
     QString _accessToken;
     TokenRenewer _renewer;
     std::shared_ptr<platform::HttpCancelToken> _cancelToken;
+    QString _detail;
 };
 
 } // namespace tesmora

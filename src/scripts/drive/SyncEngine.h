@@ -2,7 +2,9 @@
 
 #include "kit/display/DisplayObject.h"
 #include "kit/events/EventDispatcher.h"
-#include "platform/Background.h"
+#include "scripts/drive/BackupPathPolicy.h"
+#include "scripts/drive/DriveRun.h"
+#include "scripts/drive/DriveRunController.h"
 #include "scripts/drive/ManifestGenerator.h"
 #include "scripts/drive/SyncProgressType.h"
 
@@ -20,37 +22,32 @@ namespace tesmora {
 
 class AlertManager;
 class DataManager;
-class DriveManager;
 class GoogleAuth;
 
 // Backs the storage folder up to the user's Google Drive and restores it from there, one
-// run at a time, on a worker. The worker posts its progress into a one-message slot (only
-// the newest message survives) that the main thread reads at most every 0.25 s on
-// "enterFrame" of the application's top-level control and hands to the run's progress
-// view, shown as a WORKING toast. Closing that toast cancels the run after the file in
-// flight. Destroying the engine (the process's exit) cancels a run and joins its worker.
-//
-// A backup fetches "Tesmora/index.json" (the manifest of the last backup) from Drive,
-// builds the manifest of the storage folder, uploads every file whose digest differs and
-// the rules allow, then the manifest, and writes the manifest to "index.json". A restore
-// reads the Drive manifest, downloads every file it lists into the same relative place
-// of this machine's storage folder (atomically, never outside it), and then has the
-// collection store rewrite the picture paths, after which the collection and the
-// reminders are reloaded and the view offers to refresh. The collection store and the
-// reminder store hold their saves from the start of a restore until that rewrite, so
-// what is in memory never overwrites a restored file.
-//
-// Each run talks to Drive through a new DriveManager holding GoogleAuth's current access
-// token, renewed through GoogleAuth when Drive refuses it.
+// run at a time, on a worker; the program's face of four parts that can be read one at a
+// time:
+// - DriveRunController: one run at a time, its worker, the one-message progress slot
+//   read at most every 0.25 s on "enterFrame" of the application's top-level control, and
+//   cancellation (closing the progress toast stops the run after the file in flight);
+// - BackupJob: what a backup sends and the manifest it leaves on Drive and here;
+// - RestoreJob: what a restore fetches and writes;
+// - BackupPathPolicy: manifest paths to Drive and local paths, and what a restore may
+//   write (inside the storage folder only).
+// The engine itself keeps what a run needs of the program: the sign-in, the run's progress
+// view (shown as a WORKING toast), and the stores. The collection store and the reminder
+// store hold their saves from the start of a restore until the collection store has
+// rewritten the restored picture paths, so what is in memory never overwrites a restored
+// file; then both are reloaded and the view offers to refresh. Destroying the engine (the
+// process's exit) cancels a run and joins its worker.
 class SyncEngine {
 public:
-    inline static const QString MANIFEST_PATH_REMOTE = QStringLiteral("Tesmora/index.json");
-    inline static const QString MANIFEST_PATH_LOCAL = QStringLiteral("index.json");
+    inline static const QString MANIFEST_PATH_REMOTE = BackupPathPolicy::MANIFEST_PATH_REMOTE;
+    inline static const QString MANIFEST_PATH_LOCAL = BackupPathPolicy::MANIFEST_PATH_LOCAL;
     // Never backed up (a file of that name, or anything below a folder of that name).
-    inline static const QStringList EXCLUDE_LIST = {QStringLiteral("user_tokens.json"), QStringLiteral("consent.json"),
-                                                   QStringLiteral("start"), QStringLiteral("search_thumb")};
+    inline static const QStringList EXCLUDE_LIST = BackupPathPolicy::EXCLUDE_LIST;
     // The folder on Drive that holds the backup.
-    inline static const QString REMOTE_FOLDER = QStringLiteral("Tesmora");
+    inline static const QString REMOTE_FOLDER = BackupPathPolicy::REMOTE_FOLDER;
 
     // What the engine does with a run's progress view (SyncProgressView by default): make
     // one (marked as a restore when asked, before it is shown), hand it each message read,
@@ -100,51 +97,29 @@ public:
     void onNotificationViewClose(kit::Event& event);
 
     // True from the start of a run until the poll has read its final message.
-    bool isRunning() const { return _isRunning; }
+    bool isRunning() const { return _runs.isRunning(); }
     // The view of the current (or last) run; null before the first.
     kit::DisplayObject* notifProgressView() const { return _notifProgressView; }
     QString storageFolder() const { return _storageFolder; }
 
     // ---- The synchronous core, for the worker (and tests, without threads) ----
+    // The parts' own functions under the names the program has always called them by.
 
-    // The entries of the local manifest whose path is not on Drive or whose digest
-    // differs there (a later duplicate remote path wins), in local order.
+    // BackupJob::diffForBackup, BackupJob::parseRemoteManifest.
     static std::vector<ManifestEntry> diffForBackup(const BackupManifest& local, const std::optional<BackupManifest>& remote);
-    // A Drive manifest read for a backup: only "files" entries with a string "path" and
-    // "sha256" are kept. Null when the text is not JSON or has no "files" array.
     static std::optional<BackupManifest> parseRemoteManifest(const QByteArray& text);
-    // The path relative to the storage folder with "/" between its parts; null when the
-    // path does not lie below the folder.
+    // BackupPathPolicy's relativePath, isExcluded, mapRestorePath and restoreTargetOf.
+    using RestoreTarget = BackupPathPolicy::RestoreTarget;
     static std::optional<QString> relativePath(const QString& path, const QString& storageFolder);
-    // Whether a backup leaves the file out: a part of its relative path in EXCLUDE_LIST,
-    // or the name "index.json".
     static bool isExcluded(const QString& relative);
-    // Where a manifest entry's path comes from on Drive and goes on this machine: the
-    // parts below backedUpFrom (the storage folder the manifest was made in) when the
-    // manifest names it, else the parts after the last one equal to "Tesmora" (older
-    // manifests). Null when refused (not below that folder, no such part, an empty, "."
-    // or ".." part, or a target not inside the storage folder).
-    struct RestoreTarget {
-        QString drivePath;
-        QString localPath;
-        QString relative;
-    };
     static std::optional<RestoreTarget> mapRestorePath(const QString& manifestPath, const QString& storageFolder,
                                                        const QString& backedUpFrom = {});
-    // Where a restore puts one element of the manifest's "files": its text "path" mapped
-    // as above; null for an element without one.
     static std::optional<RestoreTarget> restoreTargetOf(const platform::JsonValue& element, const QString& storageFolder,
                                                         const QString& backedUpFrom = {});
 
     // One run of the worker: posts its messages through post (the last one final), asks
     // cancelled() before each file.
-    struct Run {
-        DriveManager* drive = nullptr;
-        QString storageFolder;
-        std::function<void(const SyncProgressMessage&)> post;
-        std::function<bool()> cancelled;
-        bool pauses = true;
-    };
+    using Run = DriveRun;
     static void backupSync(const Run& run);
     static void restoreSync(const Run& run);
 
@@ -152,30 +127,23 @@ private:
     friend class AppStores;
     static void setInstance(SyncEngine* engine);
 
-    struct Slot;
-
     bool startRun(bool restore);
-    void onEF_ProgressCheck(kit::Event& event);
-    void finishRun(const SyncProgressMessage& final);
+    void onRunFinished();
     void onPathsNormalized(kit::Event& event);
     void stopListeningToView();
+    DataManager* store() const;
+    AlertManager* alerts() const;
 
     Options _options;
     QString _storageFolder;
     ProgressViewHooks _views;
     QPointer<kit::DisplayObject> _notifProgressView;
     kit::ListenerId _viewCloseListener{};
-    QPointer<kit::DisplayObject> _frameSource;
-    kit::ListenerId _frameListener{};
     kit::ListenerId _pathsListener{};
     bool _listeningForPaths = false;
-    // The running transfer's slot, shared with its worker.
-    std::shared_ptr<Slot> _slot;
     bool _isRestore = false;
-    bool _isRunning = false;
-    double _pollInterval = 0.25;
-    double _lastPoll = 0;
-    platform::BackgroundJob _worker;
+    // Last: its end joins the worker before anything above goes.
+    DriveRunController _runs;
 };
 
 } // namespace tesmora

@@ -289,7 +289,9 @@ TEST_F(DriveRequests, FailedRequestsCallBackWithNull)
         EXPECT_EQ(calls, 1);
         EXPECT_FALSE(got);
         ASSERT_TRUE(drive.lastFailure());
-        EXPECT_EQ(drive.lastFailure()->message, QStringLiteral("Http Error #500"));
+        EXPECT_EQ(drive.lastFailure()->message,
+                  QStringLiteral("Google Drive is not answering properly right now: try again later"));
+        EXPECT_TRUE(traced("Http Error #500")) << "the status goes to the trace";
         EXPECT_FALSE(drive.lastFailure()->authorization);
     }
     DriveManager::Bytes bytes = QByteArray("(none)");
@@ -337,8 +339,10 @@ TEST_F(DriveRequests, ConnectionsCutMidBodyFail)
     qunsetenv("TESMORA_HTTP_READ_TIMEOUT");
     control(JsonValue{{"slow_download", 0}});
     ASSERT_TRUE(drive.lastFailure());
-    EXPECT_TRUE(drive.lastFailure()->message.contains("imed out", Qt::CaseInsensitive))
-        << drive.lastFailure()->message.toStdString();
+    // The person reads what to do; the time-out itself goes to the trace.
+    EXPECT_EQ(drive.lastFailure()->message,
+              QStringLiteral("Google Drive could not be reached: check the connection and try again"));
+    EXPECT_TRUE(traced("imed out"));
 }
 
 TEST_F(DriveRequests, An401RenewsTheTokenOnce)
@@ -448,7 +452,9 @@ TEST_F(DriveUnits, TheTransportRenewsOnceOnA401AndCallsWhatStillFailsUnauthorise
         EXPECT_EQ(content.failure().kind, *c.kind);
         if (c.kind == platform::FailureKind::Unauthorised) {
             EXPECT_EQ(content.failure().status, 401);
-            EXPECT_EQ(content.failure().sentence, QStringLiteral("Http Error #401"));
+            EXPECT_EQ(content.failure().sentence,
+                      QStringLiteral("Google Drive no longer accepts this sign-in: sign in again"));
+            EXPECT_EQ(transport.detail(), QStringLiteral("Http Error #401"));
         }
     }
 }

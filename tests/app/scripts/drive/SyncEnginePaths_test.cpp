@@ -180,3 +180,43 @@ TEST(SyncEngineRestorePaths, MapByTheFolderAManifestNamesWhateverItIsCalled)
         EXPECT_EQ(target->localPath, store + "/" + *c.relative);
     }
 }
+
+TEST(SyncEngineRestorePaths, SaysWhyItRefusesAnEntry)
+{
+    const QString base = testing_support::makeTempDir(QStringLiteral("policy"));
+    const QString store = base + QStringLiteral("/Here");
+    QDir().mkpath(store);
+    const QString outside = testing_support::makeTempDir(QStringLiteral("policy-outside"));
+    ASSERT_TRUE(QFile::link(outside, store + QStringLiteral("/escape")));
+
+    struct Case {
+        QString manifestPath;
+        QString backedUpFrom;
+        QString storage;
+        const char* why; // part of the reason; empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"C:\\Tesmora\\#data\\saves.json", {}, store, ""},
+        {"/home/me/records/a.txt", "/home/me/records", store, ""},
+        {"C:\\Tesmora\\..\\evil.txt", {}, store, "\"..\""},
+        {"/x/Tesmora/./a", {}, store, "\".\""},
+        {"/x/Tesmora//a", {}, store, "empty"},
+        {"C:\\Users\\Ann\\MyTesmora.png", {}, store, "no folder \"Tesmora\""},
+        {"/x/Tesmora", {}, store, "no folder \"Tesmora\""},
+        {"/home/me/other/a.txt", "/home/me/records", store, "not in the folder the backup was made from"},
+        {"/x/Tesmora/escape/planted", {}, store, "a link"},
+        {"/x/Tesmora/a", {}, base + QStringLiteral("/Gone"), "storage folder does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.manifestPath.toStdString());
+        const tesmora::BackupPathPolicy::Placement placed =
+            tesmora::BackupPathPolicy::placeForRestore(c.manifestPath, c.storage, c.backedUpFrom);
+        if (!*c.why) {
+            EXPECT_TRUE(placed.target) << placed.refusal.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(placed.target);
+        EXPECT_TRUE(placed.refusal.contains(QLatin1String(c.why))) << placed.refusal.toStdString();
+    }
+    EXPECT_EQ(tesmora::BackupPathPolicy::placeOf(platform::JsonValue{{"path", 7}}, store).refusal, "the entry names no path");
+}

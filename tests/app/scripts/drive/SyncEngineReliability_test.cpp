@@ -164,3 +164,114 @@ TEST_F(SyncEngineReliability, ARequestCancelledWithTheRunEndsItAsCancelled)
     }
     EXPECT_EQ(read("#data/saves.json"), "[1]") << "nothing was restored over it";
 }
+
+// ---- Failures read as the person reads them ----
+
+namespace {
+
+// The stand-in's control setting that fails the next matching request.
+JsonValue failingNext(const std::string& path, const std::string& method, int status, const std::string& body)
+{
+    return JsonValue{{"fail", {{{"path", path}, {"method", method}, {"status", status}, {"body", body}}}}};
+}
+
+// A sentence for a person says what failed and what to do: no status code, parser text,
+// exception name or path (those go to the trace).
+void expectForAPerson(const QString& sentence, const QString& storage)
+{
+    EXPECT_FALSE(sentence.isEmpty());
+    for (const char* technical : {"Http Error", "HTTP", "JSON", "json", "Error #", "exception", "std::",
+                                  "runtime_error", "IoError", "JsonError", "ListingError", "line 1", "column"})
+        EXPECT_FALSE(sentence.contains(QLatin1String(technical))) << sentence.toStdString();
+    EXPECT_FALSE(sentence.contains(QLatin1Char('/'))) << "a path: " << sentence.toStdString();
+    EXPECT_FALSE(sentence.contains(storage)) << sentence.toStdString();
+}
+
+} // namespace
+
+TEST_F(SyncEngineReliability, EachFailureOfARequestIsASentenceForAPerson)
+{
+    seedDrive({{"Tesmora/a.txt", "a"}});
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        platform::FailureKind kind;
+        const char* sentence; // the whole sentence; empty: only plain
+        bool badToken = false;
+    } cases[] = {
+        {"a sign-in Drive no longer accepts", [] {}, platform::FailureKind::Unauthorised,
+         "Google Drive no longer accepts this sign-in: sign in again", true},
+        {"a refusal of one request", [] { driveControl(failingNext("/drive/v3/files", "GET", 403, "{}")); },
+         platform::FailureKind::Unauthorised, ""},
+        {"a rate limit", [] { driveControl(failingNext("/drive/v3/files", "GET", 429, "{}")); }, platform::FailureKind::Transport,
+         "Google Drive asks to wait: try again in a minute"},
+        {"the service failing", [] { driveControl(failingNext("/drive/v3/files", "GET", 500, "{}")); }, platform::FailureKind::Transport,
+         "Google Drive is not answering properly right now: try again later"},
+        {"an answer that is not JSON", [] { driveControl(failingNext("/drive/v3/files", "GET", 200, "<html/>")); },
+         platform::FailureKind::Damaged, "Google Drive sent an answer that could not be used: try again later"},
+        {"an answer without \"files\"", [] { driveControl(failingNext("/drive/v3/files", "GET", 200, "{}")); },
+         platform::FailureKind::Damaged, "Google Drive sent an answer that could not be used: try again later"},
+        {"no network", [] { driveControl(JsonValue{{"offline", true}}); }, platform::FailureKind::Damaged, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        tesmora::DriveTransport transport(c.badToken ? QStringLiteral("not-a-token") : auth->accessToken());
+        tesmora::DriveItems items(transport);
+        const auto read = items.readByPath(QStringLiteral("Tesmora/a.txt"));
+        driveControl(JsonValue{{"offline", false}});
+        ASSERT_FALSE(read);
+        if (c.kind != platform::FailureKind::Damaged || *c.sentence)
+            EXPECT_EQ(read.failure().kind, c.kind) << platform::failureKindName(read.failure().kind);
+        if (*c.sentence)
+            EXPECT_EQ(read.failure().sentence, QLatin1String(c.sentence));
+        expectForAPerson(read.failure().sentence, storage);
+        EXPECT_FALSE(transport.detail().isEmpty()) << "the detail is kept for the trace";
+    }
+
+    // A request cut off, and an address that is not https.
+    tesmora::DriveTransport transport(auth->accessToken());
+    auto stop = std::make_shared<platform::HttpCancelToken>();
+    stop->cancel();
+    transport.setCancelToken(stop);
+    const auto cancelled = tesmora::DriveItems(transport).readByPath(QStringLiteral("Tesmora/a.txt"));
+    ASSERT_FALSE(cancelled);
+    expectForAPerson(cancelled.failure().sentence, storage);
+
+    const QByteArray host = qgetenv("TESMORA_GOOGLE_API_HOST");
+    qputenv("TESMORA_GOOGLE_API_HOST", "http://127.0.0.1:1");
+    tesmora::DriveTransport plain(auth->accessToken());
+    const auto refused = tesmora::DriveItems(plain).readByPath(QStringLiteral("Tesmora/a.txt"));
+    qputenv("TESMORA_GOOGLE_API_HOST", host);
+    ASSERT_FALSE(refused);
+    expectForAPerson(refused.failure().sentence, storage);
+}
+
+TEST_F(SyncEngineReliability, ARunEndsWithASentenceForAPerson)
+{
+    const struct {
+        const char* what;
+        bool restore;
+        std::function<void()> arrange;
+        const char* expected;
+    } cases[] = {
+        {"a damaged manifest", true, [] { seedDrive({{"Tesmora/index.json", "{\"files\": ["}}); },
+         "FAILED Download failed: The backup on Drive is damaged and cannot be restored"},
+        {"the service failing", true, [] { driveControl(failingNext("/drive/v3/files", "GET", 500, "{}")); },
+         "FAILED Download failed: Google Drive is not answering properly right now: try again later"},
+        // Last: the sign-in stays revoked.
+        {"a sign-in Drive no longer accepts", false,
+         [] {
+             control(R"({"expire_access": true, "revoke_refresh": true})");
+         },
+         "FAILED Upload failed: Google Drive no longer accepts this sign-in: sign in again"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        driveControl(JsonValue{{"reset", true}});
+        c.arrange();
+        const QString text = finalText(runCore(c.restore));
+        EXPECT_EQ(text, QLatin1String(c.expected));
+        expectForAPerson(text, storage);
+    }
+}

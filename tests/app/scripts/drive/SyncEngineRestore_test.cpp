@@ -113,7 +113,8 @@ TEST_F(SyncEngineRestore, MapsEachEntryIntoTheStorageFolderAndCountsWhatItCannot
     const size_t mark = server->requests().size();
 
     const auto posted = runCore(true);
-    EXPECT_EQ(finalText(posted), "FAILED Download failed: 6 of 14 files were not restored");
+    EXPECT_EQ(finalText(posted), "FAILED Download failed: 6 of 14 files were not restored (5 refused as outside the "
+                                 "storage folder, 1 missing on Drive)");
     int perFile = 0;
     for (const auto& m : posted)
         perFile += m.total ? 1 : 0;
@@ -323,3 +324,53 @@ TEST_F(SyncEngineRestore, EndingTheEngineCutsOffTheTransferInFlight)
         EXPECT_FALSE(relative.contains(".tmp-")) << relative.toStdString();
 }
 
+
+// What a restore says of the entries it could not bring back: how many of each kind, and,
+// in the trace, which entry and why.
+TEST_F(SyncEngineRestore, CountsEachKindOfEntryNotRestoredAndTracesWhich)
+{
+    // A folder where a restored file is to go: its write fails.
+    ASSERT_TRUE(QDir().mkpath(local("#data/blocked.json/inside")));
+    const JsonValue paths = {
+        "C:\\Tesmora\\#data\\saves.json",   // restored
+        "C:\\Tesmora\\..\\outside.txt",     // refused: a ".." part
+        "D:\\elsewhere\\x.txt",             // refused: no folder it came from
+        "C:\\Tesmora\\#data\\missing.json", // not on Drive
+        "C:\\Tesmora\\#data\\blocked.json", // cannot be written
+    };
+    seedDrive({{"Tesmora/index.json", manifestText(paths)},
+               {"Tesmora/#data/saves.json", "[]"},
+               {"Tesmora/#data/blocked.json", "blocked"},
+               {"outside.txt", "outside"}});
+    google_auth_test::clearTraced();
+
+    EXPECT_EQ(finalText(runCore(true)), "FAILED Download failed: 4 of 5 files were not restored "
+                                        "(2 refused as outside the storage folder, 1 missing on Drive, "
+                                        "1 could not be saved)");
+    EXPECT_EQ(read("#data/saves.json"), "[]");
+
+    // Each entry not restored is named with the reason.
+    const struct {
+        const char* entry;
+        const char* why;
+    } lines[] = {
+        {"C:\\Tesmora\\..\\outside.txt", "\"..\""},
+        {"D:\\elsewhere\\x.txt", "no folder \"Tesmora\""},
+        {"Tesmora/#data/missing.json", "File not found"},
+        {"Tesmora/#data/blocked.json", "Failed to save"},
+    };
+    const QStringList traced = google_auth_test::traced();
+    for (const auto& line : lines) {
+        const bool named = std::any_of(traced.begin(), traced.end(), [&](const QString& l) {
+            return l.contains(QLatin1String(line.entry)) && l.contains(QLatin1String(line.why));
+        });
+        EXPECT_TRUE(named) << line.entry << " with " << line.why << " in:\n" << traced.join('\n').toStdString();
+    }
+}
+
+TEST_F(SyncEngineRestore, NamesOnlyTheKindsThatHappened)
+{
+    seedDrive({{"Tesmora/index.json", manifestText({"C:\\Tesmora\\a.txt", "C:\\Tesmora\\gone.txt"})},
+               {"Tesmora/a.txt", "a"}});
+    EXPECT_EQ(finalText(runCore(true)), "FAILED Download failed: 1 of 2 files were not restored (1 missing on Drive)");
+}

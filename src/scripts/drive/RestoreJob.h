@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/Json.h"
+#include "scripts/drive/DriveRun.h"
+
+#include <QString>
+#include <optional>
+
+namespace tesmora {
+
+class DriveItems;
+
+// One restore, on the worker: reads the Drive manifest "Tesmora/index.json", downloads
+// every file it lists that a backup sends, and writes each one atomically where the path
+// policy maps it inside this machine's storage folder. An entry it cannot restore (one the
+// policy refuses, one missing on Drive, one that cannot be saved) is traced with its path
+// and why, and counted by its kind; the run goes on with the next one.
+class RestoreJob {
+public:
+    // "Download failed: …", "Download worker error: …".
+    static const DriveRun::Wording& wording();
+
+    // Runs one restore: its messages go through run.post, the last one final.
+    static void runSync(const DriveRun& run);
+
+private:
+    explicit RestoreJob(const DriveRun& run);
+    void run();
+    // The manifest's "files", or none when the run ended (its final message posted).
+    std::optional<platform::JsonValue> readManifest();
+    // Restores entry i; false when the run ended.
+    bool restoreEntry(int i, const platform::JsonValue& entry);
+    // The final message: how many entries of each kind were not restored, if any.
+    SyncProgressMessage outcome() const;
+
+    const DriveRun& _run;
+    DriveItems& _drive;
+    QString _backedUpFrom;
+    int _total = 0;
+    // The entries not restored, by why.
+    int _refused = 0;
+    int _missing = 0;
+    int _unsaved = 0;
+};
+
+} // namespace tesmora
