@@ -3,6 +3,7 @@
 #include "scripts/data/DataManager.h"
 #include "scripts/managers/AppManager.h"
 #include "scripts/utils/AlertManager.h"
+#include "views/components/SyncProgressView.h"
 #include "views/core/alerts/NotificationCleaningAlertView.h"
 
 #include <stdexcept>
@@ -11,6 +12,26 @@ namespace tesmora {
 namespace {
 
 bool storesLive = false;
+
+// The Drive engine's progress view (SyncProgressView): the engine lies below the views.
+SyncEngine::ProgressViewHooks syncProgressViews()
+{
+    SyncEngine::ProgressViewHooks hooks;
+    hooks.create = [](bool isDownloadProgress) -> kit::DisplayObject* {
+        auto* view = new SyncProgressView();
+        view->set_isDownloadProgress(isDownloadProgress);
+        return view;
+    };
+    hooks.setSyncProgress = [](kit::DisplayObject* view, const SyncProgressMessage& m) {
+        if (auto* progress = dynamic_cast<SyncProgressView*>(view))
+            progress->set_syncProgress(m);
+    };
+    hooks.showReload = [](kit::DisplayObject* view) {
+        if (auto* progress = dynamic_cast<SyncProgressView*>(view))
+            progress->showReload();
+    };
+    return hooks;
+}
 
 } // namespace
 
@@ -28,6 +49,8 @@ AppStores::AppStores(const QString& storageFolder, SyncEngine::Options drive)
     drive.storageFolder = storageFolder;
     drive.dataManager = _dataManager.get();
     drive.alertManager = _alertManager.get();
+    if (!drive.views)
+        drive.views = syncProgressViews();
     _syncEngine = std::make_unique<SyncEngine>(std::move(drive));
     install(true);
     storesLive = true;

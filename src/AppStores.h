@@ -23,7 +23,7 @@ class AppStores {
 public:
     // The stores over storageFolder (default: the program's storage folder). The Drive
     // engine runs as drive says (sign-in, frame source, progress views, pauses); its folder
-    // and stores are these. The reminder store shows its reminders in the program's card
+    // and stores are these, and its progress view SyncProgressView unless drive names one. The reminder store shows its reminders in the program's card
     // (NotificationCleaningAlertView). Reads the "Config" store first, then the
     // auto-complete lists. Throws std::logic_error while another AppStores lives.
     explicit AppStores(const QString& storageFolder = {}, SyncEngine::Options drive = {});

@@ -20,6 +20,8 @@
 #include "views/components/UserConsentPopup.h"
 #include "views/intro/Landing.h"
 #include "views/listing/ListingMain.h"
+#include "views/core/notification/NotificationItemView.h"
+#include "ui/CoverImagePopup.h"
 
 #include "kit/controls/Alert.h"
 #include "kit/core/Application.h"
@@ -152,6 +154,9 @@ void Tesmora::initialize()
     _notificationArea->set_layoutData(std::make_shared<kit::AnchorLayoutData>(std::nullopt, 10, 30, std::nullopt));
     addChild(_notificationArea);
     NotificationManager::getInstance()->set_rootContainer(_notificationArea);
+    NotificationManager::getInstance()->setToastMaker(
+        [](const NotificationEvent& request) { return new NotificationItemView(request); });
+    AppUtils::setCoverPopupMaker([](const QString& source) { return madeView(new CoverImagePopup(source)); });
 
     ApplicationWithStatusbar::initialize();
     // Before the first load, so that what it cannot read is told.

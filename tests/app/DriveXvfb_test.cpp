@@ -37,6 +37,7 @@
 #include "support/XvfbHost.h"
 #include "themes/AppTheme.h"
 #include "views/components/DriveSyncOptions.h"
+#include "support/ServiceViews.h"
 
 #include <QColor>
 #include <QDeadlineTimer>
@@ -97,6 +98,7 @@ TEST(DriveXvfbHost, RunsTheChosenTransferFromTheOptionsPanel)
     area->set_y(200);
     top->addChild(area);
     tesmora::NotificationManager::getInstance()->set_rootContainer(area);
+    testing_support::giveToastsTheirView();
 
     // No machine id: the sign-in lasts for the run and writes nothing into the folder.
     tesmora::GoogleAuth auth(tesmora::GoogleAuth::Options{QString(), folder});

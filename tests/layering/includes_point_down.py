@@ -42,16 +42,6 @@ CONFINED = {
     "scripts/vos": ["scripts/vos", "scripts/interfaces"],
     "scripts/interfaces": ["scripts/interfaces"],
 }
-# Known upward includes of services that still build their own views; each names the
-# source and the header, so nothing else can use the door. Everything reached through
-# the header is covered by the same entry, and still checked include by include.
-KNOWN_UPWARD = {
-    ("src/scripts/drive/SyncEngine.cpp", "src/views/components/SyncProgressView.h"),
-    ("src/scripts/updater/ApplicationUpdateManager.cpp", "src/views/components/UpdateNotification.h"),
-    ("src/scripts/updater/ApplicationUpdateManager.cpp", "src/views/components/UpdateNotificationCompact.h"),
-    ("src/scripts/utils/AppUtils.cpp", "src/ui/CoverImagePopup.h"),
-    ("src/scripts/utils/NotificationManager.cpp", "src/views/core/notification/NotificationItemView.h"),
-}
 LAYERS = ["platform", "kit", "src"]
 SOURCE_SUFFIXES = (".cpp", ".cc", ".cxx")
 
@@ -177,33 +167,31 @@ def check_source(root, entry, source):
         return [f"{rel_source}: does not preprocess: " + "; ".join(errors[:3])]
     roots = include_roots(command, entry["directory"])
     # The include tree: each line ". path" (one dot per level) is included by the nearest line above it one level up.
-    stack = [(src_place, rel_source, False)]
+    stack = [(src_place, rel_source)]
     for line in run.stderr.splitlines():
         m = re.match(r"^(\.+) (.+)$", line)
         if not m:
             continue
         depth, printed = len(m.group(1)), os.path.join(entry["directory"], m.group(2))
         del stack[depth:]
-        includer_place, includer, excused = stack[-1]
+        includer_place, includer = stack[-1]
         header = place(root, printed)
         if header is None:
-            stack.append((includer_place, includer, excused))
+            stack.append((includer_place, includer))
             continue
         through_root = any(
             printed.startswith(r + "/") and not re.search(r"(^|/)\.\.?(/|$)", printed[len(r) + 1 :]) for r in roots
         )
         if not through_root:
             faults.append(f"{includer}: relative include of {header.rel} (as {printed}): name it from an include root")
-        if depth == 1 and (rel_source, header.rel) in KNOWN_UPWARD:
-            excused = True
-        elif includer_place is not None and not includer_place.reaches(header):
+        if includer_place is not None and not includer_place.reaches(header):
             faults.append(
                     f"{includer} ({includer_place.describe()}) includes {header.rel} ({header.describe()})"
                     + ("" if includer == rel_source else f", reached from {rel_source}")
                 )
-        if not excused and src_place is not None and includer != rel_source and not src_place.reaches(header):
+        if src_place is not None and includer != rel_source and not src_place.reaches(header):
             faults.append(f"{rel_source} ({src_place.describe()}) reaches {header.rel} ({header.describe()}) through {includer}")
-        stack.append((header, header.rel, excused))
+        stack.append((header, header.rel))
     return faults
 
 

@@ -1,5 +1,6 @@
 #include "scripts/drive/SyncEngine.h"
 
+#include "kit/core/Control.h"
 #include "kit/popups/PopUpManager.h"
 #include "platform/Storage.h"
 #include "scripts/data/Constants.h"
@@ -14,11 +15,6 @@
 #include "scripts/utils/AlertManager.h"
 #include "scripts/utils/NotificationManager.h"
 
-#if __has_include("views/components/SyncProgressView.h")
-#include "views/components/SyncProgressView.h"
-#define TESMORA_HAS_SYNC_PROGRESS_VIEW 1
-#endif
-
 #include <stdexcept>
 
 namespace tesmora {
@@ -26,35 +22,6 @@ namespace tesmora {
 namespace {
 
 SyncEngine* g_instance = nullptr;
-
-// The default progress view, once it exists in this build.
-SyncEngine::ProgressViewHooks defaultViews()
-{
-    SyncEngine::ProgressViewHooks hooks;
-#ifdef TESMORA_HAS_SYNC_PROGRESS_VIEW
-    hooks.create = [](bool isDownloadProgress) -> kit::DisplayObject* {
-        auto* view = new SyncProgressView();
-        if constexpr (requires { view->isDownloadProgress = true; })
-            view->isDownloadProgress = isDownloadProgress;
-        else
-            view->set_isDownloadProgress(isDownloadProgress);
-        return view;
-    };
-    hooks.setSyncProgress = [](kit::DisplayObject* view, const SyncProgressMessage& m) {
-        if (auto* progress = dynamic_cast<SyncProgressView*>(view))
-            progress->set_syncProgress(m);
-    };
-    hooks.showReload = [](kit::DisplayObject* view) {
-        if (auto* progress = dynamic_cast<SyncProgressView*>(view))
-            progress->showReload();
-    };
-#else
-    hooks.create = [](bool) -> kit::DisplayObject* { return nullptr; };
-    hooks.setSyncProgress = [](kit::DisplayObject*, const SyncProgressMessage&) {};
-    hooks.showReload = [](kit::DisplayObject*) {};
-#endif
-    return hooks;
-}
 
 } // namespace
 
@@ -78,7 +45,7 @@ SyncEngine::SyncEngine(Options options) : _options(std::move(options))
 {
     _storageFolder = BackupPathPolicy::withoutTrailingSeparator(
         _options.storageFolder.isEmpty() ? platform::storageDirectory() : _options.storageFolder);
-    _views = _options.views ? *_options.views : defaultViews();
+    _views = _options.views.value_or(ProgressViewHooks{});
 }
 
 SyncEngine::~SyncEngine()

@@ -49,11 +49,10 @@ public:
     // The folder on Drive that holds the backup.
     inline static const QString REMOTE_FOLDER = BackupPathPolicy::REMOTE_FOLDER;
 
-    // What the engine does with a run's progress view (SyncProgressView by default): make
-    // one (marked as a restore when asked, before it is shown), hand it each message read,
-    // and let it offer the reload once a restore's picture paths are rewritten. The view
-    // dispatches NotificationEvent::EVENT_CLOSE_NOTIFICATION_ITEM on itself when the user
-    // closes it.
+    // What the engine does with a run's progress view: make one (marked as a restore when
+    // asked, before it is shown), hand it each message read, and let it offer the reload
+    // once a restore's picture paths are rewritten. The view dispatches
+    // NotificationEvent::EVENT_CLOSE_NOTIFICATION_ITEM on itself when the user closes it.
     struct ProgressViewHooks {
         std::function<kit::DisplayObject*(bool isDownloadProgress)> create;
         std::function<void(kit::DisplayObject* view, const SyncProgressMessage& message)> setSyncProgress;
@@ -69,7 +68,9 @@ public:
         AlertManager* alertManager = nullptr;
         // Whose "enterFrame" drives the poll; default: the application's top-level control.
         kit::DisplayObject* frameSource = nullptr;
-        // Default: SyncProgressView.
+        // The view is a layer above the engine, so the engine makes none of its own: the
+        // program's engine is given SyncProgressView's by the root (AppStores). Default:
+        // no view, the run shows nothing.
         std::optional<ProgressViewHooks> views;
         // The worker's short pauses between phases and files (0.01 s, 0.05 s).
         bool pauses = true;

@@ -24,6 +24,13 @@ public:
     inline static const QString DOWNLOADED = QStringLiteral("downloaded");
     // Dispatched as a plain kit::Event once the installer is unpacked.
     inline static const QString INSTALLER_READY = QStringLiteral("event-installer-ready");
+    // What the update views report to the manager (plain kit::Events on the view; the
+    // views name them too): the popup's close (never dispatched), the user's confirmation
+    // of the download, its cancellation, and the compact bar's "start the installer".
+    inline static const QString NOTIFICATION_CLOSE = QStringLiteral("event-close-update-notification");
+    inline static const QString UPDATE_CONFIRM = QStringLiteral("event-update-notification-confirmed");
+    inline static const QString UPDATE_CANCEL = QStringLiteral("event-update-cancel");
+    inline static const QString INSTALL_ACCEPT = QStringLiteral("event-install-accept");
 
     explicit ApplicationUpdateEvent(QString type, QVariant value = {}, bool bubbles = false, bool cancelable = true);
 

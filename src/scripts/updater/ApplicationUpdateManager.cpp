@@ -5,8 +5,6 @@
 #include "platform/Trace.h"
 #include "scripts/updater/ApplicationUpdateEvent.h"
 #include "scripts/updater/ApplicationUpdater.h"
-#include "views/components/UpdateNotification.h"
-#include "views/components/UpdateNotificationCompact.h"
 
 namespace tesmora {
 
@@ -20,8 +18,8 @@ ApplicationUpdateManager::~ApplicationUpdateManager()
     releaseApplicationUpdater();
     onUpdateClose();
     // A compact view nobody placed is still ours.
-    if (_updateNotificationCompact && !_updateNotificationCompact->parent())
-        delete _updateNotificationCompact.data();
+    if (_compact && !_compact.control->parent())
+        delete _compact.control.data();
 }
 
 void ApplicationUpdateManager::initializeUpdateCheck()
@@ -59,7 +57,7 @@ void ApplicationUpdateManager::onUpdateStatusChange(kit::Event& event)
     lastCheckDate = QDateTime::currentDateTime();
     const auto* typed = event.as<ApplicationUpdateEvent>();
     const bool newer = typed && typed->value().typeId() == QMetaType::Bool && typed->value().toBool();
-    const bool offerOpen = _updateNotification || _applicationUpdater->isDownloading() ||
+    const bool offerOpen = _popup || _applicationUpdater->isDownloading() ||
                            _applicationUpdater->downloadedInstallerDirectory;
     if (newer && !offerOpen)
         onUpdateAvailable();
@@ -78,9 +76,9 @@ bool ApplicationUpdateManager::isUpdaterInUse() const
 {
     if (!_applicationUpdater)
         return false;
-    if (_updateNotification || _applicationUpdater->isDownloading() || _applicationUpdater->downloadedInstallerDirectory)
+    if (_popup || _applicationUpdater->isDownloading() || _applicationUpdater->downloadedInstallerDirectory)
         return true;
-    return _isCompactNotification && _updateNotificationCompact && !_updateNotificationCompact->updateVersion().isNull();
+    return _isCompactNotification && _compact && !_compactVersion.isNull();
 }
 
 void ApplicationUpdateManager::releaseUnlessInUse()
@@ -105,27 +103,32 @@ void ApplicationUpdateManager::keepOffer()
 
 void ApplicationUpdateManager::onUpdateAvailable(bool arbitrary)
 {
-    if (_applicationUpdater && !_updateNotification)
+    if (_applicationUpdater && !_popup)
         _offer = Offer{_applicationUpdater->updateInfo, _applicationUpdater->totalBytes};
     if (_isCompactNotification && !arbitrary) {
-        if (_updateNotificationCompact && _applicationUpdater)
-            _updateNotificationCompact->set_updateVersion(_applicationUpdater->updateInfo.version);
+        if (_compact && _applicationUpdater && _views.compactVersion) {
+            _compactVersion = _applicationUpdater->updateInfo.version;
+            _views.compactVersion(*_compact.view, _compactVersion);
+        }
         return;
     }
     // One popup at a time: a newer version found while it is shown opens no second one.
-    if (_updateNotification)
+    if (_popup)
         return;
-    auto* popup = new UpdateNotification;
-    popup->isArbitraryDownload = arbitrary;
-    _updateNotification = popup;
-    popup->addEventListener(UpdateNotification::EVENT_UPDATE_CANCEL, this, &ApplicationUpdateManager::onUpdateCancelled);
-    popup->addEventListener(UpdateNotification::EVENT_UPDATE_CONFIRM, this, &ApplicationUpdateManager::onUpdateConfirm);
-    popup->addEventListener(UpdateNotification::EVENT_CLOSE, this, &ApplicationUpdateManager::onUpdateCloseEvent);
+    if (!_views.popup) {
+        platform::trace(QStringLiteral("Update popup not shown: no popup to show the offer in"));
+        return;
+    }
+    _popup = _views.popup(arbitrary);
+    kit::DisplayObject* popup = _popup.control;
+    popup->addEventListener(ApplicationUpdateEvent::UPDATE_CANCEL, this, &ApplicationUpdateManager::onUpdateCancelled);
+    popup->addEventListener(ApplicationUpdateEvent::UPDATE_CONFIRM, this, &ApplicationUpdateManager::onUpdateConfirm);
+    popup->addEventListener(ApplicationUpdateEvent::NOTIFICATION_CLOSE, this, &ApplicationUpdateManager::onUpdateCloseEvent);
     try {
         kit::PopUpManager::addPopUp(popup, _host ? _host.data() : kit::PopUpManager::topLevelApplication(), true, true);
     } catch (const std::logic_error& e) {
         platform::trace(QStringLiteral("Update popup not shown: ") + QString::fromUtf8(e.what()));
-        _updateNotification = nullptr;
+        _popup = Held<UpdateNotification>{};
         delete popup;
     }
 }
@@ -141,18 +144,18 @@ void ApplicationUpdateManager::onDownloadProgress(kit::Event& event)
     const auto* typed = event.as<ApplicationUpdateEvent>();
     const double percent = typed ? typed->value().toDouble() : 0;
     if (_isCompactNotification) {
-        if (_updateNotificationCompact)
-            _updateNotificationCompact->set_progressLoaded(percent);
-    } else if (_updateNotification) {
-        _updateNotification->set_progressLoaded(percent);
+        if (_compact && _views.compactProgress)
+            _views.compactProgress(*_compact.view, percent);
+    } else if (_popup && _views.popupProgress) {
+        _views.popupProgress(*_popup.view, percent);
     }
 }
 
 void ApplicationUpdateManager::onInstallerReady(kit::Event&)
 {
     if (_isCompactNotification) {
-        if (_updateNotificationCompact)
-            _updateNotificationCompact->set_isInstallerReady(true);
+        if (_compact && _views.compactInstallerReady)
+            _views.compactInstallerReady(*_compact.view);
         return;
     }
     startInstall();
@@ -183,10 +186,10 @@ void ApplicationUpdateManager::onUpdateCancelled(kit::Event& event)
 
 void ApplicationUpdateManager::onUpdateClose(kit::Event*)
 {
-    if (_isCompactNotification || !_updateNotification)
+    if (_isCompactNotification || !_popup)
         return;
-    UpdateNotification* popup = _updateNotification;
-    _updateNotification = nullptr;
+    kit::DisplayObject* popup = _popup.control;
+    _popup = Held<UpdateNotification>{};
     popup->removeEventListenersOf(this);
     kit::PopUpManager::removePopUp(popup);
     // Later: the popup may be the sender of the event being handled.
@@ -225,12 +228,12 @@ void ApplicationUpdateManager::set_isCompactNotification(bool value)
 {
     if (value == _isCompactNotification)
         return;
-    if (value && !_updateNotificationCompact) {
-        auto* view = new UpdateNotificationCompact;
-        view->addEventListener(UpdateNotificationCompact::INSTALL_ACCEPT, this, &ApplicationUpdateManager::onInstallAccept);
-        view->addEventListener(UpdateNotification::EVENT_UPDATE_CANCEL, this, &ApplicationUpdateManager::onUpdateCancelled);
-        view->addEventListener(UpdateNotification::EVENT_UPDATE_CONFIRM, this, &ApplicationUpdateManager::onUpdateConfirm);
-        _updateNotificationCompact = view;
+    if (value && !_compact && _views.compact) {
+        _compact = _views.compact();
+        kit::DisplayObject* view = _compact.control;
+        view->addEventListener(ApplicationUpdateEvent::INSTALL_ACCEPT, this, &ApplicationUpdateManager::onInstallAccept);
+        view->addEventListener(ApplicationUpdateEvent::UPDATE_CANCEL, this, &ApplicationUpdateManager::onUpdateCancelled);
+        view->addEventListener(ApplicationUpdateEvent::UPDATE_CONFIRM, this, &ApplicationUpdateManager::onUpdateConfirm);
     }
     _isCompactNotification = value;
 }

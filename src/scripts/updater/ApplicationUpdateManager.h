@@ -1,10 +1,13 @@
 #pragma once
 
+#include "kit/display/DisplayObject.h"
 #include "scripts/updater/ApplicationUpdater.h"
+#include "scripts/utils/MadeView.h"
 
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,6 +42,23 @@ public:
     ApplicationUpdateManager(const ApplicationUpdateManager&) = delete;
     ApplicationUpdateManager& operator=(const ApplicationUpdateManager&) = delete;
 
+    // The views the manager shows: the popup that offers a release and the compact bar.
+    // They are views, a layer above the manager: the program's manager is given
+    // UpdateNotification and UpdateNotificationCompact by the application that makes it,
+    // a test's by the test. Without them an offer is traced and nothing is shown.
+    struct Views {
+        // A new popup; on its download face when arbitraryDownload.
+        std::function<MadeView<UpdateNotification>(bool arbitraryDownload)> popup;
+        std::function<MadeView<UpdateNotificationCompact>()> compact;
+        // The download's percentage, on the popup and on the compact bar.
+        std::function<void(UpdateNotification& popup, double percent)> popupProgress;
+        std::function<void(UpdateNotificationCompact& bar, double percent)> compactProgress;
+        // The version on offer, and the unpacked installer, on the compact bar.
+        std::function<void(UpdateNotificationCompact& bar, const QString& version)> compactVersion;
+        std::function<void(UpdateNotificationCompact& bar)> compactInstallerReady;
+    };
+    void setViews(Views views) { _views = std::move(views); }
+
     // The feed's address and the running version, copied into every new updater.
     QString updateCheckURL;
     QString currentVersion;
@@ -54,10 +74,10 @@ public:
     bool isCompactNotification() const { return _isCompactNotification; }
     // Turning it on the first time creates the compact view; it is kept from then on.
     void set_isCompactNotification(bool value);
-    UpdateNotificationCompact* updateNotificationCompact() const { return _updateNotificationCompact; }
+    UpdateNotificationCompact* updateNotificationCompact() const { return _compact ? _compact.view : nullptr; }
 
     // The popup while it is shown, and the updater while one is held; else null.
-    UpdateNotification* updateNotification() const { return _updateNotification; }
+    UpdateNotification* updateNotification() const { return _popup ? _popup.view : nullptr; }
     ApplicationUpdater* applicationUpdater() const { return _applicationUpdater.get(); }
 
 private:
@@ -86,8 +106,24 @@ private:
 
     QPointer<kit::DisplayObject> _host;
     bool _isCompactNotification = false;
-    QPointer<UpdateNotificationCompact> _updateNotificationCompact;
-    QPointer<UpdateNotification> _updateNotification;
+    Views _views;
+    // A view held with its control, which tells whether it still lives.
+    template <class View>
+    struct Held {
+        View* view = nullptr;
+        QPointer<kit::DisplayObject> control;
+        Held& operator=(const MadeView<View>& made)
+        {
+            view = made.view;
+            control = made.control;
+            return *this;
+        }
+        explicit operator bool() const { return !control.isNull(); }
+    };
+    Held<UpdateNotificationCompact> _compact;
+    Held<UpdateNotification> _popup;
+    // The version last shown on the compact bar; null while none is.
+    QString _compactVersion;
     std::unique_ptr<ApplicationUpdater> _applicationUpdater;
     // The release on offer, as the check that found it read it.
     struct Offer {

@@ -7,7 +7,6 @@
 #include "platform/Storage.h"
 #include "platform/Trace.h"
 #include "scripts/data/Constants.h"
-#include "ui/CoverImagePopup.h"
 #include "scripts/utils/TreeRemover.h"
 
 #include <QDir>
@@ -25,6 +24,12 @@
 
 namespace tesmora {
 namespace {
+
+AppUtils::CoverPopupMaker& coverPopupMaker()
+{
+    static AppUtils::CoverPopupMaker maker;
+    return maker;
+}
 
 using VersionPart = std::optional<long long>;
 
@@ -142,21 +147,30 @@ std::optional<QByteArray> AppUtils::resizedImageByBytes(const QByteArray& bytes,
     }
 }
 
+void AppUtils::setCoverPopupMaker(CoverPopupMaker maker)
+{
+    coverPopupMaker() = std::move(maker);
+}
+
 CoverImagePopup* AppUtils::zoomImage(const QString& source)
 {
     constexpr double SCREEN_SHARE = 0.8;
-    const kit::Rectangle bounds = kit::System::mainScreenBounds();
-    auto* popup = new CoverImagePopup(source);
-    popup->set_width(SCREEN_SHARE * bounds.width);
-    popup->set_height(SCREEN_SHARE * bounds.height);
-    try {
-        kit::PopUpManager::addPopUp(popup, kit::PopUpManager::topLevelApplication(), true, true);
-    } catch (const std::exception& e) {
-        platform::trace(QStringLiteral("Cannot show the cover: ") + QString::fromUtf8(e.what()));
-        delete popup;
+    if (!coverPopupMaker()) {
+        platform::trace(QStringLiteral("Cannot show the cover: no popup to show it in"));
         return nullptr;
     }
-    return popup;
+    const kit::Rectangle bounds = kit::System::mainScreenBounds();
+    const MadeView<CoverImagePopup> popup = coverPopupMaker()(source);
+    popup.control->set_width(SCREEN_SHARE * bounds.width);
+    popup.control->set_height(SCREEN_SHARE * bounds.height);
+    try {
+        kit::PopUpManager::addPopUp(popup.control, kit::PopUpManager::topLevelApplication(), true, true);
+    } catch (const std::exception& e) {
+        platform::trace(QStringLiteral("Cannot show the cover: ") + QString::fromUtf8(e.what()));
+        delete popup.control;
+        return nullptr;
+    }
+    return popup.view;
 }
 
 QString AppUtils::formatToTwoDecimals(double value)

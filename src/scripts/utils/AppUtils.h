@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <optional>
+
+#include "scripts/utils/MadeView.h"
 
 namespace tesmora {
 
@@ -37,8 +40,14 @@ public:
     // Shows the picture at source (a local path or an https address) large, in a modal
     // popup of 80 % of the main screen's width and height, centred over the top-level
     // application. The popup closes (and deletes) itself; the returned pointer is for
-    // looking at it meanwhile. Null, traced, when there is no stage to show it on.
+    // looking at it meanwhile. Null, traced, when there is no stage to show it on or no
+    // maker of the popup.
     static CoverImagePopup* zoomImage(const QString& source);
+    // Makes the popup zoomImage shows, over a picture source. The popup is a control a
+    // layer above the utilities: the program's is given by the root (CoverImagePopup), a
+    // test's by the test.
+    using CoverPopupMaker = std::function<MadeView<CoverImagePopup>(const QString& source)>;
+    static void setCoverPopupMaker(CoverPopupMaker maker);
 
     // The price rounded to hundredths (halves upwards, as stored in floating point) with
     // exactly two decimals: 12 -> "12.00", 12.5 -> "12.50", -1.234 -> "-1.23".

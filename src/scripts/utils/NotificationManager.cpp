@@ -4,7 +4,6 @@
 #include "kit/layout/VerticalLayout.h"
 #include "platform/Trace.h"
 #include "scripts/events/NotificationEvent.h"
-#include "views/core/notification/NotificationItemView.h"
 
 #include <stdexcept>
 
@@ -45,8 +44,12 @@ kit::LayoutGroup* NotificationManager::set_rootContainer(kit::LayoutGroup* conta
 void NotificationManager::showNotification(const NotificationEvent& request)
 {
     kit::DisplayObject* view = request.customNotificationView();
-    if (!view)
-        view = new NotificationItemView(request);
+    if (!view && _toastMaker)
+        view = _toastMaker(request);
+    if (!view) {
+        platform::trace(QStringLiteral("A toast was requested with no view to show it in; not shown."));
+        return;
+    }
     if (!_rootContainer) {
         platform::trace(QStringLiteral("A toast was requested before the notification area exists; not shown."));
         view->deleteLater();

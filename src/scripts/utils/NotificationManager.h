@@ -2,7 +2,10 @@
 
 #include <QPointer>
 
+#include <functional>
+
 namespace kit {
+class DisplayObject;
 class Event;
 class LayoutGroup;
 } // namespace kit
@@ -28,13 +31,19 @@ public:
     // The notification area: laid out as a bottom-aligned column, as tall as its toasts.
     kit::LayoutGroup* set_rootContainer(kit::LayoutGroup* container);
 
-    // Shows the request's own view, or a standard toast built for it, on top of the stack.
+    // Shows the request's own view, or a standard toast built for it, on top of the stack;
+    // without a toast maker, a request with no view of its own shows nothing (traced).
     void showNotification(const NotificationEvent& request);
+    // Makes the standard toast for a request. The toast is a view, a layer above the
+    // manager: the program's is given by the root (NotificationItemView), a test's by the test.
+    using ToastMaker = std::function<kit::DisplayObject*(const NotificationEvent& request)>;
+    void setToastMaker(ToastMaker maker) { _toastMaker = std::move(maker); }
     // Takes the view that dispatched the close event out of the area and deletes it later.
     void onNotificationItemClose(kit::Event& event);
 
 private:
     QPointer<kit::LayoutGroup> _rootContainer;
+    ToastMaker _toastMaker;
 };
 
 } // namespace tesmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scripts/updater/ApplicationUpdateEvent.h"
 #include "ui/TitleWindow.h"
 
 namespace kit {
@@ -22,11 +23,11 @@ class UpdateNotification : public TitleWindow {
     Q_OBJECT
 public:
     // Declared for listeners; the popup never dispatches it.
-    inline static const QString EVENT_CLOSE = QStringLiteral("event-close-update-notification");
+    inline static const QString& EVENT_CLOSE = ApplicationUpdateEvent::NOTIFICATION_CLOSE;
     // The progress face has replaced the question: on "Yes", or at once for an arbitrary download.
-    inline static const QString EVENT_UPDATE_CONFIRM = QStringLiteral("event-update-notification-confirmed");
+    inline static const QString& EVENT_UPDATE_CONFIRM = ApplicationUpdateEvent::UPDATE_CONFIRM;
     // "No" or "Cancel Download".
-    inline static const QString EVENT_UPDATE_CANCEL = QStringLiteral("event-update-cancel");
+    inline static const QString& EVENT_UPDATE_CANCEL = ApplicationUpdateEvent::UPDATE_CANCEL;
 
     UpdateNotification();
     ~UpdateNotification() override;

@@ -3,6 +3,7 @@
 #include "kit/controls/HProgressBar.h"
 #include "kit/controls/Label.h"
 #include "kit/layout/LayoutGroup.h"
+#include "scripts/updater/ApplicationUpdateEvent.h"
 
 #include <QPointer>
 
@@ -21,7 +22,7 @@ namespace tesmora {
 class UpdateNotificationCompact : public kit::LayoutGroup {
     Q_OBJECT
 public:
-    inline static const QString INSTALL_ACCEPT = QStringLiteral("event-install-accept");
+    inline static const QString& INSTALL_ACCEPT = ApplicationUpdateEvent::INSTALL_ACCEPT;
 
     UpdateNotificationCompact();
     ~UpdateNotificationCompact() override;

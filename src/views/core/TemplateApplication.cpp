@@ -1,6 +1,7 @@
 #include "views/core/TemplateApplication.h"
 
 #include "scripts/updater/ApplicationUpdateManager.h"
+#include "views/components/UpdateViews.h"
 #include "views/components/UpdateNotification.h"
 #include "views/components/UpdateNotificationCompact.h"
 #include "scripts/utils/ExceptionListener.h"
@@ -70,6 +71,7 @@ TemplateApplication::TemplateApplication() : appTemplateConfiguration(AppTemplat
     const kit::Application* application = kit::Application::current();
     _applicationUpdateManager = std::make_unique<ApplicationUpdateManager>(
         application ? application->meta().value(QStringLiteral("version")) : QString(), this);
+    _applicationUpdateManager->setViews(updateNotificationViews());
     isCrashLogExistsFromPreviousSession = crashLogExists();
     hookApplication();
     ExceptionListener::onException().push_back(&TemplateApplication::onTavoException);

@@ -1,6 +1,7 @@
 // The cover zoom popup: sizes, status texts, local and downloaded pictures with the cache,
 // refusals and failures, closing, and that nothing reaches a popup that is gone.
 #include "ui/CoverImagePopup.h"
+#include "support/ServiceViews.h"
 
 #include "app/ui/UiTest.h"
 #include "kit/assets/Assets.h"
@@ -54,6 +55,7 @@ struct CoverImagePopupTest : ::testing::Test {
     {
         kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
         testing_support::startForSuite(server, {"http", "https"}, {"pictures"});
+        testing_support::giveZoomItsPopup();
     }
     static void TearDownTestSuite() { testing_support::stopForSuite(server); }
     void SetUp() override

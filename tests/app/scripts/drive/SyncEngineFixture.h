@@ -19,6 +19,7 @@
 #include "scripts/utils/AlertManager.h"
 #include "scripts/utils/NotificationManager.h"
 #include "support/TestSupport.h"
+#include "support/ServiceViews.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,7 @@ protected:
         area = new kit::LayoutGroup;
         window->stage()->addChild(area);
         tesmora::NotificationManager::getInstance()->set_rootContainer(area);
+        testing_support::giveToastsTheirView();
         store = std::make_unique<tesmora::DataManager>(storage);
         alerts = std::make_unique<tesmora::AlertManager>(store.get(), storage);
     }

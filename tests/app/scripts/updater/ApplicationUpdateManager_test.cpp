@@ -1,6 +1,7 @@
 // The update manager against the stand-in feed: what the user sees for each outcome of a
 // check and a download, the one-popup rule, the start of the installer, and compact mode.
 #include "scripts/updater/ApplicationUpdateManager.h"
+#include "views/components/UpdateViews.h"
 
 #include "kit/assets/Assets.h"
 #include "kit/controls/Alert.h"
@@ -52,6 +53,7 @@ protected:
         host = new kit::Sprite;
         window->stage()->addChild(host);
         manager = std::make_unique<ApplicationUpdateManager>(QStringLiteral("0.0.3"), host);
+        manager->setViews(updateNotificationViews());
     }
     void TearDown() override
     {

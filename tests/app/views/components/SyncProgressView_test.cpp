@@ -19,6 +19,7 @@
 #include "kit/testing/Screenshot.h"
 #include "kit/time/Actuate.h"
 #include "support/TestSupport.h"
+#include "support/ServiceViews.h"
 
 using namespace tesmora;
 using testing_support::waitUntil;
@@ -194,6 +195,7 @@ TEST_F(SyncProgressViewTest, TheReloadButtonLiesInsideTheToastThatGrowsForIt)
     top->addChild(area);
     NotificationManager* toasts = NotificationManager::getInstance();
     toasts->set_rootContainer(area);
+    testing_support::giveToastsTheirView();
 
     auto* view = new SyncProgressView;
     view->isDownloadProgress = true;

@@ -31,6 +31,7 @@
 #include "views/components/SectionSubHeader.h"
 #include "scripts/events/NotificationEvent.h"
 #include "views/core/notification/NotificationItemView.h"
+#include "support/ServiceViews.h"
 #include "views/renderers/CheckboxItemRenderer.h"
 #include "views/renderers/TitleDescDiscogsColumnRenderer.h"
 
@@ -81,6 +82,7 @@ struct ListingDiscogTest : test::PopupFixture {
         notifications = new kit::LayoutGroup;
         top->addChild(notifications);
         NotificationManager::getInstance()->set_rootContainer(notifications);
+        testing_support::giveToastsTheirView();
     }
     ~ListingDiscogTest() override
     {

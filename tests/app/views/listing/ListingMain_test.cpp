@@ -33,6 +33,7 @@
 #include "views/listing/ListingDiscog.h"
 #include "views/listing/ListingStock.h"
 #include "views/listing/UserAreaHeader.h"
+#include "support/ServiceViews.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -76,6 +77,7 @@ struct UserAreaTest : test::PopupFixture {
         alerts->loadAlerts();
         notifications = new kit::LayoutGroup;
         NotificationManager::getInstance()->set_rootContainer(notifications);
+        testing_support::giveToastsTheirView();
     }
     ~UserAreaTest() override
     {

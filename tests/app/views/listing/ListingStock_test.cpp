@@ -36,6 +36,7 @@
 #include "views/renderers/TitleDescGridViewColumnRendererBase.h"
 #include "scripts/utils/BorderedThumbnail.h"
 #include "kit/testing/Screenshot.h"
+#include "support/ServiceViews.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,6 +80,7 @@ struct ListingStockTest : test::StageFixture {
         area->setPosition(1000, 0);
         stage->addChild(area);
         NotificationManager::getInstance()->set_rootContainer(area);
+        testing_support::giveToastsTheirView();
         listeners.add(GlobalEventDispatcher::getInstance(), DataManagerEvent::COLLECTION_LOADED,
                       [this](kit::Event&) { ++loads; });
         listeners.add(GlobalEventDispatcher::getInstance(), DataManagerEvent::ITEM_SAVED,

@@ -21,6 +21,7 @@
 #include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/utils/DiscogsThumbnailLoader.h"
 #include "ui/CoverImagePopup.h"
+#include "support/ServiceViews.h"
 #include "../../CellGeometry.h"
 #include "app/ui/UiTest.h"
 
@@ -63,6 +64,7 @@ struct TitleDescCellsTest : test::StageFixture {
     {
         kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
         discogs_testing::startForSuite(server);
+        testing_support::giveZoomItsPopup();
     }
     static void TearDownTestSuite() { testing_support::stopForSuite(server); }
     void SetUp() override

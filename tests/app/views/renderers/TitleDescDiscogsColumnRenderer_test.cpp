@@ -18,6 +18,7 @@
 #include "scripts/utils/DiscogsThumbnailLoader.h"
 #include "scripts/vos/DiscogsResultsItem.h"
 #include "ui/CoverImagePopup.h"
+#include "support/ServiceViews.h"
 #include "../../CellGeometry.h"
 #include "app/ui/UiTest.h"
 
@@ -73,6 +74,7 @@ struct DiscogsCellTest : test::PopupFixture {
     {
         kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/"));
         server = discogs_testing::startStandIn().release();
+        testing_support::giveZoomItsPopup();
     }
     static void TearDownTestSuite()
     {

@@ -30,6 +30,7 @@
 #include "themes/AppTheme.h"
 #include "views/renderers/CheckboxItemRenderer.h"
 #include "views/renderers/TitleDescAlertColumnRenderer.h"
+#include "support/ServiceViews.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -89,6 +90,7 @@ struct CardTest : alert_test::AlertStoreFixture {
         root->addChild(area);
         stage->addChild(root);
         NotificationManager::getInstance()->set_rootContainer(area);
+        testing_support::giveToastsTheirView();
         store.setCardMaker([](AlertManager& alerts) { return new NotificationCleaningAlertView(&alerts); });
         store.loadAlerts();
     }

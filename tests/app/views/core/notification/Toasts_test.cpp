@@ -15,6 +15,7 @@
 #include "kit/time/Clock.h"
 #include "kit/time/Timeout.h"
 #include "support/TestSupport.h"
+#include "support/ServiceViews.h"
 
 #include <QTest>
 #include <QWindow>
@@ -48,6 +49,7 @@ struct ToastsTest : test::ThemeFixture {
         root->addChild(area);
         stage->addChild(root);
         manager()->set_rootContainer(area);
+        testing_support::giveToastsTheirView();
         stage->validateNow();
     }
     ~ToastsTest() override { manager()->set_rootContainer(nullptr); }
