@@ -12,6 +12,8 @@
 #include "scripts/utils/NotificationManager.h"
 #include "scripts/vos/AlertItem.h"
 
+#include "support/ServiceViews.h"
+
 #include <functional>
 
 using namespace tesmora;
@@ -64,7 +66,11 @@ struct AlertManagerTest : AlertStoreFixture {
 
 // A notification area of its own, so that a test reads the toasts the store shows.
 struct ToastArea {
-    ToastArea() { NotificationManager::getInstance()->set_rootContainer(&area); }
+    ToastArea()
+    {
+        testing_support::giveToastsTheirView();
+        NotificationManager::getInstance()->set_rootContainer(&area);
+    }
     ~ToastArea() { NotificationManager::getInstance()->set_rootContainer(nullptr); }
     QStringList texts() const
     {
