@@ -155,13 +155,10 @@ TEST(DriveXvfbHost, RunsTheChosenTransferFromTheOptionsPanel)
 struct DriveHost : testing_support::HostProcess {
     DriveHost(const Xvfb& xvfb, const QString& role, const QString& folder)
     {
-        QProcessEnvironment environment = xvfb.environment();
+        QProcessEnvironment environment = environmentOn(xvfb);
         environment.insert(QString::fromLatin1(HOST_ROLE), role);
         environment.insert(QString::fromLatin1(HOST_FOLDER), folder);
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        process.setProcessEnvironment(environment);
-        process.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--gtest_filter=DriveXvfbHost.RunsTheChosenTransferFromTheOptionsPanel")});
+        start(environment, QStringLiteral("DriveXvfbHost.RunsTheChosenTransferFromTheOptionsPanel"));
     }
 };
 

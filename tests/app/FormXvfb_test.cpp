@@ -117,12 +117,9 @@ TEST(FormXvfbHost, ShowsTheFormUntilTheStoreSaves)
 struct FormHost : testing_support::HostProcess {
     FormHost(const Xvfb& xvfb, const QString& resultPath)
     {
-        QProcessEnvironment environment = xvfb.environment();
+        QProcessEnvironment environment = environmentOn(xvfb);
         environment.insert(QString::fromLatin1(HOST_RESULT), resultPath);
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        process.setProcessEnvironment(environment);
-        process.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--gtest_filter=FormXvfbHost.ShowsTheFormUntilTheStoreSaves")});
+        start(environment, QStringLiteral("FormXvfbHost.ShowsTheFormUntilTheStoreSaves"));
     }
 };
 
@@ -311,9 +308,8 @@ QByteArray seedReadOnlyCollection(const QString& storage)
 struct ReadOnlyFormHost : testing_support::HostProcess {
     ReadOnlyFormHost(const Xvfb& xvfb, const QString& storage)
     {
-        QProcessEnvironment environment = xvfb.environment();
+        QProcessEnvironment environment = environmentOn(xvfb);
         environment.insert(QString::fromLatin1(READ_ONLY_HOST_STORAGE), storage);
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral("unshare"),
                       {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
@@ -482,12 +478,9 @@ TEST(FormPictureXvfbHost, SaysWhyAChosenPictureCannotBeRead)
 struct PictureFormHost : testing_support::HostProcess {
     PictureFormHost(const Xvfb& xvfb, const QString& file)
     {
-        QProcessEnvironment environment = xvfb.environment();
+        QProcessEnvironment environment = environmentOn(xvfb);
         environment.insert(QString::fromLatin1(PICTURE_HOST_FILE), file);
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        process.setProcessEnvironment(environment);
-        process.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--gtest_filter=FormPictureXvfbHost.SaysWhyAChosenPictureCannotBeRead")});
+        start(environment, QStringLiteral("FormPictureXvfbHost.SaysWhyAChosenPictureCannotBeRead"));
     }
 };
 

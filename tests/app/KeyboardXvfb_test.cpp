@@ -214,38 +214,16 @@ struct KeyboardSession {
         picture.save(cover, "PNG");
         if (!xvfb.running())
             return;
-        QProcessEnvironment environment = xvfb.environment();
+        QProcessEnvironment environment = testing_support::HostProcess::environmentOn(xvfb);
         environment.insert(QString::fromLatin1(KEYS_STORAGE), storage);
         environment.insert(QString::fromLatin1(KEYS_CONSENTED), consented ? QStringLiteral("1") : QStringLiteral("0"));
         environment.insert(QString::fromLatin1(KEYS_COVER), cover);
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        // The maker's feeds at a closed local port: the run never reaches the real site.
-        environment.insert(QStringLiteral("TESMORA_UPDATE_FEED_URL"), QStringLiteral("https://127.0.0.1:9/updater.xml"));
-        environment.insert(QStringLiteral("TESMORA_REMOTE_SWITCH_URL"), QStringLiteral("https://127.0.0.1:9/checkk.json"));
-        host.process.setProcessEnvironment(environment);
-        host.process.start(QCoreApplication::applicationFilePath(),
-                           {QStringLiteral("--gtest_filter=KeyboardXvfbHost.RunsTheProgramAndSaysWhereTheFocusIs")});
+        host.start(environment, QStringLiteral("KeyboardXvfbHost.RunsTheProgramAndSaysWhereTheFocusIs"));
     }
 
     // The next state line after the ones taken that matches pattern (anchored); an empty
     // match when the host ends or time runs out.
-    QRegularExpressionMatch next(const QString& pattern, int timeoutMs = 30000)
-    {
-        const QRegularExpression line(QStringLiteral("^") + pattern + QStringLiteral("$"),
-                                      QRegularExpression::MultilineOption);
-        QDeadlineTimer deadline(timeoutMs);
-        for (;;) {
-            const QRegularExpressionMatch match = line.match(host.output, taken);
-            if (match.hasMatch()) {
-                taken = match.capturedEnd();
-                return match;
-            }
-            if (deadline.hasExpired() || host.process.state() == QProcess::NotRunning)
-                return match;
-            host.process.waitForReadyRead(100);
-            host.output += QString::fromLocal8Bit(host.process.readAllStandardError());
-        }
-    }
+    QRegularExpressionMatch next(const QString& pattern, int timeoutMs = 30000) { return host.next(pattern, timeoutMs); }
 
     // The window up, placed, and given the keyboard (the work a window manager would do).
     bool takeWindow()
@@ -327,7 +305,6 @@ struct KeyboardSession {
     QString storage;
     QString cover;
     testing_support::HostProcess host;
-    qsizetype taken = 0;
     QString lastFocus; // "focus=[name] box=..." of the last line tab() read
     quint32 window = 0;
     std::optional<QRect> frame;

@@ -327,57 +327,20 @@ QString copyFixture(const QString& base)
 
 // The host started on an X server; its state lines are read in order. adjust changes
 // its environment last.
-struct ProgramHost {
+struct ProgramHost : testing_support::HostProcess {
     ProgramHost(const Xvfb& xvfb, const QString& storage,
                 const std::function<void(QProcessEnvironment&)>& adjust = {})
     {
-        QProcessEnvironment environment = xvfb.environment();
+        QProcessEnvironment environment = environmentOn(xvfb);
         environment.insert(QString::fromLatin1(HOST_STORAGE), storage);
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        // The maker's feeds at a closed local port: the run never reaches the real site.
-        environment.insert(QStringLiteral("TESMORA_UPDATE_FEED_URL"), QStringLiteral("https://127.0.0.1:9/updater.xml"));
-        environment.insert(QStringLiteral("TESMORA_REMOTE_SWITCH_URL"), QStringLiteral("https://127.0.0.1:9/checkk.json"));
         if (adjust)
             adjust(environment);
-        process.setProcessEnvironment(environment);
-        process.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--gtest_filter=ListingXvfbHost.RunsTheProgramAndSaysWhatItShows")});
+        start(environment, QStringLiteral("ListingXvfbHost.RunsTheProgramAndSaysWhatItShows"));
     }
-    ~ProgramHost()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    // The first state line after the ones already taken that matches pattern (or an empty
-    // match when the host ends or time runs out).
-    QRegularExpressionMatch waitFor(const QString& pattern, int timeoutMs = 30000)
-    {
-        const QRegularExpression line(QStringLiteral("^") + pattern + QStringLiteral("$"),
-                                      QRegularExpression::MultilineOption);
-        QDeadlineTimer deadline(timeoutMs);
-        for (;;) {
-            const QRegularExpressionMatch match = line.match(output, taken);
-            if (match.hasMatch()) {
-                taken = match.capturedEnd();
-                return match;
-            }
-            if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
-                return match;
-            process.waitForReadyRead(100);
-            output += QString::fromLocal8Bit(process.readAllStandardError());
-        }
-    }
-
-    // The last of the lines matching pattern once none has followed for a while: a screen
-    // may lay itself out again after its first state line, moving what a click aims at.
+    QRegularExpressionMatch waitFor(const QString& pattern, int timeoutMs = 30000) { return next(pattern, timeoutMs); }
     QRegularExpressionMatch waitForSettled(const QString& pattern, int timeoutMs = 30000)
     {
-        QRegularExpressionMatch match = waitFor(pattern, timeoutMs);
-        for (QRegularExpressionMatch later = match; later.hasMatch(); later = waitFor(pattern, 700))
-            match = later;
-        return match;
+        return nextSettled(pattern, timeoutMs);
     }
 
     // The landing screen, settled, with local storage chosen or not: its captures 1 and 2
@@ -390,9 +353,6 @@ struct ProgramHost {
     }
 
     inline static const QString POINT = QStringLiteral("(\\d+),(\\d+)");
-    QProcess process;
-    QString output;
-    qsizetype taken = 0;
 };
 
 // The program's window once its place on the screen is as wanted (or where it is when

@@ -122,43 +122,21 @@ TEST(StoresXvfbHost, RunsTheProgramAndSaysWhatItShows)
 struct StoresHost {
     explicit StoresHost(const QString& storage) : storage(storage), xvfb({1300, 900})
     {
-        QProcessEnvironment environment = xvfb.environment();
+        QProcessEnvironment environment = testing_support::HostProcess::environmentOn(xvfb);
         environment.insert(QString::fromLatin1(STORES_HOST_STORAGE), storage);
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        // The maker's feeds at a closed local port: the run never reaches the real site.
-        environment.insert(QStringLiteral("TESMORA_UPDATE_FEED_URL"), QStringLiteral("https://127.0.0.1:9/updater.xml"));
-        environment.insert(QStringLiteral("TESMORA_REMOTE_SWITCH_URL"), QStringLiteral("https://127.0.0.1:9/checkk.json"));
-        host.process.setProcessEnvironment(environment);
         if (xvfb.running())
-            host.process.start(QCoreApplication::applicationFilePath(),
-                               {QStringLiteral("--gtest_filter=StoresXvfbHost.RunsTheProgramAndSaysWhatItShows")});
+            host.start(environment, QStringLiteral("StoresXvfbHost.RunsTheProgramAndSaysWhatItShows"));
     }
     // The first state line after those already taken that matches pattern.
     QRegularExpressionMatch waitFor(const QString& pattern, int timeoutMs = 90000)
     {
-        const QRegularExpression line(QStringLiteral("^state ") + pattern + QStringLiteral("$"),
-                                      QRegularExpression::MultilineOption);
-        QDeadlineTimer deadline(timeoutMs);
-        for (;;) {
-            const QRegularExpressionMatch match = line.match(host.output, taken);
-            if (match.hasMatch()) {
-                taken = match.capturedEnd();
-                return match;
-            }
-            if (deadline.hasExpired() || host.process.state() == QProcess::NotRunning)
-                return match;
-            host.process.waitForReadyRead(100);
-            host.output += QString::fromLocal8Bit(host.process.readAllStandardError());
-        }
+        return host.next(QStringLiteral("state ") + pattern, timeoutMs);
     }
     // The last line matching pattern once none has followed for a while: a pop-up is
     // centred after it first shows, moving what a click aims at.
     QRegularExpressionMatch waitForSettled(const QString& pattern)
     {
-        QRegularExpressionMatch match = waitFor(pattern);
-        for (QRegularExpressionMatch later = match; later.hasMatch(); later = waitFor(pattern, 700))
-            match = later;
-        return match;
+        return host.nextSettled(QStringLiteral("state ") + pattern, 90000);
     }
     // Clicks at a point of the window ("x,y" in the window, as the host says it).
     void click(const QString& point)
@@ -186,7 +164,6 @@ struct StoresHost {
     QString storage;
     Xvfb xvfb;
     testing_support::HostProcess host;
-    qsizetype taken = 0;
 };
 
 const QString kPoint = QStringLiteral("(\\d+,\\d+)");

@@ -6,7 +6,9 @@
 #include "kit/display/DisplayObject.h"
 #include "support/Xvfb.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QProcessEnvironment>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -77,8 +79,56 @@ struct HostProcess {
         }
     }
 
+    // The host's environment on that X server: no leak report at its end, and the maker's
+    // feeds at a closed local port, so a run never reaches the real site.
+    static QProcessEnvironment environmentOn(const Xvfb& xvfb)
+    {
+        QProcessEnvironment environment = xvfb.environment();
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        environment.insert(QStringLiteral("TESMORA_UPDATE_FEED_URL"), QStringLiteral("https://127.0.0.1:9/updater.xml"));
+        environment.insert(QStringLiteral("TESMORA_REMOTE_SWITCH_URL"), QStringLiteral("https://127.0.0.1:9/checkk.json"));
+        return environment;
+    }
+    // Starts this test program again as the host: only the named host test runs in it.
+    void start(const QProcessEnvironment& environment, const QString& hostTest)
+    {
+        process.setProcessEnvironment(environment);
+        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + hostTest});
+    }
+
+    // The next line after those already taken that matches pattern whole (an empty match
+    // when the host ends or time runs out). Lines are taken in order, so an old line never
+    // passes for a new one.
+    QRegularExpressionMatch next(const QString& pattern, int timeoutMs)
+    {
+        const QRegularExpression line(QStringLiteral("^") + pattern + QStringLiteral("$"),
+                                      QRegularExpression::MultilineOption);
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            const QRegularExpressionMatch match = line.match(output, taken);
+            if (match.hasMatch()) {
+                taken = match.capturedEnd();
+                return match;
+            }
+            if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
+                return match;
+            process.waitForReadyRead(100);
+            output += QString::fromLocal8Bit(process.readAllStandardError());
+        }
+    }
+    // The last of the lines matching pattern once none has followed for a while: a screen
+    // or pop-up may lay itself out again after its first line, moving what a click aims at.
+    QRegularExpressionMatch nextSettled(const QString& pattern, int timeoutMs)
+    {
+        QRegularExpressionMatch match = next(pattern, timeoutMs);
+        for (QRegularExpressionMatch later = match; later.hasMatch(); later = next(pattern, 700))
+            match = later;
+        return match;
+    }
+
     QProcess process;
     QString output;
+    qsizetype taken = 0;
 };
 
 } // namespace testing_support
