@@ -62,16 +62,27 @@ QString memberText(const platform::JsonValue& object, const char* name)
     return {};
 }
 
-// A failure names its step and one of the fixed reasons: nothing of the answer (which
-// holds tokens) can reach it. A reply of status 200 that cannot be used is Damaged.
+// The trace lines of the step being tried.
+QStringList& traced()
+{
+    static QStringList lines;
+    return lines;
+}
+
+// A failure says the one plain sentence for an answer that cannot be used, and the trace
+// names its step and one of the fixed reasons: nothing of the answer (which holds tokens)
+// reaches either. A reply of status 200 that cannot be used is Damaged.
 void checkFailure(const platform::Failure& failure, const QString& step)
 {
     if (failure.kind != platform::FailureKind::Damaged)
         fail("a readable reply's failure is not Damaged:", failure.sentence);
-    for (const char* reason : {"the answer is not a JSON object", "the answer holds no access token"})
-        if (failure.sentence == step + QLatin1String(reason))
-            return;
-    fail("a failure with another reason than its step's own:", failure.sentence);
+    if (failure.sentence != signInFailureWords().sentenceFor(platform::FailureKind::Damaged))
+        fail("a failure with another sentence than the one for an unusable answer:", failure.sentence);
+    for (const QString& line : traced())
+        for (const char* reason : {"the answer is not a JSON object", "the answer holds no access token"})
+            if (line.endsWith(step + QLatin1String(reason)))
+                return;
+    fail("a failure traced without its step's own reason:", traced().join(u'|'));
 }
 
 } // namespace
@@ -81,7 +92,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // No settings of this machine (timeouts, reply limits) take part.
     static QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    platform::setTraceSink([](const QString&) {});
+    platform::setTraceSink([](const QString& line) { traced() << line; });
     return 0;
 }
 
@@ -110,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         session.refreshToken = kHeldRefresh;
     const QString expectedRefresh = !refresh.isEmpty() ? refresh : held ? kHeldRefresh : QString();
     const platform::CancelToken token;
+    traced().clear();
     const platform::Outcome<QString> got = session.exchangeCodeForToken(
         fixture->client, QStringLiteral("4/code"), QStringLiteral("http://localhost:1/callback"),
         QStringLiteral("verifier"), token);
@@ -128,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fail("a failed exchange changed the tokens held");
     }
 
+    traced().clear();
     const platform::Done fetched = session.fetchUserInfo(fixture->client, QStringLiteral("access"), token);
     if (fetched.ok()) {
         if (!object)
@@ -155,6 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fail("a token file without a record");
     }
 
+    traced().clear();
     const platform::Outcome<QString> renewed = session.refreshAccessToken(fixture->client, kHeldRefresh, token);
     if (renewed.ok()) {
         if (access.isEmpty() || renewed.value() != access || session.accessToken != access)
