@@ -79,6 +79,11 @@ void IconButtonAndLabel::onIconKeyDown(kit::KeyboardEvent& key)
     dispatchEvent(click);
 }
 
+kit::DisplayObject::Hit IconButtonAndLabel::hitTarget(const QPointF& local)
+{
+    return hitWholeBox(local);
+}
+
 void IconButtonAndLabel::update()
 {
     if (isInvalid(kit::InvalidationFlag::DATA)) {

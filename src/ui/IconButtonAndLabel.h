@@ -41,6 +41,9 @@ public:
 protected:
     void initialize() override;
     void update() override;
+    // The whole box takes the pointer, the gap between icon and text included: the item is
+    // one button, and its centre falls in that gap.
+    Hit hitTarget(const QPointF& local) override;
 
 private:
     void assign(QString& field, const QString& value);

@@ -121,6 +121,18 @@ TEST_F(IconButtonTest, ClicksOnIconOrTextReachTheItem)
     EXPECT_EQ(clicks, 1) << "on the icon";
     click(stagePoint(*label, label->width() / 2, label->height() / 2));
     EXPECT_EQ(clicks, 2) << "on the text";
+    // The item is one button: the gap between icon and text, which holds the item's
+    // centre, acts too.
+    const double gapX = (icon->x() + icon->width() + label->x()) / 2;
+    ASSERT_LT(icon->x() + icon->width(), label->x()) << "the layout leaves a gap";
+    click(stagePoint(*item, gapX, item->height() / 2));
+    EXPECT_EQ(clicks, 3) << "in the gap";
+    click(stagePoint(*item, item->width() + 3, item->height() / 2));
+    EXPECT_EQ(clicks, 3) << "beside the item";
+    item->set_isEnabled(false);
+    stage->validateNow();
+    click(stagePoint(*item, gapX, item->height() / 2));
+    EXPECT_EQ(clicks, 3) << "a disabled item does not act, in the gap either";
 }
 
 TEST_F(IconButtonTest, SpaceAndEnterOnTheFocusedIconDoWhatAClickDoes)
