@@ -668,7 +668,8 @@ const QString PLACE_LINE = QStringLiteral(
 // program's 1300×900 floor and at 1920×1080: scrolled to the end of 2 000 entries, a
 // search, a sort and a filter each show the top of the grid; going to the form and back
 // keeps the place; a header too narrow for its text ends in "…" and shows the whole text
-// as its tooltip; small rows are all 120 px, Japanese ones too.
+// as its tooltip; small rows are all 120 px, Japanese ones too; a delete that could not be
+// written leaves the row ticked and "Delete" enabled, and the retry deletes it.
 TEST(ListingXvfb, TheGridKeepsItsPlaceOnlyWhereItShould)
 {
     const int total = 2000;
@@ -703,11 +704,16 @@ TEST(ListingXvfb, TheGridKeepsItsPlaceOnlyWhereItShould)
         auto run = [&](const QStringList& arguments) {
             ASSERT_TRUE(xvfb.xdotool(arguments).has_value()) << arguments.join(u' ').toStdString();
         };
+        QString pointer;
         auto moveTo = [&](const QString& at) {
             const QStringList xy = at.split(u',');
             ASSERT_EQ(xy.size(), 2) << at.toStdString();
+            // "--sync" waits for a motion, and a move to where the pointer already is makes none.
+            if (at == pointer)
+                return;
             run({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(frame->x() + xy[0].toInt()),
                  QString::number(frame->y() + xy[1].toInt())});
+            pointer = at;
         };
         auto clickAt = [&](const QString& at) {
             moveTo(at);
@@ -839,9 +845,34 @@ TEST(ListingXvfb, TheGridKeepsItsPlaceOnlyWhereItShould)
             EXPECT_EQ(height, QStringLiteral("120")) << place["heights"].toStdString();
         grab(QStringLiteral("small-rows"));
 
-        // The failed delete (the row stays ticked, "Delete" enabled) is driven offscreen in
-        // ListingStockTest.AFailedDeleteWriteShowsTheErrorNotSuccess.
+        // A delete that cannot be written: the row stays ticked and "Delete" enabled.
+        clickAt(place["tick"]);
+        place = placeWhere([](const Place& p) { return p.number("ticked") == 1 && p.number("delete") == 1; },
+                           "one row ticked");
+        const int before = place.number("rows");
+        const QString file = storage + QStringLiteral("/#data/saves.json");
+        const QByteArray saved = platform::readFile(file);
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/blocked")));
+        clickAt(place["deletebox"]);
+        place = placeWhere([](const Place& p) { return p.number("errors") > 0; }, "the error toast");
+        EXPECT_EQ(place.number("rows"), before) << "the entry stays";
+        EXPECT_EQ(place.number("ticked"), 1) << "still ticked";
+        EXPECT_EQ(place.number("delete"), 1) << "\"Delete\" still enabled after the failed delete";
+        grab(QStringLiteral("delete-failed"));
+
+        // The folder takes writes again: "Delete" once more deletes the row.
+        ASSERT_TRUE(QDir(file).removeRecursively());
+        platform::writeFileAtomic(file, saved);
+        clickAt(place["deletebox"]);
+        place = placeWhere([&](const Place& p) { return p.number("rows") == before - 1 && p.number("ticked") == 0; },
+                           "the retried delete");
+        EXPECT_EQ(place.number("delete"), 0);
+        grab(QStringLiteral("deleted"));
+
         ASSERT_TRUE(xvfb.closeWindow(window));
         EXPECT_TRUE(host.process.waitForFinished(20000));
+        // The next size starts from the whole collection again.
+        platform::writeFileAtomic(file, saved);
     }
 }
