@@ -27,6 +27,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 
 using namespace tesmora;
 using Loader = DiscogsThumbnailLoader;
@@ -308,6 +309,8 @@ TEST_F(TitleDescCellsTest, EachSizeIsExactlyItsHeightWhateverTheScript)
 {
     // A fallback face with taller lines (CJK, Arabic) must not make one row taller than the
     // others: every row of a size is that size, its content inside it.
+    ASSERT_FALSE(QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+        << "no face draws Japanese here, so a taller fallback line could not show (tools/packages.txt)";
     const struct {
         const char* script;
         QString text;
