@@ -2,6 +2,7 @@
 #include "kit/text/EmojiFont.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <cmath>
 
 namespace kit {
@@ -67,8 +68,14 @@ QFont fontForText(const TextFormat& format, QStringView text)
     // Only for a text that holds emoji: a second face in the list makes Qt take the taller
     // of the two faces' lines, which would change every plain text's height.
     const QString& emoji = colourEmojiFamily();
-    if (!emoji.isEmpty() && holdsEmoji(text) && qfont.family() != emoji)
-        qfont.setFamilies({qfont.family(), emoji});
+    if (emoji.isEmpty() || !holdsEmoji(text))
+        return qfont;
+    // The face that really serves the text goes first, by its installed name: a name Qt
+    // knows only through a substitute ("Arial", "serif") would leave the colour face first,
+    // and that face has digits, "#", "*" and the space too.
+    const QString face = QFontInfo(qfont).family();
+    if (face != emoji)
+        qfont.setFamilies({face, emoji});
     return qfont;
 }
 

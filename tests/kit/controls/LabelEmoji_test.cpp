@@ -2,9 +2,13 @@
 // not as empty boxes: the system's colour emoji font (tools/packages.txt) serves them.
 #include "ControlsFixture.h"
 #include "kit/controls/Label.h"
+#include "kit/text/EmojiFont.h"
 #include "kit/text/TextFormat.h"
 
 #include <QFontDatabase>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 
 using namespace kit;
 using kit::test::ControlsFixture;
@@ -54,9 +58,10 @@ TEST_F(LabelEmojiTest, EmojiInATitleDrawInColour)
 TEST_F(LabelEmojiTest, AnEmojiTheTextFaceAlsoHasDrawsInColour)
 {
     // DejaVu Sans, the system's first fallback, has its own black U+1F600: the colour face
-    // must still be the one that draws it, in every face the kit's texts use.
+    // must still be the one that draws it where the text's own face lacks it. (The generic
+    // sans-serif face is DejaVu Sans itself, whose own emoji then stand.)
     ASSERT_TRUE(QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji")));
-    for (const QString& font : {QStringLiteral("Arial"), TextFormat::SANS, TextFormat::SERIF}) {
+    for (const QString& font : {QStringLiteral("Arial"), TextFormat::SERIF}) {
         SCOPED_TRACE(font.toStdString());
         auto* grin = place(new Label(QStringLiteral("\U0001F600")), 10, 10);
         TextFormat format = grin->textFormat();
@@ -70,4 +75,33 @@ TEST_F(LabelEmojiTest, AnEmojiTheTextFaceAlsoHasDrawsInColour)
         stage->removeChild(grin);
         delete grin;
     }
+}
+
+TEST_F(LabelEmojiTest, OnlyTheEmojiComeFromTheEmojiFace)
+{
+    // The colour face has glyphs for digits, "#", "*" and the space too (for keycaps). A text
+    // face Qt knows only by another name ("Arial" served by Liberation Sans) must still draw
+    // those, or a title with an emoji shows its year in tiny, widely spaced digits.
+    ASSERT_TRUE(QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji")));
+    const QString text = QStringLiteral("Moon Song \U0001F600 1979 # *");
+    for (const QString& font : {QStringLiteral("Arial"), TextFormat::SANS, TextFormat::SERIF}) {
+        SCOPED_TRACE(font.toStdString());
+        TextFormat format;
+        format.font = font;
+        format.size = 14;
+        QTextLayout layout(text, fontForText(format, text));
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int fromEmojiFace = 0;
+        int fromTextFace = 0;
+        for (const QGlyphRun& run : layout.glyphRuns())
+            (run.rawFont().familyName() == QStringLiteral("Noto Color Emoji") ? fromEmojiFace : fromTextFace) +=
+                static_cast<int>(run.glyphIndexes().size());
+        EXPECT_LE(fromEmojiFace, 1) << "at most the emoji itself";
+        EXPECT_EQ(fromTextFace + fromEmojiFace, text.size() - 1) << "every other character from the text face";
+    }
+    TextFormat plain;
+    plain.font = QStringLiteral("Arial");
+    EXPECT_EQ(fontForText(plain, u"Moon Song 1979"), plain.toQFont()) << "a text without emoji keeps its one face";
 }
