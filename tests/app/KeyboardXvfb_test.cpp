@@ -53,6 +53,7 @@
 #include <gtest/gtest.h>
 
 using testing_support::Xvfb;
+using testing_support::boxOf;
 using testing_support::say;
 
 namespace {
@@ -63,17 +64,6 @@ constexpr char KEYS_STORAGE[] = "TESMORA_KEYBOARD_XVFB_STORAGE";
 constexpr char KEYS_CONSENTED[] = "TESMORA_KEYBOARD_XVFB_CONSENTED";
 // Set for the host: the picture its file dialog answers with.
 constexpr char KEYS_COVER[] = "TESMORA_KEYBOARD_XVFB_COVER";
-
-// Where an object lies in the window, as "x,y,w,h".
-QString boxOf(const kit::DisplayObject* object)
-{
-    const kit::Point p = object->localToGlobal({0, 0});
-    return QStringLiteral("%1,%2,%3,%4")
-        .arg(qRound(p.x))
-        .arg(qRound(p.y))
-        .arg(qRound(object->width()))
-        .arg(qRound(object->height()));
-}
 
 // The name of the control that holds the focus, from the ones the steps need; else the
 // text of the button that has it; else "other".

@@ -29,6 +29,7 @@
 #include "views/listing/ListingStock.h"
 #include "views/listing/UserAreaHeader.h"
 #include "views/renderers/CheckboxItemRenderer.h"
+#include "views/renderers/TitleDescGridViewColumnRendererBase.h"
 #include "ui/SearchTextInput.h"
 
 #include "platform/FileIO.h"
@@ -70,6 +71,7 @@
 #include <cstdio>
 
 using testing_support::Xvfb;
+using testing_support::boxOf;
 using testing_support::centreOf;
 using testing_support::say;
 
@@ -94,13 +96,7 @@ QString describeDiscogs(const tesmora::ListingMain& listing)
     }
     const tesmora::ListingDiscog* results = listing.listingDiscog();
     const kit::Label* failure = results->lblSearchFailure();
-    const bool shown = results->visible() && failure && failure->visible() && failure->stage();
-    QString where = QStringLiteral("-");
-    if (shown) {
-        const kit::Point p = failure->localToGlobal({0, 0});
-        where = QStringLiteral("%1,%2,%3,%4").arg(qRound(p.x)).arg(qRound(p.y)).arg(qRound(failure->width()))
-                    .arg(qRound(failure->height()));
-    }
+    const QString where = results->visible() ? boxOf(failure) : QStringLiteral("-");
     const auto& rows = results->dgListing() ? results->dgListing()->dataProvider() : nullptr;
     return QStringLiteral("state discogs scope=%1 scopebox=%2 option=%3 tab=%4 discogstab=%5 rows=%6 count=[%7] "
                           "failure=%8 [%9]")
@@ -202,6 +198,7 @@ QString describePlace(const tesmora::Tesmora& root)
     QStringList heights;
     QString tick = QStringLiteral("-");
     QString edit = QStringLiteral("-");
+    QString title = QStringLiteral("-");
     const double viewTop = grid->localToGlobal({0, grid->headerHeight()}).y;
     const double viewBottom = viewTop + grid->viewportHeight();
     for (int row = grid->firstVisibleRow(); row >= 0 && row <= grid->lastVisibleRow(); ++row) {
@@ -212,6 +209,9 @@ QString describePlace(const tesmora::Tesmora& root)
         const bool whole = top >= viewTop - 1 && top + cell->height() <= viewBottom + 1;
         if (whole)
             heights << QString::number(cell->height());
+        if (auto* titled = dynamic_cast<tesmora::TitleDescGridViewColumnRendererBase*>(cell);
+            whole && titled && title == QStringLiteral("-"))
+            title = boxOf(titled->lblTitle());
         if (whole && tick == QStringLiteral("-")) {
             for (int column = 1; kit::DisplayObject* other = grid->cellAt(row, column); ++column) {
                 if (auto* box = dynamic_cast<tesmora::CheckboxItemRenderer*>(other)) {
@@ -259,7 +259,8 @@ QString describePlace(const tesmora::Tesmora& root)
     }
     return QStringLiteral("place listing rows=%1 scroll=%2 max=%3 first=%4 top=[%5] large=%6 heights=[%7] tick=%8 "
                           "edit=%9 ticked=%10 delete=%11@%12 errors=%13 search=%14 sortbox=%15 filterbox=%16 "
-                          "shrink=%17 remove=%18 thumb=%19 barend=%20 since=%21 tooltip=[%22] options=[%23] headers=[%24]")
+                          "shrink=%17 remove=%18 thumb=%19 barend=%20 since=%21 titlebox=%22 tooltip=[%23] options=[%24] "
+                          "headers=[%25]")
         .arg(rows ? rows->length() : 0)
         .arg(qRound(grid->scrollY()))
         .arg(qRound(grid->maxScrollY()))
@@ -273,7 +274,7 @@ QString describePlace(const tesmora::Tesmora& root)
         .arg(errors)
         .arg(centreOf(listing->header()->txtSearch()), centreOf(stock->ddlSort()), centreOf(stock->ddlFilter()),
              centreOf(stock->btnShorten()), centreOf(stock->lblRemoveSearch()), thumb, barEnd)
-        .arg(since,
+        .arg(since, title,
              QToolTip::isVisible() ? QToolTip::text() : QString(), options.join(u'|'), headers.join(u'|'));
 }
 
@@ -625,7 +626,9 @@ QString largeCollection(int count)
     for (int i = 0; i < count; ++i) {
         QJsonObject e = model;
         const bool cjk = i < 8 && i % 2 == 0;
-        const QString title = cjk ? QStringLiteral("\u6771\u4eac\u306e\u591c %1").arg(i)
+        // The newest holds an emoji that the text face also has: it must still draw in colour.
+        const QString title = i == 0 ? QStringLiteral("\u6771\u4eac\u306e\u591c \U0001F600 0")
+                              : cjk  ? QStringLiteral("\u6771\u4eac\u306e\u591c %1").arg(i)
                               : i % 2 ? QStringLiteral("Moon Song %1").arg(count - i, 5, 10, QLatin1Char('0'))
                                       : QStringLiteral("Harbour Lights %1").arg(count - i);
         e[QStringLiteral("_id")] = QString::number(100000 + i);
@@ -659,7 +662,7 @@ const QString PLACE_LINE = QStringLiteral(
     "top=\\[(?<top>[^\\]]*)\\] large=(?<large>\\d) heights=\\[(?<heights>[^\\]]*)\\] tick=(?<tick>\\S+) "
     "edit=(?<edit>\\S+) ticked=(?<ticked>\\d+) delete=(?<delete>\\d)@(?<deletebox>\\S+) errors=(?<errors>\\d+) "
     "search=(?<search>\\S+) sortbox=(?<sortbox>\\S+) filterbox=(?<filterbox>\\S+) shrink=(?<shrink>\\S+) "
-    "remove=(?<remove>\\S+) thumb=(?<thumb>\\S+) barend=(?<barend>\\S+) since=(?<since>\\S+) tooltip=\\[(?<tooltip>[^\\]]*)\\] "
+    "remove=(?<remove>\\S+) thumb=(?<thumb>\\S+) barend=(?<barend>\\S+) since=(?<since>\\S+) titlebox=(?<titlebox>\\S+) tooltip=\\[(?<tooltip>[^\\]]*)\\] "
     "options=\\[(?<options>[^\\]]*)\\] headers=\\[(?<headers>[^\\]]*)\\]");
 
 } // namespace
@@ -668,8 +671,9 @@ const QString PLACE_LINE = QStringLiteral(
 // program's 1300×900 floor and at 1920×1080: scrolled to the end of 2 000 entries, a
 // search, a sort and a filter each show the top of the grid; going to the form and back
 // keeps the place; a header too narrow for its text ends in "…" and shows the whole text
-// as its tooltip; small rows are all 120 px, Japanese ones too; a delete that could not be
-// written leaves the row ticked and "Delete" enabled, and the retry deletes it.
+// as its tooltip; small rows are all 120 px, Japanese ones too, and an emoji is drawn in
+// colour; a delete that could not be written leaves the row ticked and "Delete" enabled,
+// and the retry deletes it.
 TEST(ListingXvfb, TheGridKeepsItsPlaceOnlyWhereItShould)
 {
     const int total = 2000;
@@ -733,10 +737,14 @@ TEST(ListingXvfb, TheGridKeepsItsPlaceOnlyWhereItShould)
         };
         auto scrollToEnd = [&](const Place& at) {
             // The scroll bar's thumb dragged to the bottom of its track.
+            const QStringList end = at["barend"].split(u',');
+            if (end.size() != 2) {
+                ADD_FAILURE() << "no scroll bar to drag";
+                return at;
+            }
             moveTo(at["thumb"]);
             run({QStringLiteral("mousedown"), QStringLiteral("1")});
             moveTo(at["barend"]);
-            const QStringList end = at["barend"].split(u',');
             moveTo(QStringLiteral("%1,%2").arg(end[0]).arg(end[1].toInt() + 40));
             run({QStringLiteral("mouseup"), QStringLiteral("1")});
             return placeWhere([](const Place& p) { return p.number("max") > 0 && p.number("scroll") == p.number("max"); },
@@ -844,6 +852,20 @@ TEST(ListingXvfb, TheGridKeepsItsPlaceOnlyWhereItShould)
         for (const QString& height : place["heights"].split(u','))
             EXPECT_EQ(height, QStringLiteral("120")) << place["heights"].toStdString();
         grab(QStringLiteral("small-rows"));
+        // The top row's title holds "😀": drawn in the colour face, a yellow face, not an outline.
+        const QStringList box = place["titlebox"].split(u',');
+        ASSERT_EQ(box.size(), 4) << place["titlebox"].toStdString();
+        const QImage shown = xvfb.grabScreen();
+        const QRect titleBox = QRect(frame->x() + box[0].toInt(), frame->y() + box[1].toInt(), box[2].toInt(),
+                                     box[3].toInt()) & shown.rect();
+        int yellow = 0;
+        for (int y = titleBox.top(); y <= titleBox.bottom(); ++y)
+            for (int x = titleBox.left(); x <= titleBox.right(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                yellow += c.red() > 200 && c.green() > 150 && c.blue() < 100 ? 1 : 0;
+            }
+        EXPECT_GT(yellow, 30) << "the emoji in colour in " << titleBox.x() << ',' << titleBox.y() << ' '
+                              << titleBox.width() << 'x' << titleBox.height();
 
         // A delete that cannot be written: the row stays ticked and "Delete" enabled.
         clickAt(place["tick"]);

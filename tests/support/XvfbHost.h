@@ -27,6 +27,19 @@ inline QString centreOf(const kit::DisplayObject* object)
     return QStringLiteral("%1,%2").arg(qRound(p.x)).arg(qRound(p.y));
 }
 
+// Where an object lies in the window, as "x,y,width,height"; "-" when it is not on the stage.
+inline QString boxOf(const kit::DisplayObject* object)
+{
+    if (!object || !object->stage() || !object->visible())
+        return QStringLiteral("-");
+    const kit::Point p = object->localToGlobal({0, 0});
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(qRound(p.x))
+        .arg(qRound(p.y))
+        .arg(qRound(object->width()))
+        .arg(qRound(object->height()));
+}
+
 // One line to the test that reads this host's output; flushed at once, since the test waits on it.
 inline void say(const QString& line)
 {
