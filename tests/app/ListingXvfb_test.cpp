@@ -259,8 +259,8 @@ QString describePlace(const tesmora::Tesmora& root)
     }
     return QStringLiteral("place listing rows=%1 scroll=%2 max=%3 first=%4 top=[%5] large=%6 heights=[%7] tick=%8 "
                           "edit=%9 ticked=%10 delete=%11@%12 errors=%13 search=%14 sortbox=%15 filterbox=%16 "
-                          "shrink=%17 remove=%18 thumb=%19 barend=%20 since=%21 titlebox=%22 tooltip=[%23] options=[%24] "
-                          "headers=[%25]")
+                          "shrink=%17 remove=%18 thumb=%19 barend=%20 since=%21 titlebox=%22 tooltip=[%23] "
+                          "options=[%24] headers=[%25]")
         .arg(rows ? rows->length() : 0)
         .arg(qRound(grid->scrollY()))
         .arg(qRound(grid->maxScrollY()))
@@ -662,8 +662,30 @@ const QString PLACE_LINE = QStringLiteral(
     "top=\\[(?<top>[^\\]]*)\\] large=(?<large>\\d) heights=\\[(?<heights>[^\\]]*)\\] tick=(?<tick>\\S+) "
     "edit=(?<edit>\\S+) ticked=(?<ticked>\\d+) delete=(?<delete>\\d)@(?<deletebox>\\S+) errors=(?<errors>\\d+) "
     "search=(?<search>\\S+) sortbox=(?<sortbox>\\S+) filterbox=(?<filterbox>\\S+) shrink=(?<shrink>\\S+) "
-    "remove=(?<remove>\\S+) thumb=(?<thumb>\\S+) barend=(?<barend>\\S+) since=(?<since>\\S+) titlebox=(?<titlebox>\\S+) tooltip=\\[(?<tooltip>[^\\]]*)\\] "
+    "remove=(?<remove>\\S+) thumb=(?<thumb>\\S+) barend=(?<barend>\\S+) since=(?<since>\\S+) "
+    "titlebox=(?<titlebox>\\S+) tooltip=\\[(?<tooltip>[^\\]]*)\\] "
     "options=\\[(?<options>[^\\]]*)\\] headers=\\[(?<headers>[^\\]]*)\\]");
+
+// Each header shows its whole text, or as much as fits and "…" with the whole text as its
+// tooltip; sinceCut: "Since (DD/MM/YYYY)" is one of the cut ones.
+void expectHeadersWholeOrCut(const Place& place, bool sinceCut)
+{
+    for (const QString& header : place["headers"].split(u'|')) {
+        const QStringList parts = header.split(u'>');
+        ASSERT_EQ(parts.size(), 3) << header.toStdString();
+        if (parts[1] == parts[0]) {
+            EXPECT_TRUE(parts[2].isEmpty()) << header.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(parts[1].endsWith(QChar(0x2026)) && parts[0].startsWith(parts[1].chopped(1)))
+            << "cut short with an ellipsis: " << header.toStdString();
+        EXPECT_EQ(parts[2], parts[0]) << "the whole text as its tooltip";
+    }
+    if (sinceCut) {
+        static const QRegularExpression since(QStringLiteral("Since \\(DD/MM/YYYY\\)>Since[^>|]*\u2026>"));
+        EXPECT_TRUE(since.match(place["headers"]).hasMatch()) << place["headers"].toStdString();
+    }
+}
 
 } // namespace
 
@@ -772,20 +794,8 @@ TEST(ListingXvfb, TheGridKeepsItsPlaceOnlyWhereItShould)
 
         // Headers: each shows its whole text, or as much as fits and "…"; the whole text is
         // its tooltip. At 1300 px "Since (DD/MM/YYYY)" does not fit.
-        for (const QString& header : place["headers"].split(u'|')) {
-            const QStringList parts = header.split(u'>');
-            ASSERT_EQ(parts.size(), 3) << header.toStdString();
-            if (parts[1] == parts[0]) {
-                EXPECT_TRUE(parts[2].isEmpty()) << header.toStdString();
-                continue;
-            }
-            EXPECT_TRUE(parts[1].endsWith(QChar(0x2026)) && parts[0].startsWith(parts[1].chopped(1)))
-                << "cut short with an ellipsis: " << header.toStdString();
-            EXPECT_EQ(parts[2], parts[0]) << "the whole text as its tooltip";
-        }
+        expectHeadersWholeOrCut(place, screen.width() == 1300);
         if (screen.width() == 1300) {
-            static const QRegularExpression sinceCut(QStringLiteral("Since \\(DD/MM/YYYY\\)>Since[^>|]*\u2026>"));
-            EXPECT_TRUE(sinceCut.match(place["headers"]).hasMatch()) << place["headers"].toStdString();
             moveTo(place["since"]);
             place = placeWhere([](const Place& p) { return p["tooltip"] == QStringLiteral("Since (DD/MM/YYYY)"); },
                                "the header's tooltip");
@@ -897,4 +907,65 @@ TEST(ListingXvfb, TheGridKeepsItsPlaceOnlyWhereItShould)
         // The next size starts from the whole collection again.
         platform::writeFileAtomic(file, saved);
     }
+}
+
+// At one and a half scale, on a 1950×1350 screen (the program's 1300×900 floor in its own
+// units), a header that does not fit still ends in "…" and shows its whole text as the
+// tooltip.
+TEST(ListingXvfb, HeadersAtOneAndAHalfScaleEndInAnEllipsis)
+{
+    const QString storage = largeCollection(40);
+    Xvfb xvfb({1950, 1350});
+    ASSERT_TRUE(xvfb.running()) << xvfb.error().toStdString();
+    ProgramHost host(xvfb, storage,
+                     [](QProcessEnvironment& environment) {
+                         environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
+                     });
+    QRegularExpressionMatch landing = host.waitForLanding(false, 90000);
+    ASSERT_TRUE(landing.hasMatch()) << host.output.toStdString();
+    const quint32 window = xvfb.findWindow(QStringLiteral("Tesmora"));
+    ASSERT_NE(window, 0u);
+    const std::optional<QRect> frame =
+        frameOnceItIs(xvfb, window, [](const QRect& f) { return f.width() >= 1950; });
+    ASSERT_TRUE(frame && frame->width() >= 1950) << "the floor, scaled";
+    // The host speaks in the program's units; the X server in pixels.
+    auto moveTo = [&](const QString& at) {
+        const QStringList xy = at.split(u',');
+        ASSERT_EQ(xy.size(), 2) << at.toStdString();
+        ASSERT_TRUE(xvfb.xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                  QString::number(frame->x() + qRound(xy[0].toInt() * 1.5)),
+                                  QString::number(frame->y() + qRound(xy[1].toInt() * 1.5))})
+                        .has_value());
+    };
+    auto clickAt = [&](const QString& at) {
+        moveTo(at);
+        ASSERT_TRUE(xvfb.xdotool({QStringLiteral("click"), QStringLiteral("1")}).has_value());
+    };
+    auto placeWhere = [&](const std::function<bool(const Place&)>& test, const char* what) {
+        Place place;
+        QDeadlineTimer deadline(30000);
+        do
+            place.m = host.waitForSettled(PLACE_LINE, 30000);
+        while (place.m.hasMatch() && !test(place) && !deadline.hasExpired());
+        EXPECT_TRUE(place.m.hasMatch() && test(place)) << what << "\n" << host.output.right(3000).toStdString();
+        return place;
+    };
+
+    clickAt(landing.captured(1) + u',' + landing.captured(2));
+    landing = host.waitForLanding(true);
+    ASSERT_TRUE(landing.hasMatch()) << host.output.toStdString();
+    clickAt(landing.captured(3) + u',' + landing.captured(4));
+    Place place = placeWhere([](const Place& p) { return p.number("rows") == 40 && p.has("since"); }, "the grid");
+    ASSERT_TRUE(place.m.hasMatch());
+    expectHeadersWholeOrCut(place, true);
+    moveTo(place["since"]);
+    place = placeWhere([](const Place& p) { return p["tooltip"] == QStringLiteral("Since (DD/MM/YYYY)"); },
+                       "the header's tooltip");
+    testing_support::waitUntil([] { return false; }, 400);
+    const QImage shot = xvfb.grabScreen();
+    ASSERT_EQ(shot.size(), QSize(1950, 1350));
+    shot.save(testing_support::artefactDir() + QStringLiteral("/xvfb-grid-headers-scale-1.5.png"));
+
+    ASSERT_TRUE(xvfb.closeWindow(window));
+    EXPECT_TRUE(host.process.waitForFinished(20000));
 }
