@@ -626,7 +626,8 @@ QString largeCollection(int count)
     for (int i = 0; i < count; ++i) {
         QJsonObject e = model;
         const bool cjk = i < 8 && i % 2 == 0;
-        // The newest holds an emoji that the text face also has: it must still draw in colour.
+        // The newest holds an emoji that a fallback face (DejaVu Sans) draws in black: it must
+        // still draw in colour.
         const QString title = i == 0 ? QStringLiteral("\u6771\u4eac\u306e\u591c \U0001F600 0")
                               : cjk  ? QStringLiteral("\u6771\u4eac\u306e\u591c %1").arg(i)
                               : i % 2 ? QStringLiteral("Moon Song %1").arg(count - i, 5, 10, QLatin1Char('0'))
