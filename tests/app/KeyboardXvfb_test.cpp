@@ -8,7 +8,7 @@
 // xcb platform against a private Xvfb: KeyboardXvfbHost runs the program's own start-up
 // and, whenever what it shows changes, prints one "state" line naming the screen, the
 // control with the keyboard focus and where it is, and what the next step checks.
-#include "ApplicationMain.h"
+#include "HostedProgram.h"
 #include "Tesmora.h"
 #include "scripts/data/DataManager.h"
 #include "scripts/managers/ConsentManager.h"
@@ -153,38 +153,18 @@ TEST(KeyboardXvfbHost, RunsTheProgramAndSaysWhereTheFocusIs)
     const QString storage = qEnvironmentVariable(KEYS_STORAGE);
     if (storage.isEmpty())
         GTEST_SKIP() << "the window side of the KeyboardXvfb tests, which start it";
-    qputenv("TESMORA_STORAGE_DIR", storage.toUtf8());
-    if (qEnvironmentVariable(KEYS_CONSENTED) == QStringLiteral("1"))
-        tesmora::ConsentManager(storage).recordConsent();
-    tesmora::CheckKill::setConnectivityCheck([] { return false; });
     // The system's file dialog stands aside: it answers with the test's picture, as a person
     // choosing that file would.
     const QString cover = qEnvironmentVariable(KEYS_COVER);
     kit::FileDialogs::setProvider([cover](const kit::FileDialogRequest&, kit::FileDialogs::Answer answer) {
         answer(cover);
     });
-
-    QString last;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&last, &storage] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            const auto roots = widget->findChildren<tesmora::Tesmora*>();
-            if (roots.isEmpty())
-                continue;
-            const QString now = describe(*widget, *roots.front(), storage);
-            if (now != last) {
-                // Said once the X server shows it: a grab after this line sees it.
-                if (kit::Stage* stage = roots.front()->stage(); stage && stage->window())
-                    testing_support::drawnOnTheServer(*stage->window());
-                say(now);
-            }
-            last = now;
-        }
-    });
-    watch.start(100);
-    const int result = tesmora::ApplicationMain::create(
-        {{QStringLiteral("rootPath"), QStringLiteral(TESMORA_SOURCE_DIR "/assets/")}}, {});
-    tesmora::CheckKill::setConnectivityCheck(nullptr);
+    testing_support::ProgramRun run{storage};
+    run.consented = qEnvironmentVariable(KEYS_CONSENTED) == QStringLiteral("1");
+    run.everyMs = 100;
+    run.drawnBeforeSaying = true;
+    const int result = testing_support::runProgramSaying(
+        run, [&storage](const QWidget& window, const tesmora::Tesmora& root) { return describe(window, root, storage); });
     kit::FileDialogs::setProvider({});
     EXPECT_EQ(result, 0);
 }

@@ -12,7 +12,7 @@
 //
 // A second test starts the program as a fresh install (no settings, no token) on a
 // 1300 x 900 screen and searches Discogs: the results area says what is missing.
-#include "ApplicationMain.h"
+#include "HostedProgram.h"
 #include "Tesmora.h"
 #include "scripts/vos/FormItems.h"
 #include "scripts/managers/ConsentManager.h"
@@ -284,30 +284,10 @@ TEST(ListingXvfbHost, RunsTheProgramAndSaysWhatItShows)
     const QString storage = qEnvironmentVariable(HOST_STORAGE);
     if (storage.isEmpty())
         GTEST_SKIP() << "the window side of ListingXvfb.LandingToTheGridSortSearchEditAndBack, which starts it";
-    // The test program gives every process a private storage folder: this one runs on the fixture's.
-    qputenv("TESMORA_STORAGE_DIR", storage.toUtf8());
-    // Consent given before, and the remote switch answered offline: no popup, no network.
-    tesmora::ConsentManager(storage).recordConsent();
-    tesmora::CheckKill::setConnectivityCheck([] { return false; });
-
-    QString last;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&last] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            const auto roots = widget->findChildren<tesmora::Tesmora*>();
-            if (roots.isEmpty())
-                continue;
-            // Both lines whenever either changes: a test reads the one it needs.
-            const QString now = describe(*roots.front()) + QLatin1Char('\n') + describePlace(*roots.front());
-            if (now != last)
-                say(now);
-            last = now;
-        }
+    // Both lines whenever either changes: a test reads the one it needs.
+    const int result = testing_support::runProgramSaying({storage}, [](const QWidget&, const tesmora::Tesmora& root) {
+        return describe(root) + QLatin1Char('\n') + describePlace(root);
     });
-    watch.start(150);
-    const int result = tesmora::ApplicationMain::create(
-        {{QStringLiteral("rootPath"), QStringLiteral(TESMORA_SOURCE_DIR "/assets/")}}, {});
-    tesmora::CheckKill::setConnectivityCheck(nullptr);
     EXPECT_EQ(result, 0);
 }
 

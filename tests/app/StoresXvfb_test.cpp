@@ -7,7 +7,7 @@
 // program's host on Qt's xcb platform against a private Xvfb: StoresXvfbHost runs the
 // program's own start-up and, whenever what it shows changes, prints one "state" line
 // with the screen, the alerts up (title and message) and where their OK button is.
-#include "ApplicationMain.h"
+#include "HostedProgram.h"
 #include "Tesmora.h"
 #include "kit/controls/Alert.h"
 #include "kit/controls/Button.h"
@@ -93,28 +93,8 @@ TEST(StoresXvfbHost, RunsTheProgramAndSaysWhatItShows)
     const QString storage = qEnvironmentVariable(STORES_HOST_STORAGE);
     if (storage.isEmpty())
         GTEST_SKIP() << "the window side of the StoresXvfb tests, which start it";
-    qputenv("TESMORA_STORAGE_DIR", storage.toUtf8());
-    // Consent given before, and the remote switch answered offline: no popup, no network.
-    tesmora::ConsentManager(storage).recordConsent();
-    tesmora::CheckKill::setConnectivityCheck([] { return false; });
-
-    QString last;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&last] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            const auto roots = widget->findChildren<tesmora::Tesmora*>();
-            if (roots.isEmpty())
-                continue;
-            const QString now = describeStores(*widget, *roots.front());
-            if (now != last)
-                say(now);
-            last = now;
-        }
-    });
-    watch.start(150);
-    const int result = tesmora::ApplicationMain::create(
-        {{QStringLiteral("rootPath"), QStringLiteral(TESMORA_SOURCE_DIR "/assets/")}}, {});
-    tesmora::CheckKill::setConnectivityCheck(nullptr);
+    const int result = testing_support::runProgramSaying(
+        {storage}, [](const QWidget& window, const tesmora::Tesmora& root) { return describeStores(window, root); });
     EXPECT_EQ(result, 0);
 }
 
