@@ -92,11 +92,6 @@ platform::Failure updaterFailure(platform::FailureKind kind, const QString& sent
     return {kind, sentence, 0};
 }
 
-platform::Failure downloadFailure(platform::FailureKind kind, const QString& detail)
-{
-    return InstallerDownload::failure(kind, detail);
-}
-
 } // namespace
 
 platform::Outcome<QByteArray> fetchUpdateFeed(const QString& url, const platform::CancelToken& token)
@@ -177,7 +172,7 @@ InstallerOutcome InstallerDownload::fetch(const platform::CancelToken& token, co
         if (token.isCancelled())
             return stopped();
         if (!raw.error().isEmpty())
-            return downloadFailure(Kind::Disk, raw.error());
+            return failure(Kind::Disk, raw.error());
         if (response.error == platform::HttpErrorKind::TooLarge) {
             platform::trace(QStringLiteral("Update download stopped after %1 bytes: %2").arg(cap).arg(response.errorMessage));
             return updaterFailure(Kind::Refused, expectedSize >= 1 ? LONGER_THAN_ANNOUNCED : LARGER_THAN_ANY);
@@ -190,10 +185,10 @@ InstallerOutcome InstallerDownload::fetch(const platform::CancelToken& token, co
         if (expectedSize >= 1 && progress)
             progress(double(received) / double(expectedSize) * 100.0, received);
         if (expectedSize >= 1 && received != expectedSize)
-            return downloadFailure(Kind::Damaged,
+            return failure(Kind::Damaged,
                                    QStringLiteral("%1 bytes received, %2 announced").arg(received).arg(expectedSize));
         if (checkDigest && hash.finalHex() != sha256)
-            return downloadFailure(Kind::Damaged, QStringLiteral("its SHA-256 digest does not match the update feed"));
+            return failure(Kind::Damaged, QStringLiteral("its SHA-256 digest does not match the update feed"));
 
         const platform::Zip archive = platform::Zip::openFile(file, limits);
         const platform::ZipExtraction done = archive.extractTo(folder, isWanted, platform::ZipWrite::Fresh);
@@ -201,12 +196,12 @@ InstallerOutcome InstallerDownload::fetch(const platform::CancelToken& token, co
             return stopped();
         // Written by the archive, not merely there: the raw download may carry the name.
         if (!done.written.contains(INSTALLER_NAME))
-            return downloadFailure(Kind::Damaged, QStringLiteral("The downloaded archive holds no %1").arg(INSTALLER_NAME));
+            return failure(Kind::Damaged, QStringLiteral("The downloaded archive holds no %1").arg(INSTALLER_NAME));
         return InstallerReady{folder, received};
     } catch (const platform::ZipError& e) {
-        return downloadFailure(Kind::Damaged, e.message());
+        return failure(Kind::Damaged, e.message());
     } catch (const platform::IoError& e) {
-        return downloadFailure(Kind::Disk, e.message());
+        return failure(Kind::Disk, e.message());
     }
 }
 
@@ -261,9 +256,9 @@ void InstallerDownload::report(UpdaterQueue& queue, const Core& core, const std:
     try {
         outcome = core(progress);
     } catch (const platform::ZipError& e) {
-        outcome = downloadFailure(Kind::Damaged, e.message());
+        outcome = failure(Kind::Damaged, e.message());
     } catch (const platform::IoError& e) {
-        outcome = downloadFailure(Kind::Disk, e.message());
+        outcome = failure(Kind::Disk, e.message());
     } catch (const std::bad_alloc&) {
         platform::trace(QStringLiteral("Installer download: out of memory"));
         outcome = updaterFailure(Kind::Unexpected, QStringLiteral("The update could not be downloaded: there is not enough memory"));
