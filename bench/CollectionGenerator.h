@@ -8,7 +8,7 @@
 // path (imports fetched theirs into it too). A few entries carry long notes and text
 // beyond ASCII: accents, CJK, emoji. Names repeat the way they do in a real collection
 // (a few thousand artists, a few hundred labels). Deterministic.
-#include "scripts/utils/UIDUtil.h"
+#include "scripts/data/UIDUtil.h"
 #include "scripts/vos/FormItems.h"
 #include "scripts/vos/TesmoraItem.h"
 

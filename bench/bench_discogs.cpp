@@ -17,10 +17,10 @@
 #include "platform/HttpRequest.h"
 #include "scripts/data/Constants.h"
 #include "scripts/services/DiscogsSearchManager.h"
-#include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/utils/DiscogsThumbnailLoader.h"
 #include "scripts/vos/DiscogsResultsItem.h"
 #include "support/FakeServer.h"
+#include "ui/BorderedThumbnail.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "ui/CoverBrowser.h"
 
 #include "scripts/data/Constants.h"
+#include "scripts/data/UIDUtil.h"
 #include "scripts/utils/AppUtils.h"
-#include "scripts/utils/BorderedThumbnail.h"
-#include "scripts/utils/ImageCropper.h"
-#include "scripts/utils/UIDUtil.h"
 #include "themes/AppTheme.h"
+#include "ui/BorderedThumbnail.h"
+#include "ui/ImageCropper.h"
 
 #include "kit/bitmap/BitmapData.h"
 #include "kit/bitmap/PictureError.h"

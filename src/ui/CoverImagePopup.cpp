@@ -1,6 +1,6 @@
 #include "ui/CoverImagePopup.h"
 
-#include "scripts/services/UserAgent.h"
+#include "scripts/data/UserAgent.h"
 #include "scripts/utils/DiscogsThumbnailLoader.h"
 #include "themes/AppTheme.h"
 

@@ -1,16 +1,11 @@
 // Every view that shows a picture, given a plain http address (an import keeps a service's
 // address even when its download was refused; a restored file can hold any address):
 // nothing is sent, and the view shows its failed state. The stand-in logs every request.
-#include "themes/StageFixture.h"
 #include "kit/assets/Assets.h"
 #include "kit/controls/AssetLoader.h"
 #include "kit/controls/Label.h"
 #include "kit/layout/LayoutGroup.h"
 #include "kit/popups/PopUpManager.h"
-#include "ui/CoverBrowser.h"
-#include "ui/CoverImagePopup.h"
-#include "ui/ThumbHolder.h"
-#include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/utils/DiscogsThumbnailLoader.h"
 #include "scripts/utils/ThumbnailProcessor.h"
 #include "scripts/vos/AlertItem.h"
@@ -18,6 +13,11 @@
 #include "scripts/vos/TesmoraItem.h"
 #include "support/FakeServer.h"
 #include "support/TestSupport.h"
+#include "themes/StageFixture.h"
+#include "ui/BorderedThumbnail.h"
+#include "ui/CoverBrowser.h"
+#include "ui/CoverImagePopup.h"
+#include "ui/ThumbHolder.h"
 #include "views/renderers/TitleDescAlertColumnRenderer.h"
 #include "views/renderers/TitleDescDiscogsColumnRenderer.h"
 #include "views/renderers/TitleDescLargeGridViewColumnRenderer.h"

@@ -1,8 +1,8 @@
 #include "scripts/data/DiscogsParser.h"
 
+#include "scripts/data/UIDUtil.h"
 #include "scripts/data/VinylSizeType.h"
 #include "scripts/data/VinylSpeedType.h"
-#include "scripts/utils/UIDUtil.h"
 #include "scripts/vos/DiscogsResultsItem.h"
 #include "scripts/vos/TesmoraItem.h"
 

@@ -5,8 +5,8 @@
 #include "platform/Storage.h"
 #include "platform/Trace.h"
 #include "scripts/data/Constants.h"
+#include "scripts/data/UserAgent.h"
 #include "scripts/managers/AppManager.h"
-#include "scripts/services/UserAgent.h"
 #include "scripts/utils/AppUtils.h"
 #include "scripts/utils/InternetConnectionChecker.h"
 

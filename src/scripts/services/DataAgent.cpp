@@ -5,7 +5,7 @@
 #include "platform/HttpClient.h"
 #include "platform/HttpRequest.h"
 #include "platform/Trace.h"
-#include "scripts/services/UserAgent.h"
+#include "scripts/data/UserAgent.h"
 #include "scripts/vos/DiscogsResultsItem.h"
 
 namespace tesmora {
@@ -82,9 +82,9 @@ DataAgent::DataAgent(const QString& postUrl, Callback successFunctionCallback, C
 {
     _request = requestFor(_postUrl, _anObject, _eventType);
 
-    addEventListener(kit::Event::COMPLETE, this, &DataAgent::__onSuccess);
-    addEventListener(kit::ErrorEvent::IO_ERROR, this, &DataAgent::__onIOError);
-    addEventListener(kit::ErrorEvent::SECURITY_ERROR, this, &DataAgent::__onSecurityError);
+    addEventListener(kit::Event::COMPLETE, this, &DataAgent::handleSuccess);
+    addEventListener(kit::ErrorEvent::IO_ERROR, this, &DataAgent::handleIOError);
+    addEventListener(kit::ErrorEvent::SECURITY_ERROR, this, &DataAgent::handleSecurityError);
 
     if (autoLoad)
         load();
@@ -99,9 +99,9 @@ void DataAgent::dispose()
 {
     _successFunctionCallback = nullptr;
     _errorFunctionCallback = nullptr;
-    removeEventListener(kit::Event::COMPLETE, this, &DataAgent::__onSuccess);
-    removeEventListener(kit::ErrorEvent::IO_ERROR, this, &DataAgent::__onIOError);
-    removeEventListener(kit::ErrorEvent::SECURITY_ERROR, this, &DataAgent::__onSecurityError);
+    removeEventListener(kit::Event::COMPLETE, this, &DataAgent::handleSuccess);
+    removeEventListener(kit::ErrorEvent::IO_ERROR, this, &DataAgent::handleIOError);
+    removeEventListener(kit::ErrorEvent::SECURITY_ERROR, this, &DataAgent::handleSecurityError);
     _transfer.cancel();
     _transfer = {};
     _loading = false;
@@ -160,7 +160,7 @@ void DataAgent::deliver(platform::Outcome<QByteArray> outcome)
     }
 }
 
-void DataAgent::__onSuccess(kit::Event&)
+void DataAgent::handleSuccess(kit::Event&)
 {
     const QString text = std::exchange(_answerText, QString());
     // Taken before the call: the callback may end this agent.
@@ -170,7 +170,7 @@ void DataAgent::__onSuccess(kit::Event&)
     dispose();
 }
 
-void DataAgent::__onIOError(kit::ErrorEvent& event)
+void DataAgent::handleIOError(kit::ErrorEvent& event)
 {
     const Callback error = _errorFunctionCallback;
     if (error)
@@ -178,7 +178,7 @@ void DataAgent::__onIOError(kit::ErrorEvent& event)
     dispose();
 }
 
-void DataAgent::__onSecurityError(kit::ErrorEvent& event)
+void DataAgent::handleSecurityError(kit::ErrorEvent& event)
 {
     const Callback error = _errorFunctionCallback;
     if (error)

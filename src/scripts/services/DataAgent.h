@@ -84,9 +84,9 @@ public:
 private:
     void start(std::function<void(const platform::CancelToken&)> work, std::function<void()> done);
     void deliver(platform::Outcome<QByteArray> outcome);
-    void __onSuccess(kit::Event& event);
-    void __onIOError(kit::ErrorEvent& event);
-    void __onSecurityError(kit::ErrorEvent& event);
+    void handleSuccess(kit::Event& event);
+    void handleIOError(kit::ErrorEvent& event);
+    void handleSecurityError(kit::ErrorEvent& event);
 
     Callback _successFunctionCallback;
     Callback _errorFunctionCallback;

@@ -1,6 +1,6 @@
 #include "scripts/services/ProductSite.h"
 
-#include "scripts/services/UserAgent.h"
+#include "scripts/data/UserAgent.h"
 
 #include "platform/Storage.h"
 

@@ -8,9 +8,9 @@
 #include "platform/Trace.h"
 #include "scripts/data/Constants.h"
 #include "scripts/data/DataManager.h"
-#include "scripts/services/UserAgent.h"
+#include "scripts/data/UIDUtil.h"
+#include "scripts/data/UserAgent.h"
 #include "scripts/utils/DiscogsThumbnailLoader.h"
-#include "scripts/utils/UIDUtil.h"
 #include "scripts/vos/TesmoraItem.h"
 
 #include <filesystem>

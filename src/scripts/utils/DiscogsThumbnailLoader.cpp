@@ -6,8 +6,7 @@
 #include "platform/Crypto.h"
 #include "platform/Trace.h"
 #include "scripts/data/Constants.h"
-#include "scripts/services/UserAgent.h"
-#include "scripts/utils/BorderedThumbnail.h"
+#include "scripts/data/UserAgent.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -120,41 +119,6 @@ void DiscogsThumbnailLoader::cancelAndClear(Request& slot)
 {
     cancelRequest(slot);
     slot = nullptr;
-}
-
-// url by value: a retry calls this from the thumbnail's own callback, which clearing the
-// thumbnail below destroys, with the address it holds.
-void DiscogsThumbnailLoader::showIn(QObject* owner, BorderedThumbnail* thumb, Request& slot, QString url)
-{
-    cancelAndClear(slot);
-    if (!thumb)
-        return;
-    thumb->cancelLoad();
-    if (url.isEmpty())
-        return;
-    thumb->set_currentUrl(url);
-    thumb->showLoading();
-    QPointer<QObject> guard(owner);
-    const auto retry = [guard, thumb, &slot, url] {
-        if (guard)
-            showIn(guard, thumb, slot, url);
-    };
-    thumb->set_onRetryRequest(retry);
-    slot = requestThumbnail(
-        url,
-        [guard, thumb, &slot, retry](const QString& path) {
-            if (!guard)
-                return;
-            slot = nullptr;
-            thumb->loadThumbnail(path);
-            thumb->set_onRetryRequest(retry);
-        },
-        [guard, thumb, &slot] {
-            if (!guard)
-                return;
-            slot = nullptr;
-            thumb->showError();
-        });
 }
 
 void DiscogsThumbnailLoader::clearQueue()

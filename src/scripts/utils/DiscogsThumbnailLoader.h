@@ -8,8 +8,6 @@ class QObject;
 
 namespace tesmora {
 
-class BorderedThumbnail;
-
 // Fetches the small pictures of the Discogs results into the search-thumbnail cache, one
 // download at a time, each attempt starting THROTTLE_DELAY_MS after the previous one
 // ended, at most MAX_RETRIES attempts per picture (repeats join the back of the queue),
@@ -51,12 +49,6 @@ public:
                                     std::function<void()> onError);
     // No callback of request follows. Null is ignored.
     static void cancelRequest(const Request& request);
-    // What a grid cell does with its picture: shows url's thumbnail in thumb (loading, then
-    // the picture, or the error with a click that asks again), first cancelling the request
-    // pending in slot. slot holds the request until it ends. owner is the cell that holds
-    // thumb and slot: nothing is touched once it is gone, though a cell cancels its request
-    // when reset or destroyed anyway. An empty url leaves thumb idle.
-    static void showIn(QObject* owner, BorderedThumbnail* thumb, Request& slot, QString url);
     // Cancels the request held in slot, if any, and clears it.
     static void cancelAndClear(Request& slot);
     // Cancels and drops every waiting request; the one downloading goes on.

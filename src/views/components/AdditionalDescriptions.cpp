@@ -10,7 +10,7 @@
 #include "kit/layout/VerticalLayoutData.h"
 #include "kit/lists/ListView.h"
 #include "kit/text/TextFormat.h"
-#include "scripts/utils/UIDUtil.h"
+#include "scripts/data/UIDUtil.h"
 #include "themes/AppTheme.h"
 
 namespace tesmora {

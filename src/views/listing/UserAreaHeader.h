@@ -31,8 +31,8 @@ public:
 // The 36-pixel bar across the user area: the product's initials, the search (magnifier,
 // box, scope list) in the middle, and the About icon and "Backup to Drive" on the right.
 // Enter in the box dispatches a SearchEvent with the trimmed text and the scope on the
-// header, then, for "On Discogs", starts the Discogs search itself. "Backup to Drive" is
-// shown but opens nothing yet: the Drive connection view it leads to is not in this program.
+// header, then, for "On Discogs", starts the Discogs search itself. "Backup to Drive" opens
+// the Google sign-in view (AuthViewGoogle) as a modal popup sized from the screen.
 class UserAreaHeader : public kit::LayoutGroup {
     Q_OBJECT
 public:

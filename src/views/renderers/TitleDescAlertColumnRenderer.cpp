@@ -2,10 +2,10 @@
 
 #include "kit/controls/Label.h"
 #include "platform/DateText.h"
-#include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/vos/AlertItem.h"
 #include "scripts/vos/TesmoraItem.h"
 #include "themes/AppTheme.h"
+#include "ui/BorderedThumbnail.h"
 #include "views/renderers/TitleDescCellParts.h"
 
 namespace tesmora {

@@ -2,6 +2,7 @@
 
 #include "kit/controls/AssetLoader.h"
 #include "kit/controls/Label.h"
+#include "kit/controls/TextDisplay.h"
 #include "kit/core/Control.h"
 #include "kit/layout/AnchorLayout.h"
 #include "kit/layout/AnchorLayoutData.h"
@@ -10,8 +11,7 @@
 #include "kit/layout/LayoutGroup.h"
 #include "kit/layout/VerticalLayout.h"
 #include "kit/layout/VerticalLayoutData.h"
-#include "scripts/utils/BorderedThumbnail.h"
-#include "kit/controls/TextDisplay.h"
+#include "ui/BorderedThumbnail.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,9 +10,9 @@
 #include "platform/Trace.h"
 #include "platform/Yaml.h"
 #include "scripts/utils/AppUtils.h"
-#include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/vos/DiscogsResultsItem.h"
 #include "themes/AppTheme.h"
+#include "ui/BorderedThumbnail.h"
 #include "views/renderers/TitleDescCellParts.h"
 
 
@@ -162,7 +162,10 @@ void TitleDescDiscogsColumnRenderer::update()
 
 void TitleDescDiscogsColumnRenderer::requestDiscogsThumb(QString url)
 {
-    DiscogsThumbnailLoader::showIn(this, _alThumb, _currentRequest, url);
+    if (_alThumb)
+        _alThumb->showDiscogsThumbnail(this, _currentRequest, url);
+    else
+        DiscogsThumbnailLoader::cancelAndClear(_currentRequest);
 }
 
 void TitleDescDiscogsColumnRenderer::cancelDiscogsRequest()

@@ -7,9 +7,9 @@
 #include "kit/events/MouseEvent.h"
 #include "platform/Yaml.h"
 #include "scripts/utils/AppUtils.h"
-#include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/vos/TesmoraItem.h"
 #include "themes/AppTheme.h"
+#include "ui/BorderedThumbnail.h"
 #include "views/renderers/TitleDescCellParts.h"
 
 
@@ -104,7 +104,10 @@ void TitleDescGridViewColumnRendererBase::setRowHeight(double height)
 
 void TitleDescGridViewColumnRendererBase::requestDiscogsThumb(const QString& url)
 {
-    DiscogsThumbnailLoader::showIn(this, _alThumb, _currentRequest, url);
+    if (_alThumb)
+        _alThumb->showDiscogsThumbnail(this, _currentRequest, url);
+    else
+        DiscogsThumbnailLoader::cancelAndClear(_currentRequest);
 }
 
 void TitleDescGridViewColumnRendererBase::cancelDiscogsRequest()

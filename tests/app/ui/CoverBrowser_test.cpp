@@ -3,20 +3,20 @@
 #include "ui/CoverBrowser.h"
 
 #include "UiTest.h"
-#include "themes/AppTheme.h"
 #include "kit/assets/Assets.h"
 #include "kit/controls/Button.h"
 #include "kit/controls/Label.h"
+#include "kit/display/Bitmap.h"
 #include "kit/files/FileDialogs.h"
 #include "kit/testing/Screenshot.h"
 #include "platform/FileIO.h"
-#include "kit/display/Bitmap.h"
 #include "platform/Storage.h"
 #include "scripts/data/Constants.h"
-#include "scripts/utils/BorderedThumbnail.h"
-#include "scripts/utils/ImageCropper.h"
-#include "scripts/utils/UIDUtil.h"
+#include "scripts/data/UIDUtil.h"
 #include "support/TestSupport.h"
+#include "themes/AppTheme.h"
+#include "ui/BorderedThumbnail.h"
+#include "ui/ImageCropper.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -17,7 +17,7 @@
 #include "kit/time/Timeout.h"
 #include "platform/FileIO.h"
 #include "scripts/data/Constants.h"
-#include "scripts/services/UserAgent.h"
+#include "scripts/data/UserAgent.h"
 #include "scripts/utils/AppUtils.h"
 #include "support/FakeServer.h"
 #include "support/TestSupport.h"

@@ -4,7 +4,7 @@
 
 #include "platform/FileIO.h"
 #include "scripts/data/DataManager.h"
-#include "scripts/utils/UIDUtil.h"
+#include "scripts/data/UIDUtil.h"
 #include "scripts/vos/DiscogsResultsItem.h"
 #include "scripts/vos/TesmoraItem.h"
 #include "support/TestSupport.h"

@@ -3,9 +3,9 @@
 #include "scripts/services/DataAgent.h"
 
 #include "DiscogsStandIn.h"
-#include "scripts/services/UserAgent.h"
 #include "platform/Background.h"
 #include "platform/MainThread.h"
+#include "scripts/data/UserAgent.h"
 #include "scripts/services/DiscogsSearchManager.h"
 #include "support/TestSupport.h"
 

@@ -5,13 +5,13 @@
 
 #include "AppStores.h"
 #include "DiscogsStandIn.h"
+#include "platform/Background.h"
 #include "scripts/data/Constants.h"
+#include "scripts/data/UserAgent.h"
 #include "scripts/managers/AppManager.h"
 #include "scripts/services/CheckKill.h"
 #include "scripts/services/DataAgent.h"
-#include "scripts/services/UserAgent.h"
 #include "scripts/vos/DiscogsResultsItem.h"
-#include "platform/Background.h"
 #include "support/TestSupport.h"
 
 #include <QSet>

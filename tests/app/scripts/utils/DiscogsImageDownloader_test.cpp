@@ -9,10 +9,10 @@
 #include "platform/Storage.h"
 #include "scripts/data/Constants.h"
 #include "scripts/data/DataManager.h"
+#include "scripts/data/UIDUtil.h"
+#include "scripts/data/UserAgent.h"
 #include "scripts/events/DataManagerEvent.h"
 #include "scripts/events/GlobalEventDispatcher.h"
-#include "scripts/services/UserAgent.h"
-#include "scripts/utils/UIDUtil.h"
 #include "scripts/vos/TesmoraItem.h"
 #include "support/TestSupport.h"
 

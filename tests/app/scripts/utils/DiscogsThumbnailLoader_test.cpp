@@ -6,7 +6,7 @@
 #include "platform/Crypto.h"
 #include "platform/FileIO.h"
 #include "scripts/data/Constants.h"
-#include "scripts/services/UserAgent.h"
+#include "scripts/data/UserAgent.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>

@@ -15,10 +15,10 @@
 #include "scripts/data/DataManager.h"
 #include "scripts/events/DataManagerEvent.h"
 #include "scripts/events/GlobalEventDispatcher.h"
-#include "ui/CoverBrowser.h"
-#include "scripts/utils/ImageCropper.h"
 #include "scripts/vos/TesmoraItem.h"
 #include "support/TestSupport.h"
+#include "ui/CoverBrowser.h"
+#include "ui/ImageCropper.h"
 #include "views/addEdit/AddEditKestoItem.h"
 
 #include <QBuffer>

@@ -6,7 +6,7 @@
 #include "kit/controls/TextInput.h"
 #include "kit/events/KeyboardEvent.h"
 #include "kit/lists/ListView.h"
-#include "scripts/utils/UIDUtil.h"
+#include "scripts/data/UIDUtil.h"
 #include "views/components/AdditionalDescriptions.h"
 
 #include <QLineEdit>

@@ -22,18 +22,18 @@
 #include "scripts/events/SearchEvent.h"
 #include "scripts/services/CheckKill.h"
 #include "scripts/services/DiscogsSearchManager.h"
-#include "ui/SearchTextInput.h"
 #include "scripts/utils/AlertManager.h"
-#include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/utils/NotificationManager.h"
 #include "scripts/vos/TesmoraItem.h"
+#include "support/ServiceViews.h"
+#include "ui/BorderedThumbnail.h"
+#include "ui/SearchTextInput.h"
 #include "views/addEdit/AddEditKestoItem.h"
 #include "views/core/alerts/NotificationCleaningAlertView.h"
 #include "views/intro/Landing.h"
 #include "views/listing/ListingDiscog.h"
 #include "views/listing/ListingStock.h"
 #include "views/listing/UserAreaHeader.h"
-#include "support/ServiceViews.h"
 
 #include <QDir>
 #include <QElapsedTimer>

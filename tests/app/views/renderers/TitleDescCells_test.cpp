@@ -4,9 +4,11 @@
 #include "views/renderers/TitleDescLargeGridViewColumnRenderer.h"
 #include "views/renderers/TitleDescSmallGridViewColumnRenderer.h"
 
+#include "../../CellGeometry.h"
 #include "../../scripts/data/SampleEntries.h"
 #include "../../scripts/services/DiscogsStandIn.h"
 #include "../../themes/StageFixture.h"
+#include "app/ui/UiTest.h"
 #include "kit/assets/Assets.h"
 #include "kit/controls/AssetLoader.h"
 #include "kit/controls/Button.h"
@@ -18,12 +20,10 @@
 #include "platform/FileIO.h"
 #include "platform/Json.h"
 #include "scripts/data/Constants.h"
-#include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/utils/DiscogsThumbnailLoader.h"
-#include "ui/CoverImagePopup.h"
 #include "support/ServiceViews.h"
-#include "../../CellGeometry.h"
-#include "app/ui/UiTest.h"
+#include "ui/BorderedThumbnail.h"
+#include "ui/CoverImagePopup.h"
 
 #include <QDir>
 #include <QFile>

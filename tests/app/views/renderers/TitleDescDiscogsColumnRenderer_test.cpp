@@ -3,7 +3,9 @@
 // reused cell, the release page it opens and the YAML it copies.
 #include "views/renderers/TitleDescDiscogsColumnRenderer.h"
 
+#include "../../CellGeometry.h"
 #include "../../scripts/services/DiscogsStandIn.h"
+#include "app/ui/UiTest.h"
 #include "app/views/core/PopupFixture.h"
 #include "kit/assets/Assets.h"
 #include "kit/controls/AssetLoader.h"
@@ -14,13 +16,11 @@
 #include "platform/FileIO.h"
 #include "platform/Json.h"
 #include "scripts/data/Constants.h"
-#include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/utils/DiscogsThumbnailLoader.h"
 #include "scripts/vos/DiscogsResultsItem.h"
-#include "ui/CoverImagePopup.h"
 #include "support/ServiceViews.h"
-#include "../../CellGeometry.h"
-#include "app/ui/UiTest.h"
+#include "ui/BorderedThumbnail.h"
+#include "ui/CoverImagePopup.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -11,7 +11,7 @@
 #include "kit/navigation/TabBar.h"
 #include "kit/navigation/TabNavigator.h"
 #include "scripts/data/DataManager.h"
-#include "scripts/utils/UIDUtil.h"
+#include "scripts/data/UIDUtil.h"
 #include "scripts/vos/FormItems.h"
 #include "scripts/vos/TesmoraItem.h"
 #include "views/components/acquisitionComponent/AcquisitionDetails.h"

@@ -3,8 +3,8 @@
 #include "views/core/alerts/NotificationCleaningAlertView.h"
 
 #include "../../../CellGeometry.h"
-#include "app/ui/UiTest.h"
 #include "../../../scripts/utils/AlertStoreFixture.h"
+#include "app/ui/UiTest.h"
 #include "kit/assets/Assets.h"
 #include "kit/assets/Sound.h"
 #include "kit/controls/AssetLoader.h"
@@ -24,13 +24,13 @@
 #include "kit/time/Timeout.h"
 #include "kit/time/Tweener.h"
 #include "platform/DateText.h"
-#include "scripts/utils/BorderedThumbnail.h"
 #include "scripts/utils/NotificationManager.h"
 #include "scripts/vos/AlertItem.h"
+#include "support/ServiceViews.h"
 #include "themes/AppTheme.h"
+#include "ui/BorderedThumbnail.h"
 #include "views/renderers/CheckboxItemRenderer.h"
 #include "views/renderers/TitleDescAlertColumnRenderer.h"
-#include "support/ServiceViews.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/controls/AssetLoader.h"
+#include "scripts/utils/DiscogsThumbnailLoader.h"
 
 #include <functional>
 
@@ -51,6 +52,13 @@ public:
     const std::function<void()>& onRetryRequest() const { return _onRetryRequest; }
     void set_onRetryRequest(std::function<void()> callback) { _onRetryRequest = std::move(callback); }
     kit::AssetLoader* imgLoading() const { return _imgLoading; }
+
+    // What a grid cell does with its picture: shows url's Discogs thumbnail (loading, then
+    // the picture, or the error with a click that asks again), first cancelling the request
+    // pending in slot. slot holds the request until it ends. owner is the cell that holds
+    // this thumbnail and slot: nothing is touched once it is gone, though a cell cancels its
+    // request when reset or destroyed anyway. An empty url leaves the thumbnail idle.
+    void showDiscogsThumbnail(QObject* owner, DiscogsThumbnailLoader::Request& slot, QString url);
 
     void onAssetComplete(kit::Event& event);
     void onAssetError(kit::Event& event);

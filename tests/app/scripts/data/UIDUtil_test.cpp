@@ -1,4 +1,4 @@
-#include "scripts/utils/UIDUtil.h"
+#include "scripts/data/UIDUtil.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>

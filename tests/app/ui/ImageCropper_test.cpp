@@ -1,6 +1,6 @@
 // The image cropper: fitting, the crop area's geometry, moving and resizing it with the
 // pointer within the picture, and rendering the chosen square from full-resolution pixels.
-#include "scripts/utils/ImageCropper.h"
+#include "ui/ImageCropper.h"
 
 #include "app/ui/UiTest.h"
 #include "kit/display/Bitmap.h"

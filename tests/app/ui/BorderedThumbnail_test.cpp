@@ -1,11 +1,11 @@
 // The bordered thumbnail: its idle, loading, loaded and failed looks, and the retry click.
-#include "scripts/utils/BorderedThumbnail.h"
+#include "ui/BorderedThumbnail.h"
 
 #include "app/ui/UiTest.h"
 #include "kit/assets/Assets.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/testing/Screenshot.h"
-#include "scripts/services/UserAgent.h"
+#include "scripts/data/UserAgent.h"
 #include "support/FakeServer.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
 // The User-Agent of the kit-loader requests: the fixed prefix and the configurable address.
-#include "scripts/services/UserAgent.h"
+#include "scripts/data/UserAgent.h"
 
 #include <QtGlobal>
 #include <gtest/gtest.h>

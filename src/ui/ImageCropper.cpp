@@ -1,4 +1,4 @@
-#include "scripts/utils/ImageCropper.h"
+#include "ui/ImageCropper.h"
 
 #include "kit/core/Stage.h"
 #include "kit/display/Bitmap.h"

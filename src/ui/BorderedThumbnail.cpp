@@ -1,9 +1,12 @@
-#include "scripts/utils/BorderedThumbnail.h"
+#include "ui/BorderedThumbnail.h"
 
 #include "kit/assets/ImageSource.h"
 #include "kit/events/MouseEvent.h"
 #include "platform/Trace.h"
-#include "scripts/services/UserAgent.h"
+#include "scripts/data/UserAgent.h"
+#include "scripts/utils/DiscogsThumbnailLoader.h"
+
+#include <QPointer>
 
 namespace tesmora {
 
@@ -142,6 +145,40 @@ void BorderedThumbnail::update()
         g.lineTo(cx - CROSS_HALF, cy + CROSS_HALF);
     }
     kit::AssetLoader::update();
+}
+
+// url by value: a retry calls this from the thumbnail's own callback, which clearing the
+// thumbnail below destroys, with the address it holds.
+void BorderedThumbnail::showDiscogsThumbnail(QObject* owner, DiscogsThumbnailLoader::Request& slot, QString url)
+{
+    DiscogsThumbnailLoader::cancelAndClear(slot);
+    cancelLoad();
+    if (url.isEmpty())
+        return;
+    set_currentUrl(url);
+    showLoading();
+    BorderedThumbnail* thumb = this;
+    QPointer<QObject> guard(owner);
+    const auto retry = [guard, thumb, &slot, url] {
+        if (guard)
+            thumb->showDiscogsThumbnail(guard, slot, url);
+    };
+    set_onRetryRequest(retry);
+    slot = DiscogsThumbnailLoader::requestThumbnail(
+        url,
+        [guard, thumb, &slot, retry](const QString& path) {
+            if (!guard)
+                return;
+            slot = nullptr;
+            thumb->loadThumbnail(path);
+            thumb->set_onRetryRequest(retry);
+        },
+        [guard, thumb, &slot] {
+            if (!guard)
+                return;
+            slot = nullptr;
+            thumb->showError();
+        });
 }
 
 } // namespace tesmora

@@ -1,4 +1,4 @@
-#include "scripts/services/UserAgent.h"
+#include "scripts/data/UserAgent.h"
 
 #include "platform/Storage.h"
 
