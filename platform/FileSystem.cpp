@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -103,6 +104,40 @@ bool removeTreeNoFollow(const QString& path, QString* error)
     if (error)
         *error = reason;
     return removed;
+}
+
+bool removeEntry(const QString& path, QString* error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    const bool folder = ::lstat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    if ((folder ? ::rmdir(native.constData()) : ::unlink(native.constData())) == 0 || errno == ENOENT)
+        return true;
+    if (error)
+        *error = errnoText(path);
+    return false;
+}
+
+bool renameFile(const QString& from, const QString& to, QString* error)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    if (error)
+        *error = errnoText(from + QStringLiteral(" -> ") + to);
+    return false;
+}
+
+bool makeFolders(const QString& path, QString* error)
+{
+    std::error_code failure;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), failure);
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode))
+        return true;
+    if (error)
+        *error = path + QStringLiteral(": ") +
+                 (failure ? QString::fromStdString(failure.message()) : QStringLiteral("not a folder"));
+    return false;
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "kit/files/FileDialogs.h"
 #include "kit/files/FileWorker.h"
 #include "platform/FileIO.h"
+#include "platform/FileTree.h"
 #include "platform/MainThread.h"
 #include "platform/Storage.h"
 
@@ -10,15 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
-#include <filesystem>
 #include <stdexcept>
 #include <system_error>
-#include <unistd.h>
 
 namespace kit {
 namespace {
-
-namespace fs = std::filesystem;
 
 QString cleaned(const QString& path)
 {
@@ -27,11 +24,6 @@ QString cleaned(const QString& path)
     if (!path.startsWith(QLatin1Char('/')) || path.contains(QChar(0)))
         throw std::invalid_argument("Not an absolute path: " + path.toStdString());
     return QDir::cleanPath(path);
-}
-
-fs::path native(const QString& path)
-{
-    return fs::path(QFile::encodeName(path).toStdString());
 }
 
 [[noreturn]] void fail(const QString& what, const QString& path, const std::error_code& error = {})
@@ -46,106 +38,6 @@ void requirePath(const QString& path)
 {
     if (path.isEmpty())
         throw platform::IoError(QStringLiteral("A file without a path"));
-}
-
-// A new unused name beside target, hidden, for a copy that will take target's place.
-QString sibling(const QString& target)
-{
-    const QFileInfo info(target);
-    for (int n = 0;; ++n) {
-        const QString candidate = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                  QStringLiteral(".copy-%1-%2").arg(::getpid()).arg(n);
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
-}
-
-void makeParent(const QString& path)
-{
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        fail(QStringLiteral("Cannot create folder"), folder);
-}
-
-// Puts a finished copy at target, replacing what is there.
-void replaceWith(const QString& copy, const QString& target)
-{
-    std::error_code error;
-    if (QFileInfo(target).isDir() && !QFileInfo(target).isSymLink())
-        fs::remove_all(native(target), error);
-    if (!error)
-        fs::rename(native(copy), native(target), error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove_all(native(copy), ignored);
-        fail(QStringLiteral("Cannot replace"), target, error);
-    }
-}
-
-void copyPath(const QString& from, const QString& to, bool overwrite)
-{
-    requirePath(from);
-    requirePath(to);
-    const QFileInfo source(from);
-    if (!source.exists())
-        fail(QStringLiteral("No such file or folder"), from);
-    if (QFileInfo::exists(to) && !overwrite)
-        fail(QStringLiteral("Destination exists"), to);
-    makeParent(to);
-    const QString copy = sibling(to);
-    std::error_code error;
-    if (source.isDir())
-        fs::copy(native(from), native(copy), fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
-    else
-        fs::copy_file(native(from), native(copy), error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove_all(native(copy), ignored);
-        fail(QStringLiteral("Cannot copy to"), to, error);
-    }
-    if (!source.isDir())
-        platform::syncFileToDisk(copy);
-    replaceWith(copy, to);
-}
-
-void movePath(const QString& from, const QString& to, bool overwrite)
-{
-    requirePath(from);
-    requirePath(to);
-    if (!QFileInfo::exists(from) && !QFileInfo(from).isSymLink())
-        fail(QStringLiteral("No such file or folder"), from);
-    if (from == to)
-        return;
-    const bool targetExists = QFileInfo::exists(to);
-    if (targetExists && !overwrite)
-        fail(QStringLiteral("Destination exists"), to);
-    makeParent(to);
-    std::error_code error;
-    if (targetExists && QFileInfo(to).isDir())
-        fs::remove_all(native(to), error);
-    if (!error)
-        fs::rename(native(from), native(to), error);
-    if (error == std::errc::cross_device_link) {
-        copyPath(from, to, true);
-        fs::remove_all(native(from), error);
-    }
-    if (error)
-        fail(QStringLiteral("Cannot move to"), to, error);
-}
-
-void deleteFolder(const QString& path, bool contents)
-{
-    requirePath(path);
-    const QFileInfo info(path);
-    if (!info.isDir() || info.isSymLink())
-        fail(QStringLiteral("Not a folder"), path);
-    std::error_code error;
-    if (contents)
-        fs::remove_all(native(path), error);
-    else
-        fs::remove(native(path), error);
-    if (error)
-        fail(QStringLiteral("Cannot delete folder"), path, error);
 }
 
 } // namespace
@@ -262,38 +154,33 @@ void File::createDirectory() const
 
 void File::copyTo(const File& destination, bool overwrite) const
 {
-    copyPath(_path, destination._path, overwrite);
+    platform::copyPath(_path, destination._path, overwrite);
 }
 
 void File::moveTo(const File& destination, bool overwrite) const
 {
-    movePath(_path, destination._path, overwrite);
+    platform::movePath(_path, destination._path, overwrite);
 }
 
 void File::moveToAsync(const File& destination, bool overwrite)
 {
-    runAsync([from = _path, to = destination._path, overwrite] { movePath(from, to, overwrite); });
+    runAsync([from = _path, to = destination._path, overwrite] { platform::movePath(from, to, overwrite); });
 }
 
 void File::deleteFile() const
 {
     requirePath(_path);
-    const QFileInfo info(_path);
-    if (info.isDir() && !info.isSymLink())
-        fail(QStringLiteral("Is a folder"), _path);
-    std::error_code error;
-    if (!fs::remove(native(_path), error))
-        fail(QStringLiteral("Cannot delete"), _path, error);
+    platform::deletePath(_path);
 }
 
 void File::deleteDirectory(bool deleteContents) const
 {
-    deleteFolder(_path, deleteContents);
+    platform::deleteFolder(_path, deleteContents);
 }
 
 void File::deleteDirectoryAsync(bool deleteContents)
 {
-    runAsync([path = _path, deleteContents] { deleteFolder(path, deleteContents); });
+    runAsync([path = _path, deleteContents] { platform::deleteFolder(path, deleteContents); });
 }
 
 void File::runAsync(std::function<void()> work)

@@ -3,6 +3,7 @@
 #include "kit/core/Background.h"
 #include "kit/events/Event.h"
 #include "platform/FileIO.h"
+#include "platform/FileSystem.h"
 #include "platform/Storage.h"
 #include "platform/Trace.h"
 #include "scripts/data/CollectionFile.h"
@@ -75,7 +76,7 @@ void collectNames(LoadOutcome& outcome)
     }
 }
 
-bool isWebAddress(const QString& path)
+bool isRemoteAddress(const QString& path)
 {
     return path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://"));
 }
@@ -485,7 +486,7 @@ void DataManager::deletePictures(const TesmoraItem& item) const
 bool DataManager::deletePicture(const QString& path, const QString& folder) const
 {
     namespace fs = std::filesystem;
-    if (path.isEmpty() || isWebAddress(path))
+    if (path.isEmpty() || isRemoteAddress(path))
         return false;
     // The path comes from the collection file, which may come from a downloaded
     // backup: only a regular file directly inside our own picture folder goes.
@@ -499,8 +500,9 @@ bool DataManager::deletePicture(const QString& path, const QString& folder) cons
         platform::trace(QStringLiteral("Not deleting %1: it is not in the picture folder %2").arg(path, folder));
         return false;
     }
-    if (!fs::remove(file, ec)) {
-        platform::trace(QStringLiteral("Cannot delete the picture %1: %2").arg(path, QString::fromStdString(ec.message())));
+    QString why;
+    if (!platform::removeEntry(path, &why)) {
+        platform::trace(QStringLiteral("Cannot delete the picture %1: %2").arg(path, why));
         return false;
     }
     return true;

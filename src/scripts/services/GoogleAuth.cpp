@@ -4,6 +4,7 @@
 #include "kit/core/System.h"
 #include "kit/time/Timeout.h"
 #include "platform/FileIO.h"
+#include "platform/FileSystem.h"
 #include "platform/HttpRequest.h"
 #include "platform/Storage.h"
 #include "platform/TcpListener.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <filesystem>
 #include <system_error>
 
 namespace tesmora {
@@ -385,11 +385,9 @@ platform::Done GoogleAuth::clearSavedAuth()
     // Whatever stands at the path goes (a link as a link): a file left there would sign
     // the next start in again without a word.
     const QString& path = _session->tokenFile;
-    std::error_code error;
-    std::filesystem::remove(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
-    if (!error)
+    QString why;
+    if (platform::removeEntry(path, &why))
         return {};
-    const QString why = QString::fromStdString(error.message());
     platform::trace(QStringLiteral("Token file not removed: %1: %2").arg(path, why));
     return platform::Failure{platform::FailureKind::Disk,
                              QStringLiteral("The saved authentication could not be removed: delete the file %1 "

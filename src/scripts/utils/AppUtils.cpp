@@ -4,6 +4,7 @@
 #include "kit/core/Control.h"
 #include "kit/core/System.h"
 #include "kit/popups/PopUpManager.h"
+#include "platform/FileSystem.h"
 #include "platform/Storage.h"
 #include "platform/Trace.h"
 #include "scripts/data/Constants.h"
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <system_error>
 #include <optional>
@@ -70,17 +70,11 @@ Version parseVersion(const QString& text)
     return {part(0), part(1), part(2)};
 }
 
-std::filesystem::path nativePath(const QString& path)
-{
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
 void makeFolder(const QString& path)
 {
-    std::error_code failure;
-    std::filesystem::create_directories(nativePath(path), failure);
-    if (failure)
-        platform::trace(QStringLiteral("Cannot create folder %1: %2").arg(path, QString::fromStdString(failure.message())));
+    QString failure;
+    if (!platform::makeFolders(path, &failure))
+        platform::trace(QStringLiteral("Cannot create folder %1: %2").arg(path, failure));
 }
 
 void removeFolder(const QString& path)

@@ -4,6 +4,7 @@
 #include "kit/net/URLLoader.h"
 #include "kit/time/Timeout.h"
 #include "platform/FileIO.h"
+#include "platform/FileSystem.h"
 #include "platform/Storage.h"
 #include "platform/Trace.h"
 #include "scripts/data/Constants.h"
@@ -13,7 +14,6 @@
 #include "scripts/utils/DiscogsThumbnailLoader.h"
 #include "scripts/vos/TesmoraItem.h"
 
-#include <filesystem>
 
 namespace tesmora {
 
@@ -22,11 +22,9 @@ namespace {
 QString preparedFolder(const QString& relative)
 {
     const QString folder = platform::storageDirectory() + relative;
-    std::error_code error;
-    std::filesystem::create_directories(folder.toStdString(), error);
-    if (error)
-        platform::trace(QStringLiteral("DiscogsImageDownloader: cannot make the folder %1: %2")
-                            .arg(relative, QString::fromStdString(error.message())));
+    QString error;
+    if (!platform::makeFolders(folder, &error))
+        platform::trace(QStringLiteral("DiscogsImageDownloader: cannot make the folder %1: %2").arg(relative, error));
     return folder;
 }
 

@@ -4,6 +4,7 @@
 #include "kit/net/URLLoader.h"
 #include "kit/time/Timeout.h"
 #include "platform/Crypto.h"
+#include "platform/FileSystem.h"
 #include "platform/Trace.h"
 #include "scripts/data/Constants.h"
 #include "scripts/data/UserAgent.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QPointer>
 #include <deque>
-#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
@@ -227,11 +227,10 @@ void DiscogsThumbnailLoader::writeCacheFile(const QString& path, const QByteArra
         throw std::runtime_error(why.toStdString());
     }
     file.close();
-    std::error_code error;
-    std::filesystem::rename(partial.toStdString(), path.toStdString(), error);
-    if (error) {
+    QString error;
+    if (!platform::renameFile(partial, path, &error)) {
         QFile::remove(partial);
-        throw std::runtime_error(error.message());
+        throw std::runtime_error(error.toStdString());
     }
 }
 
