@@ -1,5 +1,6 @@
 #include "kit/bitmap/BitmapData.h"
 
+#include "kit/bitmap/JpegSegments.h"
 #include "kit/bitmap/PictureError.h"
 #include "kit/files/FileWorker.h"
 #include "platform/FileIO.h"
@@ -93,13 +94,13 @@ BitmapData BitmapData::fromBytes(const QByteArray& bytes, const DecodeSize& size
 
 bool BitmapData::isCutShort(const QByteArray& format, const QByteArray& bytes)
 {
-    // The JPEG decoder fills a picture that ends early with grey and calls it done. Every
-    // whole JPEG ends its last scan with an end-of-image marker; inside a scan 0xFF is
-    // always followed by 0x00 or a restart marker, so the marker cannot be mistaken.
+    // The JPEG decoder fills a picture that ends early with grey and calls it done, so the
+    // file's own structure says whether the first picture reaches its end-of-image marker.
+    // A search for marker bytes would also read what follows the picture: phone cameras
+    // append a video there, whose bytes may well look like a start of scan.
     if (format != "jpeg" && format != "jpg")
         return false;
-    const qsizetype lastScan = bytes.lastIndexOf(QByteArrayView("\xFF\xDA"));
-    return lastScan < 0 || bytes.indexOf(QByteArrayView("\xFF\xD9"), lastScan) < 0;
+    return !JpegSegments::imageEnd(bytes).has_value();
 }
 
 BitmapData BitmapData::fromFile(const QString& path, const DecodeSize& size)

@@ -97,11 +97,18 @@ void AssetLoader::startLoad()
 
 DecodeSize AssetLoader::decodeSize() const
 {
-    // A loader given both sides shows the picture no larger than them: a larger one is
-    // decoded at that size on this screen, not at its own.
-    if (!_scaleContent || !explicitWidth() || !explicitHeight())
+    // A loader given both sides shows the picture no larger than them, and one held only by
+    // its limits no larger than those: a larger one is decoded at that size on this screen,
+    // not at its own. With one side set the other follows the picture, whatever its size.
+    if (!_scaleContent)
         return {};
-    return DecodeSize::forView(*explicitWidth(), *explicitHeight(), devicePixelRatioF());
+    if (explicitWidth() && explicitHeight())
+        return DecodeSize::forView(*explicitWidth(), *explicitHeight(), devicePixelRatioF());
+    if (explicitWidth() || explicitHeight())
+        return {};
+    // An open side is bounded by the largest the decoder's box holds, not left out.
+    constexpr double OPEN = 1e6;
+    return DecodeSize::forView(std::min(maxWidth(), OPEN), std::min(maxHeight(), OPEN), devicePixelRatioF());
 }
 
 void AssetLoader::loadRemote()

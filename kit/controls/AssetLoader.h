@@ -16,7 +16,8 @@ class URLLoader;
 // path (where "#" and "?" are parts of the file name) or an http(s) address fetched
 // through the kit's URL loader, over https only (see ImageSource: any other address fails
 // without a request). Local files are read and decoded off the main thread. A loader with
-// both sides set decodes a larger picture at its own size on the screen.
+// both sides set, or with none set and held by maxWidth and maxHeight, decodes a larger
+// picture at the size it shows it on the screen.
 //
 // Events: "complete" once the picture is shown (synchronously, during set_source, for an
 // asset at hand), "ioError" when it cannot be read, fetched or decoded, "securityError"

@@ -25,6 +25,9 @@ BorderedThumbnail::BorderedThumbnail(const QString& address, kit::Listener onCom
     set_requestHeaders({{UserAgent::HEADER, UserAgent::value()}});
     _imgLoading = new kit::AssetLoader(HOURGLASS);
     addChild(_imgLoading);
+    // Idle until a load starts: a cell that is never given a picture shows its empty frame,
+    // the same as one whose picture was taken away, never an hourglass of no load.
+    setVisualState(STATE_IDLE);
     addEventListener(kit::Event::COMPLETE, this, &BorderedThumbnail::onAssetComplete);
     addEventListener(kit::ErrorEvent::IO_ERROR, this, &BorderedThumbnail::onAssetError);
     addEventListener(kit::ErrorEvent::SECURITY_ERROR, this, &BorderedThumbnail::onAssetError);

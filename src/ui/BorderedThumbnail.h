@@ -14,7 +14,8 @@ namespace tesmora {
 // The picture cell of the lists and previews: a picture inside a 2-pixel grey frame, with a
 // centred hourglass while the picture is fetched and a red cross when fetching failed. In
 // the failed state the cell is a button: a click runs onRetryRequest when set, else loads
-// currentUrl again.
+// currentUrl again. Without a picture (a new cell, or after cancelLoad) it shows the empty
+// frame: the hourglass means a load is running.
 //
 // Owners either drive it through loadThumbnail / cancelLoad / showLoading / showError (the
 // grid rows, which fetch remote pictures themselves), or set the inherited source directly

@@ -2,7 +2,6 @@
 
 #include "scripts/data/Constants.h"
 #include "scripts/data/UIDUtil.h"
-#include "scripts/utils/AppUtils.h"
 #include "themes/AppTheme.h"
 #include "ui/BorderedThumbnail.h"
 #include "ui/ImageCropper.h"
@@ -73,8 +72,7 @@ void CoverBrowser::set_source(const QString& value)
     if (value == _source)
         return;
     _source = value;
-    if (_alThumb)
-        _alThumb->set_source(value);
+    showPreview();
     setInvalid(kit::InvalidationFlag::DATA);
 }
 
@@ -103,7 +101,7 @@ void CoverBrowser::initialize()
     _alThumb->set_visible(false);
     _alThumb->set_includeInLayout(false);
     // A source set before the children existed is shown now.
-    _alThumb->set_source(_source);
+    showPreview();
     row->addChild(_alThumb);
 
     auto* buttons = new kit::LayoutGroup;
@@ -159,6 +157,18 @@ void CoverBrowser::update()
     kit::LayoutGroup::update();
 }
 
+void CoverBrowser::showPreview()
+{
+    if (!_alThumb)
+        return;
+    // The hourglass only while the picture is read; without one the empty frame.
+    _alThumb->cancelLoad();
+    if (_source.isEmpty())
+        return;
+    _alThumb->showLoading();
+    _alThumb->set_source(_source);
+}
+
 void CoverBrowser::onBrowseRequest(kit::Event&)
 {
     _fr.browse({kit::FileFilter{QStringLiteral("Images"), QStringLiteral("*.png;*.jpg;*.jpeg;*.bmp")}});
@@ -192,9 +202,12 @@ void CoverBrowser::loadImageBytes(const QByteArray& bytes, const QString& name)
     const quint64 decode = ++_decode;
     struct Decoded {
         kit::BitmapData picture;
+        QByteArray cover;
         QString failure;
     };
-    // Decoded off the main thread at the cover's size; a browser gone meanwhile hears nothing.
+    // Decoded once, off the main thread, at the cover's size, and the cover file's bytes made
+    // there from that picture, so a save has only the thumbnail left to make; a browser gone
+    // meanwhile hears nothing.
     kit::runInBackground(
         this,
         [bytes, name](const platform::CancelToken&) {
@@ -202,6 +215,7 @@ void CoverBrowser::loadImageBytes(const QByteArray& bytes, const QString& name)
             try {
                 decoded.picture = kit::BitmapData::fromBytes(
                     bytes, kit::DecodeSize::within({std::numeric_limits<int>::max(), COVER_MAX_HEIGHT}));
+                decoded.cover = decoded.picture.encodeJpeg(COVER_QUALITY);
             } catch (const std::exception& e) {
                 platform::trace(QStringLiteral("CoverBrowser: the chosen file gives no picture: ") +
                                 QString::fromUtf8(e.what()));
@@ -214,18 +228,20 @@ void CoverBrowser::loadImageBytes(const QByteArray& bytes, const QString& name)
         },
         [this, decode, bytes](Decoded decoded) {
             if (decoded.failure.isNull())
-                onImageLoaded(decode, decoded.picture, bytes);
+                onImageLoaded(decode, decoded.picture, bytes, decoded.cover);
             else
                 onImageFailed(decode, decoded.failure);
         });
 }
 
-void CoverBrowser::onImageLoaded(quint64 decode, const kit::BitmapData& picture, const QByteArray& bytes)
+void CoverBrowser::onImageLoaded(quint64 decode, const kit::BitmapData& picture, const QByteArray& bytes,
+                                 const QByteArray& cover)
 {
     if (decode != _decode || disposed() || !_cropper)
         return;
     _cropper->loadImage(picture);
     _shownBytes = bytes;
+    _shownCover = cover;
     _decoding = false;
     setInvalid(kit::InvalidationFlag::DATA);
     dispatchEvent(kit::Event::CHANGE);
@@ -260,9 +276,10 @@ void CoverBrowser::onRemoveRequest(kit::Event&)
     if (_cropper && _cropper->hasImage())
         _cropper->clear();
     if (_alThumb)
-        _alThumb->set_source({});
+        _alThumb->cancelLoad();
     _imageBytes = QByteArray();
     _shownBytes = QByteArray();
+    _shownCover = QByteArray();
     _source = QString();
     if (std::exchange(_decoding, false))
         dispatchEvent(kit::Event::CHANGE);
@@ -276,9 +293,9 @@ std::optional<CoverBrowser::CachedPaths> CoverBrowser::cacheImage()
         throw std::logic_error("CoverBrowser: the chosen picture has not been decoded");
 
     // Both pictures exist in memory before any file is touched, and both from the
-    // picture shown.
-    const std::optional<QByteArray> cover = AppUtils::resizedImageByBytes(_shownBytes, COVER_MAX_HEIGHT);
-    if (!cover)
+    // picture shown: the cover was made when it was decoded, nothing is decoded here.
+    const QByteArray& cover = _shownCover;
+    if (cover.isEmpty())
         throw std::runtime_error("CoverBrowser: the chosen file is not a picture");
     const QByteArray thumb = _cropper->cropImage(THUMB_SIZE, THUMB_SIZE).encodeJpeg(THUMB_QUALITY);
 
@@ -286,7 +303,7 @@ std::optional<CoverBrowser::CachedPaths> CoverBrowser::cacheImage()
     const QString storage = platform::storageDirectory();
     CachedPaths paths{storage + Constants::CACHE_PATH_COVER + QLatin1Char('/') + name,
                       storage + Constants::CACHE_PATH_THUMB + QLatin1Char('/') + name};
-    platform::writeFileAtomic(paths.cover, *cover);
+    platform::writeFileAtomic(paths.cover, cover);
     try {
         platform::writeFileAtomic(paths.thumb, thumb);
     } catch (...) {

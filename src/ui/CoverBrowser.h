@@ -27,10 +27,12 @@ class ImageCropper;
 // pixels high, quality 90) and "#assets/thumb/<UID>.jpg" (the chosen square at 150 x 150,
 // quality 80).
 //
-// A chosen file is read and decoded off the main thread, no larger than the cover needs
-// (at most COVER_MAX_HEIGHT high). A file that gives no picture is dropped, the chooser keeps
-// the picture it showed before, and a sentence under the picture area says why
-// ("This picture could not be read: …") until the next choice. Main thread only.
+// A chosen file is read and decoded off the main thread, once and no larger than the cover
+// needs (at most COVER_MAX_HEIGHT high); the cover's JPEG is made there too, so a save only
+// cuts and encodes the small thumbnail and writes the two files. A file that gives no
+// picture is dropped, the chooser keeps the picture it showed before, and a sentence under
+// the picture area says why ("This picture could not be read: …") until the next choice.
+// The preview of a stored picture shows the hourglass while it is read. Main thread only.
 class CoverBrowser : public kit::LayoutGroup {
     Q_OBJECT
 public:
@@ -101,15 +103,20 @@ protected:
     void update() override;
 
 private:
-    void onImageLoaded(quint64 decode, const kit::BitmapData& picture, const QByteArray& bytes);
+    void onImageLoaded(quint64 decode, const kit::BitmapData& picture, const QByteArray& bytes,
+                       const QByteArray& cover);
     void onImageFailed(quint64 decode, const QString& sentence);
     void showFailure(const QString& sentence);
+    // The preview shows source, with the hourglass while it is read.
+    void showPreview();
     kit::Button* makeIconButton(const QString& icon, void (CoverBrowser::*handler)(kit::Event&));
 
     QByteArray _imageBytes;
     // The bytes of the picture the cropper holds, so a chosen file that fails to decode
     // leaves imageBytes matching what is shown.
     QByteArray _shownBytes;
+    // The cover file's bytes, made from the picture the cropper holds.
+    QByteArray _shownCover;
     QString _source;
     ImageCropper* _cropper = nullptr;
     BorderedThumbnail* _alThumb = nullptr;

@@ -47,8 +47,16 @@ void TitleDescAlertColumnRenderer::update()
     if (isInvalid(kit::InvalidationFlag::DATA) && _alThumb) {
         const TesmoraItem* entry = _stateData ? _stateData->kestoItem().get() : nullptr;
         if (entry) {
-            if (_alThumb->source() != entry->thumbImage())
-                _alThumb->set_source(entry->thumbImage());
+            const QString& thumb = entry->thumbImage();
+            if (thumb.isEmpty()) {
+                // No picture: the idle frame, whatever this cell showed before.
+                _alThumb->cancelLoad();
+            } else if (_alThumb->source() != thumb) {
+                // From the idle frame, with the hourglass while the picture is read.
+                _alThumb->cancelLoad();
+                _alThumb->showLoading();
+                _alThumb->set_source(thumb);
+            }
             _lblTitle->set_text(entry->title());
             const QDateTime& cleaned = entry->lastCleanedOn();
             _lblDescription->set_text(QStringLiteral("Last cleaned: ") +

@@ -31,14 +31,6 @@ QString firstOrNull(const std::optional<QStringList>& list)
     return list && !list->isEmpty() ? textOrNull(list->first()) : NULL_TEXT;
 }
 
-// Two nulls are equal, a null and a text (even "") are not.
-bool sameAddress(const QString& a, const QString& b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull();
-    return a == b;
-}
-
 } // namespace
 
 TitleDescDiscogsColumnRenderer::TitleDescDiscogsColumnRenderer()
@@ -149,8 +141,13 @@ void TitleDescDiscogsColumnRenderer::update()
 {
     if (isInvalid(kit::InvalidationFlag::DATA) && _stateData && _alThumb) {
         const DiscogsResultsItem& result = *_stateData;
-        if (!sameAddress(result.thumb(), _alThumb->currentUrl()))
+        if (result.thumb().isEmpty()) {
+            // A result without a thumbnail: the idle frame, whatever this cell showed before.
+            cancelDiscogsRequest();
+            _alThumb->cancelLoad();
+        } else if (result.thumb() != _alThumb->currentUrl()) {
             requestDiscogsThumb(result.thumb());
+        }
 
         const QStringList pieces = result.title().split(QStringLiteral(" - "));
         _lblArtist->set_text(pieces.value(0));

@@ -71,9 +71,11 @@ void TitleDescGridViewColumnRendererBase::update()
 {
     if (isInvalid(kit::InvalidationFlag::DATA) && _stateData && _alThumb) {
         const QString& thumb = _stateData->thumbImage();
-        const QString& shown = _alThumb->currentUrl();
-        const bool same = thumb.isNull() ? shown.isNull() : (!shown.isNull() && thumb == shown);
-        if (!same) {
+        if (thumb.isEmpty()) {
+            // No picture: the idle frame, whatever this cell showed or was loading before.
+            cancelDiscogsRequest();
+            _alThumb->cancelLoad();
+        } else if (thumb != _alThumb->currentUrl()) {
             if (thumb.startsWith(QLatin1String("https://"))) {
                 requestDiscogsThumb(thumb);
             } else {

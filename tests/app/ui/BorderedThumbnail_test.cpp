@@ -37,17 +37,28 @@ struct BorderedThumbnailTest : ui_test::WindowTest {
 
 } // namespace
 
-TEST_F(BorderedThumbnailTest, ANewCellShowsFrameAndCentredHourglassWhileIdle)
+// A new cell has no picture and loads nothing: the empty frame, as after cancelLoad. The
+// hourglass shows, centred, only once a load runs.
+TEST_F(BorderedThumbnailTest, ANewCellShowsTheEmptyFrameAndTheHourglassOnlyWhileLoading)
 {
     BorderedThumbnail* t = add();
     EXPECT_EQ(t->loadState(), BorderedThumbnail::STATE_IDLE);
-    ASSERT_TRUE(t->imgLoading()->visible()) << "visible until the first state change";
+    EXPECT_FALSE(t->imgLoading()->visible()) << "no load runs";
+    const QImage idle = kit::test::renderToImage(*t);
+    EXPECT_TRUE(ui_test::near(ui_test::colourAt(idle, *t, 0, 50), QColor(0x66, 0x66, 0x66), 20)) << "frame";
+    kit::test::saveScreenshot(*t, QStringLiteral("bordered-thumbnail-idle"));
+
+    t->showLoading();
+    stage->validateNow();
+    ASSERT_TRUE(t->imgLoading()->visible());
     EXPECT_EQ(t->imgLoading()->x(), (100 - t->imgLoading()->width()) / 2);
     EXPECT_EQ(t->imgLoading()->y(), (100 - t->imgLoading()->height()) / 2);
     EXPECT_GT(t->imgLoading()->width(), 0);
-    const QImage shot = kit::test::renderToImage(*t);
-    EXPECT_TRUE(ui_test::near(ui_test::colourAt(shot, *t, 0, 50), QColor(0x66, 0x66, 0x66), 20)) << "frame";
-    kit::test::saveScreenshot(*t, QStringLiteral("bordered-thumbnail-idle"));
+    EXPECT_NE(kit::test::renderToImage(*t), idle) << "the hourglass is drawn";
+
+    t->cancelLoad();
+    stage->validateNow();
+    EXPECT_EQ(kit::test::renderToImage(*t), idle) << "back to the new cell's look";
 }
 
 TEST_F(BorderedThumbnailTest, LoadThumbnailStatesForAssetsEmptyTextsAndRepeats)

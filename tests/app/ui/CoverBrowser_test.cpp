@@ -13,6 +13,7 @@
 #include "platform/Storage.h"
 #include "scripts/data/Constants.h"
 #include "scripts/data/UIDUtil.h"
+#include "scripts/utils/AppUtils.h"
 #include "support/TestSupport.h"
 #include "themes/AppTheme.h"
 #include "ui/BorderedThumbnail.h"
@@ -131,10 +132,14 @@ TEST_F(CoverBrowserTest, PictureSizesThroughTheWholeChain)
     QStringList names;
     for (const Case& k : cases) {
         // The cropper holds the picture at the cover's size: nothing larger is decoded.
-        choose(*browser, pictureBytes(k.w, k.h, k.format), k.cover);
+        const QByteArray chosen = pictureBytes(k.w, k.h, k.format);
+        choose(*browser, chosen, k.cover);
         const auto paths = browser->cacheImage();
         ASSERT_TRUE(paths) << k.why;
         EXPECT_EQ(jpegSize(paths->cover), k.cover) << k.why;
+        // Made from the picture decoded for the cropper, the cover is what the picture
+        // resizer makes of the chosen file, byte for byte.
+        EXPECT_EQ(platform::readFile(paths->cover), tesmora::AppUtils::resizedImageByBytes(chosen, 600)) << k.why;
         EXPECT_EQ(jpegSize(paths->thumb), QSize(150, 150)) << k.why;
 
         // One identifier names both files; absolute paths in the storage folder.

@@ -131,6 +131,28 @@ TEST_F(AssetLoaderTest, ASizedLoaderDecodesAtItsSize)
     EXPECT_DOUBLE_EQ(sized->content()->width(), 100) << "shown as before: fitted to the loader";
 }
 
+// A loader held only by its limits (a zoomed picture, say) decodes a larger picture no
+// larger than they let it show; a limit on one side alone holds that side.
+TEST_F(AssetLoaderTest, ALoaderWithLimitsDecodesWithinThem)
+{
+    const QString path = writePicture(QStringLiteral("large.png"), 2000, 1000);
+    auto* boxed = place(new AssetLoader);
+    boxed->set_maxWidth(300);
+    boxed->set_maxHeight(300);
+    boxed->set_source(path);
+    auto* narrow = place(new AssetLoader, 10, 400);
+    narrow->set_maxWidth(500);
+    narrow->set_source(path);
+    ASSERT_TRUE(waitUntil([&] { return boxed->content() && narrow->content(); }, 5000));
+    EXPECT_DOUBLE_EQ(boxed->originalSourceWidth(), 300);
+    EXPECT_DOUBLE_EQ(boxed->originalSourceHeight(), 150);
+    EXPECT_DOUBLE_EQ(narrow->originalSourceWidth(), 500);
+    stage->validateNow();
+    EXPECT_DOUBLE_EQ(boxed->width(), 300) << "shown as before: the limits hold it";
+    EXPECT_DOUBLE_EQ(boxed->height(), 150);
+    EXPECT_DOUBLE_EQ(narrow->height(), 250);
+}
+
 TEST_F(AssetLoaderTest, RemotePicturesAndTheirFailures)
 {
     struct Case {
