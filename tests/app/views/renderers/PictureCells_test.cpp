@@ -6,7 +6,7 @@
 #include "views/renderers/TitleDescDiscogsColumnRenderer.h"
 #include "views/renderers/TitleDescLargeGridViewColumnRenderer.h"
 
-#include "../../themes/StageFixture.h"
+#include "app/themes/StageFixture.h"
 #include "kit/assets/Assets.h"
 #include "kit/testing/Screenshot.h"
 #include "platform/Json.h"
