@@ -341,6 +341,7 @@ void DataManager::writeCollection()
     const platform::Done saved = _file->save(std::span(entries.data(), entries.size()));
     if (!saved.ok())
         throw SaveError(saved.failure().sentence, reasonOfWriteError(saved.failure().sentence));
+    deleteReleasedPictures();
 }
 
 void DataManager::runPendingSaves()
@@ -443,7 +444,7 @@ void DataManager::removeItem(const Item& item)
 {
     if (!item || !holds(item))
         return;
-    deletePictures(*item);
+    releasePictures(item->coverImage(), item->thumbImage());
     takeOut(item);
 }
 
@@ -459,9 +460,14 @@ void DataManager::removeItems(const std::vector<Item>& items)
         removed.emplace_back(item, static_cast<std::size_t>(at - entries.begin()));
         takeOut(item);
     }
+    // Released before the save: when it has to wait, it takes them along.
+    const std::size_t releasedBefore = _released.size();
+    for (const auto& [item, at] : removed)
+        releasePictures(item->coverImage(), item->thumbImage());
     try {
         saveCollection();
     } catch (...) {
+        _released.resize(std::min(releasedBefore, _released.size()));
         for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
             auto& entries = _data->array();
             entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(std::min(it->second, entries.size())),
@@ -470,16 +476,42 @@ void DataManager::removeItems(const std::vector<Item>& items)
         _data->refresh();
         throw;
     }
-    for (const auto& [item, at] : removed)
-        deletePictures(*item);
 }
 
-void DataManager::deletePictures(const TesmoraItem& item) const
+void DataManager::releasePictures(const QString& cover, const QString& thumb)
 {
-    // Each picture on its own: a thumbnail that is already gone must not keep the
-    // cover on disk.
-    deletePicture(item.thumbImage(), Constants::CACHE_PATH_THUMB);
-    deletePicture(item.coverImage(), Constants::CACHE_PATH_COVER);
+    for (const auto& [path, folder] : {std::pair(thumb, Constants::CACHE_PATH_THUMB),
+                                       std::pair(cover, Constants::CACHE_PATH_COVER)}) {
+        if (!path.isEmpty() && !isWebAddress(path))
+            _released.push_back({QDir::cleanPath(path), folder});
+    }
+}
+
+void DataManager::deleteReleasedPictures()
+{
+    // Called once the file is on disk: a picture that it names is still wanted (another
+    // entry shares it, or the entry came back with a restore), any other may go. Each
+    // picture on its own, so that a thumbnail already gone keeps no cover behind.
+    if (_released.empty())
+        return;
+    const std::vector<ReleasedPicture> released = std::exchange(_released, {});
+    const auto fileName = [](const QString& path) { return QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1); };
+    // One walk over the collection, whatever the number released: a stored path is
+    // compared in full only when its file name is one of theirs.
+    QSet<QStringView> names;
+    for (const ReleasedPicture& picture : released)
+        names.insert(fileName(picture.path));
+    QSet<QString> stillNamed;
+    for (const Item& item : _data->array()) {
+        for (const QString* stored : {&item->coverImage(), &item->thumbImage()}) {
+            if (names.contains(fileName(*stored)))
+                stillNamed.insert(QDir::cleanPath(*stored));
+        }
+    }
+    for (const ReleasedPicture& picture : released) {
+        if (!stillNamed.contains(picture.path))
+            deletePicture(picture.path, picture.folder);
+    }
 }
 
 bool DataManager::deletePicture(const QString& path, const QString& folder) const
