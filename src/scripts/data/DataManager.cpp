@@ -108,22 +108,25 @@ QString reasonOfWriteError(const QString& detail, const QString& otherwise = {})
 // What the user reads when a load found a file it could not read.
 QString unreadableSentence(const CollectionFile::Loaded& outcome, const QString& path)
 {
+    // A file refused for its size says so: it is not damaged, and nothing in it is lost.
+    const QString lead = outcome.refusal.isEmpty()
+                             ? QStringLiteral("Your collection file could not be read.")
+                             : QStringLiteral("Your collection file was not opened: %1.").arg(outcome.refusal);
     if (!outcome.keptAsideAs.isEmpty()) {
         const QFileInfo aside(outcome.keptAsideAs);
-        return QStringLiteral("Your collection file could not be read. It was kept as %1 in %2. "
-                              "The collection starts empty.")
-            .arg(aside.fileName(), QDir::toNativeSeparators(aside.absolutePath()));
+        return lead + QStringLiteral(" It was kept as %1 in %2. The collection starts empty.")
+                          .arg(aside.fileName(), QDir::toNativeSeparators(aside.absolutePath()));
     }
     const QFileInfo file(path);
-    return QStringLiteral("Your collection file could not be read. It stays as %1 in %2, and nothing will be "
-                          "saved over it. The collection starts empty.")
-        .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
+    return lead + QStringLiteral(" It stays as %1 in %2, and nothing will be saved over it. The collection starts "
+                                 "empty.")
+                      .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
 }
 
 // What the user reads when a load left out entries it could not read.
 QString skippedSentence(const CollectionFile::Loaded& outcome, const QString& path)
 {
-    const auto count = outcome.skipped.size();
+    const auto count = outcome.skippedCount;
     const QString lead = count == 1 ? QStringLiteral("1 entry of your collection could not be read and was left out.")
                                     : QStringLiteral("%1 entries of your collection could not be read and were "
                                                      "left out.")
@@ -248,6 +251,9 @@ void DataManager::handOver(LoadOutcome& load)
     }
     for (const QString& why : outcome.skipped)
         platform::trace(QStringLiteral("A collection entry could not be read and was left out: ") + why);
+    if (outcome.skippedCount > static_cast<std::size_t>(outcome.skipped.size()))
+        platform::trace(QStringLiteral("And %1 more entries could not be read and were left out")
+                            .arg(outcome.skippedCount - static_cast<std::size_t>(outcome.skipped.size())));
     if (outcome.error.isEmpty() && !outcome.keptAsideAs.isEmpty())
         platform::trace(QStringLiteral("The collection file as it was is kept as ") + outcome.keptAsideAs);
     _writeBlocked = outcome.keepAsideFailure;
@@ -266,7 +272,7 @@ void DataManager::handOver(LoadOutcome& load)
         // Otherwise the user would see an empty collection and believe it lost.
         kit::TextEvent unreadable(COLLECTION_UNREADABLE, unreadableSentence(outcome, _file->path()));
         _dispatcher->dispatchEvent(unreadable);
-    } else if (!outcome.skipped.isEmpty()) {
+    } else if (outcome.skippedCount > 0) {
         // The next save writes the file without them: only the copy still holds them.
         kit::TextEvent skipped(ENTRIES_SKIPPED, skippedSentence(outcome, _file->path()));
         _dispatcher->dispatchEvent(skipped);

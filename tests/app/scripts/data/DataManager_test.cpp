@@ -548,6 +548,12 @@ TEST_F(DataManagerTest, EntriesLeftOutAreAnnouncedWithHowManyAndWhereTheFileWasK
         {R"([{"_id":"bad","_rating":true},{"_id":"fine"},7,{"_id":"worse","_addedOnDate":"soon"}])",
          "3 entries of your collection could not be read and were left out. The file as it was, with them, is kept "
          "as %1 in %2."},
+        {R"([{},{"_id":"fine"},{"_id":""},{"_title":"no id"}])",
+         "3 entries of your collection could not be read and were left out. The file as it was, with them, is kept "
+         "as %1 in %2."},
+        {"[{\"_id\":\"fine\"}" + QByteArray(",{}").repeated(150) + "]",
+         "150 entries of your collection could not be read and were left out. The file as it was, with them, is "
+         "kept as %1 in %2."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sentence);
@@ -567,6 +573,61 @@ TEST_F(DataManagerTest, EntriesLeftOutAreAnnouncedWithHowManyAndWhereTheFileWasK
         ASSERT_EQ(said.size(), 1u);
         EXPECT_EQ(said[0], QString::fromLatin1(c.sentence).arg(copy[0], QFileInfo(path).absolutePath()));
     }
+}
+
+// Each start with the same file must not add another full copy of it (of a large
+// collection, each copy is as large); a file that changed is kept again.
+TEST_F(DataManagerTest, TheFileAsItWasIsKeptOncePerDistinctFile)
+{
+    const QByteArray first = R"([{"_id":"fine"},{"_id":"bad","_addedOnDate":"soon"}])";
+    const QByteArray second = R"([{"_id":"fine"},{"_id":"bad","_addedOnDate":"later"}])";
+    std::vector<QString> said;
+    kit::ScopedListeners listener;
+    listener.add(GlobalEventDispatcher::getInstance(), DataManager::ENTRIES_SKIPPED, [&](kit::Event& e) {
+        const auto* text = e.as<kit::TextEvent>();
+        said.push_back(text ? text->text() : QStringLiteral("<no text>"));
+    });
+    writeCollection(first);
+    for (int start = 0; start < 3; ++start)
+        ASSERT_TRUE(load());
+    QStringList copies = filesBeside(path, QStringLiteral(".skipped-*"));
+    ASSERT_EQ(copies.size(), 1);
+    const QString folderOfFile = QFileInfo(path).absolutePath() + QLatin1Char('/');
+    EXPECT_EQ(platform::readFile(folderOfFile + copies[0]), first);
+    ASSERT_EQ(said.size(), 3u);
+    EXPECT_TRUE(said[2].contains(copies[0])) << "each time the one copy is named";
+
+    writeCollection(second); // same size, other bytes
+    ASSERT_TRUE(load());
+    copies = filesBeside(path, QStringLiteral(".skipped-*"));
+    ASSERT_EQ(copies.size(), 2);
+    QList<QByteArray> kept;
+    for (const QString& copy : copies)
+        kept.append(platform::readFile(folderOfFile + copy));
+    EXPECT_TRUE(kept.contains(first) && kept.contains(second));
+}
+
+// A file of more entries than any collection (as a crafted backup may be) is refused
+// whole, kept aside, and the user told why, before it takes all the memory there is.
+TEST_F(DataManagerTest, AFileOfMoreEntriesThanAnyCollectionIsRefusedWithASentence)
+{
+    QByteArray text = QByteArray("0,").repeated(static_cast<qsizetype>(CollectionReader::kMaxEntries));
+    writeCollection("[" + text + "0]");
+    std::vector<QString> said;
+    kit::ScopedListeners listener;
+    listener.add(GlobalEventDispatcher::getInstance(), DataManager::COLLECTION_UNREADABLE, [&](kit::Event& e) {
+        const auto* event = e.as<kit::TextEvent>();
+        said.push_back(event ? event->text() : QStringLiteral("<no text>"));
+    });
+    ASSERT_TRUE(load());
+    EXPECT_EQ(store->getCollection()->length(), 0);
+    const QStringList aside = filesBeside(path, QStringLiteral(".unreadable-*"));
+    ASSERT_EQ(aside.size(), 1);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], QStringLiteral("Your collection file was not opened: it holds more than 1,000,000 entries, "
+                                      "more than Tesmora can open. It was kept as %1 in %2. The collection starts "
+                                      "empty.")
+                           .arg(aside[0], QFileInfo(path).absolutePath()));
 }
 
 TEST(DataManager, TheCauseOfAFailedSaveInWords)
