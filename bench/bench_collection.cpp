@@ -4,6 +4,7 @@
 //   Read       the reader alone (file to entries), the worker's share of a load
 //   Save       saveCollection: build the text and replace the file atomically (with fsync)
 //   Serialize  building the text alone, the part Python's json.dumps is compared with
+//   Hostile    loads of crafted files of millions of "{}": bounded time and memory
 // Counters: python_ms is Python's json.loads (Load, Read) or json.dumps (Save, Serialize)
 // on the same file in the same run, x_python our best time divided by it. Python is timed
 // once right before each of our iterations (one Python process per file, kept running),
@@ -350,6 +351,51 @@ Dataset fromFile(const QString& root, const QString& path)
     return d;
 }
 
+// A crafted file, as a restored backup may bring: `count` elements of nothing ("{}"),
+// 3 bytes each. Its load must end in bounded time and memory whatever the count: within
+// the bound on entries they are left out and counted, beyond it the file is refused.
+// Counters: peak_MB the highest resident memory above the start of the load, entries
+// what the collection holds after it (always 0), file_MB the file's size.
+void benchHostile(benchmark::State& state, const QString& folder, std::size_t count)
+{
+    const QByteArray text = "[" + QByteArray("{},").repeated(static_cast<qsizetype>(count)).chopped(1) + "]";
+    double best = 1e18;
+    double peakMb = 0;
+    int entries = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Each load keeps the file aside (refused or partly read): start from it again.
+        QDir(folder).removeRecursively();
+        platform::writeFileAtomic(folder + DataManager::DATA_PATH, text);
+        malloc_trim(0);
+        const long rssBefore = statusKb("VmRSS");
+        resetPeakRss();
+        state.ResumeTiming();
+        {
+            DataManager store(folder);
+            const double ms = loadMs(store);
+            best = std::min(best, ms);
+            state.SetIterationTime(ms / 1000.0);
+            entries = store.getCollection()->length();
+        }
+        peakMb = std::max(peakMb, double(statusKb("VmHWM") - rssBefore) / 1024.0);
+    }
+    state.counters["best_ms"] = best;
+    state.counters["peak_MB"] = peakMb;
+    state.counters["entries"] = entries;
+    state.counters["file_MB"] = double(text.size()) / 1e6;
+}
+
+void registerHostile(const QString& root)
+{
+    for (const std::size_t count : {std::size_t{1'000'000}, std::size_t{2'000'000}, std::size_t{4'000'000}}) {
+        const QString folder = root + QStringLiteral("/hostile-%1/").arg(count);
+        benchmark::RegisterBenchmark(("Hostile/empty-objects-" + std::to_string(count)).c_str(),
+                                     [folder, count](benchmark::State& s) { benchHostile(s, folder, count); })
+            ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+    }
+}
+
 void registerDataset(const Dataset& d)
 {
     const int iterations = d.entries >= 50'000 ? 3 : 5;
@@ -420,6 +466,7 @@ int main(int argc, char** argv)
         measurePython(d);
         registerDataset(d);
     }
+    registerHostile(work.path());
 
     int count = static_cast<int>(rest.size());
     benchmark::Initialize(&count, rest.data());

@@ -1,6 +1,7 @@
 // The collection file reader on arbitrary bytes (the file can come from a downloaded
 // backup). Checks, besides the sanitizers' own:
-// - the reader never crashes; text that is no collection is a JsonError;
+// - the reader never crashes; text that is no collection is a JsonError (or, beyond the
+//   bound on entries, CollectionTooLarge);
 // - what it reads, written again, reads back to the same entries (the writer's text is
 //   always a valid collection), and writing those gives the same bytes;
 // - the picture-path rewrite never lets a path with a ".." segment move.
@@ -45,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         first = CollectionReader::read(text);
     } catch (const platform::JsonError&) {
         return 0;
+    } catch (const CollectionTooLarge&) {
+        return 0;
     }
     for (const auto& entry : first.entries) {
         checkPath(entry->coverImage());
@@ -57,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const platform::JsonError&) {
         fail("the writer's text does not read back");
     }
-    if (second.entries.size() != first.entries.size() || !second.skipped.isEmpty())
+    if (second.entries.size() != first.entries.size() || second.skippedCount != 0)
         fail("entries lost on the way through the writer:", second.skipped.join(QLatin1Char('\n')));
     const QByteArray again = CollectionWriter::write(second.entries);
     if (again != written)

@@ -100,6 +100,9 @@ public:
     Type readScalar(Scalar& out);
     // Any value, as a tree (what parseJson would give for it).
     JsonValue readValue();
+    // Where the reading stands in the text; after peek(), the first byte of the value
+    // due. Lets a caller measure what a value takes before it keeps any of it.
+    const char* position() const { return _p; }
     void skipValue();
 
     // Checks that the whole text was read and only white space follows.

@@ -9,6 +9,7 @@
 #include "scripts/data/CollectionWriter.h"
 #include "scripts/vos/TesmoraItem.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -59,6 +60,37 @@ bool fixPaths(platform::JsonValue& element, const QString& base)
     return changed;
 }
 
+bool sameBytes(const QString& a, const QString& b)
+{
+    QFile first(a);
+    QFile second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly) || first.size() != second.size())
+        return false;
+    constexpr qint64 kChunk = 1 << 20;
+    while (!first.atEnd()) {
+        const QByteArray left = first.read(kChunk);
+        if (left.isEmpty() || left != second.read(kChunk))
+            return false;
+    }
+    return second.atEnd();
+}
+
+// A copy of path kept earlier as "<name>.<what>-<time>" with the very same bytes; empty
+// when there is none. Only regular files of the same size are compared.
+QString keptCopyOf(const QString& path, const QString& what)
+{
+    const QFileInfo file(path);
+    const QDir folder = file.absoluteDir();
+    const QFileInfoList copies =
+        folder.entryInfoList({file.fileName() + QLatin1Char('.') + what + QStringLiteral("-*")},
+                             QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo& copy : copies) {
+        if (copy.size() == file.size() && sameBytes(path, copy.absoluteFilePath()))
+            return copy.absoluteFilePath();
+    }
+    return {};
+}
+
 } // namespace
 
 CollectionFile::CollectionFile(const QString& path) : _path(path) {}
@@ -79,15 +111,20 @@ CollectionFile::Loaded CollectionFile::readLocked()
         CollectionReadResult read = CollectionReader::readFile(_path);
         out.entries = std::move(read.entries);
         out.skipped = std::move(read.skipped);
-        if (!out.skipped.isEmpty()) {
+        out.skippedCount = read.skippedCount;
+        if (out.skippedCount > 0) {
             // The next save would drop the skipped elements: keep the whole file.
-            const QString copy = platform::asideName(_path, QStringLiteral("skipped"));
-            if (QFile::copy(_path, copy))
+            const QString kept = keptCopyOf(_path, QStringLiteral("skipped"));
+            const QString copy = kept.isEmpty() ? platform::asideName(_path, QStringLiteral("skipped")) : kept;
+            if (!kept.isEmpty() || QFile::copy(_path, copy))
                 out.keptAsideAs = copy;
             else
                 out.keepAsideFailure = QStringLiteral("cannot copy %1 to %2").arg(_path, copy);
         }
         return out;
+    } catch (const CollectionTooLarge& e) {
+        out.error = QString::fromUtf8(e.what());
+        out.refusal = out.error;
     } catch (const std::exception& e) {
         out.error = QString::fromUtf8(e.what());
     } catch (...) {
@@ -95,6 +132,7 @@ CollectionFile::Loaded CollectionFile::readLocked()
     }
     out.entries.clear();
     out.skipped.clear();
+    out.skippedCount = 0;
     const QString aside = platform::asideName(_path, QStringLiteral("unreadable"));
     if (QFile::rename(_path, aside))
         out.keptAsideAs = aside;

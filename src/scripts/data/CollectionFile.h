@@ -28,7 +28,9 @@ public:
 
     struct Loaded {
         Entries entries;          // in file order
-        QStringList skipped;      // one line per element that could not be read
+        QStringList skipped;      // why elements could not be read, for the first of them
+        std::size_t skippedCount = 0; // every element that could not be read
+        QString refusal;          // why the file was refused, for the user ("it holds more than ...")
         QString error;            // why the file could not be read at all (entries empty)
         QString keptAsideAs;      // where the unreadable or partly read file went
         QString keepAsideFailure; // why it could not be kept aside: do not overwrite it
@@ -47,7 +49,8 @@ public:
 
     // The entries of the file; a missing file is an empty collection. On failure the
     // file is moved aside as "<name>.unreadable-<time>"; when elements were left out,
-    // it is copied as "<name>.skipped-<time>".
+    // it is copied as "<name>.skipped-<time>", unless such a copy of the very same bytes
+    // is there already (each start with one file would otherwise add another).
     Loaded read();
 
     // Replaces the file with the entries: done, or a failure (Disk when the file could not

@@ -37,7 +37,9 @@ std::string_view withoutByteOrderMark(std::string_view text)
 
 void skipElement(CollectionReadResult& result, std::size_t index, const char* why)
 {
-    result.skipped.append(QStringLiteral("element %1: %2").arg(index).arg(QString::fromUtf8(why)));
+    ++result.skippedCount;
+    if (result.skipped.size() < CollectionReader::kMaxReasons)
+        result.skipped.append(QStringLiteral("element %1: %2").arg(index).arg(QString::fromUtf8(why)));
 }
 
 // The members' names, given to the reader ahead: entries are written in field order, so
@@ -108,22 +110,35 @@ public:
         CollectionReadResult result;
         EntryReader builder;
         StoredEntry stored;
+        std::size_t elements = 0;
         _reader.beginArray();
         for (std::size_t index = 0; _reader.nextElement(); ++index) {
             const auto type = _reader.peek();
+            if (type == platform::JsonReader::Type::Null) {
+                _reader.skipValue();
+                continue;
+            }
+            if (++elements > CollectionReader::kMaxEntries) {
+                static_assert(CollectionReader::kMaxEntries == 1'000'000, "the sentence names the bound");
+                throw CollectionTooLarge("it holds more than 1,000,000 entries, more than Tesmora can open");
+            }
             if (type == platform::JsonReader::Type::Object) {
-                describeEntry(stored);
-                try {
-                    result.entries.push_back(builder.build(stored));
-                } catch (const EntryReadError& e) {
-                    skipElement(result, index, e.what());
+                if (!describeEntry(stored)) {
+                    skipElement(result, index, "larger than an entry can be");
+                } else if (const char* why = EntryReader::whyNoEntry(stored)) {
+                    skipElement(result, index, why);
+                } else {
+                    try {
+                        result.entries.push_back(builder.build(stored));
+                    } catch (const EntryReadError& e) {
+                        skipElement(result, index, e.what());
+                    }
                 }
                 if (_progress)
                     _progress(_readUpTo);
             } else {
                 _reader.skipValue();
-                if (type != platform::JsonReader::Type::Null)
-                    skipElement(result, index, "expected an object");
+                skipElement(result, index, "expected an object");
             }
         }
         _reader.finish();
@@ -186,6 +201,38 @@ private:
         }
     }
 
+    // True once the entry being read has grown past its bound: the rest of it is only
+    // passed over, and it is left out.
+    bool overBound()
+    {
+        if (!_tooLarge && static_cast<std::size_t>(_reader.position() - _entryStart) > CollectionReader::kMaxEntryBytes)
+            _tooLarge = true;
+        return _tooLarge;
+    }
+
+    // True once the description kept whole has grown past its bound (and with it the
+    // entry): a tree's objects find their members by a walk, so a wide one costs the
+    // square of its width in time.
+    bool descriptionOverBound()
+    {
+        if (static_cast<std::size_t>(_reader.position() - _descriptionStart) > CollectionReader::kMaxKeptDescriptionBytes)
+            _tooLarge = true;
+        return _tooLarge;
+    }
+
+    // The value due, as a tree, once its text is known to fit the description's bound
+    // (null when it does not): a tree costs many times its text.
+    platform::JsonValue boundedValue()
+    {
+        _reader.peek();
+        const char* from = _reader.position();
+        _reader.skipValue();
+        if (overBound() || descriptionOverBound())
+            return nullptr;
+        platform::JsonReader value(std::string_view(from, static_cast<std::size_t>(_reader.position() - from)));
+        return value.readValue();
+    }
+
     // The "label" and "value" members of an object; a repeated name keeps its last value.
     // With whole, the object itself is kept there when it has other members.
     void describeLabelValue(StoredValue* label, StoredValue* value,
@@ -214,6 +261,10 @@ private:
         };
         _reader.beginObject();
         while (_reader.nextMember()) {
+            if (overBound()) {
+                _reader.skipValue();
+                continue;
+            }
             const std::string_view key = _reader.key();
             if (key == "label" && label) {
                 describe(*label);
@@ -222,10 +273,14 @@ private:
                 describe(*value);
                 note("value");
             } else if (whole) {
+                if (descriptionOverBound()) {
+                    _reader.skipValue();
+                    continue;
+                }
                 if (!kept)
                     keepWhole();
                 std::string name(key);
-                (*kept)[std::move(name)] = _reader.readValue();
+                (*kept)[std::move(name)] = boundedValue();
             } else {
                 _reader.skipValue();
             }
@@ -239,17 +294,20 @@ private:
         *whole = std::move(kept);
     }
 
-    void describeEntry(StoredEntry& stored)
+    // False when the entry is larger than its bound (see CollectionReader).
+    bool describeEntry(StoredEntry& stored)
     {
         stored.clear();
         _escaped.used = 0;
+        _entryStart = _reader.position();
+        _tooLarge = false;
         int expected = 0;
         const auto& names = fieldNames();
         _reader.beginObject();
         while (expected < kEntryFieldCount ? _reader.nextMember(names[static_cast<size_t>(expected)])
                                            : _reader.nextMember()) {
             const int index = fieldFor(_reader.key(), expected);
-            if (index < 0) {
+            if (index < 0 || overBound()) {
                 _reader.skipValue(); // members the entry does not know are passed over
                 continue;
             }
@@ -266,18 +324,33 @@ private:
                 stored.notes.clear();
                 _reader.beginArray();
                 while (_reader.nextElement()) {
+                    if (overBound() || stored.notes.size() >= CollectionReader::kMaxDescriptions) {
+                        _tooLarge = true;
+                        _reader.skipValue();
+                        continue;
+                    }
                     StoredNote n;
                     n.isObject = _reader.peek() == platform::JsonReader::Type::Object;
+                    _descriptionStart = _reader.position();
                     if (n.isObject)
                         describeLabelValue(&n.label, &n.value, &n.stored);
                     else
-                        n.stored = std::make_shared<const platform::JsonValue>(_reader.readValue());
+                        n.stored = std::make_shared<const platform::JsonValue>(boundedValue());
                     stored.notes.push_back(std::move(n));
                 }
             } else if (readInto && (slot.kind == Kind::Object || slot.kind == Kind::Array)) {
                 _reader.skipValue(); // the other container kind: the field takes none
             }
         }
+        if (overBound()) {
+            // Texts it kept may be large: let them go now, not at some later entry.
+            _escaped.texts.clear();
+            _escaped.used = 0;
+            stored.notes.clear();
+            stored.notes.shrink_to_fit();
+            return false;
+        }
+        return true;
     }
 
     std::string_view _text;
@@ -285,6 +358,9 @@ private:
     EscapedTexts _escaped;
     Progress _progress;
     const char* _readUpTo;
+    const char* _entryStart = nullptr;
+    const char* _descriptionStart = nullptr;
+    bool _tooLarge = false;
 };
 
 // text with its byte-order mark and white space checked.

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -10,11 +11,19 @@ namespace tesmora {
 
 class TesmoraItem;
 
-// What a collection file holds: the entries in file order, and one line per
-// element that could not be read (the others still load).
+// What a collection file holds: the entries in file order, how many elements could not
+// be read (the others still load), and why, one line each for the first of them.
 struct CollectionReadResult {
     std::vector<std::shared_ptr<TesmoraItem>> entries;
-    QStringList skipped;
+    QStringList skipped;          // at most CollectionReader::kMaxReasons lines
+    std::size_t skippedCount = 0; // every element left out
+};
+
+// A file that holds more entries than the reader takes. what() is a sentence for the
+// user ("it holds more than ...").
+class CollectionTooLarge : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // Reads the collection file. Empty text, white space only and "[]" are an empty
@@ -24,15 +33,32 @@ struct CollectionReadResult {
 // The program's pull reader walks the text once, building no tree and taking texts
 // straight from its bytes, so that a load touches little memory besides the entries.
 // Pure: runs on any thread, touches nothing shared.
+//
+// The file may come from a restored backup, so what one file can cost is bounded far
+// above any real collection: at most kMaxEntries elements (entries, and elements left
+// out; null ones aside), or the whole file is refused with CollectionTooLarge. An
+// element whose text is longer than kMaxEntryBytes, or that holds more than
+// kMaxDescriptions descriptions, or a description in another form than the program's
+// own (kept whole, as it was) longer than kMaxKeptDescriptionBytes, is left out like any
+// element that cannot be read, and so is one without an identifier ("{}"). An entry
+// therefore holds at most about twice kMaxEntryBytes of text.
 class CollectionReader {
 public:
-    // Throws platform::JsonError when the text is not JSON or not an array.
+    static constexpr std::size_t kMaxEntries = 1'000'000;
+    static constexpr std::size_t kMaxEntryBytes = 1 << 20;
+    static constexpr std::size_t kMaxDescriptions = 10'000;
+    static constexpr std::size_t kMaxKeptDescriptionBytes = 16 << 10;
+    // Lines of CollectionReadResult::skipped: enough for the trace.
+    static constexpr qsizetype kMaxReasons = 100;
+
+    // Throws platform::JsonError when the text is not JSON or not an array,
+    // CollectionTooLarge beyond kMaxEntries.
     static CollectionReadResult read(std::string_view text);
 
     // The whole file, read in place through a memory mapping (platform::MappedFile).
     // Pages already read are handed back as the reading goes on, so that the text and
     // the entries do not both count at the peak.
-    // Throws platform::IoError when it cannot be read, platform::JsonError as above.
+    // Throws platform::IoError when it cannot be read, the others as above.
     static CollectionReadResult readFile(const QString& path);
 };
 

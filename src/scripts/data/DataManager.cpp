@@ -109,22 +109,25 @@ QString reasonOfWriteError(const QString& detail, const QString& otherwise = {})
 // What the user reads when a load found a file it could not read.
 QString unreadableSentence(const CollectionFile::Loaded& outcome, const QString& path)
 {
+    // A file refused for its size says so: it is not damaged, and nothing in it is lost.
+    const QString lead = outcome.refusal.isEmpty()
+                             ? QStringLiteral("Your collection file could not be read.")
+                             : QStringLiteral("Your collection file was not opened: %1.").arg(outcome.refusal);
     if (!outcome.keptAsideAs.isEmpty()) {
         const QFileInfo aside(outcome.keptAsideAs);
-        return QStringLiteral("Your collection file could not be read. It was kept as %1 in %2. "
-                              "The collection starts empty.")
-            .arg(aside.fileName(), QDir::toNativeSeparators(aside.absolutePath()));
+        return lead + QStringLiteral(" It was kept as %1 in %2. The collection starts empty.")
+                          .arg(aside.fileName(), QDir::toNativeSeparators(aside.absolutePath()));
     }
     const QFileInfo file(path);
-    return QStringLiteral("Your collection file could not be read. It stays as %1 in %2, and nothing will be "
-                          "saved over it. The collection starts empty.")
-        .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
+    return lead + QStringLiteral(" It stays as %1 in %2, and nothing will be saved over it. The collection starts "
+                                 "empty.")
+                      .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
 }
 
 // What the user reads when a load left out entries it could not read.
 QString skippedSentence(const CollectionFile::Loaded& outcome, const QString& path)
 {
-    const auto count = outcome.skipped.size();
+    const auto count = outcome.skippedCount;
     const QString lead = count == 1 ? QStringLiteral("1 entry of your collection could not be read and was left out.")
                                     : QStringLiteral("%1 entries of your collection could not be read and were "
                                                      "left out.")
@@ -249,6 +252,9 @@ void DataManager::handOver(LoadOutcome& load)
     }
     for (const QString& why : outcome.skipped)
         platform::trace(QStringLiteral("A collection entry could not be read and was left out: ") + why);
+    if (outcome.skippedCount > static_cast<std::size_t>(outcome.skipped.size()))
+        platform::trace(QStringLiteral("And %1 more entries could not be read and were left out")
+                            .arg(outcome.skippedCount - static_cast<std::size_t>(outcome.skipped.size())));
     if (outcome.error.isEmpty() && !outcome.keptAsideAs.isEmpty())
         platform::trace(QStringLiteral("The collection file as it was is kept as ") + outcome.keptAsideAs);
     _writeBlocked = outcome.keepAsideFailure;
@@ -267,7 +273,7 @@ void DataManager::handOver(LoadOutcome& load)
         // Otherwise the user would see an empty collection and believe it lost.
         kit::TextEvent unreadable(COLLECTION_UNREADABLE, unreadableSentence(outcome, _file->path()));
         _dispatcher->dispatchEvent(unreadable);
-    } else if (!outcome.skipped.isEmpty()) {
+    } else if (outcome.skippedCount > 0) {
         // The next save writes the file without them: only the copy still holds them.
         kit::TextEvent skipped(ENTRIES_SKIPPED, skippedSentence(outcome, _file->path()));
         _dispatcher->dispatchEvent(skipped);
@@ -342,6 +348,7 @@ void DataManager::writeCollection()
     const platform::Done saved = _file->save(std::span(entries.data(), entries.size()));
     if (!saved.ok())
         throw SaveError(saved.failure().sentence, reasonOfWriteError(saved.failure().sentence));
+    deleteReleasedPictures();
 }
 
 void DataManager::runPendingSaves()
@@ -444,7 +451,7 @@ void DataManager::removeItem(const Item& item)
 {
     if (!item || !holds(item))
         return;
-    deletePictures(*item);
+    releasePictures(item->coverImage(), item->thumbImage());
     takeOut(item);
 }
 
@@ -460,9 +467,14 @@ void DataManager::removeItems(const std::vector<Item>& items)
         removed.emplace_back(item, static_cast<std::size_t>(at - entries.begin()));
         takeOut(item);
     }
+    // Released before the save: when it has to wait, it takes them along.
+    const std::size_t releasedBefore = _released.size();
+    for (const auto& [item, at] : removed)
+        releasePictures(item->coverImage(), item->thumbImage());
     try {
         saveCollection();
     } catch (...) {
+        _released.resize(std::min(releasedBefore, _released.size()));
         for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
             auto& entries = _data->array();
             entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(std::min(it->second, entries.size())),
@@ -471,16 +483,42 @@ void DataManager::removeItems(const std::vector<Item>& items)
         _data->refresh();
         throw;
     }
-    for (const auto& [item, at] : removed)
-        deletePictures(*item);
 }
 
-void DataManager::deletePictures(const TesmoraItem& item) const
+void DataManager::releasePictures(const QString& cover, const QString& thumb)
 {
-    // Each picture on its own: a thumbnail that is already gone must not keep the
-    // cover on disk.
-    deletePicture(item.thumbImage(), Constants::CACHE_PATH_THUMB);
-    deletePicture(item.coverImage(), Constants::CACHE_PATH_COVER);
+    for (const auto& [path, folder] : {std::pair(thumb, Constants::CACHE_PATH_THUMB),
+                                       std::pair(cover, Constants::CACHE_PATH_COVER)}) {
+        if (!path.isEmpty() && !isWebAddress(path))
+            _released.push_back({QDir::cleanPath(path), folder});
+    }
+}
+
+void DataManager::deleteReleasedPictures()
+{
+    // Called once the file is on disk: a picture that it names is still wanted (another
+    // entry shares it, or the entry came back with a restore), any other may go. Each
+    // picture on its own, so that a thumbnail already gone keeps no cover behind.
+    if (_released.empty())
+        return;
+    const std::vector<ReleasedPicture> released = std::exchange(_released, {});
+    const auto fileName = [](const QString& path) { return QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1); };
+    // One walk over the collection, whatever the number released: a stored path is
+    // compared in full only when its file name is one of theirs.
+    QSet<QStringView> names;
+    for (const ReleasedPicture& picture : released)
+        names.insert(fileName(picture.path));
+    QSet<QString> stillNamed;
+    for (const Item& item : _data->array()) {
+        for (const QString* stored : {&item->coverImage(), &item->thumbImage()}) {
+            if (names.contains(fileName(*stored)))
+                stillNamed.insert(QDir::cleanPath(*stored));
+        }
+    }
+    for (const ReleasedPicture& picture : released) {
+        if (!stillNamed.contains(picture.path))
+            deletePicture(picture.path, picture.folder);
+    }
 }
 
 bool DataManager::deletePicture(const QString& path, const QString& folder) const

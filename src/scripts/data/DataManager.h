@@ -112,13 +112,19 @@ public:
     // Puts the entry at index again (its own position when -1) so that views see the
     // change, and saves when asked. False when it is not held.
     bool editItem(const Item& item, int index = -1, bool save = true);
-    // Deletes the entry's picture files (only regular files in the storage folder's
-    // picture folders) and removes it. Does not save.
+    // Removes the entry and releases its pictures (see releasePictures). Does not save:
+    // the pictures go with the caller's save.
     void removeItem(const Item& item);
     // Removes the entries and saves. When the file cannot be written they are put back
     // where they were, their pictures untouched, and the SaveError goes on; their
-    // pictures are deleted only once the file no longer names them.
+    // pictures are deleted only once the file no longer names them, so a save that
+    // waits (for a load or a restore) takes them along.
     void removeItems(const std::vector<Item>& items);
+    // Pictures an entry no longer names (a cover and thumbnail the form replaced, those
+    // of a removed entry). Each is deleted after the next save written to disk, unless
+    // an entry of that save still names it; then it is kept and forgotten. Only regular
+    // files directly in the storage folder's cover or thumbnail folder go.
+    void releasePictures(const QString& cover, const QString& thumb);
     // The first entry whose identifier matches, ignoring letter case; null when none.
     Item getKestoItemsAgainstID(const QString& id) const;
 
@@ -169,7 +175,7 @@ private:
     bool holds(const Item& item) const;
     bool holdsId(const QString& id) const;
     bool deletePicture(const QString& path, const QString& folder) const;
-    void deletePictures(const TesmoraItem& item) const;
+    void deleteReleasedPictures();
     void takeOut(const Item& item);
 
     QString _storageFolder;
@@ -195,6 +201,12 @@ private:
     std::vector<std::weak_ptr<TesmoraItem>> _addedDuringLoad;
     // Saves asked for while a load was running, each with its entry (or none).
     std::vector<Item> _pendingSaves;
+    // Pictures released since the last written save, each with its picture folder.
+    struct ReleasedPicture {
+        QString path;
+        QString folder;
+    };
+    std::vector<ReleasedPicture> _released;
     // Set when the file could not be kept aside after a failed load: overwriting it
     // would lose it, so saves refuse until a load succeeds.
     QString _writeBlocked;

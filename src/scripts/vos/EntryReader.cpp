@@ -8,6 +8,7 @@
 #include "scripts/vos/TesmoraItem.h"
 #include "scripts/vos/ValueConversions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -93,6 +94,29 @@ int integerForm(const StoredValue& v, F f)
     }
 }
 
+// A flag written as text: "true" or "false" in any letter case, or a number as a
+// number field reads it; blank text is no flag at all, as null.
+std::optional<bool> flagInText(std::string_view text)
+{
+    const auto space = [](char c) { return c == ' ' || (c >= 9 && c <= 13); };
+    while (!text.empty() && space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && space(text.back()))
+        text.remove_suffix(1);
+    const auto is = [text](std::string_view word) {
+        return text.size() == word.size() && std::equal(text.begin(), text.end(), word.begin(), [](char a, char b) {
+                   return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+               });
+    };
+    if (is("true"))
+        return true;
+    if (is("false"))
+        return false;
+    if (const std::optional<double> number = numberInText(text))
+        return conversions::truncateToInt(*number) != 0;
+    return std::nullopt;
+}
+
 bool flagForm(const StoredValue& v, F f)
 {
     switch (v.kind) {
@@ -101,6 +125,12 @@ bool flagForm(const StoredValue& v, F f)
     case Kind::Bool: return v.flag;
     case Kind::Integer: return v.integer != 0;
     case Kind::Double: return conversions::truncateToInt(v.number) != 0;
+    case Kind::String:
+        // As with numbers: what was meant is plain, and the entry is worth more than the
+        // quotes. It is read as that flag and written back as one.
+        if (const std::optional<bool> flag = flagInText(v.text))
+            return *flag;
+        reject(f, "expected true or false");
     default: reject(f, "expected true or false");
     }
 }
@@ -252,8 +282,24 @@ private:
 
 } // namespace
 
+const char* EntryReader::whyNoEntry(const StoredEntry& stored)
+{
+    // Without an identifier nothing can find, edit or remind of it: it is no entry, and
+    // a file of such elements ("[{},{},...]") must not become a grid of blank rows.
+    const StoredValue& id = stored[F::id];
+    const auto blank = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || (c >= 9 && c <= 13); });
+    };
+    if (id.isNullish() || (id.kind == Kind::String && blank(id.text)))
+        return "no identifier";
+    return nullptr;
+}
+
 std::shared_ptr<TesmoraItem> EntryReader::build(const StoredEntry& s)
 {
+    if (const char* why = whyNoEntry(s))
+        reject(F::id, why);
+
     auto item = std::make_shared<TesmoraItem>();
     TesmoraItem& e = *item;
     Impl& r = *_impl;

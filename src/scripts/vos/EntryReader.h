@@ -36,8 +36,13 @@ public:
     EntryReader(const EntryReader&) = delete;
     EntryReader& operator=(const EntryReader&) = delete;
 
-    // Throws EntryReadError.
+    // Throws EntryReadError, with whyNoEntry's reason among others.
     std::shared_ptr<TesmoraItem> build(const StoredEntry& stored);
+
+    // Why the stored element is no entry at all (it has no identifier: missing, null or
+    // blank), or null. Lets a reader of many elements pass such ones over without an
+    // exception each; build() refuses them all the same.
+    static const char* whyNoEntry(const StoredEntry& stored);
 
     // Describes one parsed element; throws EntryReadError when it is not an object.
     static void describe(StoredEntry& stored, const platform::JsonValue& element);

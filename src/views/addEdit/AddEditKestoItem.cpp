@@ -635,6 +635,10 @@ void AddEditKestoItem::save()
         stored.emplace(*item);
     }
     if (pictures) {
+        // The pair it replaces goes once a saved file no longer names it; a save that
+        // fails, or waits for a restore, keeps it until then.
+        if (stored)
+            _dataLocator->releasePictures(stored->coverImage(), stored->thumbImage());
         item->set_coverImage(pictures->cover);
         item->set_thumbImage(pictures->thumb);
     }

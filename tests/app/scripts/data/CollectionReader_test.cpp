@@ -213,6 +213,22 @@ TEST(CollectionReader, ConvertsStoredValues)
         {"_title", platform::JsonValue::object(), "title", QVariant(), "an object has no text: refused"},
         {"_isGatefold", 2, "isGatefold", true, "a number other than 0 is true"},
         {"_isGatefold", 0.5, "isGatefold", false, "cut toward zero first"},
+        {"_isGatefold", "true", "isGatefold", true, "a flag written as text"},
+        {"_isGatefold", "false", "isGatefold", false, "a flag written as text"},
+        {"_isGatefold", " True\n", "isGatefold", true, "any letter case, white space around it aside"},
+        {"_isGatefold", "1", "isGatefold", true, "a number written as text, as a number is read"},
+        {"_isGatefold", "0", "isGatefold", false, "a number written as text, as a number is read"},
+        {"_isGatefold", "", "isGatefold", false, "blank text is no flag, as null"},
+        {"_isGatefold", "yes", "isGatefold", QVariant(), "no plain flag: refused"},
+        {"_isGatefold", "truest", "isGatefold", QVariant(), "a flag followed by more: refused"},
+        {"_isCleanupAvailable", "false", "isCleanupAvailable", false, "the flag that decides the cleaning data"},
+        {"_isCleanupAvailable", "true", "isCleanupAvailable", true, "the flag that decides the cleaning data"},
+        {"_coverCondition", "3", "coverCondition", 3, "a grade written as text"},
+        {"_mediaCondition", " 4 ", "mediaCondition", 4, "a grade written as text"},
+        {"_id", 42, "id", QStringLiteral("42"), "a number is an identifier's text"},
+        {"_id", nullptr, "id", QVariant(), "no identifier: refused"},
+        {"_id", "", "id", QVariant(), "a blank identifier: refused"},
+        {"_id", " \t", "id", QVariant(), "a blank identifier: refused"},
         {"_addedOnDate", "2023-04-05 06:07", "addedOnDate", QVariant(), "a date of 16 characters: refused"},
         {"_addedOnDate", 20230405, "addedOnDate", QVariant(), "a number is no date: refused"},
         {"_addedOnDate", "20%3-04-05 06:07:08", "addedOnDate", QVariant(), "a non-digit in the year: refused"},
@@ -335,19 +351,135 @@ TEST(CollectionReader, AnElementThatCannotBeReadIsSkippedAndNamed)
     EXPECT_FALSE(result.entries[1]->purchaseCurrency().has_value()) << "a currency label that is no text matches none";
 }
 
-// A number written as text is read as that number and written back as a number, so the
-// entry survives the next save instead of being left out of it.
-TEST(CollectionReader, ANumberWrittenAsTextIsSavedBackAsANumber)
+// A number or a flag written as text is read as what it plainly means and written back
+// in its type, so the entry survives the next save instead of being left out of it.
+TEST(CollectionReader, ValuesWrittenAsTextAreSavedBackInTheirType)
 {
     platform::JsonValue stored = storedWithEveryGroup();
     stored["_yearOfRelease"] = "1993";
+    stored["_isGatefold"] = "true";
+    stored["_isSingle"] = "false";
+    stored["_isCleanupAvailable"] = "true";
+    stored["_isNeedCleanupAlert"] = "TRUE";
+    stored["_coverCondition"] = "3";
     const QByteArray text = "[" + platform::writeJson(stored) + "]";
     const CollectionReadResult result = readText(text);
     ASSERT_EQ(result.entries.size(), 1u);
     EXPECT_TRUE(result.skipped.isEmpty());
     EXPECT_EQ(result.entries[0]->yearOfRelease(), 1993);
     const QByteArray rewritten = CollectionWriter::write(result.entries);
-    EXPECT_TRUE(rewritten.contains("\"_yearOfRelease\":1993")) << rewritten.toStdString();
+    for (const char* written : {"\"_yearOfRelease\":1993,", "\"_isGatefold\":true,", "\"_isSingle\":false,",
+                                "\"_isCleanupAvailable\":true,", "\"_isNeedCleanupAlert\":true,",
+                                "\"_coverCondition\":3,"})
+        EXPECT_TRUE(rewritten.contains(written)) << written << " in " << rewritten.toStdString();
+}
+
+namespace {
+
+QByteArray repeated(const QByteArray& element, std::size_t count)
+{
+    QByteArray text = "[";
+    text.reserve(static_cast<qsizetype>(count * (static_cast<std::size_t>(element.size()) + 1) + 2));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            text += ',';
+        text += element;
+    }
+    return text + "]";
+}
+
+// An entry whose stored text is about `bytes` long, the bulk in its personal notes.
+QByteArray entryOfSize(const char* id, std::size_t bytes)
+{
+    platform::JsonValue stored = storedWithEveryGroup();
+    stored["_id"] = id;
+    stored["_personalNotes"] = "";
+    const std::size_t base = static_cast<std::size_t>(platform::writeJson(stored).size());
+    stored["_personalNotes"] = std::string(bytes > base ? bytes - base : 0, 'x');
+    return platform::writeJson(stored);
+}
+
+QByteArray entryWithNotes(const char* id, const QByteArray& notes)
+{
+    platform::JsonValue stored = storedWithEveryGroup();
+    stored["_id"] = id;
+    stored["_notes"] = platform::JsonValue::array();
+    QByteArray text = platform::writeJson(stored);
+    text.replace("\"_notes\":[]", "\"_notes\":" + notes);
+    return text;
+}
+
+// A description with its two members and n more, each of its own name.
+QByteArray manyMembers(std::size_t n)
+{
+    QByteArray text = R"({"value":"v","label":"l")";
+    for (std::size_t i = 0; i < n; ++i)
+        text += ",\"m" + QByteArray::number(static_cast<qulonglong>(i)) + "\":0";
+    return text + "}";
+}
+
+} // namespace
+
+// The file may come from a restored backup: whatever it holds, an element costs what
+// a real entry can, elements that are no entry are left out and counted, and a file of
+// more entries than any collection is refused, not loaded into all the memory there is.
+TEST(CollectionReader, HostileFilesAreBounded)
+{
+    using R = CollectionReader;
+    const QByteArray fine = entryOfSize("fine", 2000);
+    const QByteArray note = R"({"value":"n","label":"a note"})";
+    const struct {
+        QByteArray text;
+        std::size_t entries;
+        std::size_t skipped;
+        const char* why;
+    } cases[] = {
+        {repeated("{}", 3), 0, 3, "elements with nothing of an entry"},
+        {"[" + fine + R"(,{"_id":null},{"_id":""},{"_id":"  "},{"_title":"no id"}])", 1, 4,
+         "elements without an identifier"},
+        {repeated("{}", 500), 0, 500, "all are counted, only the first reasons kept"},
+        {"[" + entryOfSize("large", R::kMaxEntryBytes - 100) + "]", 1, 0, "an entry just within the bound"},
+        {"[" + entryOfSize("too-large", R::kMaxEntryBytes + 100) + "," + fine + "]", 1, 1,
+         "an entry beyond the bound, even in a plain text"},
+        {"[" + entryWithNotes("notes", repeated(note, R::kMaxDescriptions)) + "]", 1, 0,
+         "as many descriptions as an entry takes"},
+        {"[" + entryWithNotes("notes", repeated(note, R::kMaxDescriptions + 1)) + "," + fine + "]", 1, 1,
+         "one description more"},
+        {"[" + entryWithNotes("notes", repeated("{}", R::kMaxEntryBytes / 2)) + "," + fine + "]", 1, 1,
+         "descriptions of nothing, beyond the bound in bytes"},
+        {"[" + entryWithNotes("nested", "[" + repeated("[0]", R::kMaxEntryBytes / 3) + "]") + "," + fine + "]", 1, 1,
+         "one description that is a large tree"},
+        {"[" + entryWithNotes("members", "[" + manyMembers(R::kMaxEntryBytes / 6) + "]") + "," + fine + "]", 1, 1,
+         "one description of many members"},
+        {"[" + entryWithNotes("kept", "[" + manyMembers(R::kMaxKeptDescriptionBytes / 16) + "]") + "]", 1, 0,
+         "a description of other members, within its bound"},
+        {"[" + entryWithNotes("wide", "[" + manyMembers(R::kMaxKeptDescriptionBytes / 8) + "]") + "," + fine + "]", 1,
+         1, "a description of other members, beyond its bound"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const CollectionReadResult result = readText(c.text);
+        EXPECT_EQ(result.entries.size(), c.entries);
+        EXPECT_EQ(result.skippedCount, c.skipped);
+        EXPECT_EQ(static_cast<std::size_t>(result.skipped.size()),
+                  std::min(c.skipped, static_cast<std::size_t>(R::kMaxReasons)));
+        for (const auto& entry : result.entries)
+            EXPECT_FALSE(entry->id().trimmed().isEmpty());
+    }
+    EXPECT_TRUE(readText(repeated("{}", 2)).skipped.value(0).contains("no identifier"));
+    EXPECT_TRUE(readText("[" + entryOfSize("too-large", R::kMaxEntryBytes + 100) + "]")
+                    .skipped.value(0)
+                    .contains("larger than an entry can be"));
+
+    // The count: nulls are passed over as ever, anything else counts.
+    const QByteArray atTheBound = QByteArray("0,").repeated(static_cast<qsizetype>(R::kMaxEntries));
+    EXPECT_EQ(readText("[" + atTheBound + "null]").skippedCount, R::kMaxEntries);
+    try {
+        readText("[" + atTheBound + "{}]");
+        ADD_FAILURE() << "one more is refused";
+    } catch (const CollectionTooLarge& e) {
+        EXPECT_STREQ(e.what(), "it holds more than 1,000,000 entries, more than Tesmora can open");
+    }
 }
 
 // The file reader passes over containers without building them; whatever member holds
@@ -463,6 +595,7 @@ TEST(CollectionReader, RepeatedTextsShareOneCopyAcrossManyDistinctOnes)
     for (int round = 0; round < 2; ++round) {
         for (const QString& name : names) {
             auto e = std::make_shared<TesmoraItem>();
+            e->set_id(QStringLiteral("id-%1").arg(written.size())); // an element without one is no entry
             e->set_artist(name);
             written.push_back(e);
         }
@@ -586,6 +719,7 @@ TEST(CollectionReader, ShortAndNonAsciiRepeatedTextsAreFoundAgain)
     for (int round = 0; round < 2; ++round) {
         for (const QString& name : names) {
             auto e = std::make_shared<TesmoraItem>();
+            e->set_id(QStringLiteral("id-%1").arg(written.size())); // an element without one is no entry
             e->set_artist(name);
             e->setProperty(u"_country", name);
             written.push_back(e);
@@ -624,6 +758,7 @@ TEST(CollectionReader, TextsBeyondAsciiReadBackAsTheyWereWritten)
     std::vector<std::shared_ptr<TesmoraItem>> written;
     for (const QString& text : texts) {
         auto e = std::make_shared<TesmoraItem>();
+        e->set_id(QStringLiteral("id-%1").arg(written.size())); // an element without one is no entry
         e->set_title(text);
         e->set_artist(text);
         written.push_back(e);

@@ -412,6 +412,84 @@ TEST_F(DataManagerTest, ADeleteThatCannotBeWrittenPutsTheEntriesBackWithTheirPic
     EXPECT_TRUE(QFileInfo::exists(entries[1]->coverImage()));
 }
 
+// A restore holds saves while it replaces the file: entries removed meanwhile are still
+// named by the file until the held save is written, so their pictures wait for it. An
+// entry that the restored file brings back keeps its cover.
+TEST_F(DataManagerTest, PicturesOfEntriesRemovedWhileSavesAreHeldWaitForTheHeldSave)
+{
+    const QString covers = folder + QStringLiteral("/#assets/covers/");
+    QDir().mkpath(covers);
+    auto withCover = [&](const QString& id) {
+        auto e = entry(id);
+        e->set_coverImage(covers + id + QStringLiteral(".jpg"));
+        platform::writeFileAtomic(e->coverImage(), "picture");
+        return e;
+    };
+    const auto comesBack = withCover(QStringLiteral("comes-back"));
+    const auto goes = withCover(QStringLiteral("goes"));
+    writeCollection(fileOf({comesBack, goes}));
+    ASSERT_TRUE(load());
+
+    store->holdSaves(); // a restore begins
+    store->removeItems({store->getKestoItemsAgainstID(QStringLiteral("comes-back")),
+                        store->getKestoItemsAgainstID(QStringLiteral("goes"))});
+    EXPECT_EQ(bus.count(DataManagerEvent::ITEM_SAVED), 0) << "the save waits for the restore";
+    EXPECT_TRUE(QFileInfo::exists(comesBack->coverImage())) << "the file still names it";
+    EXPECT_TRUE(QFileInfo::exists(goes->coverImage())) << "the file still names it";
+
+    writeCollection(fileOf({comesBack})); // what the restore put in place
+    store->normalizeAssetPaths();
+    ASSERT_TRUE(waitUntil([&] { return bus.count(DataManagerEvent::ITEM_SAVED) == 1; }));
+    EXPECT_EQ(idsIn(path), QStringList{"comes-back"});
+    EXPECT_TRUE(QFileInfo::exists(comesBack->coverImage())) << "the restored entry keeps its cover";
+    EXPECT_FALSE(QFileInfo::exists(goes->coverImage())) << "gone once a written file no longer names it";
+}
+
+// The form hands over the pictures an edit replaced. They go with the first save that
+// is written and names them no more; a failed save, or another entry naming one, keeps it.
+TEST_F(DataManagerTest, ReplacedPicturesGoOnceNoWrittenFileNamesThem)
+{
+    ASSERT_TRUE(load());
+    const QString covers = folder + QStringLiteral("/#assets/covers/");
+    const QString thumbs = folder + QStringLiteral("/#assets/thumb/");
+    QDir().mkpath(covers);
+    QDir().mkpath(thumbs);
+    auto touch = [](const QString& file) {
+        platform::writeFileAtomic(file, "picture");
+        return file;
+    };
+    const QString oldCover = touch(covers + QStringLiteral("old.jpg"));
+    const QString oldThumb = touch(thumbs + QStringLiteral("old.jpg"));
+    const QString shared = touch(thumbs + QStringLiteral("shared.jpg"));
+    auto edited = entry(QStringLiteral("edited"));
+    edited->set_coverImage(oldCover);
+    edited->set_thumbImage(oldThumb);
+    auto other = entry(QStringLiteral("other"));
+    other->set_thumbImage(shared);
+    ASSERT_TRUE(store->addItem(other));
+    ASSERT_TRUE(store->addItem(edited));
+
+    edited->set_coverImage(touch(covers + QStringLiteral("new.jpg")));
+    edited->set_thumbImage(touch(thumbs + QStringLiteral("new.jpg")));
+    store->releasePictures(oldCover, oldThumb);
+    store->releasePictures(QString(), shared);
+    blockCollectionWrites(path);
+    EXPECT_THROW(store->editItem(edited), DataManager::SaveError);
+    EXPECT_TRUE(QFileInfo::exists(oldCover)) << "the file on disk still names it";
+    EXPECT_TRUE(QFileInfo::exists(oldThumb));
+    unblockCollectionWrites(path);
+
+    EXPECT_TRUE(store->editItem(edited));
+    EXPECT_FALSE(QFileInfo::exists(oldCover)) << "the written file no longer names it";
+    EXPECT_FALSE(QFileInfo::exists(oldThumb));
+    EXPECT_TRUE(QFileInfo::exists(shared)) << "another entry still names it";
+    EXPECT_TRUE(QFileInfo::exists(edited->coverImage()));
+    EXPECT_TRUE(QFileInfo::exists(edited->thumbImage()));
+
+    store->removeItems({other});
+    EXPECT_FALSE(QFileInfo::exists(shared)) << "its own entry's removal still takes it";
+}
+
 TEST_F(DataManagerTest, ASaveThatWaitedForALoadAndFailedIsAnnounced)
 {
     // A file where the data folder should be: the load finds no collection, and no write
@@ -470,6 +548,12 @@ TEST_F(DataManagerTest, EntriesLeftOutAreAnnouncedWithHowManyAndWhereTheFileWasK
         {R"([{"_id":"bad","_rating":true},{"_id":"fine"},7,{"_id":"worse","_addedOnDate":"soon"}])",
          "3 entries of your collection could not be read and were left out. The file as it was, with them, is kept "
          "as %1 in %2."},
+        {R"([{},{"_id":"fine"},{"_id":""},{"_title":"no id"}])",
+         "3 entries of your collection could not be read and were left out. The file as it was, with them, is kept "
+         "as %1 in %2."},
+        {"[{\"_id\":\"fine\"}" + QByteArray(",{}").repeated(150) + "]",
+         "150 entries of your collection could not be read and were left out. The file as it was, with them, is "
+         "kept as %1 in %2."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sentence);
@@ -489,6 +573,61 @@ TEST_F(DataManagerTest, EntriesLeftOutAreAnnouncedWithHowManyAndWhereTheFileWasK
         ASSERT_EQ(said.size(), 1u);
         EXPECT_EQ(said[0], QString::fromLatin1(c.sentence).arg(copy[0], QFileInfo(path).absolutePath()));
     }
+}
+
+// Each start with the same file must not add another full copy of it (of a large
+// collection, each copy is as large); a file that changed is kept again.
+TEST_F(DataManagerTest, TheFileAsItWasIsKeptOncePerDistinctFile)
+{
+    const QByteArray first = R"([{"_id":"fine"},{"_id":"bad","_addedOnDate":"soon"}])";
+    const QByteArray second = R"([{"_id":"fine"},{"_id":"bad","_addedOnDate":"later"}])";
+    std::vector<QString> said;
+    kit::ScopedListeners listener;
+    listener.add(GlobalEventDispatcher::getInstance(), DataManager::ENTRIES_SKIPPED, [&](kit::Event& e) {
+        const auto* text = e.as<kit::TextEvent>();
+        said.push_back(text ? text->text() : QStringLiteral("<no text>"));
+    });
+    writeCollection(first);
+    for (int start = 0; start < 3; ++start)
+        ASSERT_TRUE(load());
+    QStringList copies = filesBeside(path, QStringLiteral(".skipped-*"));
+    ASSERT_EQ(copies.size(), 1);
+    const QString folderOfFile = QFileInfo(path).absolutePath() + QLatin1Char('/');
+    EXPECT_EQ(platform::readFile(folderOfFile + copies[0]), first);
+    ASSERT_EQ(said.size(), 3u);
+    EXPECT_TRUE(said[2].contains(copies[0])) << "each time the one copy is named";
+
+    writeCollection(second); // same size, other bytes
+    ASSERT_TRUE(load());
+    copies = filesBeside(path, QStringLiteral(".skipped-*"));
+    ASSERT_EQ(copies.size(), 2);
+    QList<QByteArray> kept;
+    for (const QString& copy : copies)
+        kept.append(platform::readFile(folderOfFile + copy));
+    EXPECT_TRUE(kept.contains(first) && kept.contains(second));
+}
+
+// A file of more entries than any collection (as a crafted backup may be) is refused
+// whole, kept aside, and the user told why, before it takes all the memory there is.
+TEST_F(DataManagerTest, AFileOfMoreEntriesThanAnyCollectionIsRefusedWithASentence)
+{
+    QByteArray text = QByteArray("0,").repeated(static_cast<qsizetype>(CollectionReader::kMaxEntries));
+    writeCollection("[" + text + "0]");
+    std::vector<QString> said;
+    kit::ScopedListeners listener;
+    listener.add(GlobalEventDispatcher::getInstance(), DataManager::COLLECTION_UNREADABLE, [&](kit::Event& e) {
+        const auto* event = e.as<kit::TextEvent>();
+        said.push_back(event ? event->text() : QStringLiteral("<no text>"));
+    });
+    ASSERT_TRUE(load());
+    EXPECT_EQ(store->getCollection()->length(), 0);
+    const QStringList aside = filesBeside(path, QStringLiteral(".unreadable-*"));
+    ASSERT_EQ(aside.size(), 1);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], QStringLiteral("Your collection file was not opened: it holds more than 1,000,000 entries, "
+                                      "more than Tesmora can open. It was kept as %1 in %2. The collection starts "
+                                      "empty.")
+                           .arg(aside[0], QFileInfo(path).absolutePath()));
 }
 
 TEST(DataManager, TheCauseOfAFailedSaveInWords)
@@ -559,6 +698,9 @@ TEST_F(DataManagerTest, RemovingDeletesOnlyPicturesInsideThePictureFolders)
         ASSERT_TRUE(store->addItem(e, false));
         store->removeItem(e);
         EXPECT_FALSE(store->itemIDs().contains(e->id())) << c.why;
+        for (const QString& f : c.deleted)
+            EXPECT_TRUE(QFileInfo::exists(f)) << c.why << ": nothing goes before the file drops the entry";
+        store->saveCollection();
         for (const QString& f : c.kept)
             EXPECT_TRUE(QFileInfo::exists(f)) << c.why << ": " << f.toStdString();
         for (const QString& f : c.deleted)

@@ -517,8 +517,11 @@ TEST_F(AddEditFormTest, NewPictureForAnEditedEntry)
     EXPECT_NE(item->thumbImage(), firstThumb);
     EXPECT_TRUE(QFile::exists(item->coverImage()));
     EXPECT_TRUE(QFile::exists(item->thumbImage()));
-    EXPECT_TRUE(QFile::exists(firstCover)) << "the old files stay";
-    EXPECT_TRUE(QFile::exists(firstThumb));
+    EXPECT_FALSE(QFile::exists(firstCover)) << "the replaced pair goes once the saved file no longer names it";
+    EXPECT_FALSE(QFile::exists(firstThumb));
+    const QByteArray file = collectionFile();
+    EXPECT_TRUE(file.contains(item->coverImage().toUtf8()));
+    EXPECT_FALSE(file.contains(firstCover.toUtf8()));
 }
 
 namespace {
