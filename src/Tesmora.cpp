@@ -39,6 +39,7 @@
 #include "platform/Storage.h"
 
 #include <QDate>
+#include <QPointer>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -159,6 +160,10 @@ void Tesmora::initialize()
     AppUtils::setCoverPopupMaker([](const QString& source) { return madeView(new CoverImagePopup(source)); });
 
     ApplicationWithStatusbar::initialize();
+    // Read now: a load problem told before consent is asked for waits until it is given,
+    // or its alert would lie under the consent popup, unseen.
+    _consent = std::make_shared<ConsentManager>(kit::System::applicationStorageDirectory());
+    _holdingLoadProblems = _consent->isConsentRequired();
     // Before the first load, so that what it cannot read is told.
     for (const auto& [type, title] : {std::pair{DataManager::COLLECTION_UNREADABLE, COLLECTION_UNREADABLE_TITLE},
                                       std::pair{DataManager::ENTRIES_SKIPPED, ENTRIES_SKIPPED_TITLE},
@@ -251,17 +256,38 @@ void Tesmora::showLoadProblem(kit::Event& event, const QString& title)
 {
     // The grid or the reminders show less than the user had next: without a word the
     // user would think the records gone, when the file is only kept aside.
-    if (const auto* said = event.as<kit::TextEvent>())
+    const auto* said = event.as<kit::TextEvent>();
+    if (!said)
+        return;
+    if (_holdingLoadProblems)
+        _heldLoadProblems.push_back({title, said->text()});
+    else
         kit::Alert::show(said->text(), title, {QStringLiteral("OK")}, {}, this);
+}
+
+void Tesmora::showHeldLoadProblems()
+{
+    _holdingLoadProblems = false;
+    kit::Application* application = kit::Application::current();
+    if (application && application->exiting())
+        return;
+    for (const auto& [title, text] : std::exchange(_heldLoadProblems, {}))
+        kit::Alert::show(text, title, {QStringLiteral("OK")}, {}, this);
 }
 
 void Tesmora::runStartupChecks()
 {
-    auto consent = std::make_shared<ConsentManager>(kit::System::applicationStorageDirectory());
-    if (consent->isConsentRequired()) {
+    if (_consent->isConsentRequired()) {
         auto* popup = new UserConsentPopup;
-        popup->consentManager = consent;
+        popup->consentManager = _consent;
+        // Accepting removes the popup; declining ends the program, and nothing is shown.
+        popup->addEventListener(kit::Event::REMOVED_FROM_STAGE, [root = QPointer<Tesmora>(this)](kit::Event&) {
+            if (root)
+                root->showHeldLoadProblems();
+        });
         kit::PopUpManager::addPopUp(popup, this, true, true);
+    } else {
+        showHeldLoadProblems();
     }
     // Started whatever the answer: consent gates nothing here (declining ends the program).
     CheckKill();

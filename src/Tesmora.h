@@ -6,6 +6,9 @@
 
 #include <QRect>
 #include <QSize>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace kit {
 class Event;
@@ -17,6 +20,7 @@ namespace tesmora {
 
 class AppManager;
 class AppStores;
+class ConsentManager;
 class ListingMain;
 
 // The root of the program: finishes the start-up its bases begin (window minimum size,
@@ -25,7 +29,9 @@ class ListingMain;
 // switch with an overlay that disables the screens, sizes the window to a share of the
 // main screen, and 2000 ms after initialisation asks for consent when needed and starts
 // the remote-switch fetch. When a load finds a collection or reminders file it cannot
-// read, or collection entries it had to leave out, an alert says where the file was kept. A close request becomes an orderly exit one second later.
+// read, or collection entries it had to leave out, an alert says where the file was kept; on a
+// first start that alert waits until consent is given, so that it shows above everything.
+// A close request becomes an orderly exit one second later.
 class Tesmora : public ApplicationWithStatusbar {
     Q_OBJECT
 public:
@@ -67,6 +73,11 @@ public:
     // The ownership notice of the status bar for the year the program started in.
     static QString statusNotice(int year);
 
+    // What runs STARTUP_CHECK_DELAY_MS after initialisation: asks for consent when it is
+    // needed, shows the load problems held until it is given, and starts the remote-switch
+    // fetch.
+    void runStartupChecks();
+
 protected:
     void initialize() override;
 
@@ -78,8 +89,13 @@ private:
     void onKill(kit::Event& event);
     // Tells what a store's load could not read (the event's text) in an alert.
     void showLoadProblem(kit::Event& event, const QString& title);
-    void runStartupChecks();
+    // Shows the load problems held while consent was outstanding, in the order told.
+    void showHeldLoadProblems();
 
+    std::shared_ptr<ConsentManager> _consent;
+    // While consent is outstanding, the load problems to tell once it is given (title, text).
+    bool _holdingLoadProblems = false;
+    std::vector<std::pair<QString, QString>> _heldLoadProblems;
     kit::LayoutGroup* _notificationArea = nullptr;
     kit::LayoutGroup* _killOverlay = nullptr;
     kit::ListenerId _addedListener;

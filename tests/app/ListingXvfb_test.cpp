@@ -559,9 +559,11 @@ TEST(ListingXvfb, AFreshInstallSearchingDiscogsIsToldItNeedsAToken)
     if (const QRegularExpressionMatch later = host.waitForSettled(discogs, 1500); later.hasMatch())
         state = later;
 
-    const QString sentence =
-        QStringLiteral("Discogs search needs your personal access token: set discogs_token in settings.ini (see README).");
-    EXPECT_EQ(state.captured(12), sentence);
+    // The host reads its own settings file, in its own folder: the sentence names it whole.
+    const QRegularExpression sentence(
+        QStringLiteral("Discogs search needs your personal access token: set discogs_token in /\\S+/Tesmora/"
+                       "settings\\.ini \\(see README\\)\\."));
+    EXPECT_TRUE(sentence.match(state.captured(12)).hasMatch()) << state.captured(12).toStdString();
     EXPECT_EQ(state.captured(9), QStringLiteral("0")) << "no rows";
     EXPECT_EQ(state.captured(10), QString()) << "no count";
 

@@ -18,6 +18,7 @@
 #include "views/components/UserConsentPopup.h"
 #include "views/intro/Landing.h"
 
+#include "kit/controls/Button.h"
 #include "kit/controls/Label.h"
 #include "kit/layout/LayoutGroup.h"
 #include "kit/navigation/StackNavigator.h"
@@ -97,6 +98,15 @@ struct TesmoraTest : test::ShellFixture {
         }
         return found;
     }
+    std::vector<kit::Alert*> alertsUp() const
+    {
+        std::vector<kit::Alert*> shown;
+        for (kit::Alert* alert : window->findChildren<kit::Alert*>()) {
+            if (kit::PopUpManager::isPopUp(alert) && alert->stage())
+                shown.push_back(alert);
+        }
+        return shown;
+    }
     DocumentClass* root = nullptr;
     int switchFetches = 0;
 };
@@ -145,6 +155,8 @@ TEST_F(TesmoraTest, ToastsGoToTheNotificationAreaAndTheRemindersAreLoaded)
 
 TEST_F(TesmoraTest, ACollectionFileThatCannotBeReadIsNamedInOneAlert)
 {
+    Constants::APPLICATION_META = {{QStringLiteral("version"), QStringLiteral("0.0.3")}};
+    ConsentManager(storage).recordConsent(); // no consent popup to wait for
     start();
     DataManager store(storage);
     const QByteArray broken("[{\"_id\":\"precious\",\"_title\":");
@@ -175,6 +187,8 @@ TEST_F(TesmoraTest, ACollectionFileThatCannotBeReadIsNamedInOneAlert)
 
 TEST_F(TesmoraTest, AnUnreadableRemindersFileIsNamedInOneAlertAtStart)
 {
+    Constants::APPLICATION_META = {{QStringLiteral("version"), QStringLiteral("0.0.3")}};
+    ConsentManager(storage).recordConsent();
     const QString data = storage + QStringLiteral("/#data");
     const QString alerts = data + QStringLiteral("/alerts.json");
     platform::writeFileAtomic(alerts, "[{\"id\": ");
@@ -182,16 +196,36 @@ TEST_F(TesmoraTest, AnUnreadableRemindersFileIsNamedInOneAlertAtStart)
     start();
     const QStringList aside = QDir(data).entryList({QStringLiteral("alerts.json.unreadable-*")}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
-    std::vector<kit::Alert*> shown;
-    for (kit::Alert* alert : window->findChildren<kit::Alert*>()) {
-        if (kit::PopUpManager::isPopUp(alert))
-            shown.push_back(alert);
-    }
-    ASSERT_EQ(shown.size(), 1u);
+    const std::vector<kit::Alert*> shown = alertsUp();
+    ASSERT_EQ(shown.size(), 1u) << "consent was given before: told at once";
     EXPECT_EQ(shown[0]->title(), "Reminders not read");
     EXPECT_EQ(shown[0]->message(), QStringLiteral("Your reminders file could not be read. It was kept as %1 in %2. "
                                                   "Your cleaning reminders start empty.")
                                        .arg(aside[0], data));
+    kit::PopUpManager::removePopUp(shown[0]);
+}
+
+// On a first start the consent popup comes first: an alert told before it would lie
+// under it unseen, and be gone with "Decline and Exit".
+TEST_F(TesmoraTest, AStartAlertWaitsForConsentAndThenShowsOnTop)
+{
+    const QString alerts = storage + QStringLiteral("/#data/alerts.json");
+    platform::writeFileAtomic(alerts, "[{\"id\": ");
+    AlertManager::getInstance()->setStoragePath(alerts);
+    start();
+    EXPECT_TRUE(alertsUp().empty()) << "held while consent is outstanding";
+    root->runStartupChecks();
+    const std::vector<UserConsentPopup*> asked = consentPopups();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(alertsUp().empty()) << "not under the consent popup";
+
+    kit::Event accept(kit::Button::TRIGGER);
+    asked[0]->onAccept(accept);
+    const std::vector<kit::Alert*> shown = alertsUp();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->title(), "Reminders not read");
+    EXPECT_TRUE(consentPopups().empty());
+    EXPECT_TRUE(kit::PopUpManager::isTopMostPopUp(shown[0]));
     kit::PopUpManager::removePopUp(shown[0]);
 }
 

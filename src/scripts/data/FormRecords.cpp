@@ -2,25 +2,46 @@
 
 #include "kit/store/SharedObject.h"
 #include "platform/Trace.h"
+#include "platform/Utf8.h"
 #include "scripts/vos/ValueConversions.h"
 
 #include <QSet>
+#include <utility>
 
 namespace tesmora {
 namespace {
 
+QString textOf(const nlohmann::ordered_json& element)
+{
+    if (element.is_string()) {
+        // A name may begin with U+FEFF (pasted from a file): decoded as a file's byte-order
+        // mark it would be lost, and the name added again at every save.
+        return platform::decodeUtf8(element.get_ref<const std::string&>());
+    }
+    if (element.is_null())
+        return QString();
+    return QString::fromStdString(element.dump());
+}
+
+// The array's texts in order, each once: a store written by an older run may hold a
+// name twice (one that lost its leading U+FEFF when read, then was added again).
 std::vector<QString> textsOf(const nlohmann::ordered_json& array)
 {
     std::vector<QString> texts;
+    QSet<QString> held;
+    bool heldNull = false;
     for (const auto& element : array) {
-        if (element.is_string()) {
-            const std::string& utf8 = element.get_ref<const std::string&>();
-            texts.push_back(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
-        } else if (element.is_null()) {
-            texts.push_back(QString());
+        QString text = textOf(element);
+        // Null and "" are two values of the lists, though QString's equality calls them equal.
+        if (text.isNull()) {
+            if (std::exchange(heldNull, true))
+                continue;
         } else {
-            texts.push_back(QString::fromStdString(element.dump()));
+            if (held.contains(text))
+                continue;
+            held.insert(text);
         }
+        texts.push_back(std::move(text));
     }
     return texts;
 }

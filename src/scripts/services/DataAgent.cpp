@@ -65,6 +65,8 @@ platform::Outcome<QByteArray> DataAgent::fetch(const kit::URLRequest& request, c
     if (response.ok())
         return std::move(response.body);
     platform::Failure failure = platform::failureOf(response);
+    if (response.error == platform::HttpErrorKind::TooLarge)
+        failure.sentence = TOO_LARGE;
     if (response.error == platform::HttpErrorKind::HttpStatus) {
         if (const QString message = serviceMessageOf(response.body); !message.isNull())
             failure.sentence = message;

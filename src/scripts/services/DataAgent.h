@@ -37,8 +37,11 @@ public:
     // Both callbacks take the text and a list of extra values (always empty here).
     using Callback = std::function<void(const QString&, const QList<QVariant>&)>;
 
-    // The largest answer accepted; a bigger one is refused.
+    // The largest answer accepted; a bigger one is refused (Refused, TOO_LARGE).
     static constexpr qint64 MAX_ANSWER_BYTES = 5 * 1024 * 1024;
+    // The failure's sentence for an answer over MAX_ANSWER_BYTES, by which a caller tells
+    // it from a peer that did not verify (Refused too).
+    inline static const QString TOO_LARGE = QStringLiteral("The answer is larger than 5 MiB");
 
     // The request the agent sends: postUrl with anObject's members as variables, the
     // program's User-Agent, method (null: "GET") and the answer limit.

@@ -171,7 +171,7 @@ platform::Outcome<DiscogsSearchManager::Answer> DiscogsSearchManager::readAnswer
         return Answer{};
     // An error or portal page (the tag in lower case only, as the agent's text form tests it).
     if (body.contains("<html"))
-        return platform::Failure{platform::FailureKind::Refused, QStringLiteral("The Discogs answer is a web page"), 0};
+        return platform::Failure{platform::FailureKind::Refused, WEB_PAGE, 0};
     platform::Outcome<std::vector<Item>> records = discogsRecordsOf(body);
     if (!records.ok())
         return records.failure();
@@ -241,6 +241,11 @@ DiscogsSearchManager::Problem DiscogsSearchManager::problemOf(const platform::Fa
 {
     if (failure.status == 429)
         return Problem::RateLimited;
+    // Refused as a peer that did not verify is, yet neither is about the connection's trust.
+    if (failure.kind == platform::FailureKind::Refused && failure.sentence == WEB_PAGE)
+        return Problem::WebPage;
+    if (failure.kind == platform::FailureKind::Refused && failure.sentence == DataAgent::TOO_LARGE)
+        return Problem::TooLarge;
     switch (failure.kind) {
     case platform::FailureKind::Unauthorised:
         return Problem::TokenRefused;
@@ -261,21 +266,28 @@ DiscogsSearchManager::Problem DiscogsSearchManager::problemOf(const platform::Fa
 
 QString DiscogsSearchManager::sentenceFor(Problem problem)
 {
+    // Where the settings are, as this run reads them: "settings.ini" alone leaves a person
+    // to guess the folder.
+    const QString settings = platform::Settings::filePath();
     switch (problem) {
     case Problem::NoToken:
-        return QStringLiteral("Discogs search needs your personal access token: set discogs_token in settings.ini "
-                              "(see README).");
+        return QStringLiteral("Discogs search needs your personal access token: set discogs_token in %1 "
+                              "(see README).")
+            .arg(settings);
     case Problem::NotHttps:
-        return QStringLiteral("Discogs search needs an https address: set discogs_search_url in settings.ini to one "
-                              "(see README).");
+        return QStringLiteral("Discogs search needs an https address: set discogs_search_url in %1 to one "
+                              "(see README).")
+            .arg(settings);
     case Problem::TokenRefused:
-        return QStringLiteral("Discogs refused the token: check discogs_token in settings.ini, or make a new token "
-                              "in your Discogs settings (see README).");
+        return QStringLiteral("Discogs refused the token: check discogs_token in %1, or make a new token "
+                              "in your Discogs settings (see README).")
+            .arg(settings);
     case Problem::RateLimited:
         return QStringLiteral("Discogs asks to wait a minute: search again after that.");
     case Problem::NoSuchService:
-        return QStringLiteral("Discogs has no search at the address set: check discogs_search_url in settings.ini "
-                              "(see README).");
+        return QStringLiteral("Discogs has no search at the address set: check discogs_search_url in %1 "
+                              "(see README).")
+            .arg(settings);
     case Problem::ServerError:
         return QStringLiteral("Discogs could not answer just now: try again in a few minutes.");
     case Problem::SearchRefused:
@@ -284,7 +296,16 @@ QString DiscogsSearchManager::sentenceFor(Problem problem)
         return QStringLiteral("Discogs could not be reached: check the connection to the internet and try again.");
     case Problem::Unsafe:
         return QStringLiteral("Discogs could not be reached safely: try again later; if this stays, check ca_bundle "
-                              "in settings.ini (see README).");
+                              "in %1 (see README).")
+            .arg(settings);
+    case Problem::WebPage:
+        return QStringLiteral("Discogs sent a web page instead of search results: try again later; if this stays, "
+                              "check that discogs_search_url in %1 is the Discogs search address (see README).")
+            .arg(settings);
+    case Problem::TooLarge:
+        return QStringLiteral("Discogs sent an answer larger than any search result (over 5 MiB): check that "
+                              "discogs_search_url in %1 is the Discogs search address (see README).")
+            .arg(settings);
     case Problem::Unreadable:
         return QStringLiteral("Discogs sent an answer that could not be read: try again later.");
     }

@@ -83,18 +83,23 @@ public:
         ServerError,   // a status of 500 or more
         SearchRefused, // another status
         Unreachable,   // no connection, a time-out, a transfer that broke off
-        Unsafe,        // the peer did not verify, or its answer was refused (a web page, too large)
+        Unsafe,        // the peer did not verify
+        WebPage,       // a web page came in place of an answer (it contains "<html")
+        TooLarge,      // an answer over DataAgent::MAX_ANSWER_BYTES
         Unreadable,    // an answer that is empty, not JSON, or without a "results" list
     };
     static constexpr Problem ALL_PROBLEMS[] = {
         Problem::NoToken,       Problem::NotHttps,    Problem::TokenRefused,  Problem::RateLimited,
         Problem::NoSuchService, Problem::ServerError, Problem::SearchRefused, Problem::Unreachable,
-        Problem::Unsafe,        Problem::Unreadable,
+        Problem::Unsafe,        Problem::WebPage,     Problem::TooLarge,      Problem::Unreadable,
     };
+    // The failure's sentence for a web page in place of an answer (Refused).
+    inline static const QString WEB_PAGE = QStringLiteral("The Discogs answer is a web page");
     // The problem a failed search's outcome is (never called for Cancelled).
     static Problem problemOf(const platform::Failure& failure);
     // What the results area says for a problem: what went wrong and what to do. Plain
-    // words: no status code, parser text, exception or path (those go to the trace).
+    // words: no status code, parser text or exception (those go to the trace); a setting
+    // to check is named with the settings file's full path, so that it can be found.
     static QString sentenceFor(Problem problem);
     // The sentence of the newest search's failure; null while the newest search is under
     // way or was applied.

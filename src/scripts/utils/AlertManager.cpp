@@ -182,6 +182,19 @@ void AlertManager::deleteAlerts(const QStringList& ids)
     writeToFile();
 }
 
+std::optional<QString> AlertManager::reminderDateOf(const QString& id) const
+{
+    const std::string key = platform::toJsonString(id);
+    for (const platform::JsonValue& stored : _alerts) {
+        const std::string* storedId = idText(stored);
+        if (!storedId || *storedId != key)
+            continue;
+        const auto date = stored.find("date");
+        return date != stored.end() && date->is_string() ? platform::toQString(*date) : QString();
+    }
+    return std::nullopt;
+}
+
 void AlertManager::upsert(const std::vector<platform::JsonValue>& records)
 {
     for (const platform::JsonValue& given : records) {

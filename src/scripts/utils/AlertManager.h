@@ -83,6 +83,10 @@ public:
     // Replaces each stored record whose id equals a given record's, or appends the
     // given one; writes the file once.
     void saveAlerts(const std::vector<platform::JsonValue>& records);
+    // The date text of the first stored record of id (exact id), so that a caller writes
+    // only what changes; a null text when that record's date is not text, nullopt when
+    // no record has id.
+    std::optional<QString> reminderDateOf(const QString& id) const;
     // Removes every stored record with one of the ids; writes the file once.
     void deleteAlerts(const QStringList& ids);
     // Stored records due now (their entries may be gone).

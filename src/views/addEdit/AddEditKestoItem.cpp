@@ -307,6 +307,8 @@ void AddEditKestoItem::generateCleanupFields(kit::ScrollContainer* container)
     kit::setTimeout([this] { _dtLastCleanedOn->set_enabled(false); }, STEP_DELAY, this);
 
     _cbNeedCleanupReminder = new kit::Check(QStringLiteral("I need a reminder"));
+    // Off until cleanups are involved: a reminder set without them would not be stored.
+    _cbNeedCleanupReminder->set_enabled(false);
     _cbNeedCleanupReminder->addEventListener(kit::Event::CHANGE, this, &AddEditKestoItem::onCleanupAlertChange);
     right->addChild(_cbNeedCleanupReminder);
     _dtCleanupReminderOn = new DateSelector;
@@ -449,16 +451,24 @@ void AddEditKestoItem::onAcquisitionTypeChange(kit::Event&)
 
 void AddEditKestoItem::onInvolveCleanupChange(kit::Event&)
 {
+    _dtLastCleanedOn->set_enabled(_cbInvolveCleanup->selected());
+    followInvolveCleanup();
+}
+
+void AddEditKestoItem::followInvolveCleanup()
+{
+    // Save stores a reminder only with cleanups involved: while they are not, the
+    // reminder shows off and dimmed, so that the form never shows one it will not keep.
     const bool on = _cbInvolveCleanup->selected();
-    _dtLastCleanedOn->set_enabled(on);
+    if (!on)
+        _cbNeedCleanupReminder->set_selected(false);
     _cbNeedCleanupReminder->set_enabled(on);
-    if (_cbNeedCleanupReminder->selected())
-        _dtCleanupReminderOn->set_enabled(on);
+    _dtCleanupReminderOn->set_enabled(on && _cbNeedCleanupReminder->selected());
 }
 
 void AddEditKestoItem::onCleanupAlertChange(kit::Event&)
 {
-    _dtCleanupReminderOn->set_enabled(_cbNeedCleanupReminder->selected());
+    _dtCleanupReminderOn->set_enabled(_cbInvolveCleanup->selected() && _cbNeedCleanupReminder->selected());
 }
 
 void AddEditKestoItem::onCancelForm(kit::Event&)
@@ -729,11 +739,18 @@ void AddEditKestoItem::writeFields(TesmoraItem& item, bool isNew)
 
 void AddEditKestoItem::writeReminder(const TesmoraItem& item)
 {
+    // Only a reminder that changed is written: every write rewrites the whole reminders
+    // file, and while it cannot be written each one would tell so again.
+    AlertManager* alerts = AlertManager::getInstance();
+    const std::optional<QString> stored = alerts->reminderDateOf(item.id());
     const bool wanted = _cbInvolveCleanup->selected() && _cbNeedCleanupReminder->selected();
-    if (wanted && !_dtCleanupReminderOn->selectedDate().isNull())
-        AlertManager::getInstance()->saveAlert(platform::formatDateText(_dtCleanupReminderOn->selectedDate()), item.id());
-    else if (!wanted)
-        AlertManager::getInstance()->deleteAlerts({item.id()});
+    if (wanted && !_dtCleanupReminderOn->selectedDate().isNull()) {
+        const QString date = platform::formatDateText(_dtCleanupReminderOn->selectedDate());
+        if (!stored || *stored != date || stored->isNull())
+            alerts->saveAlert(date, item.id());
+    } else if (!wanted && stored) {
+        alerts->deleteAlerts({item.id()});
+    }
 }
 
 // ---- pre-fill ----
@@ -800,6 +817,8 @@ void AddEditKestoItem::setupEditItemFields()
             STEP_DELAY, this);
     } else {
         _cbInvolveCleanup->set_selected(false);
+        // Also when the box was clear already, and so sent no change.
+        followInvolveCleanup();
         kit::setTimeout(
             [this] {
                 _dtLastCleanedOn->set_enabled(false);

@@ -81,6 +81,8 @@ public:
     void onAcquisitionTypeChange(kit::Event& event);
     void onInvolveCleanupChange(kit::Event& event);
     void onCleanupAlertChange(kit::Event& event);
+    // The reminder check and date follow "Involve cleanups": off and disabled without it.
+    void followInvolveCleanup();
     void setVinylOptionsContainerEnabled(bool enabled);
     void setCdOptionsContainerEnabled(bool enabled);
 

@@ -59,7 +59,9 @@ void DateSelector::onCalendar(kit::Event&)
 void DateSelector::onDatePickerSelect(kit::Event&)
 {
     const auto& day = _datePicker->selectedDate();
-    set_selectedDate(day ? QDateTime(*day, QTime(0, 0)) : QDateTime());
+    // Not QDateTime(day, 00:00): where clocks go forward at midnight (Chile, Egypt) that
+    // moment does not exist and the day could not be picked at all.
+    set_selectedDate(day ? day->startOfDay() : QDateTime());
     if (_callout)
         _callout->close();
 }

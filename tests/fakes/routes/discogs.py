@@ -48,6 +48,8 @@ RAW = {
     "not-json": (200, "results: none today", []),
     # Just under the client's 5 MiB answer limit: 1 747 600 empty results.
     "many-empty": (200, '{"results":[' + ",".join(["{}"] * 1747600) + "]}", []),
+    # Just over it: no search answer is this large.
+    "too-large": (200, '{"results":[],"pad":"' + "x" * (5 * 1024 * 1024) + '"}', []),
 }
 SLOW_SECONDS = 1.5
 

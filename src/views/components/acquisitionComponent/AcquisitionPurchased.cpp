@@ -28,7 +28,8 @@ double AcquisitionPurchased::parsePrice(const QString& text)
         const QChar c = text[i];
         if (c.isDigit() && c.unicode() < 128) {
             digits = true;
-        } else if (c == u'.' && !point) {
+        } else if ((c == u'.' || c == u',') && !point) {
+            // Many write the decimal mark as a comma; one mark only, of either kind.
             point = true;
         } else {
             break;
@@ -37,7 +38,7 @@ double AcquisitionPurchased::parsePrice(const QString& text)
     // A text without a digit (empty, blank or a lone point) is no price at all.
     if (!digits)
         return 0;
-    return text.mid(start, i - start).toDouble();
+    return text.mid(start, i - start).replace(u',', u'.').toDouble();
 }
 
 QString AcquisitionPurchased::formatPrice(double price)
@@ -72,7 +73,7 @@ void AcquisitionPurchased::buildFields()
     layout->set_gap(6);
     priceRow->set_layout(layout);
     _txtPriceValue = new kit::TextInput;
-    _txtPriceValue->set_restrict(QStringLiteral("0-9."));
+    _txtPriceValue->set_restrict(QStringLiteral("0-9.,"));
     _txtPriceValue->set_layoutData(std::make_shared<kit::HorizontalLayoutData>(60));
     priceRow->addChild(_txtPriceValue);
     _ddlPriceCurrency = new kit::PopUpListView(

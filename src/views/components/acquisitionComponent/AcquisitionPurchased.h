@@ -15,9 +15,10 @@ class DataManager;
 // A purchase: the kind of store, the seller (a remembered name or a new one), the price
 // with its currency, and notes.
 //
-// The price box takes digits and points. Its text reads as the longest decimal number at
-// its start (leading white space skipped): "12.50" is 12.5, "1.2.3" is 1.2; a text
-// without digits ("", ".") is 0. A price shows in plain decimals, never with an
+// The price box takes digits, points and commas. Its text reads as the longest decimal
+// number at its start (leading white space skipped), whose one decimal mark is a point or
+// a comma: "12.50" and "12,50" are 12.5, "1.2.3" and "1,2.3" are 1.2; a text without
+// digits ("", ".") is 0. A price shows in plain decimals, never with an
 // exponent, with at most 15 significant digits: 12, 12.5, 0, 0.00001.
 class AcquisitionPurchased : public AcquisitionTab {
     Q_OBJECT

@@ -292,7 +292,8 @@ void NotificationCleaningAlertView::rescheduleAlertsByDate(const QDate& date)
 {
     if (!_alerts)
         return;
-    const QString text = platform::formatDateText(QDateTime(date, QTime(0, 0, 0)));
+    // The day's first moment: midnight itself does not exist where clocks go forward then.
+    const QString text = platform::formatDateText(date.startOfDay());
     std::vector<platform::JsonValue> records;
     for (int i = _alerts->length() - 1; i >= 0; --i) {
         const std::shared_ptr<AlertItem> row = _alerts->get(i);

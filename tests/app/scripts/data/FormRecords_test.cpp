@@ -141,3 +141,31 @@ TEST_F(FormRecordsTest, NullAndEmptyAreTwoValuesOfTheLists)
     EXPECT_FALSE(list.array().at(0).isNull());
     EXPECT_TRUE(list.array().at(1).isNull());
 }
+
+// A name that begins with U+FEFF (pasted from a file) is a name like any other: read back
+// with its mark, it is not added again at the next save, run after run.
+TEST_F(FormRecordsTest, ANameBeginningWithTheByteOrderMarkIsKeptOnce)
+{
+    const QString marked = QChar(0xFEFF) + QStringLiteral("Nina");
+    for (int run = 0; run < 3; ++run)
+        saveWith(withArtist(marked, marked));
+    FormRecords next;
+    next.load();
+    EXPECT_EQ(recordTexts(next.artists()), QStringList{marked});
+    EXPECT_EQ(recordTexts(next.publishers()), QStringList{marked});
+    ASSERT_EQ(next.artists().length(), 1);
+    EXPECT_EQ(next.artists().get(0).at(0), QChar(0xFEFF)) << "the mark is part of the name";
+}
+
+// A store an older run wrote may hold a text twice; the lists never do.
+TEST_F(FormRecordsTest, AStoreHoldingATextTwiceGivesEachTextOnce)
+{
+    platform::writeFileAtomic(storeFile(), "{\"artists\":[\"Nina\",\"\xEF\xBB\xBFNina\",\"Nina\",null,\"\",null,\"\","
+                                           "\"\xEF\xBB\xBFNina\",\"Ann\"]}");
+    FormRecords records;
+    records.load();
+    const QString marked = QChar(0xFEFF) + QStringLiteral("Nina");
+    EXPECT_EQ(recordTexts(records.artists()), (QStringList{"Nina", marked, QString(), "", "Ann"}));
+    EXPECT_TRUE(records.artists().get(2).isNull()) << "null and the empty text stay two values";
+    EXPECT_FALSE(records.artists().get(3).isNull());
+}

@@ -2,6 +2,7 @@
 // and which fail, what the person is told and what is traced, the page bound, the remote
 // switch, settings refusals, and that only the newest search counts.
 #include "scripts/services/DiscogsSearchManager.h"
+#include "platform/Storage.h"
 
 #include "AppStores.h"
 #include "DiscogsStandIn.h"
@@ -155,7 +156,8 @@ TEST_F(DiscogsSearchManagerTest, FailedSearchesKeepTheResultsAndSayWhy)
         {"status-404", Problem::NoSuchService, "the address names no search"},
         {"status-429", Problem::RateLimited, "rate limited"},
         {"status-500", Problem::ServerError, "server error with an HTML body"},
-        {"html-lower", Problem::Unsafe, "an HTML page in place of an answer"},
+        {"html-lower", Problem::WebPage, "an HTML page in place of an answer"},
+        {"too-large", Problem::TooLarge, "an answer over the 5 MiB limit"},
         {"empty-body", Problem::Unreadable, "an empty answer"},
         {"html-upper", Problem::Unreadable, "upper-case HTML passes the test, then is no JSON"},
         {"not-json", Problem::Unreadable, "text that is not JSON"},
@@ -252,27 +254,39 @@ TEST(DiscogsSearchSentences, EveryFailureIsToldInPlainWords)
         {FailureKind::Transport, "Timed out reading from api.discogs.com:443", 0},
         {FailureKind::Refused, "The certificate of localhost did not verify", 0},
         {FailureKind::Refused, "The Discogs answer is a web page", 0},
+        {FailureKind::Refused, "The answer is larger than 5 MiB", 0},
         {FailureKind::Damaged, "The Discogs answer is not JSON", 0},
         {FailureKind::Damaged, "Invalid JSON at line 1, column 9: expected a value", 0},
         {FailureKind::Unexpected, "std::bad_alloc", 0},
         {FailureKind::Disk, "/tmp/x: No space left on device", 0},
     };
+    // The one path a sentence names is the settings file's, where the setting to fix is.
+    const QString settings = platform::Settings::filePath();
+    const auto withoutSettingsPath = [&](QString sentence) { return sentence.remove(settings); };
     QSet<QString> sentences;
     for (const Failure& failure : failures) {
         const QString sentence = DiscogsSearchManager::sentenceFor(DiscogsSearchManager::problemOf(failure));
         sentences.insert(sentence);
-        EXPECT_FALSE(technicalPartOf(sentence)) << failure.sentence.toStdString() << " -> " << sentence.toStdString();
+        EXPECT_FALSE(technicalPartOf(withoutSettingsPath(sentence)))
+            << failure.sentence.toStdString() << " -> " << sentence.toStdString();
     }
-    EXPECT_GE(sentences.size(), 8) << "the kinds are told apart";
+    EXPECT_GE(sentences.size(), 10) << "the kinds are told apart";
     for (const Problem problem : DiscogsSearchManager::ALL_PROBLEMS) {
         const QString sentence = DiscogsSearchManager::sentenceFor(problem);
         EXPECT_TRUE(sentence.startsWith(QLatin1String("Discogs "))) << sentence.toStdString();
         EXPECT_TRUE(sentence.contains(QLatin1Char(':'))) << "what went wrong, then what to do: " << sentence.toStdString();
-        const auto part = technicalPartOf(sentence);
+        const auto part = technicalPartOf(withoutSettingsPath(sentence));
         EXPECT_FALSE(part) << sentence.toStdString() << " holds " << part.value_or(QString()).toStdString();
+        if (sentence.contains(QLatin1String("settings.ini")))
+            EXPECT_TRUE(sentence.contains(QLatin1String(" in ") + settings)) << "where it is: " << sentence.toStdString();
     }
+    ASSERT_TRUE(settings.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
     EXPECT_EQ(DiscogsSearchManager::sentenceFor(Problem::NoToken),
-              "Discogs search needs your personal access token: set discogs_token in settings.ini (see README).");
+              QStringLiteral("Discogs search needs your personal access token: set discogs_token in %1 (see README).")
+                  .arg(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Tesmora/settings.ini")));
+    // Neither a web page nor an answer too large is about the connection's trust.
+    for (const Problem problem : {Problem::WebPage, Problem::TooLarge})
+        EXPECT_FALSE(DiscogsSearchManager::sentenceFor(problem).contains(QLatin1String("ca_bundle")));
     EXPECT_TRUE(DiscogsSearchManager::sentenceFor(Problem::RateLimited).startsWith("Discogs asks to wait a minute"));
 }
 
@@ -294,6 +308,7 @@ TEST_F(DiscogsSearchManagerTest, TheSearchItselfGivesEachOutcomeItsKind)
         {"truncated", discogs_testing::TOKEN, "https", FailureKind::Damaged, 0, "malformed JSON"},
         {"no-results", discogs_testing::TOKEN, "https", FailureKind::Damaged, 0, "JSON without a results list"},
         {"html-lower", discogs_testing::TOKEN, "https", FailureKind::Refused, 0, "a web page"},
+        {"too-large", discogs_testing::TOKEN, "https", FailureKind::Refused, 0, "an answer over 5 MiB"},
         {"two", discogs_testing::TOKEN, "https-unknown-ca", FailureKind::Refused, 0, "a peer that does not verify"},
         {"two", discogs_testing::TOKEN, "https", std::nullopt, 0, "two records"},
         {"empty-body", discogs_testing::TOKEN, "https", std::nullopt, 0, "an empty answer says nothing"},

@@ -165,7 +165,7 @@ TEST_F(AddEditFormTest, NewFormBeforeInput)
     EXPECT_FALSE(form->dtCleanupReminderOn()->enabled());
     EXPECT_FALSE(form->dtCleanupReminderOn()->btnCalendar()->enabled());
     EXPECT_TRUE(form->cbInvolveCleanup()->enabled());
-    EXPECT_TRUE(form->cbNeedCleanupReminder()->enabled());
+    EXPECT_FALSE(form->cbNeedCleanupReminder()->enabled()) << "no reminder without cleanups";
     EXPECT_EQ(form->acquisitionDetails()->enabledIndex(), -1);
 }
 
@@ -225,37 +225,65 @@ TEST_F(AddEditFormTest, ChangeHandlers)
 
 TEST_F(AddEditFormTest, CleaningChecks)
 {
+    // What a person's click does: nothing on a disabled box.
+    const auto click = [](kit::Check* box) {
+        if (box->enabled())
+            box->set_selected(!box->selected());
+    };
     struct Case {
         const char* why;
         bool involve, reminder;
-        bool lastEnabled, reminderCheckEnabled, reminderDateEnabled;
+        bool lastEnabled, reminderCheckEnabled, reminderTicked, reminderDateEnabled;
     };
     const Case cases[] = {
-        {"neither: both dates off, the reminder check on", false, false, false, true, false},
-        {"reminder alone: its check is enabled from the start", false, true, false, true, true},
-        {"cleanups alone", true, false, true, true, false},
-        {"both", true, true, true, true, true},
+        {"neither: the reminder is off with cleanups", false, false, false, false, false, false},
+        {"the reminder alone cannot be ticked: Save would not keep it", false, true, false, false, false, false},
+        {"cleanups alone", true, false, true, true, false, false},
+        {"both", true, true, true, true, true, true},
     };
     for (const Case& c : cases) {
         AddEditKestoItem* form = open();
         settle();
-        // Tick in the order a person would; then clear what the case leaves cleared.
-        form->cbInvolveCleanup()->set_selected(c.involve);
-        form->cbNeedCleanupReminder()->set_selected(c.reminder);
+        EXPECT_FALSE(form->cbNeedCleanupReminder()->enabled()) << "a new form: " << c.why;
+        // Click in the order a person would.
+        if (c.involve)
+            click(form->cbInvolveCleanup());
+        if (c.reminder)
+            click(form->cbNeedCleanupReminder());
         EXPECT_EQ(form->dtLastCleanedOn()->enabled(), c.lastEnabled) << c.why;
         EXPECT_EQ(form->cbNeedCleanupReminder()->enabled(), c.reminderCheckEnabled) << c.why;
+        EXPECT_EQ(form->cbNeedCleanupReminder()->selected(), c.reminderTicked) << c.why;
         EXPECT_EQ(form->dtCleanupReminderOn()->enabled(), c.reminderDateEnabled) << c.why;
     }
-    // Clearing cleanups with the reminder ticked disables the reminder date; the tick stays.
+    // Clearing cleanups turns the reminder off with them, and ticking them again leaves
+    // it off until it is ticked once more.
     AddEditKestoItem* form = open();
     settle();
-    form->cbInvolveCleanup()->set_selected(true);
-    form->cbNeedCleanupReminder()->set_selected(true);
-    form->cbInvolveCleanup()->set_selected(false);
+    click(form->cbInvolveCleanup());
+    click(form->cbNeedCleanupReminder());
+    click(form->cbInvolveCleanup());
     EXPECT_FALSE(form->dtLastCleanedOn()->enabled());
     EXPECT_FALSE(form->cbNeedCleanupReminder()->enabled());
+    EXPECT_FALSE(form->cbNeedCleanupReminder()->selected());
     EXPECT_FALSE(form->dtCleanupReminderOn()->enabled());
-    EXPECT_TRUE(form->cbNeedCleanupReminder()->selected());
+    click(form->cbInvolveCleanup());
+    EXPECT_TRUE(form->cbNeedCleanupReminder()->enabled());
+    EXPECT_FALSE(form->cbNeedCleanupReminder()->selected());
+    EXPECT_FALSE(form->dtCleanupReminderOn()->enabled());
+}
+
+// An entry opened without cleanups shows no reminder, whatever its record still holds.
+TEST_F(AddEditFormTest, AnEntryWithoutCleanupsOpensWithTheReminderOff)
+{
+    auto item = stored();
+    item->set_isCleanupAvailable(false);
+    item->set_isNeedCleanupAlert(true);
+    item->set_cleanupAlertDate(QDateTime(QDate(2030, 1, 2), QTime(0, 0)));
+    AddEditKestoItem* form = open(item);
+    settle();
+    EXPECT_FALSE(form->cbNeedCleanupReminder()->selected());
+    EXPECT_FALSE(form->cbNeedCleanupReminder()->enabled());
+    EXPECT_FALSE(form->dtCleanupReminderOn()->enabled());
 }
 
 TEST_F(AddEditFormTest, ReturnSendsCompleteAtOnce)
@@ -1069,6 +1097,32 @@ TEST_F(AddEditFormTest, Reminder)
         tap(form->btnSave());
         EXPECT_TRUE(remindersOf(item->id()).isEmpty()) << untick->text().toStdString() << " unticked deletes it";
     }
+
+    // A save that changes no reminder leaves the reminders file alone: it is rewritten
+    // whole, and while it cannot be written every save would say so again.
+    const QString file = alerts->storagePath();
+    const QByteArray untouched = "[ ]";
+    for (const bool withReminder : {true, false}) {
+        form->cbInvolveCleanup()->set_selected(true);
+        form->cbNeedCleanupReminder()->set_selected(withReminder);
+        tap(form->btnSave());
+        ASSERT_EQ(remindersOf(item->id()).size(), withReminder ? 1 : 0);
+        platform::writeFileAtomic(file, untouched);
+        tap(form->btnSave());
+        EXPECT_EQ(platform::readFile(file), untouched) << "an unchanged save, reminder " << withReminder;
+        if (withReminder) {
+            form->dtCleanupReminderOn()->set_selectedDate(QDateTime(QDate(2033, 5, 6), QTime(0, 0)));
+            tap(form->btnSave());
+            EXPECT_EQ(remindersOf(item->id()), QStringList{"2033-05-06 00:00:00"});
+            EXPECT_NE(platform::readFile(file), untouched) << "a new date is written";
+        }
+    }
+    auto other = stored();
+    AddEditKestoItem* plain = open(other);
+    settle();
+    platform::writeFileAtomic(file, untouched);
+    tap(plain->btnSave());
+    EXPECT_EQ(platform::readFile(file), untouched) << "an entry that never had a reminder";
 
     // An entry the store no longer holds is refused, and gets no reminder.
     auto gone = stored();

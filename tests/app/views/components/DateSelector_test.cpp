@@ -6,6 +6,7 @@
 #include "kit/controls/Button.h"
 #include "kit/controls/Callout.h"
 #include "kit/controls/DatePicker.h"
+#include "platform/DateText.h"
 #include "views/components/DateSelector.h"
 
 #include <QLineEdit>
@@ -81,6 +82,51 @@ TEST_F(DateSelectorTest, PickingADayClosesTheCallout)
     tap(field->btnCalendar());
     EXPECT_EQ(field->datePicker(), picker);
     EXPECT_EQ(picker->selectedDate(), QDate(2023, 12, 24));
+}
+
+// Sets TZ for the life of a test and restores it.
+class SelectorZone {
+public:
+    explicit SelectorZone(const char* zone) : _saved(qgetenv("TZ")), _had(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+    }
+    ~SelectorZone()
+    {
+        if (_had)
+            qputenv("TZ", _saved);
+        else
+            qunsetenv("TZ");
+    }
+
+private:
+    QByteArray _saved;
+    bool _had;
+};
+
+// Where clocks go forward at midnight a day has no 00:00 (Chile on 6 September 2026,
+// Egypt on 24 April 2026): the day is picked all the same, as its first moment.
+TEST_F(DateSelectorTest, ADayWithoutAMidnightIsPickedAsItsFirstMoment)
+{
+    const struct {
+        const char* zone;
+        QDate day;
+        const char* stored;
+    } cases[] = {
+        {"America/Santiago", QDate(2026, 9, 6), "2026-09-06 01:00:00"},
+        {"Africa/Cairo", QDate(2026, 4, 24), "2026-04-24 01:00:00"},
+        {"Europe/Berlin", QDate(2026, 3, 29), "2026-03-29 00:00:00"},
+    };
+    for (const auto& c : cases) {
+        SelectorZone zone(c.zone);
+        DateSelector* field = make();
+        tap(field->btnCalendar());
+        ASSERT_TRUE(field->datePicker());
+        field->datePicker()->set_selectedDate(c.day);
+        ASSERT_TRUE(field->selectedDate().isValid()) << c.zone;
+        EXPECT_EQ(platform::formatDateText(field->selectedDate()), c.stored) << c.zone;
+        EXPECT_EQ(field->text(), c.day.toString(QStringLiteral("dd/MM/yyyy"))) << c.zone;
+    }
 }
 
 TEST_F(DateSelectorTest, TheTextOpensNothingAndTakesNoTyping)

@@ -2,6 +2,7 @@
 // replacement of shown rows, the selection, "Add to Collection" with refused and failed
 // writes, the attribution link and the columns.
 #include "views/listing/ListingDiscog.h"
+#include "platform/Storage.h"
 
 #include "../../scripts/services/DiscogsStandIn.h"
 #include "app/views/core/PopupFixture.h"
@@ -243,7 +244,8 @@ TEST_F(ListingDiscogTest, AFailedSearchShowsWhyAndNoRowsOfTheQueryBefore)
     searchFor(QStringLiteral("two"));
     qputenv("TESMORA_DISCOGS_TOKEN", discogs_testing::TOKEN.toUtf8());
     EXPECT_EQ(view->lblSearchFailure()->text(),
-              "Discogs search needs your personal access token: set discogs_token in settings.ini (see README).");
+              QStringLiteral("Discogs search needs your personal access token: set discogs_token in %1 (see README).")
+                  .arg(platform::Settings::filePath()));
 
     searchFor(QStringLiteral("two"));
     EXPECT_EQ(rows(), 2);

@@ -19,6 +19,8 @@
 #include "views/components/acquisitionComponent/AcquisitionPurchased.h"
 #include "views/components/acquisitionComponent/AcquisitionSplSource.h"
 
+#include <QLineEdit>
+#include <QTest>
 #include <cmath>
 
 using namespace tesmora;
@@ -106,6 +108,9 @@ TEST_F(AcquisitionTest, PriceTexts)
     const Case cases[] = {
         {"", 0},          {"  ", 0},      {"12.50", 12.5}, {"1.2.3", 1.2},
         {".", 0},         {" 7", 7},      {"0.00001", 0.00001},
+        // A comma is the decimal mark too, and only the first mark of either kind counts.
+        {"15,50", 15.5},  {",5", 0.5},    {"1,2.3", 1.2},  {"1.2,3", 1.2},
+        {",", 0},         {"3,", 3},
     };
     for (const Case& c : cases) {
         const double got = AcquisitionPurchased::parsePrice(c.text);
@@ -133,7 +138,35 @@ TEST_F(AcquisitionTest, PurchaseRoundTrip)
     stage->validateNow();
     EXPECT_EQ(details->purchased()->txtPriceValue()->text(), "25");
     EXPECT_EQ(details->purchased()->ddlPriceCurrency()->button()->text(), "USD");
-    EXPECT_EQ(details->purchased()->txtPriceValue()->restrict(), "0-9.");
+    EXPECT_EQ(details->purchased()->txtPriceValue()->restrict(), "0-9.,");
+}
+
+// What a person types is what is stored: a comma written as the decimal mark is not
+// dropped (which made "15,50" a price of 1550).
+TEST_F(AcquisitionTest, APriceTypedWithACommaIsStoredWithItsDecimals)
+{
+    AcquisitionDetails* details = make();
+    stage->validateNow();
+    const struct {
+        const char* typed;
+        const char* shown;
+        double price;
+    } cases[] = {
+        {"15,50", "15,50", 15.5},
+        {"15.50", "15.50", 15.5},
+        {"EUR 9,99", "9,99", 9.99},
+    };
+    for (const auto& c : cases) {
+        kit::TextInput* field = details->purchased()->txtPriceValue();
+        field->set_text(QString());
+        field->lineEdit()->setFocus();
+        QTest::keyClicks(field->lineEdit(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(field->text(), c.shown) << c.typed;
+        TesmoraItem item;
+        item.set_acquiredInWay(QStringLiteral("Purchased"));
+        details->updateKestoItem(item);
+        EXPECT_EQ(item.purchasePrice(), c.price) << c.typed;
+    }
 }
 
 TEST_F(AcquisitionTest, LostNameIsStoredNotRemembered)

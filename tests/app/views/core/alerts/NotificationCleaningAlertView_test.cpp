@@ -304,6 +304,40 @@ TEST_F(CardTest, ReschedulingMovesTheTickedRowsAndLeavesTheRest)
     EXPECT_EQ(area->numChildren(), 0);
 }
 
+// Sets TZ for the life of a test and restores it.
+class CardZone {
+public:
+    explicit CardZone(const char* zone) : _saved(qgetenv("TZ")), _had(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+    }
+    ~CardZone()
+    {
+        if (_had)
+            qputenv("TZ", _saved);
+        else
+            qunsetenv("TZ");
+    }
+
+private:
+    QByteArray _saved;
+    bool _had;
+};
+
+// In Chile clocks go forward at midnight: 6 September 2026 has no 00:00. The day can
+// still be picked, and the reminder falls due at its first moment.
+TEST_F(CardTest, ADayWithoutAMidnightCanBePickedForRescheduling)
+{
+    CardZone chile("America/Santiago");
+    threeDue();
+    NotificationCleaningAlertView* card = showCard();
+    openDetails(card);
+    tick(card, 0);
+    reschedule(card, QDate(2026, 9, 6));
+    EXPECT_EQ(storedDate("A"), "2026-09-06 01:00:00");
+    EXPECT_EQ(rowIds(card), QStringList({"B", "gone"})) << "its row left the list: the reminder moved";
+}
+
 TEST_F(CardTest, ReschedulingEveryRowLeavesNothingToDismiss)
 {
     threeDue();
