@@ -6,7 +6,11 @@
 //   the diff alone, on the folder's manifest and on synthetic 20 000-entry manifests
 //   (target under 100 ms);
 //   a second backup of the unchanged folder against the Drive stand-in: upload requests
-//   sent (target 0).
+//   sent (target 0);
+//   a manifest read back from Drive: 300 000 real entries (about as large as the bound on
+//   a manifest's bytes lets through), and 50 MB of empty entries: the time and the heap
+//   held after reading (target under 400 MB for both, against some 1 GB that a whole-text
+//   tree of the empty entries took).
 #include "CollectionGenerator.h"
 
 #include "kit/core/Stage.h"
@@ -19,6 +23,7 @@
 #include "scripts/data/CollectionWriter.h"
 #include "scripts/drive/DriveManager.h"
 #include "scripts/drive/ManifestGenerator.h"
+#include "scripts/drive/RemoteManifest.h"
 #include "scripts/drive/SyncEngine.h"
 #include "scripts/utils/FileListUtil.h"
 #include "support/FakeServer.h"
@@ -30,6 +35,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstdio>
+#include <malloc.h>
 #include <random>
 
 using tesmora::BackupManifest;
@@ -81,6 +87,32 @@ BackupManifest synthetic(int count, int changeEvery)
         m.files.push_back({QString::number(i % changeEvery == 0 ? i + 1 : i, 16).rightJustified(64, QLatin1Char('0')),
                            QStringLiteral("/home/u/.local/share/Tesmora/Tesmora/#assets/covers/%1.jpg").arg(i), 100000});
     return m;
+}
+
+// The heap in use now, in MB.
+double heapMb()
+{
+    return double(mallinfo2().uordblks) / 1e6;
+}
+
+// Reads a manifest text back as a backup or restore does; prints its time and the heap it holds.
+void readBack(const char* what, const QByteArray& text)
+{
+    const double before = heapMb();
+    QElapsedTimer clock;
+    clock.start();
+    QString outcome;
+    double held = 0;
+    try {
+        const tesmora::RemoteManifest read = tesmora::RemoteManifest::parse(text);
+        held = heapMb() - before;
+        outcome = QStringLiteral("%1 entries").arg(read.files.size());
+    } catch (const std::exception& e) {
+        held = heapMb() - before;
+        outcome = QStringLiteral("refused (%1)").arg(QString::fromUtf8(e.what()));
+    }
+    std::printf("manifest read back, %s (%.1f MB of text): %.2f s, %s, heap held %.0f MB  (target under 400 MB)\n",
+                what, text.size() / 1e6, clock.nsecsElapsed() / 1e9, qPrintable(outcome), held);
 }
 
 double diffMs(const BackupManifest& local, const std::optional<BackupManifest>& remote, size_t* changed)
@@ -165,6 +197,12 @@ int main(int argc, char** argv)
                 manifest.files.size(), diffMs(edited, manifest, &changed), changed);
     std::printf("diff alone, synthetic 20 000 entries:      %.2f ms (%zu changed)\n",
                 diffMs(synthetic(20000, 50), synthetic(20000, 1 << 30), &changed), changed);
+
+    readBack("300 000 real entries", synthetic(300000, 1 << 30).toJson());
+    QByteArray empties = "{\"files\": [{}";
+    while (empties.size() < 50'000'000)
+        empties += ",{}";
+    readBack("50 MB of empty entries", empties + "]}");
 
     // A second backup of the unchanged folder: Drive holds this folder's manifest.
     testing_support::FakeServer stand_in({QStringLiteral("https")}, {QStringLiteral("google"), QStringLiteral("drive")});

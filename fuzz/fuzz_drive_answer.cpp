@@ -1,7 +1,11 @@
-// Drive's answers on arbitrary text, through every reader that takes one: the backup's
-// manifest read (parseRemoteManifest) and what a backup then uploads (diffForBackup); the
-// restore's walk over the manifest's "files"; the answers of a search, a creation and a
-// listing. Checks, besides the sanitizers' own:
+// Drive's answers on arbitrary text, through every reader that takes one: the manifest's
+// one-pass reader (RemoteManifest), the backup's manifest read (parseRemoteManifest) and
+// what a backup then uploads (diffForBackup); the restore's walk over the manifest's
+// "files"; the answers of a search, a creation and a listing. Checks, besides the
+// sanitizers' own:
+// - the one-pass reader refuses exactly the texts that are not JSON, and keeps what the
+//   whole-text reader gives: whether there is a "files" array, one entry per element with
+//   its text "path" or none, and the text "storageFolder";
 // - a manifest is read exactly when the text is JSON with a "files" array, keeps every
 //   element with a text "path", and writes back to the same entries; the backup uploads
 //   exactly the local entries that Drive lacks or holds with another digest, in order;
@@ -15,6 +19,7 @@
 #include "platform/Json.h"
 #include "platform/Trace.h"
 #include "scripts/drive/DriveManager.h"
+#include "scripts/drive/RemoteManifest.h"
 #include "scripts/drive/SyncEngine.h"
 
 #include <QDir>
@@ -95,6 +100,35 @@ void checkManifest(const JsonValue* json, const QByteArray& text, const BackupMa
     }
     if (changed != expected)
         fail("the backup would upload other files than those Drive lacks or holds otherwise");
+}
+
+void checkRemoteManifest(const JsonValue* json, const QByteArray& text)
+{
+    RemoteManifest read;
+    try {
+        read = RemoteManifest::parse(text);
+    } catch (const platform::JsonError&) {
+        if (json)
+            fail("a JSON text refused by the manifest's reader");
+        return;
+    }
+    if (!json)
+        fail("a text that is not JSON read as a manifest");
+    const bool hasFiles = json->is_object() && json->contains("files") && (*json)["files"].is_array();
+    if (read.hasFiles != hasFiles)
+        fail("the manifest's reader sees another \"files\" than the whole-text reader");
+    const std::size_t count = hasFiles ? (*json)["files"].size() : 0;
+    if (read.files.size() != count)
+        fail("the manifest's reader keeps another number of entries");
+    for (std::size_t i = 0; i < count; ++i) {
+        const JsonValue& element = (*json)["files"][i];
+        const bool named = element.is_object() && element.contains("path") && element["path"].is_string();
+        if (read.files[i].path.has_value() != named || (named && *read.files[i].path != platform::toQString(element["path"])))
+            fail("the manifest's reader keeps another path");
+    }
+    const bool folderNamed = json->is_object() && json->contains("storageFolder") && (*json)["storageFolder"].is_string();
+    if (read.storageFolder != (folderNamed ? platform::toQString((*json)["storageFolder"]) : QString()))
+        fail("the manifest's reader keeps another storage folder");
 }
 
 void checkRestore(const JsonValue& json, const Folder& folder)
@@ -222,6 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         json = platform::parseJson(text);
     } catch (const platform::JsonError&) {
     }
+    checkRemoteManifest(json ? &*json : nullptr, text);
     checkManifest(json ? &*json : nullptr, text, folder.local);
     if (json)
         checkRestore(*json, folder);

@@ -4,6 +4,7 @@
 #include "platform/Trace.h"
 #include "scripts/drive/BackupPathPolicy.h"
 #include "scripts/drive/DriveManager.h"
+#include "scripts/drive/RemoteManifest.h"
 #include "scripts/utils/FileListUtil.h"
 #include "scripts/utils/FileUtil.h"
 
@@ -67,28 +68,25 @@ std::vector<ManifestEntry> BackupJob::diffForBackup(const BackupManifest& local,
 
 std::optional<BackupManifest> BackupJob::parseRemoteManifest(const QByteArray& text)
 {
-    platform::JsonValue root;
+    RemoteManifest read;
     try {
-        root = platform::parseJson(text);
+        read = RemoteManifest::parse(text);
     } catch (const platform::JsonError& e) {
         platform::trace(QStringLiteral("The Drive manifest is not JSON: ") + e.message());
         return std::nullopt;
+    } catch (const RemoteManifest::TooManyEntries& e) {
+        platform::trace(QStringLiteral("The Drive manifest is not read: ") + QString::fromUtf8(e.what()));
+        return std::nullopt;
     }
-    if (!root.is_object() || !root.contains("files") || !root["files"].is_array()) {
+    if (!read.hasFiles) {
         platform::trace(QStringLiteral("The Drive manifest has no \"files\" array"));
         return std::nullopt;
     }
     BackupManifest manifest;
-    for (const platform::JsonValue& item : root["files"]) {
-        if (!item.is_object() || !item.contains("path") || !item["path"].is_string())
+    for (RemoteManifest::Entry& item : read.files) {
+        if (!item.path)
             continue;
-        ManifestEntry entry;
-        entry.path = platform::toQString(item["path"]);
-        if (item.contains("sha256") && item["sha256"].is_string())
-            entry.sha256 = platform::toQString(item["sha256"]);
-        if (item.contains("size") && item["size"].is_number_integer())
-            entry.size = item["size"].get<qint64>();
-        manifest.files.push_back(std::move(entry));
+        manifest.files.push_back({std::move(item.sha256), std::move(*item.path), item.size});
     }
     return manifest;
 }
@@ -97,7 +95,13 @@ bool BackupJob::readRemote()
 {
     _run.postPhase(SyncProgressType::EXECUTING, QStringLiteral("Checking remote"));
     _run.pause(DriveRun::PHASE_PAUSE_MS);
-    const platform::Outcome<std::optional<QByteArray>> text = _drive.readByPath(BackupPathPolicy::MANIFEST_PATH_REMOTE);
+    const platform::Outcome<std::optional<QByteArray>> text = _drive.readManifest();
+    // One over its bound is no manifest to go by, as one that cannot be read: the full
+    // backup that follows replaces it.
+    if (!text && _run.drive->transport().answerTooLarge()) {
+        platform::trace(QStringLiteral("The Drive manifest is not read: it is larger than a manifest may be"));
+        return true;
+    }
     if (!text) {
         _run.stop(wording(), text.failure()); // not "absent": a full backup would be wrong
         return false;

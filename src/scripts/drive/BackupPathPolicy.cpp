@@ -117,9 +117,17 @@ std::optional<BackupPathPolicy::RestoreTarget> BackupPathPolicy::restoreTargetOf
 BackupPathPolicy::Placement BackupPathPolicy::placeOf(const platform::JsonValue& element, const QString& storageFolder,
                                                       const QString& backedUpFrom)
 {
-    if (!element.is_object() || !element.contains("path") || !element["path"].is_string())
+    const bool named = element.is_object() && element.contains("path") && element["path"].is_string();
+    return placeOf(named ? std::optional<QString>(platform::toQString(element["path"])) : std::nullopt, storageFolder,
+                   backedUpFrom);
+}
+
+BackupPathPolicy::Placement BackupPathPolicy::placeOf(const std::optional<QString>& path, const QString& storageFolder,
+                                                      const QString& backedUpFrom)
+{
+    if (!path)
         return {std::nullopt, QStringLiteral("the entry names no path")};
-    return placeForRestore(platform::toQString(element["path"]), storageFolder, backedUpFrom);
+    return placeForRestore(*path, storageFolder, backedUpFrom);
 }
 
 } // namespace tesmora

@@ -67,6 +67,9 @@ public:
                                                         const QString& backedUpFrom = {});
     static Placement placeOf(const platform::JsonValue& element, const QString& storageFolder,
                              const QString& backedUpFrom = {});
+    // The same for an entry's path as read (none: the entry names no path).
+    static Placement placeOf(const std::optional<QString>& path, const QString& storageFolder,
+                             const QString& backedUpFrom = {});
 
 private:
     // Why the folders of tail that exist already, links resolved, do not keep a write

@@ -3,6 +3,7 @@
 #include "platform/Crypto.h"
 #include "platform/Json.h"
 #include "platform/Trace.h"
+#include "scripts/drive/BackupPathPolicy.h"
 #include "scripts/drive/DriveMultipart.h"
 #include "scripts/services/GoogleAuth.h"
 
@@ -186,7 +187,9 @@ auto DriveItems::ask(const DriveRequest& request, const Prefixes& prefixes, Pars
 
 Outcome<std::optional<QString>> DriveItems::search(const QString& url, const Prefixes& prefixes)
 {
-    return ask({url, {}, {}, 0, {}}, prefixes, &DriveItems::parseSearchResponse);
+    DriveRequest request{url, {}, {}, 0, {}};
+    request.reply = DriveReply::Search;
+    return ask(request, prefixes, &DriveItems::parseSearchResponse);
 }
 
 Outcome<std::optional<QString>> DriveItems::findFolder(const QString& name, const ParentId& parentId)
@@ -228,10 +231,11 @@ Outcome<QString> DriveItems::createFolder(const QString& name, const ParentId& p
 Outcome<std::vector<DriveItems::ListingEntry>> DriveItems::listFolder(const ParentId& folderId)
 {
     const QString query = QStringLiteral("trashed=false") + parentClause(folderId);
-    return ask({baseUrl() + QStringLiteral("/files?q=") + encodeQuery(query) +
-                    QStringLiteral("&fields=files(id,name,mimeType)"),
-                {}, {}, 0, {}},
-               _wording.listing, &DriveItems::parseListingResponse);
+    DriveRequest request{baseUrl() + QStringLiteral("/files?q=") + encodeQuery(query) +
+                             QStringLiteral("&fields=files(id,name,mimeType)"),
+                         {}, {}, 0, {}};
+    request.reply = DriveReply::Listing;
+    return ask(request, _wording.listing, &DriveItems::parseListingResponse);
 }
 
 Outcome<QByteArray> DriveItems::upload(const QString& name, const QString& mimeType, const QByteArray& content,
@@ -270,10 +274,11 @@ Outcome<QByteArray> DriveItems::update(const QString& fileId, const QString& mim
     return answer;
 }
 
-Outcome<QByteArray> DriveItems::download(const QString& fileId)
+Outcome<QByteArray> DriveItems::download(const QString& fileId, DriveReply reply)
 {
-    Outcome<QByteArray> content =
-        _transport.send({baseUrl() + QStringLiteral("/files/") + idSegment(fileId) + QStringLiteral("?alt=media"), {}, {}, 0, {}});
+    DriveRequest request{baseUrl() + QStringLiteral("/files/") + idSegment(fileId) + QStringLiteral("?alt=media"), {}, {}, 0, {}};
+    request.reply = reply;
+    Outcome<QByteArray> content = _transport.send(request);
     if (!content)
         platform::trace(_wording.download.http + _transport.detail());
     return content;
@@ -331,7 +336,12 @@ Outcome<QByteArray> DriveItems::storeAtPath(const QString& path, const QString& 
     return uploadOrUpdate(name, folder.value(), mimeType, content);
 }
 
-Outcome<std::optional<QByteArray>> DriveItems::readByPath(const QString& path)
+Outcome<std::optional<QByteArray>> DriveItems::readManifest()
+{
+    return readByPath(BackupPathPolicy::MANIFEST_PATH_REMOTE, DriveReply::Manifest);
+}
+
+Outcome<std::optional<QByteArray>> DriveItems::readByPath(const QString& path, DriveReply reply)
 {
     auto [folders, name] = splitPath(path);
     const QString folderPart = folders.join(QLatin1Char('/'));
@@ -357,7 +367,7 @@ Outcome<std::optional<QByteArray>> DriveItems::readByPath(const QString& path)
                                        : QStringLiteral("File not found: ") + name);
         return std::optional<QByteArray>();
     }
-    Outcome<QByteArray> content = download(*file.value());
+    Outcome<QByteArray> content = download(*file.value(), reply);
     if (!content)
         return content.failure();
     return std::optional<QByteArray>(std::move(content).value());

@@ -69,7 +69,7 @@ public:
     platform::Outcome<QByteArray> upload(const QString& name, const QString& mimeType, const QByteArray& content,
                                          const std::optional<QStringList>& parents);
     platform::Outcome<QByteArray> update(const QString& fileId, const QString& mimeType, const QByteArray& content);
-    platform::Outcome<QByteArray> download(const QString& fileId);
+    platform::Outcome<QByteArray> download(const QString& fileId, DriveReply reply = DriveReply::Content);
 
     // Paths. A walk takes the folder names from the front of the list as it goes; without
     // create, a folder that is not there ends it with an empty value.
@@ -80,7 +80,9 @@ public:
     // Makes the path's folders as needed, then uploads or updates its file.
     platform::Outcome<QByteArray> storeAtPath(const QString& path, const QString& mimeType, const QByteArray& content);
     // The file's content; an empty value when a folder of the path or the file is not there.
-    platform::Outcome<std::optional<QByteArray>> readByPath(const QString& path);
+    platform::Outcome<std::optional<QByteArray>> readByPath(const QString& path, DriveReply reply = DriveReply::Content);
+    // The backup's manifest "Tesmora/index.json", within the manifest's own bound.
+    platform::Outcome<std::optional<QByteArray>> readManifest();
 
     // The service's addresses, from the "google_api_host" setting; an empty text when the
     // setting is not an https address (every request then fails).

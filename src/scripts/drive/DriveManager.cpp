@@ -139,10 +139,11 @@ std::optional<T> valueOf(const Outcome<std::optional<T>>& outcome)
 // ---- Requests, searches and folders ----
 
 void DriveManager::makeRequest(const std::optional<QString>& method, const QString& endpoint, const Text& body,
-                               TextCallback onSuccess, const std::optional<Headers>& headers)
+                               TextCallback onSuccess, const std::optional<Headers>& headers, DriveReply kind)
 {
     Operation op(*this, Form::Callback);
     DriveRequest request{BASE_URL() + endpoint, {}, {}, 0, {}};
+    request.reply = kind;
     request.method = method == QStringLiteral("GET") && !body ? QByteArray("GET") : QByteArray("POST");
     if (headers)
         for (const auto& [name, value] : *headers)
@@ -160,7 +161,8 @@ void DriveManager::makeRequest(const std::optional<QString>& method, const QStri
 
 void DriveManager::listFiles(TextCallback callback)
 {
-    makeRequest(QStringLiteral("GET"), QStringLiteral("/files"), std::nullopt, std::move(callback));
+    makeRequest(QStringLiteral("GET"), QStringLiteral("/files"), std::nullopt, std::move(callback), std::nullopt,
+                DriveReply::Listing);
 }
 
 void DriveManager::listFilesInFolder(const Text& folderId, ListingCallback callback)

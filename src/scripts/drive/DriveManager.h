@@ -95,8 +95,10 @@ public:
     const std::optional<Failure>& lastFailure() const { return _lastFailure; }
 
     // Requests, searches and folders. A null parent or folder id is the Drive root.
+    // Any endpoint's answer may be a file's content: bounded as one unless reply says otherwise.
     void makeRequest(const std::optional<QString>& method, const QString& endpoint, const Text& body,
-                     TextCallback onSuccess, const std::optional<Headers>& headers = std::nullopt);
+                     TextCallback onSuccess, const std::optional<Headers>& headers = std::nullopt,
+                     DriveReply reply = DriveReply::Content);
     void listFiles(TextCallback callback);
     void listFilesInFolder(const Text& folderId, ListingCallback callback);
     void findFolder(const QString& name, const Text& parentId, TextCallback callback);

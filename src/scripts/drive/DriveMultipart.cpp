@@ -173,7 +173,7 @@ platform::Outcome<std::vector<DriveMultipart::Entry>> DriveMultipart::request(Dr
     const platform::Outcome<QByteArray> answer =
         transport.send({DriveItems::batchUrl(), "POST",
                         {{"Content-Type", "multipart/mixed; boundary=\"" + boundary + "\""}}, 0,
-                        batchBody(boundary, names, parentId, create)});
+                        batchBody(boundary, names, parentId, create), {}, DriveReply::Batch});
     if (!answer)
         return answer.failure();
     return parseBatchAnswer(answer.value(), names, create);

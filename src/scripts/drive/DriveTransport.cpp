@@ -16,22 +16,56 @@ bool DriveTransport::cancelled() const
     return _cancelToken && _cancelToken->cancelled();
 }
 
+bool DriveTransport::connectionFailed() const
+{
+    using platform::HttpErrorKind;
+    return _lastError == HttpErrorKind::Network || _lastError == HttpErrorKind::Timeout ||
+           _lastError == HttpErrorKind::Tls || _lastError == HttpErrorKind::Protocol;
+}
+
+bool DriveTransport::answerTooLarge() const
+{
+    return _lastError == platform::HttpErrorKind::TooLarge;
+}
+
 platform::Failure DriveTransport::unreadable(const std::exception& e)
 {
     _detail = QString::fromUtf8(e.what());
+    _lastError = platform::HttpErrorKind::None;
     return {platform::FailureKind::Damaged,
             QStringLiteral("Google Drive sent an answer that could not be used: try again later"), 0};
 }
 
-platform::Failure DriveTransport::failed(const platform::HttpResponse& response)
+platform::Failure DriveTransport::failed(const platform::HttpResponse& response, DriveReply reply)
 {
     platform::Failure failure = platform::failureOf(response);
     _detail = failure.sentence;
-    failure.sentence = sentenceFor(response);
+    _lastError = response.error;
+    failure.sentence = sentenceFor(response, reply);
     return failure;
 }
 
-QString DriveTransport::sentenceFor(const platform::HttpResponse& response)
+qint64 DriveTransport::replyBound(DriveReply reply)
+{
+    constexpr qint64 MiB = qint64(1) << 20;
+    switch (reply) {
+    case DriveReply::Answer:
+        return 4 * MiB; // a few hundred bytes
+    case DriveReply::Search:
+        return 4 * MiB; // one page of at most a thousand matches of a name: some 100 KiB
+    case DriveReply::Listing:
+        return 16 * MiB; // one page of at most a thousand items: some 150 KiB
+    case DriveReply::Batch:
+        return 16 * MiB; // a hundred parts at most, each a small answer
+    case DriveReply::Manifest:
+        return 64 * MiB; // some 200 bytes a file: three hundred thousand files
+    case DriveReply::Content:
+        break;
+    }
+    return 0;
+}
+
+QString DriveTransport::sentenceFor(const platform::HttpResponse& response, DriveReply reply)
 {
     switch (response.error) {
     case platform::HttpErrorKind::HttpStatus:
@@ -57,7 +91,21 @@ QString DriveTransport::sentenceFor(const platform::HttpResponse& response)
         return QStringLiteral("Google Drive's identity could not be verified, so nothing was sent: check the "
                               "system's certificates");
     case platform::HttpErrorKind::TooLarge:
-        return QStringLiteral("Google Drive's answer was larger than this program accepts");
+        switch (reply) {
+        case DriveReply::Manifest:
+            return QStringLiteral("The list of backed-up files on Google Drive is larger than this program reads, so "
+                                  "nothing was restored: a new backup replaces it");
+        case DriveReply::Content:
+            return QStringLiteral("A file on Google Drive is larger than this program accepts: raise the "
+                                  "http_max_reply_mb setting to fetch it");
+        case DriveReply::Answer:
+        case DriveReply::Search:
+        case DriveReply::Listing:
+        case DriveReply::Batch:
+            break;
+        }
+        return QStringLiteral("Google Drive's answer was far larger than any it sends for this request, so it was "
+                              "not read: try again later");
     case platform::HttpErrorKind::InvalidRequest:
         return QStringLiteral("The request to Google Drive could not be made: check the google_api_host setting");
     case platform::HttpErrorKind::Cancelled:
@@ -70,6 +118,7 @@ QString DriveTransport::sentenceFor(const platform::HttpResponse& response)
 
 platform::Outcome<QByteArray> DriveTransport::send(const DriveRequest& request)
 {
+    _lastError = platform::HttpErrorKind::None;
     for (int attempt = 0;; ++attempt) {
         if (cancelled()) {
             _detail = QStringLiteral("Cancelled");
@@ -78,6 +127,7 @@ platform::Outcome<QByteArray> DriveTransport::send(const DriveRequest& request)
         platform::HttpRequest http(request.url);
         http.method = request.method;
         http.cancelToken = _cancelToken;
+        http.maxReplyBytes = replyBound(request.reply);
         for (qsizetype i = 0; i <= qsizetype(request.headers.size()); ++i) {
             if (i == request.authorizationAt)
                 http.addHeader("Authorization", "Bearer " + _accessToken.toUtf8());
@@ -91,7 +141,7 @@ platform::Outcome<QByteArray> DriveTransport::send(const DriveRequest& request)
         const platform::HttpResponse& response = http.send();
         if (response.ok())
             return response.body;
-        platform::Failure failure = failed(response);
+        platform::Failure failure = failed(response, request.reply);
         if (response.status != 401 || attempt > 0 || !_renewer)
             return failure;
         QString renewed;

@@ -13,11 +13,24 @@
 #include <vector>
 
 namespace platform {
+enum class HttpErrorKind;
 class HttpCancelToken;
 struct HttpResponse;
 }
 
 namespace tesmora {
+
+// What a request's answer is, which sets how large it may be (DriveTransport::replyBound):
+// a file's content as large as the "http_max_reply_mb" setting allows, every other kind far
+// less, each far above what a real backup needs of it.
+enum class DriveReply {
+    Answer,   // an item's metadata: a creation's, an upload's or an update's answer
+    Search,   // the matches of a search for one folder or file by name
+    Listing,  // the items of a folder, or every item
+    Batch,    // the parts of a batch answer
+    Manifest, // the backup's manifest "index.json"
+    Content,  // a file's content
+};
 
 // One request to the Drive API as the client builds it; the transport adds the access token.
 struct DriveRequest {
@@ -27,6 +40,7 @@ struct DriveRequest {
     qsizetype authorizationAt = 0;                           // where "Authorization" goes among them
     std::optional<QByteArray> body;
     std::vector<QByteArray> bodyContinued = {}; // sent after body as they are (no copy)
+    DriveReply reply = DriveReply::Answer;
 };
 
 // One authorised exchange with Drive, synchronous on the calling thread: the request goes out
@@ -72,12 +86,26 @@ public:
     // The failure of an answer that arrived but cannot be used.
     platform::Failure unreadable(const std::exception& e);
     // The failure of a request that could not be sent or was answered with an error.
-    platform::Failure failed(const platform::HttpResponse& response);
+    platform::Failure failed(const platform::HttpResponse& response, DriveReply reply = DriveReply::Answer);
     // The technical text of the last failure this transport gave, for a trace.
     const QString& detail() const { return _detail; }
+    // Whether the last failure this transport gave was of the connection itself: none could
+    // be made, none answered in time, or one broke off before its answer was whole.
+    bool connectionFailed() const;
+    // Whether the last failure this transport gave was an answer over its kind's bound.
+    bool answerTooLarge() const;
+    // Whether the failure (the last this transport gave) may well not happen on another try:
+    // the connection failed, or Drive was failing, busy or asked to wait (5xx, 408, 429).
+    bool mayWorkLater(const platform::Failure& failure) const
+    {
+        return failure.kind == platform::FailureKind::Transport || connectionFailed();
+    }
 
     // The sentence a person reads for a failed exchange with Drive.
-    static QString sentenceFor(const platform::HttpResponse& response);
+    static QString sentenceFor(const platform::HttpResponse& response, DriveReply reply = DriveReply::Answer);
+    // The largest answer of that kind accepted, in bytes; 0 for a file's content, which the
+    // "http_max_reply_mb" setting bounds. A larger one fails as Refused, with a sentence.
+    static qint64 replyBound(DriveReply reply);
 
     // Whether Drive refused the credentials themselves: a 401 that renewal did not cure. A
     // 403 is Unauthorised too, but Drive answers it for one file it will not hand out or
@@ -92,6 +120,7 @@ private:
     TokenRenewer _renewer;
     std::shared_ptr<platform::HttpCancelToken> _cancelToken;
     QString _detail;
+    platform::HttpErrorKind _lastError{}; // of the last failure; None when it was no exchange's
 };
 
 } // namespace tesmora

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Json.h"
 #include "scripts/drive/DriveRun.h"
+#include "scripts/drive/RemoteManifest.h"
 
 #include <QString>
 #include <optional>
@@ -13,8 +13,10 @@ class DriveItems;
 // One restore, on the worker: reads the Drive manifest "Tesmora/index.json", downloads
 // every file it lists that a backup sends, and writes each one atomically where the path
 // policy maps it inside this machine's storage folder. An entry it cannot restore (one the
-// policy refuses, one missing on Drive, one that cannot be saved) is traced with its path
-// and why, and counted by its kind; the run goes on with the next one.
+// policy refuses, one missing on Drive, one that cannot be saved, one Drive could not hand
+// out just now) is traced with its path and why, and counted by its kind; the run goes on
+// with the next one, unless the connection is plainly gone: then the entries left are
+// counted without asking Drive, and the run ends.
 class RestoreJob {
 public:
     // "Download failed: …", "Download worker error: …".
@@ -26,10 +28,12 @@ public:
 private:
     explicit RestoreJob(const DriveRun& run);
     void run();
-    // The manifest's "files", or none when the run ended (its final message posted).
-    std::optional<platform::JsonValue> readManifest();
+    // The manifest with at least one entry, or none when the run ended (its final message posted).
+    std::optional<RemoteManifest> readManifest();
     // Restores entry i; false when the run ended.
-    bool restoreEntry(int i, const platform::JsonValue& entry);
+    bool restoreEntry(int i, const RemoteManifest::Entry& entry);
+    // Counts an entry left when the connection went as it would have ended, Drive aside.
+    void countLeftUnfetched(const RemoteManifest::Entry& entry);
     // The final message: how many entries of each kind were not restored, if any.
     SyncProgressMessage outcome() const;
 
@@ -41,6 +45,11 @@ private:
     int _refused = 0;
     int _missing = 0;
     int _unsaved = 0;
+    int _unfetched = 0; // a retry may bring them: the connection or Drive failed
+    // Files in a row whose fetch failed for the connection; at CONNECTION_LOST_AFTER the
+    // connection counts as gone, and the run ends rather than wait out a failure per file.
+    int _connectionFailures = 0;
+    static constexpr int CONNECTION_LOST_AFTER = 2;
 };
 
 } // namespace tesmora

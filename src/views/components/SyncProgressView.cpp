@@ -106,6 +106,9 @@ void SyncProgressView::set_syncProgress(const SyncProgressMessage& message)
 {
     _syncProgress = message;
     setInvalid(kit::InvalidationFlag::DATA);
+    // The run is over: asking whether to cancel it would be a stale question.
+    if (message.isFinal() && _cancelQuestion)
+        _cancelQuestion->choose(QStringLiteral("Cancel"));
 }
 
 void SyncProgressView::update()
@@ -146,15 +149,20 @@ void SyncProgressView::onCloseClicked(kit::MouseEvent&)
 {
     if (!_syncProgress)
         return;
-    if (_syncProgress->phaseType == SyncProgressType::COMPLETED) {
+    if (_syncProgress->isFinal()) {
         closeView();
         return;
     }
+    if (_cancelQuestion)
+        return;
     QPointer<SyncProgressView> self(this);
-    kit::Alert::show(
+    _cancelQuestion = kit::Alert::show(
         CANCEL_QUESTION, QStringLiteral("Warning"), {QStringLiteral("Yes"), QStringLiteral("Cancel")},
         [self](const QString& chosen) {
-            if (self && chosen == QStringLiteral("Yes"))
+            if (!self)
+                return;
+            self->_cancelQuestion = nullptr; // answered: the alert is on its way out
+            if (chosen == QStringLiteral("Yes"))
                 self->closeView();
         },
         this);

@@ -3,9 +3,11 @@
 #include "kit/layout/LayoutGroup.h"
 #include "scripts/drive/SyncProgressType.h"
 
+#include <QPointer>
 #include <optional>
 
 namespace kit {
+class Alert;
 class AssetLoader;
 class Button;
 class HProgressBar;
@@ -18,9 +20,10 @@ namespace tesmora {
 // The toast of a Drive backup or restore: the direction icon, the current phase's text, a
 // bar over the files transferred (shown by the first message that counts files; a message
 // without a count leaves it as it is) and a close icon. Closing dispatches
-// NotificationEvent::EVENT_CLOSE_NOTIFICATION_ITEM on the view at once after a COMPLETED
-// message, after a "Cancel the running progress?" alert otherwise, and not at all before
-// the first message. After a restore, showReload offers "Refresh records", which reloads
+// NotificationEvent::EVENT_CLOSE_NOTIFICATION_ITEM on the view at once once the run has
+// ended (a COMPLETED or FAILED message), after a "Cancel the running progress?" alert while
+// it runs, and not at all before the first message; a question still open when the run
+// ends goes with it, since there is nothing left to cancel. After a restore, showReload offers "Refresh records", which reloads
 // the collection once. Fades in over a second, like the standard toast.
 class SyncProgressView : public kit::LayoutGroup {
     Q_OBJECT
@@ -58,6 +61,7 @@ private:
 
     std::optional<SyncProgressMessage> _syncProgress;
     kit::AssetLoader* _directionIcon = nullptr;
+    QPointer<kit::Alert> _cancelQuestion; // while it is open
 };
 
 } // namespace tesmora

@@ -334,8 +334,9 @@ void AuthViewGoogle::onAuthFailed(kit::Event& event)
         return;
     _attempting = false;
     const auto* failure = event.as<kit::TextEvent>();
-    setStatus(lblStatus->text() + QStringLiteral("\nAuthentication failed: ") +
-              (failure ? failure->text() : QString()));
+    // The attempt's own line ("Opening browser…", "Connecting…") ended with it: kept above
+    // the failure, it would read as still under way.
+    setStatus(QStringLiteral("Authentication failed: ") + (failure ? failure->text() : QString()));
     btnAuth->set_enabled(true);
 }
 

@@ -31,7 +31,10 @@ Control (tests only):
         "fail": [{"path": "/drive/v3/files", "method": "GET", "query": "substring",
                   "count": 1, "status": 500, "body": "text"}, ...]
                                             the next `count` matching requests get that
-                                            status (200 when absent) with that body
+                                            status (200 when absent) with that body (after
+                                            "pad" spaces, none when absent), or with
+                                            "hang_up": true their connection closed
+                                            unanswered
         "drop_upload": true                 the next upload is cut off half-way through its body
         "drop_download": true               the next download stops half-way through its body
         "slow_download": 0.5                downloads send their body in 4 pieces this far apart
@@ -108,6 +111,9 @@ def error(status, message):
     return json_response({"error": {"code": status, "message": message}}, status)
 
 
+HANG_UP = object()
+
+
 def forced(method, path, query):
     """The failure a rule asks for on this request, or None."""
     with DRIVE.lock:
@@ -119,7 +125,10 @@ def forced(method, path, query):
             if rule.get("query", "") not in urllib.parse.unquote(query):
                 continue
             rule["count"] = rule.get("count", 1) - 1
-            return Response(rule.get("status", 200), rule.get("body", ""), content_type="application/json")
+            if rule.get("hang_up"):
+                return HANG_UP
+            body = " " * rule.get("pad", 0) + rule.get("body", "")
+            return Response(rule.get("status", 200), body, content_type="application/json")
     return None
 
 
@@ -239,6 +248,8 @@ def register(app):
             if not authorised(request):
                 return error(401, "Request had invalid authentication credentials.")
             failure = forced(request.method, request.path, request.query)
+            if failure is HANG_UP:
+                return hang_up(request)
             return failure if failure is not None else handler(request)
         return run
 

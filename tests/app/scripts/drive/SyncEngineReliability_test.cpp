@@ -2,6 +2,7 @@
 // for the rest of a run, a restore killed midway. Nothing is lost, nothing is doubled.
 #include "SyncEngineFixture.h"
 #include "platform/HttpCancelToken.h"
+#include "scripts/drive/RemoteManifest.h"
 #include "support/Browser.h"
 
 #include <QElapsedTimer>
@@ -274,4 +275,76 @@ TEST_F(SyncEngineReliability, ARunEndsWithASentenceForAPerson)
         EXPECT_EQ(text, QLatin1String(c.expected));
         expectForAPerson(text, storage);
     }
+}
+
+// ---- Each kind of answer has a bound of its own ----
+
+// An answer just over its kind's bound is refused unread with a sentence, one at the bound
+// is read: a search, a listing, the manifest of a restore (which ends the run) and of a
+// backup (which then counts as none, as an unreadable one does, and the full backup that
+// follows replaces it).
+TEST_F(SyncEngineReliability, EachKindOfAnswerHasABoundOfItsOwn)
+{
+    using tesmora::DriveReply;
+    using tesmora::DriveTransport;
+    const qint64 searchBound = DriveTransport::replyBound(DriveReply::Search);
+    const qint64 listingBound = DriveTransport::replyBound(DriveReply::Listing);
+    const qint64 manifestBound = DriveTransport::replyBound(DriveReply::Manifest);
+    EXPECT_EQ(DriveTransport::replyBound(DriveReply::Content), 0) << "a file's content: the setting's bound";
+    EXPECT_LT(manifestBound, qint64(512) << 20) << "below the setting's default";
+    const QString tooLarge = QStringLiteral(
+        "Google Drive's answer was far larger than any it sends for this request, so it was not read: try again later");
+    const auto padded = [](qint64 size, const std::string& body) {
+        return JsonValue{{"fail", {{{"query", "name='a.txt'"}, {"body", body}, {"pad", size - qint64(body.size())}}}}};
+    };
+    seedDrive({{"Tesmora/a.txt", "a"}, {"Tesmora/index.json", "{}"}});
+    tesmora::DriveTransport transport(auth->accessToken());
+    tesmora::DriveItems items(transport);
+
+    const std::string noMatch = R"({"files": []})";
+    driveControl(padded(searchBound, noMatch));
+    const auto atBound = items.findFile(QStringLiteral("a.txt"), std::nullopt);
+    ASSERT_TRUE(atBound) << atBound.failure().sentence.toStdString();
+    EXPECT_EQ(atBound.value(), std::nullopt);
+    driveControl(padded(searchBound + 1, noMatch));
+    const auto overSearch = items.findFile(QStringLiteral("a.txt"), std::nullopt);
+    ASSERT_FALSE(overSearch);
+    EXPECT_EQ(overSearch.failure().kind, platform::FailureKind::Refused);
+    EXPECT_EQ(overSearch.failure().sentence, tooLarge);
+    EXPECT_TRUE(transport.answerTooLarge());
+
+    driveControl(JsonValue{{"fail", {{{"query", "trashed=false and 'root' in parents"}, {"body", noMatch},
+                                      {"pad", listingBound + 1 - qint64(noMatch.size())}}}}});
+    const auto overListing = items.listFolder(std::nullopt);
+    ASSERT_FALSE(overListing);
+    EXPECT_EQ(overListing.failure().sentence, tooLarge);
+
+    // The manifest, through the runs.
+    const auto overManifest = [&] {
+        driveControl(JsonValue{{"fail", {{{"query", "alt=media"}, {"body", "{}"}, {"pad", manifestBound - 1}}}}});
+    };
+    overManifest();
+    EXPECT_EQ(finalText(runCore(true)),
+              "FAILED Download failed: The list of backed-up files on Google Drive is larger than this program "
+              "reads, so nothing was restored: a new backup replaces it");
+    overManifest();
+    EXPECT_EQ(finalText(runCore(false)), "COMPLETED Sync completes");
+    QStringList sent = everything + QStringList{"Tesmora/a.txt"};
+    sent.sort();
+    EXPECT_EQ(pathsOn(driveFiles()), sent) << "every file sent";
+}
+
+// A manifest within its bytes that lists more entries than any backup would is refused
+// before its entries are walked.
+TEST_F(SyncEngineReliability, AManifestOfTooManyEntriesIsRefused)
+{
+    QByteArray text = R"({"files": [)";
+    text.reserve(3 * tesmora::RemoteManifest::MAX_ENTRIES + 16);
+    for (int i = 0; i <= tesmora::RemoteManifest::MAX_ENTRIES; ++i)
+        text += i ? ",{}" : "{}";
+    text += "]}";
+    seedDrive({{"Tesmora/index.json", text}});
+    EXPECT_EQ(finalText(runCore(true)),
+              "FAILED Download failed: The list of backed-up files on Google Drive names more files than this "
+              "program restores, so nothing was restored: a new backup replaces it");
 }

@@ -377,3 +377,60 @@ TEST_F(SyncEngineRestore, NamesOnlyTheKindsThatHappened)
                {"Tesmora/a.txt", "a"}});
     EXPECT_EQ(finalText(runCore(true)), "FAILED Download failed: 1 of 2 files were not restored (1 missing on Drive)");
 }
+
+// A file Drive could not hand out just now (the service failing, asking to wait, a
+// connection that broke off) is not missing on Drive: another try may well bring it, and
+// the end says so.
+TEST_F(SyncEngineRestore, AFileThatCouldNotBeFetchedIsItsOwnKind)
+{
+    seedDrive({{"Tesmora/index.json",
+                manifestText({"C:\\Tesmora\\a.txt", "C:\\Tesmora\\busy.txt", "C:\\Tesmora\\wait.txt",
+                              "C:\\Tesmora\\cut.txt", "C:\\Tesmora\\gone.txt", "C:\\Tesmora\\z.txt"})},
+               {"Tesmora/a.txt", "a"},
+               {"Tesmora/busy.txt", "b"},
+               {"Tesmora/wait.txt", "w"},
+               {"Tesmora/cut.txt", "c"},
+               {"Tesmora/z.txt", "z"}});
+    driveControl(JsonValue{{"fail",
+                            {{{"query", "name='busy.txt'"}, {"status", 503}, {"body", "{}"}},
+                             {{"query", "name='wait.txt'"}, {"status", 429}, {"body", "{}"}},
+                             {{"query", "name='cut.txt'"}, {"hang_up", true}}}}});
+    EXPECT_EQ(finalText(runCore(true)),
+              "FAILED Download failed: 4 of 6 files were not restored (1 missing on Drive, "
+              "3 could not be fetched: check the connection and try again)");
+    EXPECT_EQ(read("a.txt"), "a");
+    EXPECT_EQ(read("z.txt"), "z") << "one file that could not be fetched does not end the run";
+    EXPECT_FALSE(QFile::exists(local("busy.txt")));
+}
+
+// Once the connection is plainly gone, the run ends at once with that sentence instead of
+// waiting out a failure for every file left; the entries left are counted by what they
+// would have been (one refused stays refused, one a backup never sends is not counted).
+TEST_F(SyncEngineRestore, EndsOnceTheConnectionIsPlainlyGone)
+{
+    QStringList names;
+    JsonValue paths = JsonValue::array();
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (int i = 1; i <= 6; ++i) {
+        names << QStringLiteral("f%1.txt").arg(i);
+        paths.push_back(QStringLiteral("C:\\Tesmora\\f%1.txt").arg(i).toStdString());
+        files.emplace_back(QStringLiteral("Tesmora/f%1.txt").arg(i), "f");
+    }
+    paths.push_back("C:\\Tesmora\\#data\\user_tokens.json"); // never backed up
+    paths.push_back("D:\\elsewhere\\x.txt");                 // refused
+    files.emplace_back(QStringLiteral("Tesmora/index.json"), manifestText(paths));
+    seedDrive(files);
+    driveControl(JsonValue{{"fail", {{{"query", "name='f"}, {"hang_up", true}, {"count", 100}}}}});
+    const size_t mark = server->requests().size();
+
+    EXPECT_EQ(finalText(runCore(true)),
+              "FAILED Download failed: 7 of 8 files were not restored (1 refused as outside the storage folder, "
+              "6 could not be fetched: check the connection and try again)");
+    int asked = 0;
+    const auto all = server->requests();
+    for (size_t i = mark; i < all.size(); ++i)
+        asked += QUrl::fromPercentEncoding(all[i].query.toUtf8()).contains(QLatin1String("name='f")) ? 1 : 0;
+    EXPECT_EQ(asked, 2) << "the files after the second lost connection are not asked for";
+    for (const QString& name : names)
+        EXPECT_FALSE(QFile::exists(local(name))) << name.toStdString();
+}

@@ -128,7 +128,9 @@ TEST_F(SyncProgressViewTest, ABackupShowsItsPhasesAndFilesAndAsksBeforeCancellin
     EXPECT_EQ(closes, 1);
 }
 
-TEST_F(SyncProgressViewTest, CompletedClosesAtOnceAndFailedStillAsks)
+// Once the run has ended, whether it completed or failed, there is nothing left to cancel:
+// the close icon closes at once, and a question still open when the end arrives goes.
+TEST_F(SyncProgressViewTest, AnEndedRunClosesAtOnceAndItsOpenQuestionGoes)
 {
     SyncProgressView* done = make(false);
     hand(*done, phase(SyncProgressType::COMPLETED, "Sync completes"));
@@ -146,9 +148,23 @@ TEST_F(SyncProgressViewTest, CompletedClosesAtOnceAndFailedStillAsks)
     EXPECT_TRUE(barShows(*failed, 1, 4));
     screenshot(*failed, QStringLiteral("sync-progress-restore-failed"));
     clickClose(*failed);
-    ASSERT_NE(shownAlert(), nullptr);
-    shownAlert()->choose("Yes");
+    EXPECT_EQ(shownAlert(), nullptr) << "a failed run is not asked to be cancelled";
     EXPECT_EQ(closes, 1);
+
+    // The question open while the run ends, with either end.
+    for (const SyncProgressType end : {SyncProgressType::FAILED, SyncProgressType::COMPLETED}) {
+        SCOPED_TRACE(tesmora::syncProgressTypeName(end).toStdString());
+        closes = 0;
+        SyncProgressView* running = make(false);
+        hand(*running, file(2, 5));
+        clickClose(*running);
+        ASSERT_NE(shownAlert(), nullptr);
+        hand(*running, phase(end, "Upload failed: Google Drive could not be reached: check the connection and try again"));
+        EXPECT_TRUE(waitUntil([&] { return shownAlert() == nullptr; })) << "the stale question stays";
+        EXPECT_EQ(closes, 0) << "the toast stays, showing how the run ended";
+        clickClose(*running);
+        EXPECT_EQ(closes, 1);
+    }
 }
 
 TEST_F(SyncProgressViewTest, ACompletedRestoreOffersOneReload)

@@ -327,8 +327,10 @@ TEST_F(AuthViewGoogleTest, AFailedSignInOfItsOwnIsShownAndTheButtonOfferedAgain)
     ASSERT_TRUE(waitUntil([&] { return !browser.opened.isEmpty(); }));
     followToListener(browser.opened.takeLast());
     ASSERT_TRUE(waitUntil([&] { return view->btnAuth->enabled(); }));
-    EXPECT_TRUE(view->lblStatus->text().startsWith(kOpening + QStringLiteral("\nAuthentication failed: ")))
+    // The line of the attempt in progress goes with it: the failure stands alone.
+    EXPECT_TRUE(view->lblStatus->text().startsWith(QStringLiteral("Authentication failed: ")))
         << view->lblStatus->text().toStdString();
+    EXPECT_FALSE(view->lblStatus->text().contains(kOpening)) << view->lblStatus->text().toStdString();
     EXPECT_FALSE(view->lblRemoveAuth->visible());
     delete view;
 
@@ -338,8 +340,9 @@ TEST_F(AuthViewGoogleTest, AFailedSignInOfItsOwnIsShownAndTheButtonOfferedAgain)
     control("/__google/control", R"({"revoke_refresh": true})");
     view = landingView();
     waitForResume(*view);
-    EXPECT_TRUE(view->lblStatus->text().startsWith(kResuming + QStringLiteral("\nAuthentication failed: ")))
+    EXPECT_TRUE(view->lblStatus->text().startsWith(QStringLiteral("Authentication failed: ")))
         << view->lblStatus->text().toStdString();
+    EXPECT_FALSE(view->lblStatus->text().contains(kResuming)) << view->lblStatus->text().toStdString();
     EXPECT_TRUE(view->btnAuth->enabled());
     EXPECT_TRUE(view->btnBack->enabled());
 
