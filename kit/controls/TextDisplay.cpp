@@ -1,6 +1,7 @@
 #include "kit/controls/TextDisplay.h"
 
 #include "kit/text/EmojiFont.h"
+#include "kit/text/ShownText.h"
 #include "kit/core/Guarded.h"
 
 #include <QFontMetricsF>
@@ -103,7 +104,7 @@ void TextDisplay::setHtmlText(const QString& html)
 void TextDisplay::setTextFormat(const TextFormat& format)
 {
     _format = format;
-    _label->setFont(fontForText(format, _text));
+    _label->setFont(fontForText(format, _shown));
     QPalette palette = _label->palette();
     const QColor colour = format.toQColor();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -166,7 +167,7 @@ QString TextDisplay::linesWithin(double width)
 {
     // The lines as a layout breaks them at this width; a word wider than the width breaks
     // where it must rather than running out of the label.
-    QString text = _text;
+    QString text = _shown;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(text, _label->font());
     QTextOption option;
@@ -229,7 +230,7 @@ QSizeF TextDisplay::measureAfresh(std::optional<double> wrapWidth)
         if (_wordWrap && wrapWidth && !_text.isEmpty())
             showPlain(linesWithin(std::max(1.0, std::floor(*wrapWidth) - margins.left() - margins.right())));
         else
-            showPlain(_text);
+            showPlain(_shown);
     }
     if (_text.isEmpty()) {
         const QFontMetricsF metrics(_label->font());
@@ -336,14 +337,16 @@ DisplayObject::Hit TextDisplay::hitTarget(const QPointF& local)
 void TextDisplay::applyContent()
 {
     _measured.reset();
-    _label->setFont(fontForText(_format, _text));
+    // Only what can be shown is handed to the label, which lays out all it holds.
+    _shown = _html ? shownHtmlText(_text) : shownPlainText(_text);
+    _label->setFont(fontForText(_format, _shown));
     if (_html) {
         _label->setTextFormat(Qt::RichText);
-        _label->setText(toRichText(_text, _format));
+        _label->setText(toRichText(_shown, _format));
     } else {
         _label->setTextFormat(Qt::PlainText);
         // With a line limit, the next measure breaks the lines and cuts the last.
-        _label->setText(_text);
+        _label->setText(_shown);
         _elided = false;
     }
     applyInteraction();
@@ -351,7 +354,7 @@ void TextDisplay::applyContent()
 
 void TextDisplay::applyInteraction()
 {
-    const bool links = _html && _text.contains(QLatin1String("<a"), Qt::CaseInsensitive);
+    const bool links = _html && _shown.contains(QLatin1String("<a"), Qt::CaseInsensitive);
     Qt::TextInteractionFlags flags = Qt::NoTextInteraction;
     if (_selectable)
         flags |= Qt::TextSelectableByMouse;

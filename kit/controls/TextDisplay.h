@@ -22,6 +22,8 @@ namespace kit {
 //
 // Pointer: its area counts as drawn, so the control that holds it is hit there; a click
 // reaches the QLabel only while it is selectable or shows links.
+// A text longer than the kit lays out (MAX_SHOWN_CHARACTERS) is shown cut short with "…";
+// text() keeps it whole.
 class TextDisplay : public DisplayObject {
     Q_OBJECT
 public:
@@ -82,6 +84,8 @@ private:
 
     QLabel* _label;
     QString _text;
+    // _text as far as it is laid out (kit/text/ShownText.h): what the label holds.
+    QString _shown;
     bool _html = false;
     TextFormat _format;
     bool _wordWrap = false;

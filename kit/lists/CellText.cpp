@@ -1,6 +1,7 @@
 #include "kit/lists/CellText.h"
 
 #include "kit/text/EmojiFont.h"
+#include "kit/text/ShownText.h"
 #include <QPainter>
 #include <cmath>
 
@@ -13,7 +14,8 @@ void CellText::setText(const QString& text)
     if (text == _text)
         return;
     _text = text;
-    _font = fontForText(_format, _text);
+    _shown = shownPlainText(_text);
+    _font = fontForText(_format, _shown);
     _metrics = QFontMetricsF(_font);
     QWidget::update();
 }
@@ -23,7 +25,7 @@ void CellText::setTextFormat(const TextFormat& format)
     if (format == _format)
         return;
     _format = format;
-    _font = fontForText(format, _text);
+    _font = fontForText(format, _shown);
     _metrics = QFontMetricsF(_font);
     QWidget::update();
 }
@@ -60,10 +62,10 @@ QSizeF CellText::measure(std::optional<double> wrapWidth) const
         return {0, lineHeight};
     if (_wordWrap && wrapWidth) {
         const QRectF room(0, 0, std::max(1.0, std::floor(*wrapWidth)), 1e6);
-        const QRectF used = _metrics.boundingRect(room, flags() | Qt::TextWordWrap, _text);
+        const QRectF used = _metrics.boundingRect(room, flags() | Qt::TextWordWrap, _shown);
         return {std::ceil(used.width()), std::max(lineHeight, std::ceil(used.height()))};
     }
-    const QRectF used = _metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), flags(), _text);
+    const QRectF used = _metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), flags(), _shown);
     return {std::ceil(used.width()), std::max(lineHeight, std::ceil(used.height()))};
 }
 
@@ -85,11 +87,11 @@ void CellText::paintDrawn(QPainter& painter) const
     painter.setPen(_format.toQColor());
     const QRectF rect(QPointF(0, 0), _size);
     if (_wordWrap) {
-        painter.drawText(rect, flags() | Qt::TextWordWrap, _text);
+        painter.drawText(rect, flags() | Qt::TextWordWrap, _shown);
         return;
     }
     // One line per paragraph, each cut short to the width.
-    QStringList lines = _text.split(QLatin1Char('\n'));
+    QStringList lines = _shown.split(QLatin1Char('\n'));
     for (QString& line : lines)
         line = _metrics.elidedText(line, Qt::ElideRight, _size.width());
     painter.drawText(rect, flags(), lines.join(QLatin1Char('\n')));

@@ -40,6 +40,8 @@ private:
     int flags() const;
 
     QString _text;
+    // _text as far as it is laid out (kit/text/ShownText.h); text() stays whole.
+    QString _shown;
     TextFormat _format;
     QFont _font;
     QFontMetricsF _metrics;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace kit {
+
+// How much of a text the kit lays out. Laying text out costs time in its length, and a
+// text from outside (a title of 50 MB in a collection file, a 4 MB one in a web answer)
+// would hold the window for minutes; no control shows more than a small part of such a
+// text anyway. The stored value stays whole: only what is measured and drawn is cut.
+inline constexpr qsizetype MAX_SHOWN_CHARACTERS = 10000;
+
+// text as far as it is laid out: whole when it has at most MAX_SHOWN_CHARACTERS, else its
+// start followed by "…" (U+2026). A character outside the Basic Multilingual Plane is never
+// split in two.
+QString shownPlainText(const QString& text);
+
+// The same for text in the kit's HTML subset: the cut also never falls inside a tag, so no
+// half tag shows as text.
+QString shownHtmlText(const QString& html);
+
+} // namespace kit
