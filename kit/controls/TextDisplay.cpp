@@ -13,9 +13,9 @@
 namespace kit {
 namespace {
 
-// A label whose links are reached by Tab: arriving by Tab it puts the focus on its first
-// link (by Shift+Tab on its last), so that Enter opens a link at once and the highlight
-// shows where the keyboard is.
+// A label whose links are reached by the keyboard: given the focus other than by a click
+// it puts it on its first link (by Shift+Tab on its last), so that Enter opens a link at
+// once and the highlight shows where the keyboard is.
 class LinkFocusLabel : public QLabel {
 public:
     using QLabel::QLabel;
@@ -25,9 +25,8 @@ protected:
     {
         QLabel::focusInEvent(event);
         const bool links = textInteractionFlags().testFlag(Qt::LinksAccessibleByKeyboard);
-        if (links && (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) &&
-            !hasSelectedText())
-            QLabel::focusNextPrevChild(event->reason() == Qt::TabFocusReason);
+        if (links && event->reason() != Qt::MouseFocusReason && !hasSelectedText())
+            QLabel::focusNextPrevChild(event->reason() != Qt::BacktabFocusReason);
     }
 };
 
