@@ -54,6 +54,10 @@ public:
     double scrollY() const { return _scroller.scrollY(); }
     // Kept within 0 and maxScrollY().
     void set_scrollY(double value) { _scroller.set_scrollY(value); }
+    // The keys scroll the content (VerticalScroller::set_scrollsByKeys): for a pane of text
+    // to read, where the panel itself is the stop in the Tab order.
+    bool scrollsByKeys() const { return _scroller.scrollsByKeys(); }
+    void set_scrollsByKeys(bool value) { _scroller.set_scrollsByKeys(value); }
     double maxScrollY() const { return _scroller.maxScrollY(); }
     // Pixels scrolled per wheel step (three steps per notch).
     KIT_STYLE_PROPERTY(double, scrollStep)

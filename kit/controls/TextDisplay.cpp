@@ -6,12 +6,30 @@
 
 #include <QFontMetricsF>
 #include <QTextLayout>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QRegularExpression>
 #include <cmath>
 
 namespace kit {
 namespace {
+
+// A label whose links are reached by the keyboard: given the focus other than by a click
+// it puts it on its first link (by Shift+Tab on its last), so that Enter opens a link at
+// once and the highlight shows where the keyboard is.
+class LinkFocusLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLabel::focusInEvent(event);
+        const bool links = textInteractionFlags().testFlag(Qt::LinksAccessibleByKeyboard);
+        if (links && event->reason() != Qt::MouseFocusReason && !hasSelectedText())
+            QLabel::focusNextPrevChild(event->reason() != Qt::BacktabFocusReason);
+    }
+};
 
 QString colourText(quint32 rgb)
 {
@@ -66,7 +84,7 @@ QString escapeText(const QString& text)
 
 } // namespace
 
-TextDisplay::TextDisplay() : _label(new QLabel(this))
+TextDisplay::TextDisplay() : _label(new LinkFocusLabel(this))
 {
     _label->setTextFormat(Qt::PlainText);
     _label->setAttribute(Qt::WA_TranslucentBackground);
@@ -359,10 +377,12 @@ void TextDisplay::applyInteraction()
     if (_selectable)
         flags |= Qt::TextSelectableByMouse;
     if (links)
-        flags |= Qt::LinksAccessibleByMouse;
+        flags |= Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard;
     _label->setTextInteractionFlags(flags);
-    // Only a selectable text takes the focus; links work without it.
-    _label->setFocusPolicy(_selectable ? Qt::ClickFocus : Qt::NoFocus);
+    // A text with links is in the Tab order: Tab goes from link to link (the one in focus
+    // highlighted) and Enter opens it, as a click does. Another selectable text takes the
+    // focus from a click only.
+    _label->setFocusPolicy(links ? Qt::StrongFocus : _selectable ? Qt::ClickFocus : Qt::NoFocus);
     _label->setAttribute(Qt::WA_TransparentForMouseEvents, flags == Qt::NoTextInteraction);
     if (links || _selectable)
         _label->setCursor(_selectable ? Qt::IBeamCursor : Qt::ArrowCursor);

@@ -3,6 +3,8 @@
 #include "kit/controls/ScrollBar.h"
 #include "kit/core/Control.h"
 #include "kit/events/FocusEvent.h"
+#include "kit/events/Keyboard.h"
+#include "kit/events/KeyboardEvent.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/layout/LayoutGroup.h"
 
@@ -18,6 +20,41 @@ VerticalScroller::VerticalScroller(Control& owner, DisplayObject& view, LayoutGr
     _bar.addEventListener(Event::CHANGE, [this](Event&) { set_scrollY(_bar.value()); });
     _owner.addEventListener(MouseEvent::MOUSE_WHEEL, [this](Event& e) { onWheel(e); });
     _owner.addEventListener(FocusEvent::FOCUS_IN, [this](Event& e) { onFocusIn(e); });
+    _owner.addEventListener(KeyboardEvent::KEY_DOWN, [this](Event& e) { onKeyDown(e); });
+}
+
+void VerticalScroller::set_scrollsByKeys(bool value)
+{
+    _keys = value;
+    keepFocusable();
+}
+
+void VerticalScroller::keepFocusable()
+{
+    if (_keys)
+        _owner.set_focusEnabled(_maxScrollY > 0);
+}
+
+void VerticalScroller::onKeyDown(Event& event)
+{
+    const auto* key = event.as<KeyboardEvent>();
+    if (!_keys || !key || _maxScrollY <= 0 || event.isDefaultPrevented() || key->altKey())
+        return;
+    const double step = 3 * (stepSize ? stepSize() : WHEEL_STEP);
+    const double page = std::max(step, _view.height() - step);
+    double to = _scrollY;
+    switch (key->keyCode()) {
+    case Keyboard::UP: to -= step; break;
+    case Keyboard::DOWN: to += step; break;
+    case Keyboard::PAGE_UP: to -= page; break;
+    case Keyboard::PAGE_DOWN: to += page; break;
+    case Keyboard::HOME: to = 0; break;
+    case Keyboard::END: to = _maxScrollY; break;
+    default: return;
+    }
+    set_scrollY(to);
+    event.preventDefault();
+    event.stopPropagation();
 }
 
 void VerticalScroller::set_scrollY(double value)
@@ -37,6 +74,7 @@ void VerticalScroller::setRange(double maxScrollY, double barX, double barY, dou
     _scrollY = std::clamp(_scrollY, 0.0, _maxScrollY);
     const bool needed = _maxScrollY > 0;
     _bar.set_visible(needed);
+    keepFocusable();
     if (needed) {
         _bar.setPosition(barX, barY);
         _bar.set_height(barHeight);

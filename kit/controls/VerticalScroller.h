@@ -41,11 +41,19 @@ public:
     // Scrolls so that descendant (in the content) is wholly in view, or its top when it
     // is taller than the view.
     void scrollToShow(const DisplayObject* descendant);
+    // Whether the keys scroll: while the content is higher than the view the owner is in
+    // the Tab order (with its focus ring), and Up and Down (three wheel steps), Page Up and
+    // Page Down (a view less a step), Home and End scroll, pressed on the owner or on a
+    // control within that left the key alone. Off by default.
+    bool scrollsByKeys() const { return _keys; }
+    void set_scrollsByKeys(bool value);
 
 private:
     void place();
     void onWheel(Event& event);
     void onFocusIn(Event& event);
+    void onKeyDown(Event& event);
+    void keepFocusable();
 
     Control& _owner;
     DisplayObject& _view;
@@ -53,6 +61,7 @@ private:
     ScrollBar& _bar;
     double _scrollY = 0;
     double _maxScrollY = 0;
+    bool _keys = false;
 };
 
 } // namespace kit

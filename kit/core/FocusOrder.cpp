@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QWidget>
 #include <algorithm>
+#include <iterator>
 
 namespace kit {
 
@@ -53,9 +54,13 @@ bool moveFocus(DisplayObject* root, bool next)
     if (order.empty())
         return false;
     const QWidget* current = QApplication::focusWidget();
-    const auto at = std::find_if(order.begin(), order.end(), [&](const QWidget* w) {
+    // The stop that holds the focus: itself, or the deepest stop around it (a pane that is
+    // a stop of its own comes before the stops within it).
+    const auto holds = [&](const QWidget* w) {
         return current && (w == current || w->isAncestorOf(current) || w->focusProxy() == current);
-    });
+    };
+    const auto last = std::find_if(order.rbegin(), order.rend(), holds);
+    const auto at = last == order.rend() ? order.end() : std::prev(last.base());
     const int size = static_cast<int>(order.size());
     int index;
     if (at == order.end())

@@ -1,5 +1,6 @@
 #include "kit/lists/VirtualRowsView.h"
 
+#include "kit/controls/Label.h"
 #include "kit/controls/ScrollBar.h"
 #include "kit/data/FlatCollectionEvent.h"
 #include "kit/data/ICollection.h"
@@ -170,6 +171,40 @@ void VirtualRowsView::set_scrollY(double value)
     _anchorRow = -1;
     setInvalid(InvalidationFlag::SCROLL);
     dispatchEvent(SCROLL);
+}
+
+void VirtualRowsView::set_emptyText(std::function<QString()> text)
+{
+    _emptyText = std::move(text);
+    if (!_emptyLabel && _emptyText) {
+        _emptyLabel = new Label;
+        _emptyLabel->set_wordWrap(true);
+        _emptyLabel->set_visible(false);
+        addRawChild(_emptyLabel, RawLayer::Above);
+    }
+    setInvalid(InvalidationFlag::DATA);
+}
+
+void VirtualRowsView::set_emptyText(const QString& text)
+{
+    set_emptyText(text.isEmpty() ? std::function<QString()>() : [text] { return text; });
+}
+
+void VirtualRowsView::showEmptyText(double left, double top, double width)
+{
+    if (!_emptyLabel)
+        return;
+    const bool empty = !_dataProvider || _dataProvider->length() == 0;
+    const QString text = empty && _emptyText ? _emptyText() : QString();
+    _emptyLabel->set_visible(!text.isEmpty());
+    if (text.isEmpty())
+        return;
+    // Inset like a cell's text, within the rows' area below the header.
+    constexpr double INSET = 12;
+    _emptyLabel->set_text(text);
+    _emptyLabel->set_width(std::max(0.0, width - 2 * INSET));
+    _emptyLabel->setPosition(left + INSET, top + INSET);
+    _emptyLabel->validateNow();
 }
 
 void VirtualRowsView::setPadding(double value)
@@ -408,6 +443,7 @@ void VirtualRowsView::layoutOnce(double barRoom)
     _viewportHeight = explicitHeight() ? available : _heights.offsetOf(std::min(_heights.count(), UNSIZED_ROWS));
     _rowsLayer->setPosition(left, top + _headerHeight);
     _rowsLayer->setViewport(innerWidth, _viewportHeight);
+    showEmptyText(left, top + _headerHeight, innerWidth);
     saveMeasurements(width, chrome + _viewportHeight);
 }
 
@@ -487,22 +523,81 @@ void VirtualRowsView::onWheel(MouseEvent& event)
         event.stopPropagation();
 }
 
+int VirtualRowsView::rowFromView() const
+{
+    // The first row whose top is in view; the row cut at the top only when no other is.
+    const int n = _heights.count();
+    int row = _heights.rowAt(_scrollY);
+    if (row + 1 < n && _heights.offsetOf(row) < _scrollY - 0.5 && _heights.offsetOf(row + 1) < _scrollY + _viewportHeight)
+        ++row;
+    return std::clamp(row, 0, n - 1);
+}
+
+bool VirtualRowsView::offerToCurrentRow(const KeyboardEvent& event)
+{
+    const int current = _selection.index();
+    if (current < 0)
+        return false;
+    if (!_rows.count(current)) {
+        // Scrolled away since: the row comes back into view to take the key.
+        scrollToIndex(current);
+        validateNow();
+    }
+    const auto it = _rows.find(current);
+    if (it == _rows.end())
+        return false;
+    // Copied: a cell's action may change the collection and so the rows.
+    const std::vector<DisplayObject*> cells = it->second.cells;
+    for (DisplayObject* cell : cells) {
+        if (auto* renderer = dynamic_cast<IItemRenderer*>(cell); renderer && renderer->rowKeyDown(event))
+            return true;
+    }
+    return false;
+}
+
 void VirtualRowsView::onKeyDown(KeyboardEvent& event)
 {
     if (!_selectable || !enabled() || event.target() != this || !_dataProvider)
         return;
     const int n = _dataProvider->length();
-    if (n == 0)
+    if (n == 0 || _heights.count() != n)
         return;
-    int index = _selection.index();
-    if (event.keyCode() == Keyboard::UP)
-        index = std::max(0, index - 1);
-    else if (event.keyCode() == Keyboard::DOWN)
-        index = std::min(n - 1, index + 1);
-    else
+    const int current = _selection.index();
+    const int key = event.keyCode();
+    const bool moves = key == Keyboard::UP || key == Keyboard::DOWN || key == Keyboard::PAGE_UP ||
+                       key == Keyboard::PAGE_DOWN || key == Keyboard::HOME || key == Keyboard::END;
+    if (!moves) {
+        if (offerToCurrentRow(event)) {
+            event.preventDefault();
+            event.stopPropagation();
+        }
         return;
+    }
+    // The first step starts where the user looks, not at a row scrolled out of sight.
+    const bool inView = current >= 0 && current < n && _heights.offsetOf(current) + 0.5 >= _scrollY &&
+                        _heights.offsetOf(current + 1) - 0.5 <= _scrollY + _viewportHeight;
+    const int from = inView ? current : rowFromView();
+    const double page = std::max(1.0, _viewportHeight);
+    int index = from;
+    if (key == Keyboard::HOME) {
+        index = 0;
+    } else if (key == Keyboard::END) {
+        index = n - 1;
+    } else if (inView) {
+        if (key == Keyboard::UP)
+            index = from - 1;
+        else if (key == Keyboard::DOWN)
+            index = from + 1;
+        else if (key == Keyboard::PAGE_DOWN)
+            index = std::max(from + 1, _heights.rowAt(_heights.offsetOf(from) + page));
+        else
+            index = std::min(from - 1, _heights.rowAt(std::max(0.0, _heights.offsetOf(from) - page)));
+    }
+    index = std::clamp(index, 0, n - 1);
     set_selectedIndex(index);
     scrollToIndex(index);
+    event.preventDefault();
+    event.stopPropagation();
 }
 
 } // namespace kit

@@ -6,6 +6,7 @@
 #include "kit/lists/ListSelection.h"
 #include "kit/lists/RowHeightCache.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -16,6 +17,7 @@ class ICollection;
 class FlatCollectionEvent;
 class MouseEvent;
 class KeyboardEvent;
+class Label;
 class RowsLayer;
 class ScrollBar;
 
@@ -25,8 +27,12 @@ class ScrollBar;
 // at the height of the first row measured), so setting 100 000 items costs what 30 do.
 //
 // The view follows the collection's notifications, keeping the selection and the shown
-// cells on the same items. Selection by click and the up/down keys, scrolling by wheel and
-// scroll bar. Dispatches "change" when the selection changes and "scroll" when it scrolls.
+// cells on the same items. Selection by click and by the keys (Up and Down a row, Page Up
+// and Page Down a page, Home and End, with or without Ctrl, to the ends; the first key
+// with no row selected, or with the selected row scrolled away, takes the row at the top
+// of the view), scrolling by wheel and scroll bar. The selected row is the current one:
+// the keys its cells take (IItemRenderer::rowKeyDown: Space, Enter, their own letters)
+// reach them. Dispatches "change" when the selection changes and "scroll" when it scrolls.
 class VirtualRowsView : public Control {
     Q_OBJECT
 public:
@@ -84,6 +90,14 @@ public:
     int lastVisibleRow() const { return _rows.empty() ? -1 : _rows.rbegin()->first; }
     // Cells in existence (shown ones, and released ones not yet destroyed).
     int liveCellCount() const { return _pool.liveCount(); }
+    // A line shown in the rows' place while the view has no row to show (an empty
+    // collection, or a filter that hides every item): asked at each validation of an empty
+    // view, so that it can say why; an empty text shows nothing.
+    void set_emptyText(std::function<QString()> text);
+    void set_emptyText(const QString& text);
+    // The label of that line (null until a text is given); styled as (Label, no variant).
+    Label* emptyLabel() const { return _emptyLabel; }
+
     // The vertical scroll bar, shown while the rows are higher than the view; styled by the
     // theme as (ScrollBar, no variant).
     ScrollBar* scrollBar() const { return _bar; }
@@ -148,6 +162,9 @@ private:
     void onClick(MouseEvent& event);
     void onWheel(MouseEvent& event);
     void onKeyDown(KeyboardEvent& event);
+    void showEmptyText(double left, double top, double width);
+    bool offerToCurrentRow(const KeyboardEvent& event);
+    int rowFromView() const;
     int rowOfCell(const DisplayObject* object) const;
 
     ScrollBar* _bar;
@@ -170,6 +187,8 @@ private:
     double _viewportHeight = 0;
     double _headerHeight = 0;
     RowsLayer* _rowsLayer = nullptr;
+    std::function<QString()> _emptyText;
+    Label* _emptyLabel = nullptr;
     StyleValue<bool> _fixedScrollBars{false};
     StyleValue<double> _paddingTop{0};
     StyleValue<double> _paddingRight{0};

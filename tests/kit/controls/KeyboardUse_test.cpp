@@ -5,16 +5,23 @@
 #include "kit/controls/Button.h"
 #include "kit/controls/Check.h"
 #include "kit/controls/ComboBox.h"
+#include "kit/controls/KeyClick.h"
+#include "kit/controls/Label.h"
+#include "kit/controls/TextDisplay.h"
 #include "kit/controls/PopUpListView.h"
 #include "kit/controls/Radio.h"
 #include "kit/controls/TextInput.h"
 #include "kit/core/FocusRing.h"
+#include "kit/events/Keyboard.h"
+#include "kit/events/KeyboardEvent.h"
+#include "kit/events/MouseEvent.h"
 #include "kit/data/ArrayCollection.h"
 #include "kit/layout/HorizontalLayout.h"
 #include "kit/layout/LayoutGroup.h"
 #include "kit/lists/ListView.h"
 #include "kit/popups/PopUpManager.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 
@@ -290,4 +297,56 @@ TEST_F(KeyboardUseTest, TheRingTakesTheApplicationThemesColour)
     const Point edge = button->localToGlobal({button->width() / 2, -FocusRing::OFFSET});
     EXPECT_EQ(shot.pixelColor(qRound(edge.x), qRound(edge.y)).rgb() & 0xFFFFFF, 0xC02080u);
     Theme::setTheme(nullptr);
+}
+
+// An icon or a text that acts on a click is a keyboard control once made one: a Tab stop
+// whose Space and Enter click it; and a text's links are Tab stops of their own, one by
+// one, whose Enter opens the link in focus.
+TEST_F(KeyboardUseTest, ClickablesAndLinksAreReachedByTabAndAnswerTheirKeys)
+{
+    auto* row = new LayoutGroup;
+    row->set_layout(std::make_shared<HorizontalLayout>());
+    auto* before = new Button(QStringLiteral("before"));
+    before->setObjectName(QStringLiteral("before"));
+    row->addChild(before);
+    auto* text = new Label(QStringLiteral("Backup"));
+    text->setObjectName(QStringLiteral("text"));
+    clickOnKeys(*text);
+    row->addChild(text);
+    auto* links = new Label;
+    links->set_htmlText(QStringLiteral("<a href='event:one'>One</a> and <a href='event:two'>Two</a>"));
+    row->addChild(links);
+    auto* after = new Button(QStringLiteral("after"));
+    after->setObjectName(QStringLiteral("after"));
+    row->addChild(after);
+    place(row);
+    int clicks = 0;
+    text->addEventListener(MouseEvent::CLICK, [&](Event&) { ++clicks; });
+    QStringList opened;
+    links->addEventListener(TextEvent::LINK, [&](Event& e) { opened << e.as<TextEvent>()->text(); });
+
+    focusByTab(text);
+    key(Qt::Key_Space);
+    key(Qt::Key_Return);
+    key(Qt::Key_A);
+    EXPECT_EQ(clicks, 2) << "Space and Enter click it, another key does not";
+    EXPECT_TRUE(text->showsFocusRing());
+
+    tab();
+    QLabel* shown = links->textDisplay()->label();
+    ASSERT_EQ(QApplication::focusWidget(), shown);
+    EXPECT_EQ(shown->selectedText(), QStringLiteral("One")) << "Tab lands on the first link";
+    key(Qt::Key_Return);
+    tab();
+    ASSERT_EQ(QApplication::focusWidget(), shown) << "the second link is in the same text";
+    key(Qt::Key_Return);
+    EXPECT_EQ(opened, QStringList({"one", "two"}));
+    tab();
+    EXPECT_EQ(focusedName(), QStringLiteral("after"));
+    tab(true);
+    EXPECT_EQ(QApplication::focusWidget(), shown) << "Shift+Tab comes back to the text";
+
+    text->set_enabled(false);
+    text->dispatchEvent(*std::make_unique<KeyboardEvent>(KeyboardEvent::KEY_DOWN, Keyboard::SPACE));
+    EXPECT_EQ(clicks, 2) << "a disabled one does nothing";
 }

@@ -6,6 +6,8 @@
 #include "kit/controls/Panel.h"
 #include "kit/controls/ScrollBar.h"
 #include "kit/display/Shape.h"
+#include "kit/events/Keyboard.h"
+#include "kit/events/KeyboardEvent.h"
 #include "kit/testing/Screenshot.h"
 #include "kit/layout/HorizontalLayout.h"
 #include "kit/layout/LayoutGroup.h"
@@ -230,4 +232,43 @@ TEST_F(PanelTest, ContentThatFitsTakesTheWholeRoomWithoutABar)
     EXPECT_FALSE(panel->scrollBar()->visible());
     EXPECT_DOUBLE_EQ(panel->scrollY(), 0);
     EXPECT_DOUBLE_EQ(panel->contentGroup()->y(), 0);
+}
+
+// A panel that scrolls by the keys is a Tab stop only while it has something to scroll;
+// the keys scroll it, and a key a control within took stays that control's.
+TEST_F(PanelTest, ScrollingByTheKeysWhileThereIsSomethingToScroll)
+{
+    Panel* panel = panelOfRows(30);
+    EXPECT_FALSE(panel->focusEnabled()) << "off by default";
+    panel->set_scrollsByKeys(true);
+    ASSERT_GT(panel->maxScrollY(), 0);
+    EXPECT_TRUE(panel->focusEnabled());
+    // A row that takes the arrows itself, as a list or a drop-down would.
+    auto* taker = dynamic_cast<DisplayObject*>(panel->getChildAt(0));
+    ASSERT_NE(taker, nullptr);
+    taker->addEventListener(KeyboardEvent::KEY_DOWN, [](Event& e) { e.preventDefault(); });
+    const auto press = [panel, taker](int key, bool taken = false) {
+        KeyboardEvent down(KeyboardEvent::KEY_DOWN, key, 0, false, false, false);
+        (taken ? taker : static_cast<DisplayObject*>(panel))->dispatchEvent(down);
+    };
+    press(Keyboard::DOWN);
+    EXPECT_DOUBLE_EQ(panel->scrollY(), 3 * panel->scrollStep());
+    press(Keyboard::DOWN, true);
+    EXPECT_DOUBLE_EQ(panel->scrollY(), 3 * panel->scrollStep()) << "a key a control took";
+    press(Keyboard::PAGE_DOWN);
+    EXPECT_GT(panel->scrollY(), 3 * panel->scrollStep() + room(*panel) / 2) << "most of a view further";
+    press(Keyboard::END);
+    EXPECT_DOUBLE_EQ(panel->scrollY(), panel->maxScrollY());
+    press(Keyboard::PAGE_UP);
+    EXPECT_LT(panel->scrollY(), panel->maxScrollY());
+    press(Keyboard::HOME);
+    EXPECT_DOUBLE_EQ(panel->scrollY(), 0);
+    press(Keyboard::A);
+    EXPECT_DOUBLE_EQ(panel->scrollY(), 0);
+
+    while (panel->numChildren() > 1)
+        delete panel->removeChildAt(panel->numChildren() - 1);
+    stage->validateNow();
+    EXPECT_EQ(panel->maxScrollY(), 0);
+    EXPECT_FALSE(panel->focusEnabled()) << "nothing to scroll: no Tab stop";
 }

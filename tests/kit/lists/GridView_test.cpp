@@ -8,6 +8,7 @@
 #include "kit/events/MouseEvent.h"
 #include "kit/lists/GridView.h"
 
+#include "kit/controls/Label.h"
 #include "kit/controls/ScrollBar.h"
 #include "kit/theme/DefaultTheme.h"
 #include "kit/theme/Theme.h"
@@ -400,4 +401,137 @@ TEST_F(Grid, HeadersSortOnlyWhenAskedAndShowTheOrder)
     grid->validateNow();
     EXPECT_EQ(grid->sortedColumn(), -1) << "sorted by someone else, the header shows no order";
     EXPECT_EQ(header(0)->state.sortOrder, SortOrder::None);
+}
+
+// Rows of 20 in a viewport of 210 (the header takes 20): a page is ten rows and a half.
+TEST_F(Grid, KeysMoveByRowPageAndToTheEndsStartingWhereTheViewIs)
+{
+    const auto press = [this](int key, bool ctrl = false) {
+        KeyboardEvent event(KeyboardEvent::KEY_DOWN, key, 0, ctrl);
+        grid->dispatchEvent(event);
+        grid->validateNow();
+    };
+    grid->set_scrollY(400);
+    grid->validateNow();
+    struct Step {
+        int key;
+        bool ctrl;
+        int selected;
+        const char* why;
+    };
+    const Step steps[] = {
+        {Keyboard::DOWN, false, 20, "nothing selected: the row at the top of the view, not row 0"},
+        {Keyboard::DOWN, false, 21, "then one row on"},
+        {Keyboard::PAGE_DOWN, false, 31, "a page further"},
+        {Keyboard::PAGE_DOWN, false, 41, "and another"},
+        {Keyboard::PAGE_UP, false, 30, "a page back"},
+        {Keyboard::END, false, 999, "End: the last row"},
+        {Keyboard::PAGE_DOWN, false, 999, "no further than the last"},
+        {Keyboard::HOME, true, 0, "Ctrl+Home: the first row"},
+        {Keyboard::UP, false, 0, "no further than the first"},
+        {Keyboard::END, true, 999, "Ctrl+End"},
+        {Keyboard::HOME, false, 0, "Home"},
+    };
+    for (const Step& step : steps) {
+        press(step.key, step.ctrl);
+        EXPECT_EQ(grid->selectedIndex(), step.selected) << step.why;
+        const double top = grid->selectedIndex() * 20.0;
+        EXPECT_GE(top, grid->scrollY()) << step.why << ": the current row is in view";
+        EXPECT_LE(top + 20, grid->scrollY() + grid->viewportHeight()) << step.why << ": the current row is in view";
+    }
+
+    // Scrolled away from the selected row by the wheel: the next step starts from the view.
+    MouseEvent wheel(MouseEvent::MOUSE_WHEEL, true, 10, 10, 10, 10, false, -100);
+    grid->dispatchEvent(wheel);
+    grid->validateNow();
+    const int top = grid->firstVisibleRow();
+    ASSERT_GT(top, 50);
+    press(Keyboard::DOWN);
+    EXPECT_EQ(grid->selectedIndex(), top) << "Down from a scrolled place stays there";
+
+    grid->set_selectable(false);
+    press(Keyboard::END);
+    EXPECT_EQ(grid->selectedIndex(), top) << "not selectable by the user";
+}
+
+// A cell that takes Space and says which row it was showing then.
+class SpaceCell : public TextCell {
+public:
+    std::vector<int>* taken = nullptr;
+    bool rowKeyDown(const KeyboardEvent& event) override
+    {
+        if (event.keyCode() != Keyboard::SPACE)
+            return false;
+        taken->push_back(state.rowIndex);
+        return true;
+    }
+};
+
+TEST_F(Grid, KeysTheMovesLeaveReachTheCurrentRowsCells)
+{
+    std::vector<int> taken;
+    columns->get(1)->set_cellRendererRecycler(DisplayObjectRecycler::withFunction<SpaceCell>([&taken] {
+        auto* cell = new SpaceCell;
+        cell->taken = &taken;
+        return cell;
+    }));
+    grid->validateNow();
+    const auto press = [this](int key) {
+        KeyboardEvent event(KeyboardEvent::KEY_DOWN, key, 0, false, false, false);
+        grid->dispatchEvent(event);
+    };
+    press(Keyboard::SPACE);
+    EXPECT_TRUE(taken.empty()) << "no current row, no cell to take it";
+
+    grid->set_selectedIndex(3);
+    grid->set_scrollY(5000);
+    grid->validateNow();
+    ASSERT_EQ(grid->cellAt(3, 1), nullptr);
+    press(Keyboard::SPACE);
+    EXPECT_EQ(taken, std::vector<int>{3}) << "the current row, brought back into view";
+    grid->validateNow();
+    EXPECT_NE(grid->cellAt(3, 1), nullptr);
+    EXPECT_EQ(grid->selectedIndex(), 3);
+
+    press(Keyboard::ENTER);
+    EXPECT_EQ(taken, std::vector<int>{3}) << "a key no cell takes changes nothing";
+    EXPECT_EQ(grid->selectedIndex(), 3);
+}
+
+// An empty view says why in the rows' place, below the header; rows take the place back.
+TEST_F(Grid, AnEmptyViewShowsItsLineInTheRowsPlace)
+{
+    int asked = 0;
+    QString why = QStringLiteral("Nothing matches \"zz\"");
+    grid->set_emptyText([&] {
+        ++asked;
+        return why;
+    });
+    grid->validateNow();
+    ASSERT_NE(grid->emptyLabel(), nullptr);
+    EXPECT_FALSE(grid->emptyLabel()->visible()) << "rows to show: no line";
+
+    data->set_filterFunction([](const QString&) { return false; });
+    grid->validateNow();
+    EXPECT_TRUE(grid->emptyLabel()->visible()) << "a filter that hides every row";
+    EXPECT_EQ(grid->emptyLabel()->text(), why);
+    EXPECT_GE(grid->emptyLabel()->y(), grid->headerHeight()) << "below the header";
+    EXPECT_LE(grid->emptyLabel()->x() + grid->emptyLabel()->width(), grid->width()) << "within the view";
+    EXPECT_GT(asked, 0);
+
+    why = QStringLiteral("Still nothing");
+    data->set_filterFunction([](const QString& item) { return item == QStringLiteral("nothing like it"); });
+    grid->validateNow();
+    EXPECT_EQ(grid->emptyLabel()->text(), why) << "asked again at the next validation";
+
+    data->set_filterFunction({});
+    grid->validateNow();
+    EXPECT_FALSE(grid->emptyLabel()->visible()) << "the rows are back";
+
+    grid->set_dataProvider(nullptr);
+    grid->validateNow();
+    EXPECT_TRUE(grid->emptyLabel()->visible()) << "no collection at all";
+    grid->set_emptyText(QString());
+    grid->validateNow();
+    EXPECT_FALSE(grid->emptyLabel()->visible()) << "an empty text shows nothing";
 }
