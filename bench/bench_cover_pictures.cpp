@@ -1,14 +1,14 @@
 // The main thread's share of a large chosen cover: a 9000 x 9000 PNG (81 MP), chosen in
 // the form's cover chooser and saved, and the same picture zoomed in the cover popup.
 // - cover/save: what the form's Save does with the picture on the main thread (the
-//   cover and the thumbnail made and written), once the chooser has decoded it. Target:
-//   within a frame or two (under 30 ms), whatever the picture's size.
+//   cover and the thumbnail made and written, each file flushed to the disk), once the
+//   chooser has decoded it. Target: a few frames, whatever the picture's size; before the
+//   decode moved off it, the main thread decoded the whole 81 MP again here.
 // - cover/popup: from the popup's source set to the picture shown in it, on a 1300 x 900
 //   window; decoded_MP is the pixels decoded for it (what its picture area shows, not the
 //   81 MP of the file).
 #include "kit/assets/Assets.h"
 #include "kit/controls/AssetLoader.h"
-#include "kit/events/ErrorEvent.h"
 #include "kit/core/Stage.h"
 #include "kit/core/Window.h"
 #include "kit/events/Event.h"
