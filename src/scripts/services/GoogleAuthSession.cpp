@@ -27,16 +27,17 @@ platform::Failure told(platform::FailureKind kind, const QString& detail)
     return signInFailureWords().told({kind, detail, 0});
 }
 
-bool isInvalidGrant(const QByteArray& body)
+// The OAuth "error" code of an answer's body; empty when it has none.
+std::string oauthErrorOf(const QByteArray& body)
 {
     try {
         const platform::JsonValue answer = platform::parseJson(body);
         if (!answer.is_object())
-            return false;
+            return {};
         const auto it = answer.find("error");
-        return it != answer.end() && it->is_string() && it->get<std::string>() == "invalid_grant";
+        return it != answer.end() && it->is_string() ? it->get<std::string>() : std::string();
     } catch (const platform::JsonError&) {
-        return false;
+        return {};
     }
 }
 
@@ -51,9 +52,17 @@ platform::Outcome<QByteArray> sendStep(platform::HttpRequest& request, const QSt
         return response.body;
     platform::Failure failure = platform::failureOf(response);
     failure.sentence = step + response.errorMessage;
-    // Google answers a revoked, expired or used grant with 400 and this error.
-    if (response.error == platform::HttpErrorKind::HttpStatus && response.status == 400 && isInvalidGrant(response.body))
-        failure.kind = platform::FailureKind::Unauthorised;
+    if (response.error == platform::HttpErrorKind::HttpStatus) {
+        const std::string error = oauthErrorOf(response.body);
+        // Google answers a revoked, expired or used grant with 400 and this error.
+        if (response.status == 400 && error == "invalid_grant")
+            failure.kind = platform::FailureKind::Unauthorised;
+        // A wrong client id or secret (401 invalid_client) is no refusal of this sign-in:
+        // signing in again fails the same way, and the grant held stays good. What
+        // helps is fixing the settings, which the client's refusal says.
+        if (error == "invalid_client" || error == "unauthorized_client")
+            failure.kind = platform::FailureKind::Unexpected;
+    }
     return signInFailureWords().told(failure);
 }
 
@@ -103,10 +112,13 @@ platform::Failure noAccessToken(const QString& step)
 
 const FailureWords& signInFailureWords()
 {
+    // The settings file as this run resolves it: a person must find it to fix a setting.
+    static const QString settings = platform::Settings::filePath();
     static const FailureWords words{
         QStringLiteral("Sign-in"),
         QStringLiteral("Google's sign-in service is not at the address set: check google_token_host and "
-                       "google_api_host in settings.ini"),
+                       "google_api_host in %1")
+            .arg(settings),
         QStringLiteral("Google no longer accepts this sign-in: sign in again"),
         QStringLiteral("Google could not be reached: check the internet connection and try again"),
         QStringLiteral("The connection to Google could not be trusted: check this computer's date and the network, "
@@ -114,8 +126,9 @@ const FailureWords& signInFailureWords()
         QStringLiteral("Google's answer could not be used: try again later"),
         QStringLiteral("The sign-in could not be saved in the storage folder: make sure it can be written, then sign "
                        "in again"),
-        QStringLiteral("Google refused the sign-in: check google_client_id and google_client_secret in settings.ini, "
-                       "then sign in again"),
+        QStringLiteral("Google refused the sign-in: check google_client_id and google_client_secret in %1, then "
+                       "sign in again")
+            .arg(settings),
     };
     return words;
 }

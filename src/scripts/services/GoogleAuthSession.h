@@ -45,8 +45,10 @@ struct GoogleUser {
 // steps that change it: each request blocks its thread, stops promptly once its cancel
 // token turns, and returns its value or a failure whose sentence names the step and why,
 // without a secret ("Refresh token error: Http Error #400"). Kinds: Unauthorised for a
-// grant or token the service refused (invalid_grant, 401, 403), Transport, Damaged for an
-// answer that cannot be read, Disk for the token file, Cancelled.
+// grant or token the service refused (invalid_grant, 401, 403), Unexpected for a client
+// the service refused (invalid_client: the client id or secret setting is wrong) and
+// another 4xx, Transport, Damaged for an answer that cannot be read, Disk for the token
+// file, Cancelled.
 // Every field is read and written under mutex.
 class GoogleAuthSession {
 public:

@@ -90,6 +90,32 @@ TEST_F(SignInSteps, EachAnswerGivesItsKindAndTheTraceNamesTheStep)
     }
 }
 
+// A wrong client secret is answered 401 invalid_client: not this sign-in refused (signing
+// in again fails the same way) but the installation's client, whose settings the person
+// must fix, and which the sentence names with the settings file's full path.
+TEST_F(SignInSteps, AClientRefusedNamesTheClientSettingsNotSigningInAgain)
+{
+    GoogleClient wrong = client();
+    wrong.secret = QStringLiteral("not-the-secret-of-this-client");
+    const platform::CancelToken token;
+    GoogleAuthSession session(kMachine, tokenFile());
+    const platform::Failure failures[] = {
+        session.exchangeCodeForToken(wrong, "4%2Funknown", "http://localhost:1/callback", QString(43, QLatin1Char('v')),
+                                     token)
+            .failure(),
+        session.refreshAccessToken(wrong, "1//revoked-or-unknown", token).failure(),
+    };
+    for (const platform::Failure& failure : failures) {
+        EXPECT_EQ(failure.status, 401);
+        EXPECT_STRNE(platform::failureKindName(failure.kind), platform::failureKindName(FailureKind::Unauthorised))
+            << "not a sign-in to drop and start again";
+        EXPECT_EQ(failure.sentence,
+                  QStringLiteral("Google refused the sign-in: check google_client_id and google_client_secret in %1, "
+                                 "then sign in again")
+                      .arg(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Tesmora/settings.ini")));
+    }
+}
+
 TEST_F(SignInSteps, ACancelledTokenSendsNothing)
 {
     GoogleAuthSession session(kMachine, tokenFile());

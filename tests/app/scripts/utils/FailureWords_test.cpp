@@ -7,6 +7,7 @@
 #include "ApplicationMain.h"
 #include "kit/assets/AssetError.h"
 #include "platform/FileIO.h"
+#include "platform/Storage.h"
 #include "platform/Trace.h"
 #include "scripts/services/CheckKill.h"
 #include "scripts/services/GoogleAuthSession.h"
@@ -67,7 +68,9 @@ TEST(FailureWords, EveryKindOfEveryServiceIsSaidForAPerson)
         for (const platform::FailureKind kind : kAllKinds) {
             SCOPED_TRACE(std::string(service.service) + ", " + platform::failureKindName(kind));
             const platform::Failure told = service.words.told({kind, raw, 401});
-            EXPECT_EQ(technicalIn(told.sentence), QString()) << told.sentence.toStdString();
+            // The one path a sentence may name is the settings file's, where a setting is fixed.
+            EXPECT_EQ(technicalIn(QString(told.sentence).remove(platform::Settings::filePath())), QString())
+                << told.sentence.toStdString();
             EXPECT_EQ(told.kind, kind) << "the caller still acts on the kind";
             EXPECT_EQ(told.status, 401);
             ASSERT_FALSE(wordsTraced.isEmpty());
