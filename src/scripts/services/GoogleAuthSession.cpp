@@ -126,8 +126,8 @@ const FailureWords& signInFailureWords()
         QStringLiteral("Google's answer could not be used: try again later"),
         QStringLiteral("The sign-in could not be saved in the storage folder: make sure it can be written, then sign "
                        "in again"),
-        QStringLiteral("Google refused this installation's sign-in client: check google_client_id and "
-                       "google_client_secret in %1, then sign in again")
+        QStringLiteral("Google refused the sign-in: check google_client_id and google_client_secret in %1, then "
+                       "sign in again")
             .arg(settings),
     };
     return words;

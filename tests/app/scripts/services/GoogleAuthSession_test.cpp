@@ -110,8 +110,8 @@ TEST_F(SignInSteps, AClientRefusedNamesTheClientSettingsNotSigningInAgain)
         EXPECT_STRNE(platform::failureKindName(failure.kind), platform::failureKindName(FailureKind::Unauthorised))
             << "not a sign-in to drop and start again";
         EXPECT_EQ(failure.sentence,
-                  QStringLiteral("Google refused this installation's sign-in client: check google_client_id and "
-                                 "google_client_secret in %1, then sign in again")
+                  QStringLiteral("Google refused the sign-in: check google_client_id and google_client_secret in %1, "
+                                 "then sign in again")
                       .arg(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Tesmora/settings.ini")));
     }
 }
