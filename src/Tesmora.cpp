@@ -257,6 +257,10 @@ void Tesmora::showLoadProblem(kit::Event& event, const QString& title)
 
 void Tesmora::runStartupChecks()
 {
+    // A settings file that is not read leaves every setting at its default: say so, or
+    // the person would wonder why their settings do nothing.
+    if (const QString problem = platform::Settings::fileProblem(); !problem.isEmpty())
+        kit::Alert::show(problem, QStringLiteral("Settings"), {QStringLiteral("OK")}, {}, this);
     auto consent = std::make_shared<ConsentManager>(kit::System::applicationStorageDirectory());
     if (consent->isConsentRequired()) {
         auto* popup = new UserConsentPopup;
