@@ -203,29 +203,44 @@ QString readText(const QString& path)
     return QString::fromUtf8(bytes);
 }
 
-QByteArray readBoundedFile(const QString& path, qint64 maxBytes)
+int openBoundedFile(const QString& path, qint64 maxBytes, qint64& size)
 {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw IoError(QStringLiteral("Cannot open %1: %2").arg(path, errnoText()));
+    struct stat info {};
+    QString refusal;
+    if (::fstat(fd, &info) != 0)
+        refusal = QStringLiteral("Cannot read %1: %2").arg(path, errnoText());
+    else if (!S_ISREG(info.st_mode))
+        refusal = QStringLiteral("Cannot read %1: not a regular file").arg(path);
+    if (!refusal.isEmpty()) {
+        ::close(fd);
+        throw IoError(refusal);
+    }
+    if (info.st_size > maxBytes) {
+        ::close(fd);
+        throw FileTooLarge(QStringLiteral("Cannot read %1: larger than %2 bytes").arg(path, QString::number(maxBytes)));
+    }
+    size = info.st_size;
+    return fd;
+}
+
+QByteArray readBoundedFile(const QString& path, qint64 maxBytes)
+{
+    qint64 size = 0;
+    const int fd = openBoundedFile(path, maxBytes, size);
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        throw IoError(QStringLiteral("Cannot read %1: %2").arg(path, errnoText()));
-    if (!S_ISREG(info.st_mode))
-        throw IoError(QStringLiteral("Cannot read %1: not a regular file").arg(path));
     const auto tooLarge = [&] {
         return FileTooLarge(QStringLiteral("Cannot read %1: larger than %2 bytes").arg(path, QString::number(maxBytes)));
     };
-    if (info.st_size > maxBytes)
-        throw tooLarge();
     QByteArray bytes;
     // One byte past the bound tells a file that grew after fstat.
-    bytes.resize(static_cast<qsizetype>(info.st_size) + 1);
+    bytes.resize(static_cast<qsizetype>(size) + 1);
     qsizetype used = 0;
     for (;;) {
         if (used == bytes.size()) {

@@ -68,6 +68,12 @@ public:
 // cannot be opened or read or is not a regular file.
 QByteArray readBoundedFile(const QString& path, qint64 maxBytes);
 
+// The open descriptor behind readBoundedFile, for a reader that takes the bytes another way
+// (a memory mapping): opened without blocking and not inherited, and returned only when it
+// is a regular file of at most maxBytes, whose size is put in size. The caller closes it.
+// Throws as readBoundedFile does.
+int openBoundedFile(const QString& path, qint64 maxBytes, qint64& size);
+
 // A name beside path that does not exist yet: "<path>.<what>-<yyyyMMdd-HHmmss>[-n]".
 // Every store that moves an unreadable file out of harm's way names it this way.
 QString asideName(const QString& path, const QString& what);

@@ -92,10 +92,12 @@ struct Limits {
 Limits limitsFor(const HttpRequest& request)
 {
     Limits limits{request.readTimeoutMs, request.maxReplyBytes};
+    // A day's wait and 64 GiB are far beyond any reply the program expects, and keep the
+    // products within their types.
     if (limits.readTimeoutMs <= 0)
-        limits.readTimeoutMs = std::max(1, Settings::intValue(QStringLiteral("http_read_timeout"), 30)) * 1000;
+        limits.readTimeoutMs = Settings::intValue(QStringLiteral("http_read_timeout"), 30, 1, 24 * 3600) * 1000;
     if (limits.maxBody <= 0)
-        limits.maxBody = qint64(std::max(1, Settings::intValue(QStringLiteral("http_max_reply_mb"), 512))) << 20;
+        limits.maxBody = qint64(Settings::intValue(QStringLiteral("http_max_reply_mb"), 512, 1, 64 << 10)) << 20;
     return limits;
 }
 
@@ -108,10 +110,15 @@ int msUntil(Clock::time_point deadline)
 Connection open(const HttpUrl& url, const HttpRequest& request)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(request.connectTimeoutMs);
+    // The roots first: a bundle that cannot be used fails the request as what it is, before
+    // anything goes out (throws HttpTrustStore::Unreadable).
+    const QString bundle = url.isHttps() ? HttpTrustStore::bundlePath() : QString();
+    if (url.isHttps())
+        HttpTrustStore::roots(bundle);
     auto socket = TcpSocket::connectTo(url.host(), url.port(), request.connectTimeoutMs, request.cancelToken.get());
     if (!url.isHttps())
         return Connection(std::move(socket));
-    auto tls = std::make_unique<HttpTlsStream>(std::move(socket), url.host(), url.port(), HttpTrustStore::bundlePath());
+    auto tls = std::make_unique<HttpTlsStream>(std::move(socket), url.host(), url.port(), bundle);
     try {
         tls->handshake(msUntil(deadline));
     } catch (const HttpTlsStream::Error& e) {
@@ -120,7 +127,7 @@ Connection open(const HttpUrl& url, const HttpRequest& request)
             throw;
         tls.reset();
         socket = TcpSocket::connectTo(url.host(), url.port(), msUntil(deadline), request.cancelToken.get());
-        tls = std::make_unique<HttpTlsStream>(std::move(socket), url.host(), url.port(), HttpTrustStore::bundlePath());
+        tls = std::make_unique<HttpTlsStream>(std::move(socket), url.host(), url.port(), bundle);
         tls->handshake(msUntil(deadline));
     }
     return Connection(std::move(tls));
@@ -273,6 +280,8 @@ HttpResponse HttpClient::execute(const HttpRequest& request)
     } catch (const HttpTlsStream::Error& e) {
         return failed(e.verification() ? HttpErrorKind::TlsVerification : HttpErrorKind::Tls,
                       e.message() + QStringLiteral(" (") + url->authority() + QLatin1Char(')'));
+    } catch (const HttpTrustStore::Unreadable& e) {
+        return failed(HttpErrorKind::TrustStore, e.sentence());
     }
 }
 

@@ -20,6 +20,7 @@ enum class HttpErrorKind {
     TooLarge,        // the reply is larger than the request allows
     Cancelled,
     HttpStatus,      // a complete reply whose status is outside 200–399
+    TrustStore,      // the CA bundle (ca_bundle) cannot be used; the message says so for the user
 };
 
 // What came back from one request. An empty body on success is success with empty

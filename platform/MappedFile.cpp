@@ -2,14 +2,8 @@
 
 #include "platform/FileIO.h"
 
-#include <QFile>
-
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -23,33 +17,29 @@ const char* alignDown(const char* p)
     return reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) & ~(page - 1));
 }
 
-// The mapping of the open file, or null when it cannot or need not be mapped.
-void* mapWhole(int fd, std::size_t& length)
-{
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
-        return nullptr;
-    length = static_cast<std::size_t>(info.st_size);
-    void* mapping = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
-    return mapping == MAP_FAILED ? nullptr : mapping;
-}
-
 } // namespace
 
-MappedFile::MappedFile(const QString& path)
+MappedFile::MappedFile(const QString& path, qint64 maxBytes)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        _mapping = mapWhole(fd, _length);
-        ::close(fd);
+    // The one bounded opening: a FIFO, a device or a file past the bound is refused
+    // before a byte is read, and opening never waits for a writer.
+    qint64 size = 0;
+    const int fd = openBoundedFile(path, maxBytes, size);
+    if (size > 0) {
+        void* mapping = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapping != MAP_FAILED) {
+            _mapping = mapping;
+            _length = static_cast<std::size_t>(size);
+        }
     }
+    ::close(fd);
     if (_mapping) {
         _view = std::string_view(static_cast<const char*>(_mapping), _length);
         _released = alignDown(_view.data());
         return;
     }
-    _copy = readFile(path); // names the failure when it cannot be read
+    // Empty as far as its size tells, or not mappable: read, within the same bound.
+    _copy = readBoundedFile(path, maxBytes);
     _view = std::string_view(_copy.constData(), static_cast<std::size_t>(_copy.size()));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <cstddef>
 #include <string_view>
@@ -11,12 +12,15 @@ namespace platform {
 // A whole file, read only, in place through a memory mapping: no copy of tens of
 // megabytes in memory. Meant for files that are replaced by renaming a new file over
 // them (platform's atomic write), never written into, so the mapped bytes cannot
-// change underneath. Where a file cannot be mapped (empty, not a regular file), its
-// bytes are read into memory instead; the view is the same either way.
+// change underneath. Only a regular file within its reader's bound is taken, opened as
+// platform's bounded read opens it (a FIFO or a device neither blocks nor streams in).
+// Where a file cannot be mapped (empty), its bytes are read into memory instead; the view
+// is the same either way.
 class MappedFile {
 public:
-    // Throws IoError when the file cannot be opened or read.
-    explicit MappedFile(const QString& path);
+    // Throws FileTooLarge above maxBytes, IoError when the file cannot be opened or read
+    // or is not a regular file.
+    MappedFile(const QString& path, qint64 maxBytes);
     ~MappedFile();
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;

@@ -72,6 +72,8 @@ Failure failureOf(const HttpResponse& response)
     case HttpErrorKind::HttpStatus:
         kind = kindOfStatus(response.status);
         break;
+    case HttpErrorKind::TrustStore:
+        return {FailureKind::Refused, response.errorMessage, 0, true};
     }
     return {kind, response.errorMessage, response.status};
 }

@@ -43,6 +43,10 @@ struct Failure {
     FailureKind kind = FailureKind::Unexpected;
     QString sentence; // for the user; never holds a secret, a body or a query string
     int status = 0;   // the HTTP status when a reply came, else 0
+    // The sentence names a setting of this installation that must be mended (a CA bundle
+    // that cannot be read): a service passes it on rather than its own words, which would
+    // send the person to look at the wrong thing.
+    bool settingAtFault = false;
 
     static Failure cancelled() { return {FailureKind::Cancelled, QStringLiteral("Cancelled"), 0}; }
 };

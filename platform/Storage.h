@@ -26,7 +26,10 @@ class Settings {
 public:
     // The value of key, or fallback when neither the environment nor the file has it.
     static QString value(const QString& key, const QString& fallback = {});
-    static int intValue(const QString& key, int fallback);
+    // The whole number key holds when it lies from least to most, else fallback: a value
+    // that is no number or lies outside the range is traced and the fallback used, so no
+    // reader multiplies or casts a number it did not bound. The one reader of numbers.
+    static int intValue(const QString& key, int fallback, int least, int most);
     // Like value(), and the result is masked in every later trace.
     static QString secret(const QString& key, const QString& fallback = {});
     // Writes key into the settings file (atomically). The environment still wins on reads.
@@ -34,6 +37,10 @@ public:
     // The environment variable that overrides key ("TESMORA_CA_BUNDLE" for "ca_bundle").
     static QString environmentName(const QString& key);
     static QString filePath();
+    // Why the settings file is not read, as a sentence for the user ("The settings file …
+    // cannot be read …"), or empty when it is read or absent. The file is only opened when
+    // it is a regular file within a bound; otherwise every key reads as unset.
+    static QString fileProblem();
 };
 
 } // namespace platform

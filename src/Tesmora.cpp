@@ -277,6 +277,11 @@ void Tesmora::showHeldLoadProblems()
 
 void Tesmora::runStartupChecks()
 {
+    // A settings file that is not read leaves every setting at its default: say so, or the
+    // person would wonder why their settings do nothing. Like a load problem, it waits for
+    // the consent popup to go.
+    if (const QString problem = platform::Settings::fileProblem(); !problem.isEmpty())
+        _heldLoadProblems.push_back({QStringLiteral("Settings"), problem});
     if (_consent->isConsentRequired()) {
         auto* popup = new UserConsentPopup;
         popup->consentManager = _consent;

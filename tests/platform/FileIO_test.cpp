@@ -1,4 +1,5 @@
 #include "platform/FileIO.h"
+#include "platform/MappedFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -300,6 +302,18 @@ TEST(FileIO, ABoundedReadTakesOnlyARegularFileWithinItsBound)
     EXPECT_EQ(read.size(), bound);
     EXPECT_TRUE(read.startsWith("[1]"));
     EXPECT_EQ(readBoundedFile(exact, bound * 2), read);
+    EXPECT_EQ(QByteArray::fromStdString(std::string(MappedFile(exact, bound).bytes())), read);
+    const QString empty = dir + "/empty";
+    testing_support::makePaddedFile(empty, "", 0);
+    EXPECT_TRUE(MappedFile(empty, bound).bytes().empty());
+
+    // The same refusals from both readers: the bytes read whole, and the bytes mapped in
+    // place (the collection file), so neither can block on or stream in a special file.
+    using Reader = std::function<void(const QString&)>;
+    const std::pair<const char*, Reader> readers[] = {
+        {"read", [&](const QString& path) { readBoundedFile(path, bound); }},
+        {"mapped", [&](const QString& path) { MappedFile mapped(path, bound); }},
+    };
 
     const struct {
         QString path;
@@ -314,19 +328,21 @@ TEST(FileIO, ABoundedReadTakesOnlyARegularFileWithinItsBound)
         {dir, false, "not a regular file", "a folder"},
         {dir + "/missing", false, "No such file", "nothing there"},
     };
-    for (const auto& c : refused) {
-        SCOPED_TRACE(c.why);
-        try {
-            readBoundedFile(c.path, bound);
-            ADD_FAILURE() << "read";
-        } catch (const FileTooLarge& e) {
-            EXPECT_TRUE(c.tooLarge) << e.what();
-            EXPECT_TRUE(e.message().contains(c.path));
-            EXPECT_TRUE(e.message().contains(QLatin1String(c.reason))) << e.what();
-        } catch (const IoError& e) {
-            EXPECT_FALSE(c.tooLarge) << e.what();
-            EXPECT_TRUE(e.message().contains(c.path));
-            EXPECT_TRUE(e.message().contains(QLatin1String(c.reason))) << e.what();
+    for (const auto& [name, reader] : readers) {
+        for (const auto& c : refused) {
+            SCOPED_TRACE(std::string(name) + ": " + c.why);
+            try {
+                reader(c.path);
+                ADD_FAILURE() << "read";
+            } catch (const FileTooLarge& e) {
+                EXPECT_TRUE(c.tooLarge) << e.what();
+                EXPECT_TRUE(e.message().contains(c.path));
+                EXPECT_TRUE(e.message().contains(QLatin1String(c.reason))) << e.what();
+            } catch (const IoError& e) {
+                EXPECT_FALSE(c.tooLarge) << e.what();
+                EXPECT_TRUE(e.message().contains(c.path));
+                EXPECT_TRUE(e.message().contains(QLatin1String(c.reason))) << e.what();
+            }
         }
     }
 }

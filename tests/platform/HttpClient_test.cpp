@@ -2,15 +2,19 @@
 #include "platform/HttpClient.h"
 #include "platform/HttpRequest.h"
 #include "platform/HttpUrl.h"
+#include "platform/Outcome.h"
+#include "platform/Trace.h"
 #include "support/FakeServer.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <arpa/inet.h>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -296,13 +300,60 @@ TEST_F(HttpClientTest, TheSystemBundleDoesNotTrustTheTestCa)
     const HttpResponse response = request.send();
     server->trustTestCa();
     EXPECT_EQ(response.error, HttpErrorKind::TlsVerification) << response.errorMessage.toStdString();
+}
 
-    qputenv("TESMORA_CA_BUNDLE", "/nonexistent/bundle.pem");
-    HttpRequest missing(url("/text", "https"));
-    const HttpResponse noBundle = missing.send();
+namespace {
+QStringList bundleTraces;
+} // namespace
+
+TEST_F(HttpClientTest, ABundleThatCannotBeReadIsToldAsSuchAndKeptUntilTheSettingChanges)
+{
+    const QString dir = testing_support::makeTempDir();
+    const QString fifo = dir + "/fifo.pem", huge = dir + "/huge.pem", junk = dir + "/junk.pem";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    testing_support::makeSparseFile(huge, qint64(2) << 30);
+    testing_support::makePaddedFile(junk, "-----BEGIN CERTIFICATE-----\nnot base64\n", 4096);
+    const struct {
+        QString path;
+        const char* why;
+    } bundles[] = {
+        {fifo, "a FIFO: opening it waits for no writer, reading it for nothing"},
+        {QStringLiteral("/dev/zero"), "an endless device"},
+        {huge, "2 GiB: over the bound, refused before a byte is read"},
+        {dir, "a folder"},
+        {dir + "/missing.pem", "nothing there"},
+        {junk, "a file that holds no certificate"},
+    };
+    setTraceSink([](const QString& line) { bundleTraces.append(line); });
+    for (const auto& b : bundles) {
+        SCOPED_TRACE(b.why);
+        bundleTraces.clear();
+        qputenv("TESMORA_CA_BUNDLE", QFile::encodeName(b.path));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QElapsedTimer clock;
+            clock.start();
+            HttpRequest request(url("/text", "https"));
+            const HttpResponse& response = request.send();
+            EXPECT_EQ(response.error, HttpErrorKind::TrustStore) << response.errorMessage.toStdString();
+            EXPECT_TRUE(response.errorMessage.startsWith(
+                QStringLiteral("The certificate bundle ca_bundle = %1 cannot be read").arg(b.path)))
+                << response.errorMessage.toStdString();
+            const Failure failure = failureOf(response);
+            EXPECT_TRUE(failure.settingAtFault);
+            EXPECT_EQ(failure.sentence, response.errorMessage);
+            EXPECT_LT(clock.elapsed(), 3000);
+        }
+        // Read and told once; the second request fails on what was kept.
+        EXPECT_EQ(bundleTraces.filter(QStringLiteral("CA bundle:")).size(), 1) << bundleTraces.join('\n').toStdString();
+    }
+    setTraceSink(nullptr);
     server->trustTestCa();
-    EXPECT_EQ(noBundle.error, HttpErrorKind::Tls);
-    EXPECT_TRUE(noBundle.errorMessage.contains("CA bundle")) << noBundle.errorMessage.toStdString();
+    HttpRequest trusted(url("/text", "https"));
+    EXPECT_TRUE(trusted.send().ok()) << "another setting is read afresh";
+    HttpRequest plain(url("/text"));
+    qputenv("TESMORA_CA_BUNDLE", QFile::encodeName(fifo));
+    EXPECT_TRUE(plain.send().ok()) << "plain HTTP needs no bundle";
+    server->trustTestCa();
 }
 
 TEST_F(HttpClientTest, ConnectAndReadTimeOutAsConfigured)
@@ -511,4 +562,24 @@ TEST_F(HttpClientTest, BodySinkKeepsTheCapLeavesErrorPagesAndCanStopTheReply)
     const HttpResponse& response = refused.send();
     EXPECT_EQ(response.error, HttpErrorKind::Cancelled);
     EXPECT_FALSE(response.errorMessage.isEmpty());
+}
+
+TEST_F(HttpClientTest, NumbersFromSettingsOutOfRangeFallBackToTheDefaults)
+{
+    // Seconds and mebibytes that would overflow once turned into milliseconds and bytes,
+    // and values that are no number: each request still runs with the default limits.
+    const char* const cases[][2] = {
+        {"2147484", "512"}, {"99999999999", "512"}, {"-5", "0"}, {"30", "9999999"}, {"thirty", "lots"},
+    };
+    for (const auto& [timeout, megabytes] : cases) {
+        SCOPED_TRACE(std::string(timeout) + " s, " + megabytes + " MiB");
+        qputenv("TESMORA_HTTP_READ_TIMEOUT", timeout);
+        qputenv("TESMORA_HTTP_MAX_REPLY_MB", megabytes);
+        HttpRequest request(url("/bytes/1000"));
+        const HttpResponse& response = request.send();
+        EXPECT_TRUE(response.ok()) << response.errorMessage.toStdString();
+        EXPECT_EQ(response.body, pattern(1000));
+    }
+    qunsetenv("TESMORA_HTTP_READ_TIMEOUT");
+    qunsetenv("TESMORA_HTTP_MAX_REPLY_MB");
 }

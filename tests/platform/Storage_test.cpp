@@ -1,10 +1,13 @@
+#include "platform/FileIO.h"
 #include "platform/Storage.h"
 #include "platform/Trace.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -44,6 +47,50 @@ TEST(Settings, EnvironmentNames)
 }
 
 namespace {
+QStringList settingLines;
+} // namespace
+
+TEST(Settings, NumbersOutsideTheirRangeAreTracedAndTheDefaultUsed)
+{
+    QStringList& lines = settingLines;
+    setTraceSink([](const QString& line) { settingLines.append(line); });
+    struct Case {
+        const char* value; // null: not set
+        int expected;
+        bool traced;
+        const char* why;
+    };
+    const Case cases[] = {
+        {nullptr, 30, false, "unset: the default, silently"},
+        {"45", 45, false, "within the range"},
+        {" 7 ", 7, false, "spaces around a number"},
+        {"1", 1, false, "the least"},
+        {"86400", 86400, false, "the most"},
+        {"0", 30, true, "below the least"},
+        {"86401", 30, true, "above the most"},
+        {"2147484", 30, true, "would overflow as milliseconds"},
+        {"99999999999999999999", 30, true, "beyond any integer"},
+        {"-2147483649", 30, true, "below any int"},
+        {"3e2", 30, true, "not a whole number"},
+        {"thirty", 30, true, "no number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        lines.clear();
+        if (c.value)
+            qputenv("TESMORA_TEST_SECONDS", c.value);
+        else
+            qunsetenv("TESMORA_TEST_SECONDS");
+        EXPECT_EQ(Settings::intValue(QStringLiteral("test_seconds"), 30, 1, 86400), c.expected);
+        EXPECT_EQ(lines.size(), c.traced ? 1 : 0) << lines.join('\n').toStdString();
+        if (c.traced && !lines.isEmpty())
+            EXPECT_TRUE(lines[0].contains(QStringLiteral("test_seconds"))) << lines[0].toStdString();
+    }
+    setTraceSink(nullptr);
+    qunsetenv("TESMORA_TEST_SECONDS");
+}
+
+namespace {
 QStringList traced;
 void capture(const QString& line)
 {
@@ -62,4 +109,39 @@ TEST(Trace, CarriesThePositionAndNeverASecret)
     EXPECT_TRUE(traced[0].startsWith(QStringLiteral("Storage_test.cpp:"))) << traced[0].toStdString();
     EXPECT_FALSE(traced[0].contains(QStringLiteral("s3cr3t"))) << traced[0].toStdString();
     EXPECT_TRUE(traced[0].endsWith(QStringLiteral("sending ***")));
+}
+
+TEST(Settings, ASettingsFileThatIsNoRegularFileWithinItsBoundIsNotOpenedAndIsTold)
+{
+    Settings::setValue(QStringLiteral("bounded_key"), QStringLiteral("kept"));
+    const QString path = Settings::filePath();
+    const QString saved = path + QStringLiteral(".saved");
+    ASSERT_TRUE(QFile::rename(path, saved));
+    qunsetenv("TESMORA_BOUNDED_KEY");
+    const struct {
+        std::function<void()> make;
+        const char* why;
+    } cases[] = {
+        {[&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+         "a FIFO: QSettings would wait for a writer before the first frame"},
+        {[&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); }, "a link to an endless device"},
+        {[&] { testing_support::makeSparseFile(path, qint64(1) << 30); }, "1 GiB of settings"},
+        {[&] { ASSERT_TRUE(QDir().mkpath(path)); }, "a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        c.make();
+        EXPECT_EQ(Settings::value(QStringLiteral("bounded_key"), QStringLiteral("default")), QStringLiteral("default"));
+        EXPECT_TRUE(Settings::fileProblem().startsWith(QStringLiteral("The settings file settings.ini ")))
+            << Settings::fileProblem().toStdString();
+        EXPECT_THROW(Settings::setValue(QStringLiteral("bounded_key"), QStringLiteral("x")), IoError)
+            << "what is in the file's place is neither copied nor replaced";
+        if (QFileInfo(path).isDir())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
+    ASSERT_TRUE(QFile::rename(saved, path));
+    EXPECT_EQ(Settings::value(QStringLiteral("bounded_key")), QStringLiteral("kept"));
+    EXPECT_TRUE(Settings::fileProblem().isEmpty());
 }

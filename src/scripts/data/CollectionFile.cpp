@@ -173,7 +173,7 @@ CollectionFile::Rewritten CollectionFile::rewritePaths(const QString& baseFolder
     try {
         if (!QFileInfo::exists(_path))
             return out;
-        platform::MappedFile file(_path);
+        platform::MappedFile file(_path, CollectionReader::MAX_FILE_BYTES);
         if (isBlankAsTrimmed(file.bytes()))
             return out;
         platform::JsonReader reader(file.bytes());

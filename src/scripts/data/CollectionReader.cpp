@@ -381,7 +381,7 @@ CollectionReadResult CollectionReader::read(std::string_view text)
 
 CollectionReadResult CollectionReader::readFile(const QString& path)
 {
-    platform::MappedFile file(path);
+    platform::MappedFile file(path, MAX_FILE_BYTES);
     return readText(file.bytes(), [&file](const char* readUpTo) { file.release(readUpTo); });
 }
 

@@ -55,6 +55,11 @@ public:
     // CollectionTooLarge beyond kMaxEntries.
     static CollectionReadResult read(std::string_view text);
 
+    // The largest collection file read: far beyond a lifetime's collection, and below what
+    // its entries would take of this machine's memory. A larger file, or one that is no
+    // regular file (a FIFO, a device), is refused unread.
+    static constexpr qint64 MAX_FILE_BYTES = qint64(1) << 30;
+
     // The whole file, read in place through a memory mapping (platform::MappedFile).
     // Pages already read are handed back as the reading goes on, so that the text and
     // the entries do not both count at the peak.

@@ -110,6 +110,8 @@ QString DriveTransport::sentenceFor(const platform::HttpResponse& response, Driv
         return QStringLiteral("The request to Google Drive could not be made: check the google_api_host setting");
     case platform::HttpErrorKind::Cancelled:
         return platform::Failure::cancelled().sentence;
+    case platform::HttpErrorKind::TrustStore:
+        return response.errorMessage; // names the ca_bundle setting to mend
     case platform::HttpErrorKind::None:
         break;
     }

@@ -211,6 +211,13 @@ void DiscogsSearchManager::apply(platform::Outcome<Answer> outcome)
         const platform::Failure& failure = outcome.failure();
         if (failure.kind == platform::FailureKind::Cancelled)
             return;
+        if (failure.settingAtFault) {
+            // A setting of this installation to mend (the CA bundle), told as it is.
+            platform::trace(QStringLiteral("DiscogsSearchManager: ") + failure.sentence);
+            _failureText = failure.sentence;
+            dispatchEvent(EVENT_SEARCH_FAILED);
+            return;
+        }
         // The service's own message, a status and a parser's reason are for the trace.
         fail(problemOf(failure), QStringLiteral("the search failed (%1%2): %3")
                                      .arg(QString::fromUtf8(platform::failureKindName(failure.kind)),

@@ -94,7 +94,7 @@ QString GoogleAuth::CLIENT_SECRET()
 
 QString GoogleAuth::REDIRECT_URI()
 {
-    return GoogleAuthProtocol::redirectUri(quint16(platform::Settings::intValue(PORT_SETTING, DEFAULT_PORT)));
+    return GoogleAuthProtocol::redirectUri(quint16(platform::Settings::intValue(PORT_SETTING, DEFAULT_PORT, 0, 65535)));
 }
 
 QString GoogleAuth::apiHost(QString* error)
@@ -172,10 +172,8 @@ void GoogleAuth::startAuth(Completion onComplete)
     std::optional<GoogleClient> client = GoogleClient::fromSettings(&error);
     if (client) {
         attempt->client = *client;
-        const int port = platform::Settings::intValue(PORT_SETTING, DEFAULT_PORT);
-        if (port < 0 || port > 65535) {
-            error = QStringLiteral("google_oauth_port in settings.ini is no port: set it to a number from 0 to 65535");
-        } else if (!attempt->listener.listen(quint16(port), GoogleAuthListener::BACKLOG)) {
+        const int port = platform::Settings::intValue(PORT_SETTING, DEFAULT_PORT, 0, 65535);
+        if (!attempt->listener.listen(quint16(port), GoogleAuthListener::BACKLOG)) {
             platform::trace(QStringLiteral("The sign-in listener cannot start: ") + attempt->listener.errorString());
             error = QStringLiteral("The sign-in cannot wait for Google's answer on port %1: close the program that "
                                    "uses it, or set another google_oauth_port in settings.ini")

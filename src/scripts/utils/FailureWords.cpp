@@ -32,6 +32,8 @@ platform::Failure FailureWords::told(const platform::Failure& raw) const
 {
     platform::trace(QStringLiteral("%1 failed (%2): %3")
                         .arg(traceContext, QLatin1String(platform::failureKindName(raw.kind)), raw.sentence));
+    if (raw.settingAtFault)
+        return raw;
     return {raw.kind, sentenceFor(raw.kind), raw.status};
 }
 

@@ -22,7 +22,8 @@ struct FailureWords {
     // The sentence for kind; "Cancelled" for a cancelled operation, which nobody reads.
     QString sentenceFor(platform::FailureKind kind) const;
     // raw with the sentence for its kind (kind and status kept); raw's own sentence is
-    // traced with traceContext.
+    // traced with traceContext. A sentence that names a setting to mend (settingAtFault)
+    // is kept as it is.
     platform::Failure told(const platform::Failure& raw) const;
 };
 

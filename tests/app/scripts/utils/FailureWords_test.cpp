@@ -110,3 +110,24 @@ TEST(FailureWords, TheUpdatersOwnSentencesAndTheFatalStartAreForAPerson)
 }
 
 } // namespace
+
+TEST(FailureWords, ASettingToMendIsToldAsItIsByEveryService)
+{
+    // An unreadable CA bundle is no lost connection: "check the internet connection" would
+    // send the person to look at the wrong thing. The sentence names the setting.
+    const platform::Failure bundle{platform::FailureKind::Refused,
+                                   QStringLiteral("The certificate bundle ca_bundle = /tmp/fifo cannot be read, so no "
+                                                  "secure connection can be made"),
+                                   0, true};
+    for (const FailureWords* words : {&signInFailureWords(), &InstallerDownload::failureWords(),
+                                      &InstallerDownload::feedFailureWords(), &CheckKill::failureWords(),
+                                      &InternetConnectionChecker::failureWords()}) {
+        SCOPED_TRACE(words->traceContext.toStdString());
+        const platform::Failure told = words->told(bundle);
+        EXPECT_EQ(told.sentence, bundle.sentence);
+        EXPECT_EQ(told.kind, platform::FailureKind::Refused);
+    }
+    platform::Failure other = bundle;
+    other.settingAtFault = false;
+    EXPECT_NE(CheckKill::failureWords().told(other).sentence, bundle.sentence) << "other failures keep the service's words";
+}
