@@ -2,6 +2,8 @@
 
 #include "ui/StarButton.h"
 
+#include "kit/events/Keyboard.h"
+#include "kit/events/KeyboardEvent.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/layout/HorizontalLayout.h"
 
@@ -12,7 +14,11 @@ namespace tesmora {
 using kit::InvalidationFlag;
 using kit::MouseEvent;
 
-StarRating::StarRating() = default;
+StarRating::StarRating()
+{
+    set_focusEnabled(_interactive);
+    addEventListener(kit::KeyboardEvent::KEY_DOWN, this, &StarRating::rating_keyDownHandler);
+}
 
 void StarRating::set_rating(int value)
 {
@@ -51,6 +57,7 @@ void StarRating::set_starSpacing(double value)
 void StarRating::set_interactive(bool value)
 {
     assign(_interactive, value);
+    set_focusEnabled(value);
 }
 
 void StarRating::initialize()
@@ -86,6 +93,7 @@ void StarRating::createStars()
         _stars.push_back(star);
         addChild(star);
     }
+    set_toolTip(_interactive ? QStringLiteral("Left, Right or 0 to %1").arg(_maxRating) : QString());
     // Bound whether or not the row is interactive; binding it again changes nothing.
     addEventListener(MouseEvent::MOUSE_OUT, this, &StarRating::rating_mouseOutHandler);
     updateStarDisplay();
@@ -126,6 +134,32 @@ void StarRating::star_overHandler(MouseEvent& event)
 void StarRating::rating_mouseOutHandler(MouseEvent&)
 {
     updateStarDisplay();
+}
+
+void StarRating::rating_keyDownHandler(kit::KeyboardEvent& event)
+{
+    if (!_interactive || !enabled() || event.ctrlKey() || event.altKey())
+        return;
+    const int key = event.keyCode();
+    int rating = _rating;
+    if (key == kit::Keyboard::LEFT || key == kit::Keyboard::DOWN)
+        rating = _rating - 1;
+    else if (key == kit::Keyboard::RIGHT || key == kit::Keyboard::UP)
+        rating = _rating + 1;
+    else if (key == kit::Keyboard::HOME)
+        rating = 0;
+    else if (key == kit::Keyboard::END)
+        rating = _maxRating;
+    else if (key >= kit::Keyboard::NUMBER_0 && key <= kit::Keyboard::NUMBER_0 + std::min(_maxRating, 9))
+        rating = key - kit::Keyboard::NUMBER_0;
+    else if (key >= kit::Keyboard::NUMPAD_0 && key <= kit::Keyboard::NUMPAD_0 + std::min(_maxRating, 9))
+        rating = key - kit::Keyboard::NUMPAD_0;
+    else
+        return;
+    // The key is the rating's, not a scroller's around it.
+    event.preventDefault();
+    event.stopPropagation();
+    set_rating(rating);
 }
 
 void StarRating::dispose()

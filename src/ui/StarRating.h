@@ -8,6 +8,7 @@
 
 namespace kit {
 class HorizontalLayout;
+class KeyboardEvent;
 class MouseEvent;
 } // namespace kit
 
@@ -17,7 +18,10 @@ class StarButton;
 
 // A whole-number rating shown as a row of stars. When interactive, pointing at a star
 // previews the rating up to it, leaving the star shows the rating again, and clicking
-// star i sets the rating to i + 1 (a click never sets 0).
+// star i sets the rating to i + 1 (a click never sets 0). An interactive row is a keyboard
+// control too, in the Tab order with the focus ring: Left and Down take a star off, Right
+// and Up add one, Home sets 0, End all stars, and a digit from 0 to maxRating sets that
+// rating (its tooltip names the keys).
 //
 // Every change of a property rebuilds the row at the next validation.
 class StarRating : public kit::LayoutGroup {
@@ -65,6 +69,7 @@ private:
     void star_clickHandler(kit::MouseEvent& event);
     void star_overHandler(kit::MouseEvent& event);
     void rating_mouseOutHandler(kit::MouseEvent& event);
+    void rating_keyDownHandler(kit::KeyboardEvent& event);
     template <typename T>
     void assign(T& field, T value);
 

@@ -13,6 +13,8 @@
 #include "scripts/data/UIDUtil.h"
 #include "themes/AppTheme.h"
 
+#include <QApplication>
+
 namespace tesmora {
 
 namespace {
@@ -168,6 +170,14 @@ void AdditionalDescriptions::closeRow()
     // now and is deleted once that dispatch has returned.
     kit::LayoutGroup* row = _containerInputs;
     _containerInputs = nullptr;
+    // The focus in the row goes to "+" before the row goes: left to Qt, it would fall to
+    // the first control of the form and the form would scroll up to it.
+    QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = focus && row->isAncestorOf(focus);
+    _containerButtons->set_includeInLayout(true);
+    _containerButtons->set_visible(true);
+    if (hadFocus)
+        _btnAdd->setFocus(Qt::OtherFocusReason);
     _txtDescription->removeEventListenersOf(this);
     _btnSubmit->removeEventListenersOf(this);
     _btnCancel->removeEventListenersOf(this);
@@ -176,8 +186,6 @@ void AdditionalDescriptions::closeRow()
     _btnCancel = nullptr;
     removeChild(row);
     row->deleteLater();
-    _containerButtons->set_includeInLayout(true);
-    _containerButtons->set_visible(true);
 }
 
 void AdditionalDescriptions::onDeleteRequest(kit::Event&)

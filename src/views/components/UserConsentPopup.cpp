@@ -71,6 +71,8 @@ void UserConsentPopup::initialize()
     layout->setPadding(20);
     set_layout(layout);
     set_backgroundSkin(new kit::RectangleSkin(kit::FillStyle::SolidColor(BACKGROUND)));
+    // The policy is read before it is accepted: its pane scrolls by the keys too.
+    set_scrollsByKeys(true);
 
     auto* policy = wrappedLabel(POLICY_HTML);
     policy->set_layoutData(std::make_shared<kit::VerticalLayoutData>(100));
@@ -92,6 +94,8 @@ void UserConsentPopup::initialize()
 
     auto* note = wrappedLabel(NOTE_HTML);
     note->set_paddingTop(10);
+    // Wrapped at the pane's width: measured at its own, the line ran out under the bar.
+    note->set_layoutData(std::make_shared<kit::VerticalLayoutData>(100));
     addChild(note);
 
     auto footerLayout = std::make_shared<kit::HorizontalLayout>();

@@ -4,6 +4,7 @@
 #include "scripts/events/SearchEvent.h"
 #include "scripts/utils/AlertManager.h"
 #include "themes/AppTheme.h"
+#include "ui/SearchTextInput.h"
 #include "views/listing/ListingDiscog.h"
 #include "views/listing/ListingStock.h"
 #include "views/listing/UserAreaHeader.h"
@@ -54,6 +55,7 @@ void ListingMain::initialize()
     _listingLocal->set_layoutData(kit::AnchorLayoutData::fill(0));
     _listingLocal->addEventListener(AddEditItemEvent::ADD_NEW, this, &ListingMain::dispatcherRequest);
     _listingLocal->addEventListener(AddEditItemEvent::EDIT, this, &ListingMain::dispatcherRequest);
+    _listingLocal->addEventListener(ListingStock::SEARCH_REMOVED, this, &ListingMain::onSearchRemoved);
 
     _listingDiscog = new ListingDiscog(_discogsSearch, _store);
     _listingDiscog->set_layoutData(kit::AnchorLayoutData::fill(0));
@@ -113,6 +115,14 @@ void ListingMain::onRootTabChange(kit::Event&)
 void ListingMain::onSearchInitiates(SearchEvent& event)
 {
     _listingLocal->searchTitle(event);
+}
+
+void ListingMain::onSearchRemoved(SearchEvent& event)
+{
+    // The box empties when it shows the search that ended; a Discogs query typed since stays.
+    SearchTextInput* box = _header ? _header->txtSearch() : nullptr;
+    if (box && UserAreaHeader::trimSearchText(box->text()) == event.value())
+        box->set_text(QString());
 }
 
 void ListingMain::dispatcherRequest(AddEditItemEvent& event)

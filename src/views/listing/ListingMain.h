@@ -37,6 +37,8 @@ public:
 
     void onRootTabChange(kit::Event& event);
     void onSearchInitiates(SearchEvent& event);
+    // "Remove search" in the collection grid: the header's box stops showing that search.
+    void onSearchRemoved(SearchEvent& event);
     void dispatcherRequest(AddEditItemEvent& event);
 
     kit::TabBar* rootTabBar() const { return _rootTabBar; }

@@ -1,6 +1,7 @@
 #include "views/listing/ListingStock.h"
 
 #include "kit/controls/AssetLoader.h"
+#include "kit/controls/KeyClick.h"
 #include "kit/controls/Label.h"
 #include "kit/controls/PopUpListView.h"
 #include "kit/controls/ToggleButton.h"
@@ -152,6 +153,7 @@ void ListingStock::initialize()
     _dgListing->set_layoutData(std::make_shared<kit::VerticalLayoutData>(100.0, 99.0));
     _dgListing->set_cellRendererRecycler(_columnMultilineStateRecycler);
     _dgListing->set_columns(getLargeSizedRow());
+    _dgListing->set_emptyText([this] { return emptyGridText(); });
     addChild(_dgListing);
 
     _busListeners.add(_eventDispatcher, DataManagerEvent::COLLECTION_LOADED,
@@ -223,6 +225,7 @@ void ListingStock::generateHeaderItems()
     link->set_buttonMode(true);
     link->set_mouseChildren(false);
     link->addEventListener(kit::MouseEvent::CLICK, this, &ListingStock::onRemoveSearch);
+    kit::clickOnKeys(*link);
     _lblRemoveSearch = link;
     _removeSearchContainer->addChild(link);
     _removeSearchContainer->set_visible(false);
@@ -342,7 +345,11 @@ void ListingStock::onCollectionLoaded(kit::Event&)
     // The ticked entries went with the old content: deleting them now would only rewrite
     // the file and announce a save that changed nothing.
     clearSelection();
+    _loadedOnce = true;
     setInvalid(kit::InvalidationFlag::DATA);
+    // The grid asks for its line again: an empty collection now says so.
+    if (_dgListing)
+        _dgListing->set_emptyText([this] { return emptyGridText(); });
 }
 
 void ListingStock::clearSelection()
@@ -501,7 +508,36 @@ void ListingStock::onFilterChange(kit::Event&)
 
 void ListingStock::onRemoveSearch(kit::Event&)
 {
+    const std::optional<QString> removed = _currentSearch;
     searchFilter(std::nullopt);
+    if (removed) {
+        SearchEvent ended(SEARCH_REMOVED, *removed, SCOPE_IN_COLLECTION);
+        dispatchEvent(ended);
+    }
+}
+
+QString ListingStock::emptyGridText() const
+{
+    const DataManager::Collection* collection = _dataManager->getCollection();
+    if (!collection || collection->length() > 0)
+        return {};
+    if (collection->array().empty())
+        return _loadedOnce ? EMPTY_COLLECTION : QString();
+    // The user's own text, cut short: the line stays a line.
+    constexpr int SHOWN = 60;
+    const QString searched = _currentSearch ? (_currentSearch->size() > SHOWN
+                                                   ? _currentSearch->left(SHOWN) + QChar(0x2026)
+                                                   : *_currentSearch)
+                                            : QString();
+    const auto* type = _ddlFilter ? std::any_cast<LabelValue>(&_ddlFilter->selectedItem()) : nullptr;
+    const bool typed = type && !type->value.isNull();
+    if (_currentSearch && typed)
+        return NO_MATCH_OF_TYPE.arg(type->label, searched);
+    if (_currentSearch)
+        return NO_MATCH.arg(searched);
+    if (typed)
+        return NO_ENTRY_OF_TYPE.arg(type->label);
+    return {};
 }
 
 void ListingStock::searchTitle(SearchEvent& event)

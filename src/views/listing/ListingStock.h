@@ -56,6 +56,17 @@ public:
     inline static const QString SAVED_MESSAGE = QStringLiteral("Updated successfully.");
     // Followed by the cause.
     inline static const QString DELETE_FAILED = QStringLiteral("The entries could not be deleted: %1.");
+    // The line in the rows' place when the grid shows no row.
+    inline static const QString EMPTY_COLLECTION =
+        QStringLiteral("The collection is empty. Add an entry with \"Add New\", or search \"On Discogs\", tick "
+                       "the releases you own and add them with \"Add to Collection\".");
+    inline static const QString NO_MATCH = QStringLiteral("No entry matches \"%1\". \"Remove search\" shows them all.");
+    inline static const QString NO_ENTRY_OF_TYPE =
+        QStringLiteral("No entry of the type \"%1\". \"Filter by:\" \"All\" shows them all.");
+    inline static const QString NO_MATCH_OF_TYPE = QStringLiteral("No entry of the type \"%1\" matches \"%2\".");
+    // Dispatched on the grid as a SearchEvent carrying the search that "Remove search" ended,
+    // so that the box that shows it can empty itself.
+    inline static const QString SEARCH_REMOVED = QStringLiteral("event-search-removed");
     // Delays of the grid's own timers.
     static constexpr int LOAD_DELAY_MS = 1000;
     static constexpr int DELETE_SETTLE_MS = 100;
@@ -100,6 +111,9 @@ public:
     void searchFilter(const std::optional<QString>& text);
     // Whether a row shows under the chosen type and the title search in force.
     bool gridFilterFunction(const Item& entry) const;
+    // Why the grid shows no row: the collection is empty (once loaded), or the search and
+    // type in force match nothing. Empty while there are rows.
+    QString emptyGridText() const;
     // Installs compare (none: the store's order) and refreshes.
     void applySort(const Compare& compare);
     // Ascending comparison by the key of sort; none for ByDate.
@@ -141,6 +155,7 @@ private:
     DataManager* _dataManager;
     kit::EventDispatcher* _eventDispatcher;
     bool _isLargeStyle = true;
+    bool _loadedOnce = false; // before the first load an empty collection says nothing yet
     std::optional<QString> _currentSearch;
 
     SectionSubHeader* _sectionHeader = nullptr;

@@ -11,6 +11,7 @@
 #include "views/intro/AuthViewGoogle.h"
 
 #include "kit/controls/AssetLoader.h"
+#include "kit/controls/KeyClick.h"
 #include "kit/core/System.h"
 #include "kit/controls/Button.h"
 #include "kit/controls/Label.h"
@@ -109,6 +110,7 @@ void UserAreaHeader::initialize()
     info->set_mouseChildren(false);
     info->set_toolTip(QStringLiteral("About"));
     info->addEventListener(kit::MouseEvent::CLICK, this, &UserAreaHeader::onInfoClicked);
+    kit::clickOnKeys(*info);
     right->addChild(info);
     _infoIcon = info;
 
@@ -121,6 +123,7 @@ void UserAreaHeader::initialize()
     backup->set_mouseChildren(false);
     backup->set_textFormat(kit::TextFormat(AppTheme::DEFAULT_FONT, AppTheme::FONT_SIZE, {}, {}, {}, true));
     backup->addEventListener(kit::MouseEvent::CLICK, this, &UserAreaHeader::onSync);
+    kit::clickOnKeys(*backup);
     right->addChild(backup);
     _backupLink = backup;
     addChild(right);

@@ -10,6 +10,7 @@
 #include "scripts/vos/TesmoraItem.h"
 #include "themes/AppTheme.h"
 #include "views/renderers/ItemSelectionEvent.h"
+#include "views/renderers/RowKeys.h"
 
 namespace tesmora {
 
@@ -50,12 +51,14 @@ void CheckboxItemRenderer::initialize()
 
     _checkBox = new kit::Check();
     _checkBox->addEventListener(kit::Button::TRIGGER, this, &CheckboxItemRenderer::checkBox_triggerHandler);
+    _checkBox->set_toolTip(RowKeys::hinted(QStringLiteral("Tick or untick"), RowKeys::TICK));
     addChild(_checkBox);
 
     if (_isEditable) {
         _btnEdit = new kit::Button();
         _btnEdit->set_icon(new kit::AssetLoader(EDIT_ICON));
         _btnEdit->addEventListener(kit::Button::TRIGGER, this, &CheckboxItemRenderer::onEditRequest);
+        _btnEdit->set_toolTip(RowKeys::hinted(QStringLiteral("Edit"), RowKeys::EDIT));
         addChild(_btnEdit);
     }
 }
@@ -81,6 +84,25 @@ void CheckboxItemRenderer::checkBox_triggerHandler(kit::Event&)
     record->set_isSelected(selected);
     ItemSelectionEvent changed(ItemSelectionEvent::SELECTION_CHANGED, row, selected);
     dispatchEvent(changed);
+}
+
+bool CheckboxItemRenderer::rowKeyDown(const kit::KeyboardEvent& event)
+{
+    if (!_checkBox)
+        return false;
+    if (RowKeys::pressed(event, kit::Keyboard::SPACE) && selectableOf(data())) {
+        // The same road as a click: the box toggles, then the record and the listeners hear.
+        _checkBox->set_selected(!_checkBox->selected());
+        kit::Event trigger(kit::Button::TRIGGER);
+        checkBox_triggerHandler(trigger);
+        return true;
+    }
+    if (RowKeys::pressed(event, kit::Keyboard::ENTER) && _btnEdit && entryOf(data())) {
+        kit::Event trigger(kit::Button::TRIGGER);
+        onEditRequest(trigger);
+        return true;
+    }
+    return false;
 }
 
 void CheckboxItemRenderer::onEditRequest(kit::Event&)

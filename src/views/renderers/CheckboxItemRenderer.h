@@ -9,6 +9,7 @@ namespace kit {
 class Button;
 class Check;
 class Event;
+class KeyboardEvent;
 } // namespace kit
 
 namespace tesmora {
@@ -21,6 +22,8 @@ class KestoItem;
 // choice: the cell shows the record's isSelected whenever it validates, and a click
 // writes the record first and then dispatches an ItemSelectionEvent (SELECTION_CHANGED)
 // on the cell. The edit button dispatches an AddEditItemEvent (EDIT) with the row's entry.
+// From the keyboard, on the focused grid's current row: Space ticks or unticks as a click
+// would, Enter edits (editable cells only); the controls' tooltips name the keys.
 class CheckboxItemRenderer : public kit::LayoutGroupItemRenderer {
     Q_OBJECT
 public:
@@ -45,6 +48,7 @@ public:
     kit::Button* btnEdit() const { return _btnEdit; }
 
     void checkBox_triggerHandler(kit::Event& event);
+    bool rowKeyDown(const kit::KeyboardEvent& event) override;
     void onEditRequest(kit::Event& event);
 
     void dispose() override;

@@ -13,6 +13,7 @@
 #include "scripts/vos/DiscogsResultsItem.h"
 #include "themes/AppTheme.h"
 #include "ui/BorderedThumbnail.h"
+#include "views/renderers/RowKeys.h"
 #include "views/renderers/TitleDescCellParts.h"
 
 
@@ -116,11 +117,12 @@ void TitleDescDiscogsColumnRenderer::initialize()
     buttons->set_autoSizeMode(kit::AutoSizeMode::CONTENT);
     _btnCopy = new kit::Button(QStringLiteral("Copy to clipboard"));
     _btnCopy->addEventListener(kit::Button::TRIGGER, this, &TitleDescDiscogsColumnRenderer::onCopyClipboard);
+    _btnCopy->set_toolTip(RowKeys::hinted(_btnCopy->text(), RowKeys::COPY));
     buttons->addChild(_btnCopy);
     _btnOpen = new kit::Button();
     _btnOpen->addEventListener(kit::Button::TRIGGER, this, &TitleDescDiscogsColumnRenderer::onOpenToSite);
     _btnOpen->set_icon(new kit::AssetLoader(OPEN_ICON));
-    _btnOpen->set_toolTip(QStringLiteral("Open in Discogs"));
+    _btnOpen->set_toolTip(RowKeys::hinted(QStringLiteral("Open in Discogs"), RowKeys::OPEN));
     buttons->addChild(_btnOpen);
     texts->addChild(buttons);
 
@@ -134,6 +136,7 @@ kit::LayoutGroup* TitleDescDiscogsColumnRenderer::getThumbnailContainer()
     auto* container = titleDescThumbnailWithZoom(_imageSize, _alThumb, _unplacedZoom.release());
     // Attached once for the cell's life: a reused cell zooms its new row's cover.
     _zoom->addEventListener(kit::MouseEvent::CLICK, this, &TitleDescDiscogsColumnRenderer::onZoomClicked);
+    _zoom->set_toolTip(RowKeys::hinted(_zoom->toolTip(), RowKeys::ZOOM));
     return container;
 }
 
@@ -182,6 +185,30 @@ void TitleDescDiscogsColumnRenderer::onZoomClicked(kit::MouseEvent&)
 {
     if (_stateData)
         AppUtils::zoomImage(_stateData->cover_image());
+}
+
+bool TitleDescDiscogsColumnRenderer::rowKeyDown(const kit::KeyboardEvent& event)
+{
+    if (!_stateData || !_btnCopy)
+        return false;
+    kit::Event trigger(kit::Button::TRIGGER);
+    if (RowKeys::pressed(event, kit::Keyboard::ENTER)) {
+        _btnCopy->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (RowKeys::pressed(event, RowKeys::codeOf(RowKeys::COPY))) {
+        onCopyClipboard(trigger);
+        return true;
+    }
+    if (RowKeys::pressed(event, RowKeys::codeOf(RowKeys::OPEN))) {
+        onOpenToSite(trigger);
+        return true;
+    }
+    if (RowKeys::pressed(event, RowKeys::codeOf(RowKeys::ZOOM))) {
+        AppUtils::zoomImage(_stateData->cover_image());
+        return true;
+    }
+    return false;
 }
 
 void TitleDescDiscogsColumnRenderer::onCopyClipboard(kit::Event&)

@@ -10,6 +10,7 @@
 namespace kit {
 class AssetLoader;
 class Button;
+class KeyboardEvent;
 class Label;
 class MouseEvent;
 } // namespace kit
@@ -62,6 +63,10 @@ public:
     void onZoomClicked(kit::MouseEvent& event);
     void onCopyClipboard(kit::Event& event);
     void onOpenToSite(kit::Event& event);
+    // On the focused grid's current row: Enter takes the focus to the row's buttons
+    // ("Copy to clipboard", then Tab to "Open in Discogs"); C copies, O opens the page,
+    // Z zooms the cover.
+    bool rowKeyDown(const kit::KeyboardEvent& event) override;
 
     int imageSize() const { return _imageSize; }
     const DiscogsThumbnailLoader::Request& currentRequest() const { return _currentRequest; }

@@ -10,6 +10,7 @@
 #include "scripts/vos/TesmoraItem.h"
 #include "themes/AppTheme.h"
 #include "ui/BorderedThumbnail.h"
+#include "views/renderers/RowKeys.h"
 #include "views/renderers/TitleDescCellParts.h"
 
 
@@ -52,6 +53,7 @@ void TitleDescGridViewColumnRendererBase::initialize()
     limitTitleDescLines(_imageSize, _lblArtist, _lblTitle, _lblDescription);
     _btnCopy = new kit::Button(COPY_TEXT);
     _btnCopy->addEventListener(kit::Button::TRIGGER, this, &TitleDescGridViewColumnRendererBase::onCopyClipboard);
+    _btnCopy->set_toolTip(RowKeys::hinted(COPY_TEXT, RowKeys::COPY));
     texts->addChild(_btnCopy);
     addChild(texts);
 
@@ -64,6 +66,7 @@ kit::LayoutGroup* TitleDescGridViewColumnRendererBase::getThumbnailContainer()
     auto* holder = titleDescThumbnailWithZoom(_imageSize, _alThumb, _zoom);
     // Attached once per cell object and kept through resets: a reused cell still zooms.
     _zoom->addEventListener(kit::MouseEvent::CLICK, this, &TitleDescGridViewColumnRendererBase::onZoomClicked);
+    _zoom->set_toolTip(RowKeys::hinted(_zoom->toolTip(), RowKeys::ZOOM));
     return holder;
 }
 
@@ -128,6 +131,21 @@ void TitleDescGridViewColumnRendererBase::onZoomClicked(kit::MouseEvent&)
 {
     if (_stateData)
         AppUtils::zoomImage(_stateData->coverImage());
+}
+
+bool TitleDescGridViewColumnRendererBase::rowKeyDown(const kit::KeyboardEvent& event)
+{
+    if (!_stateData)
+        return false;
+    if (RowKeys::pressed(event, RowKeys::codeOf(RowKeys::COPY))) {
+        kit::System::setClipboardText(yamlOf(*_stateData));
+        return true;
+    }
+    if (RowKeys::pressed(event, RowKeys::codeOf(RowKeys::ZOOM))) {
+        AppUtils::zoomImage(_stateData->coverImage());
+        return true;
+    }
+    return false;
 }
 
 QString TitleDescGridViewColumnRendererBase::yamlOf(const TesmoraItem& entry)

@@ -8,6 +8,7 @@
 namespace kit {
 class AssetLoader;
 class Button;
+class KeyboardEvent;
 class Label;
 class MouseEvent;
 } // namespace kit
@@ -49,6 +50,8 @@ public:
 
     void onZoomClicked(kit::MouseEvent& event);
     void onCopyClipboard(kit::Event& event);
+    // C copies, Z zooms the cover, when the row is the focused grid's current one.
+    bool rowKeyDown(const kit::KeyboardEvent& event) override;
     // The clipboard text of an entry: its copy object as block YAML.
     static QString yamlOf(const TesmoraItem& entry);
 

@@ -3,6 +3,8 @@
 #include "ui/StarRating.h"
 
 #include "UiTest.h"
+#include "kit/events/Keyboard.h"
+#include "kit/events/KeyboardEvent.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/layout/LayoutGroup.h"
 #include "kit/testing/Screenshot.h"
@@ -238,4 +240,38 @@ TEST(StarRatingLook, ZeroHalfwayAndFullRows)
     EXPECT_TRUE(ui_test::near(at(half, 2, 0.65), grey));
     EXPECT_TRUE(ui_test::near(at(full, 4, 0.5), gold));
     EXPECT_FALSE(kit::test::saveScreenshot(card, "star-rating-0-2.5-5").isEmpty());
+}
+
+TEST_F(StarRatingTest, TheKeysSetTheRatingOfAFocusableRow)
+{
+    StarRating* r = addRating(2);
+    EXPECT_TRUE(r->focusEnabled()) << "in the Tab order";
+    EXPECT_EQ(r->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    const struct {
+        int key;
+        int rating;
+        const char* why;
+    } keys[] = {
+        {kit::Keyboard::RIGHT, 3, "Right adds a star"},   {kit::Keyboard::UP, 4, "so does Up"},
+        {kit::Keyboard::RIGHT, 5, "up to the last"},      {kit::Keyboard::RIGHT, 5, "and no further"},
+        {kit::Keyboard::LEFT, 4, "Left takes one off"},   {kit::Keyboard::NUMBER_0 + 1, 1, "1 sets one star"},
+        {kit::Keyboard::DOWN, 0, "Down takes the last off"}, {kit::Keyboard::LEFT, 0, "and no further"},
+        {kit::Keyboard::END, 5, "End: all stars"},        {kit::Keyboard::NUMPAD_0 + 3, 3, "a keypad digit"},
+        {kit::Keyboard::NUMBER_0 + 6, 3, "a digit above the stars does nothing"},
+        {kit::Keyboard::HOME, 0, "Home: none"},           {kit::Keyboard::A, 0, "another key does nothing"},
+    };
+    for (const auto& k : keys) {
+        kit::KeyboardEvent down(kit::KeyboardEvent::KEY_DOWN, k.key);
+        r->dispatchEvent(down);
+        EXPECT_EQ(r->rating(), k.rating) << k.why;
+    }
+    stage->validateNow();
+    EXPECT_EQ(filled(*r), 0);
+    EXPECT_EQ(changes, 9) << "one change for each key that changed the rating";
+
+    StarRating* still = addRating(2, false);
+    EXPECT_FALSE(still->focusEnabled()) << "a rating only shown takes no focus";
+    kit::KeyboardEvent right(kit::KeyboardEvent::KEY_DOWN, kit::Keyboard::RIGHT);
+    still->dispatchEvent(right);
+    EXPECT_EQ(still->rating(), 2);
 }

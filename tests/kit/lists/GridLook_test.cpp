@@ -197,9 +197,12 @@ TEST_F(GridLook, TheWheelScrollsAndKeysMoveTheSelection)
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(handle, &wheel);
     EXPECT_EQ(g->scrollY(), 3 * VirtualRowsView::WHEEL_STEP);
+    // The rows where the wheel left them before the click aims at one.
+    stage->validateNow();
 
     click(g->cellAt(g->firstVisibleRow() + 1));
     const int selected = g->selectedIndex();
+    ASSERT_EQ(selected, g->firstVisibleRow() + 1) << "the click selected the row";
     key(Qt::Key_Down);
     key(Qt::Key_Down);
     EXPECT_EQ(g->selectedIndex(), selected + 2) << "the grid took the focus with the click";

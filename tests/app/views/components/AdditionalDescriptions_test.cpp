@@ -3,6 +3,8 @@
 #include "app/themes/StageFixture.h"
 
 #include "kit/controls/Button.h"
+#include "kit/controls/ScrollContainer.h"
+#include "kit/layout/VerticalLayout.h"
 #include "kit/controls/TextInput.h"
 #include "kit/events/KeyboardEvent.h"
 #include "kit/lists/ListView.h"
@@ -91,6 +93,49 @@ TEST_F(DescriptionsTest, EnterAddsAndCloses)
     enter(*list);
     EXPECT_EQ(labels(*list), QStringList{"Spl.Edition"}) << "Enter on blank adds nothing";
     EXPECT_FALSE(list->containerInputs());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// In a long form: closing the row by Enter or by Cancel from the keyboard leaves the focus
+// on "+" where the row was, and the form where it was scrolled, not at its top.
+TEST_F(DescriptionsTest, ClosingTheRowByKeyLeavesTheFocusOnPlusAndTheFormInPlace)
+{
+    auto* form = new kit::ScrollContainer;
+    form->set_layout(std::make_shared<kit::VerticalLayout>());
+    form->setSize(300, 200);
+    auto* top = new kit::Button(QStringLiteral("top of the form"));
+    form->addChild(top);
+    auto* filler = new kit::Button(QStringLiteral("filler"));
+    filler->set_height(600);
+    form->addChild(filler);
+    auto* list = new AdditionalDescriptions;
+    list->set_width(260);
+    form->addChild(list);
+    place(form);
+    ASSERT_GT(form->maxScrollY(), 0);
+
+    for (const bool byEnter : {true, false}) {
+        list->btnAdd()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(handle, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        stage->validateNow();
+        ASSERT_TRUE(list->containerInputs());
+        list->txtDescription()->set_text(QStringLiteral("Reissue"));
+        if (byEnter) {
+            enter(*list);
+        } else {
+            list->btnCancel()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(handle, Qt::Key_Space);
+        }
+        QCoreApplication::processEvents();
+        stage->validateNow();
+        const char* how = byEnter ? "Enter" : "Cancel";
+        EXPECT_FALSE(list->containerInputs()) << how;
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && (focus == list->btnAdd() || list->btnAdd()->isAncestorOf(focus))) << how;
+        EXPECT_GT(form->scrollY(), 0) << how << ": the form stays where the row was";
+    }
+    EXPECT_EQ(labels(*list), QStringList{"Reissue"});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

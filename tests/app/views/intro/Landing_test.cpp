@@ -16,7 +16,12 @@
 #include "platform/FileIO.h"
 #include "platform/Json.h"
 
+#include "kit/core/FocusOrder.h"
+
+#include <QApplication>
 #include <QDesktopServices>
+#include <QLabel>
+#include <QTest>
 #include <QUrl>
 
 using namespace tesmora;
@@ -123,6 +128,29 @@ TEST_F(LandingTest, TheContactLinkOpensTheMailProgram)
     const QStringList targets = test::PopupFixture::linkTargets(*labels.front());
     ASSERT_EQ(targets, QStringList{QStringLiteral("event:mailto:hello@tesmora.app")});
     test::PopupFixture::activate(*labels.front(), targets.front());
+    EXPECT_EQ(urls.opened, QStringList{QStringLiteral("mailto:hello@tesmora.app")});
+}
+
+// From the keyboard: Tab reaches the mail link before the notice's box, and Enter opens it.
+TEST_F(LandingTest, TabReachesTheContactLinkAndEnterOpensIt)
+{
+    OpenedUrls urls;
+    Landing* landing = show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto labels = test::PopupFixture::linkLabels(*landing->blockTextContainer);
+    ASSERT_EQ(labels.size(), 1u);
+    QLabel* link = labels.front()->textDisplay()->label();
+    const std::vector<QWidget*> order = kit::focusOrder(landing);
+    const auto at = [&order](const QWidget* w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
+    ASSERT_LT(at(link), static_cast<std::ptrdiff_t>(order.size())) << "the link is in the Tab order";
+    EXPECT_LT(at(link), at(landing->doNotShowAgain())) << "where it is shown, above the box";
+
+    for (int presses = 0; presses < 10 && QApplication::focusWidget() != link; ++presses)
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), link);
+    EXPECT_EQ(link->selectedText(), QStringLiteral("hello@tesmora.app")) << "the link in focus";
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
     EXPECT_EQ(urls.opened, QStringList{QStringLiteral("mailto:hello@tesmora.app")});
 }
 

@@ -10,6 +10,7 @@
 #include "kit/controls/PopUpListView.h"
 #include "kit/controls/ToggleButton.h"
 #include "kit/events/KeyboardEvent.h"
+#include "kit/events/MouseEvent.h"
 #include "kit/lists/GridView.h"
 #include "kit/navigation/StackNavigator.h"
 #include "kit/navigation/TabBar.h"
@@ -154,6 +155,30 @@ TEST_F(UserAreaTest, SearchesFilterTheCollectionOnlyInTheirScope)
     EXPECT_EQ(view->listingLocal()->currentSearch(), std::optional<QString>(QStringLiteral("beat")))
         << "a Discogs search leaves the collection's filter";
     EXPECT_EQ(view->rootTabBar()->selectedIndex(), 0) << "and the tab";
+}
+
+// "Remove search" empties the box that shows the search, so that box and grid agree; a
+// Discogs query in the box is no search of the grid's and stays.
+TEST_F(UserAreaTest, RemoveSearchEmptiesTheBoxThatShowsIt)
+{
+    build();
+    loadNow();
+    const auto removeSearch = [this] {
+        kit::Event clicked(kit::MouseEvent::CLICK, true);
+        view->listingLocal()->lblRemoveSearch()->dispatchEvent(clicked);
+        stage->validateNow();
+    };
+    enter(QStringLiteral("  beat  "), 0);
+    ASSERT_EQ(shownRows(), 4);
+    removeSearch();
+    EXPECT_EQ(shownRows(), 40);
+    EXPECT_EQ(view->header()->txtSearch()->text(), QString()) << "the box no longer shows the removed search";
+
+    enter(QStringLiteral("beat"), 0);
+    enter(QStringLiteral("Harbour"), 1);
+    removeSearch();
+    EXPECT_EQ(shownRows(), 40);
+    EXPECT_EQ(view->header()->txtSearch()->text(), QStringLiteral("Harbour")) << "the Discogs query stays";
 }
 
 TEST_F(UserAreaTest, SortTypeAndSearchHoldAcrossAReload)

@@ -581,6 +581,42 @@ TEST_F(ListingStockTest, TypeFilterAndTitleSearch)
     EXPECT_FALSE(grid->currentSearch().has_value());
 }
 
+// No row to show is never a blank grid: a line says why, and how to add to an empty
+// collection.
+TEST_F(ListingStockTest, AnEmptyGridSaysWhyInTheRowsPlace)
+{
+    open();
+    kit::GridView* view = grid->dgListing();
+    ASSERT_NE(view->emptyLabel(), nullptr);
+    const auto line = [view] { return view->emptyLabel()->visible() ? view->emptyLabel()->text() : QString(); };
+    EXPECT_TRUE(line().contains(QStringLiteral("The collection is empty"))) << line().toStdString();
+    EXPECT_TRUE(line().contains(QStringLiteral("\"Add New\""))) << "says how to add: " << line().toStdString();
+    kit::test::saveScreenshot(*grid, QStringLiteral("listing-empty-collection"));
+
+    add({make("Heartbeat Sessions"), make("BEAT BOX")});
+    EXPECT_EQ(line(), QString()) << "rows: no line";
+
+    const struct {
+        QString search;
+        QString type;
+        QString said;
+    } cases[] = {
+        {QStringLiteral("zzz"), QStringLiteral("All"), QStringLiteral("No entry matches \"zzz\".")},
+        {QString(), QStringLiteral("CD"), QStringLiteral("No entry of the type \"CD\".")},
+        {QStringLiteral("zzz"), QStringLiteral("Vinyl"), QStringLiteral("No entry of the type \"Vinyl\" matches \"zzz\".")},
+    };
+    for (const auto& c : cases) {
+        press(grid->lblRemoveSearch());
+        filterBy(c.type);
+        if (!c.search.isEmpty())
+            search(c.search);
+        EXPECT_TRUE(line().startsWith(c.said)) << c.said.toStdString() << " / shown: " << line().toStdString();
+    }
+    press(grid->lblRemoveSearch());
+    filterBy("All");
+    EXPECT_EQ(line(), QString());
+}
+
 TEST_F(ListingStockTest, SortTypeAndSearchStayInForceAfterAReload)
 {
     open();

@@ -14,7 +14,9 @@
 #include "views/components/AboutPopup.h"
 #include "views/intro/AuthViewGoogle.h"
 
+#include "kit/core/FocusOrder.h"
 #include "kit/core/System.h"
+#include "kit/events/KeyboardEvent.h"
 
 using namespace tesmora;
 using testing_support::waitUntil;
@@ -173,6 +175,43 @@ TEST_F(UserAreaHeaderTest, TheBackupLinkOpensTheDriveViewAtSixTenthsOfTheScreen)
     view->closePopup();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(stage->findChildren<AuthViewGoogle*>().empty());
+}
+
+// The two controls of the right side are keyboard controls: in the Tab order after the
+// search, and Space or Enter does what a click does.
+TEST_F(UserAreaHeaderTest, AboutAndBackupAreReachedByTabAndAnswerSpaceAndEnter)
+{
+    const std::vector<QWidget*> order = kit::focusOrder(header);
+    const auto at = [&order](const kit::DisplayObject* object) {
+        return std::find(order.begin(), order.end(), object) - order.begin();
+    };
+    const auto count = static_cast<std::ptrdiff_t>(order.size());
+    ASSERT_LT(at(header->infoIcon()), count) << "About is in the Tab order";
+    ASSERT_LT(at(header->backupLink()), count) << "\"Backup to Drive\" is in the Tab order";
+    EXPECT_LT(at(header->infoIcon()), at(header->backupLink())) << "in the order they are shown";
+
+    const struct {
+        kit::DisplayObject* control;
+        int key;
+    } presses[] = {{header->infoIcon(), kit::Keyboard::SPACE}, {header->backupLink(), kit::Keyboard::ENTER}};
+    for (const auto& press : presses) {
+        kit::KeyboardEvent down(kit::KeyboardEvent::KEY_DOWN, press.key);
+        press.control->dispatchEvent(down);
+        stage->validateNow();
+    }
+    const auto about = stage->findChildren<AboutPopup*>();
+    ASSERT_EQ(about.size(), 1) << "Space on the icon opens About";
+    const auto drive = stage->findChildren<AuthViewGoogle*>();
+    ASSERT_EQ(drive.size(), 1) << "Enter on the link opens the Drive view";
+    kit::PopUpManager::removePopUp(about.front());
+    delete about.front();
+    drive.front()->closePopup();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    kit::KeyboardEvent other(kit::KeyboardEvent::KEY_DOWN, kit::Keyboard::A);
+    header->infoIcon()->dispatchEvent(other);
+    stage->validateNow();
+    EXPECT_TRUE(stage->findChildren<AboutPopup*>().empty()) << "other keys do nothing";
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "kit/controls/AssetLoader.h"
 #include "kit/controls/Button.h"
 #include "kit/controls/Check.h"
+#include "kit/events/Keyboard.h"
+#include "kit/events/KeyboardEvent.h"
 #include "kit/lists/GridView.h"
 #include "scripts/events/AddEditItemEvent.h"
 #include "scripts/vos/AlertItem.h"
@@ -256,4 +258,44 @@ TEST_F(SelectionCellsTest, SelectColumnResetLeavesTheOldRowAndKeepsReporting)
     clickBox(cell->cbSelect());
     EXPECT_TRUE(second->isSelected()) << "a reused cell still writes its new row";
     EXPECT_EQ(announced, 1);
+}
+
+// From the keyboard, on the grid's current row: Space ticks and unticks as a click does,
+// Enter asks to edit in the collection grid's cell only; the tooltips name the keys.
+TEST_F(SelectionCellsTest, SpaceTicksAndEnterEditsTheCurrentRow)
+{
+    const Entry row = entry(false);
+    const auto pressOn = [](CheckboxItemRenderer& cell, int key, bool ctrl = false) {
+        kit::KeyboardEvent down(kit::KeyboardEvent::KEY_DOWN, key, 0, ctrl);
+        return cell.rowKeyDown(down);
+    };
+    for (const bool editable : {false, true}) {
+        SCOPED_TRACE(editable ? "editable" : "plain");
+        row->set_isSelected(false);
+        auto* cell = cellWith(new CheckboxItemRenderer(editable), row);
+        std::vector<std::pair<bool, bool>> heard; // the event's state, the record's then
+        int edits = 0;
+        cell->addEventListener(ItemSelectionEvent::SELECTION_CHANGED, [&](kit::Event& e) {
+            heard.emplace_back(dynamic_cast<ItemSelectionEvent&>(e).isSelected(), row->isSelected());
+        });
+        cell->addEventListener(AddEditItemEvent::EDIT, [&](kit::Event&) { ++edits; });
+
+        EXPECT_TRUE(pressOn(*cell, kit::Keyboard::SPACE));
+        EXPECT_TRUE(cell->checkBox()->selected());
+        EXPECT_TRUE(pressOn(*cell, kit::Keyboard::SPACE));
+        EXPECT_FALSE(pressOn(*cell, kit::Keyboard::SPACE, true)) << "Ctrl+Space is not the row's";
+        EXPECT_EQ(heard, (std::vector<std::pair<bool, bool>>{{true, true}, {false, false}}));
+
+        EXPECT_EQ(pressOn(*cell, kit::Keyboard::ENTER), editable);
+        EXPECT_EQ(edits, editable ? 1 : 0);
+        EXPECT_FALSE(pressOn(*cell, kit::Keyboard::A));
+        EXPECT_TRUE(cell->checkBox()->toolTip().contains(QStringLiteral("(Space)")));
+        if (editable)
+            EXPECT_TRUE(cell->btnEdit()->toolTip().contains(QStringLiteral("(Enter)")));
+        stage->removeChild(cell);
+        delete cell;
+    }
+    auto* unknown = cellWith(new CheckboxItemRenderer(true), std::any(7));
+    EXPECT_FALSE(pressOn(*unknown, kit::Keyboard::SPACE)) << "no record to tick";
+    EXPECT_FALSE(pressOn(*unknown, kit::Keyboard::ENTER)) << "no entry to edit";
 }

@@ -14,6 +14,8 @@
 #include "kit/controls/Button.h"
 #include "kit/controls/Label.h"
 #include "kit/core/System.h"
+#include "kit/events/Keyboard.h"
+#include "kit/events/KeyboardEvent.h"
 #include "kit/layout/LayoutGroup.h"
 #include "kit/popups/PopUpLayer.h"
 #include "kit/popups/PopUpManager.h"
@@ -375,4 +377,29 @@ TEST_F(TitleDescCellsTest, CopyPutsTheEntryAsYamlThatReadsBackTheSame)
     const platform::JsonValue neverBack = parsedByPyYaml(TitleDescGridViewColumnRendererBase::yamlOf(*never));
     EXPECT_EQ(neverBack["LastCleanedOn"], "N/A");
     EXPECT_EQ(neverBack["CleanupAlertDate"], "N/A");
+}
+
+// On the focused grid's current row, C copies the entry and Z zooms its cover, as the
+// button and the magnifier do; Enter is left to the row's edit button.
+TEST_F(TitleDescCellsTest, TheRowsKeysCopyAndZoom)
+{
+    auto* c = cell();
+    const Entry entry = withThumb(localPicture(), QStringLiteral("/covers/keyed.jpg"));
+    show(c, std::any(entry));
+    const auto pressOn = [c](int key) {
+        kit::KeyboardEvent down(kit::KeyboardEvent::KEY_DOWN, key);
+        return c->rowKeyDown(down);
+    };
+    kit::System::setClipboardText(QString());
+    EXPECT_TRUE(pressOn('C'));
+    EXPECT_EQ(kit::System::clipboardText(), TitleDescGridViewColumnRendererBase::yamlOf(*entry));
+    EXPECT_TRUE(pressOn('Z'));
+    std::vector<CoverImagePopup*> shown = popups();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->imagePath(), "/covers/keyed.jpg");
+    kit::PopUpManager::removePopUp(shown[0]);
+    delete shown[0];
+    EXPECT_FALSE(pressOn(kit::Keyboard::ENTER));
+    EXPECT_EQ(c->btnCopy()->toolTip(), QStringLiteral("Copy to clipboard (C)"));
+    EXPECT_EQ(c->zoom()->toolTip(), QStringLiteral("Cover image (Z)"));
 }

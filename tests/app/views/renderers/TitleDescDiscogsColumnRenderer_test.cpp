@@ -11,6 +11,8 @@
 #include "kit/controls/AssetLoader.h"
 #include "kit/controls/Button.h"
 #include "kit/core/System.h"
+#include "kit/events/Keyboard.h"
+#include "kit/events/KeyboardEvent.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/testing/Screenshot.h"
 #include "platform/FileIO.h"
@@ -22,7 +24,9 @@
 #include "ui/BorderedThumbnail.h"
 #include "ui/CoverImagePopup.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QTest>
 #include <QDir>
 #include <QPointer>
 #include <QUrl>
@@ -324,3 +328,37 @@ TEST_F(DiscogsCellTest, Screenshot)
 } // namespace
 
 #include "TitleDescDiscogsColumnRenderer_test.moc"
+
+// On the focused grid's current row: Enter takes the focus to the row's buttons, and C, O
+// and Z copy, open and zoom as the buttons and the magnifier do; their tooltips say so.
+TEST_F(DiscogsCellTest, TheRowsKeysReachItsButtonsAndTheMagnifier)
+{
+    DiscogsCellOpenedUrls urls;
+    auto* c = cell(withThumb(QString(), QStringLiteral("https://img.example/cover-1.jpg")));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto pressOn = [c](int key, bool ctrl = false) {
+        kit::KeyboardEvent down(kit::KeyboardEvent::KEY_DOWN, key, 0, ctrl);
+        return c->rowKeyDown(down);
+    };
+    kit::System::setClipboardText(QString());
+    EXPECT_TRUE(pressOn('C'));
+    EXPECT_TRUE(kit::System::clipboardText().startsWith(QStringLiteral("ResourceUrl: ")));
+    EXPECT_FALSE(pressOn('C', true)) << "Ctrl+C stays the window's";
+    EXPECT_TRUE(pressOn('O'));
+    EXPECT_EQ(urls.opened, QStringList{QStringLiteral("https://www.discogs.com/release/1234561-Artist-Album")});
+    EXPECT_TRUE(pressOn('Z'));
+    stage->validateNow();
+    const auto popups = stage->findChildren<CoverImagePopup*>();
+    ASSERT_EQ(popups.size(), 1);
+    EXPECT_EQ(popups.front()->imagePath(), QStringLiteral("https://img.example/cover-1.jpg"));
+    kit::PopUpManager::removePopUp(popups.front());
+    delete popups.front();
+
+    EXPECT_TRUE(pressOn(kit::Keyboard::ENTER));
+    EXPECT_EQ(QApplication::focusWidget(), c->btnCopy()) << "Enter: the focus on the row's first button";
+    EXPECT_FALSE(pressOn(kit::Keyboard::SPACE)) << "Space is the tick box's";
+    EXPECT_EQ(c->btnCopy()->toolTip(), QStringLiteral("Copy to clipboard (C)"));
+    EXPECT_EQ(c->btnOpen()->toolTip(), QStringLiteral("Open in Discogs (O)"));
+    EXPECT_EQ(c->zoom()->toolTip(), QStringLiteral("Cover image (Z)"));
+}
