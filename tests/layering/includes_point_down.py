@@ -3,21 +3,36 @@
 
     includes_point_down.py --root <source tree> --compile-commands <compile_commands.json>
 
-For every source file of platform/, kit/ and src/ that the build compiles, the compiler
-itself is asked which headers it reaches (its own command from the compile database, run
-as the preprocessor with -H), each header is resolved to its real path, and:
-  - the header must lie in the source's own layer or below: platform < kit < src, and
-    inside src/ the folders of FOLDERS below, each reaching only its own tier or lower;
-  - every include from one header to another must obey the same rule for the includer,
-    so a header that drags a higher one in is named even when reached from above;
-  - a header must be found through one of the include roots the library exports, under
-    its own name: an include resolved next to the includer ("../views/…",
-    "scripts/../views/…") is refused outright.
-A PRIVATE include directory, a macro that builds a path, a header that includes another:
-none of them changes what the compiler resolves, so none gets past.
+Two readings, both from the build's own compile commands, never from how an include is
+spelled:
 
-Unity batches are split back into their source files (a batch's dependency list cannot
-say which file of the batch reached a header). Only the preprocessor runs, over the tree's own headers: no object is made.
+1. The include tree. For every source file of platform/, kit/ and src/ that the build
+   compiles, its own command runs as the preprocessor with -H, each header is resolved to its
+   real path, and:
+   - the header must lie in the source's own layer or below: platform < kit < src, and
+     inside src/ the folders of TIERS and CONFINED below, each reaching only its own tier or lower;
+   - every include from one header to another must obey the same rule for the includer,
+     so a header that drags a higher one in is named even when reached from above;
+   - a header must be found through one of the include roots the library exports, under
+     its own name: an include resolved next to the includer ("../views/…",
+     "scripts/../views/…") is refused outright.
+   A PRIVATE include directory, a macro that builds a path, a header that includes another
+   do not change what the preprocessor resolves. This reading leaves the system's headers
+   and the precompiled header out (it reads the tree's own headers only, in a third of the
+   time), so a condition on a system macro (Q_OS_LINUX, QT_VERSION, __has_include) may
+   read otherwise than in the real compile: the second reading covers that.
+
+2. What the compiler read. Every object of the tree has the dependency file the compiler
+   wrote while building it (system headers and the precompiled header included). Each
+   object must hold one tier only (a unity batch never mixes them, so a neighbour's include
+   cannot stand in for a missing one); every header of the tree in its dependency file must
+   lie in that tier or below, and must be one the first reading saw in one of its sources,
+   else it came in under a condition the first reading did not take or through the
+   precompiled header, and is refused. A precompiled header may hold no header of the tree.
+   So the check needs a built tree; an object without a dependency file is a fault.
+
+Unity batches are split back into their source files for the first reading (a batch's
+dependency list cannot say which file of the batch reached a header).
 """
 import argparse
 import json
@@ -79,6 +94,14 @@ class Place:
             return LAYERS[self.layer] + "/"
         tier = "a folder of no tier" if self.tier is None else TIERS[self.tier][0]
         return "src/" + (self.folder or "(root)") + " (" + tier + ")"
+
+
+def unit_of(where):
+    """What one compiled object may hold: a layer, a tier of src/, or a confined folder of it."""
+    if where.layer != LAYERS.index("src"):
+        return LAYERS[where.layer]
+    confined = where.folder if where.folder in CONFINED else ""
+    return ("src", where.tier, confined)
 
 
 def place(root, path):
@@ -162,9 +185,10 @@ def check_source(root, entry, source):
     rel_source = os.path.relpath(source, root)
     src_place = place(root, source)
     faults = []
+    seen = {rel_source}
     if run.returncode != 0:
         errors = [l for l in run.stderr.splitlines() if "error" in l]
-        return [f"{rel_source}: does not preprocess: " + "; ".join(errors[:3])]
+        return [f"{rel_source}: does not preprocess: " + "; ".join(errors[:3])], seen
     roots = include_roots(command, entry["directory"])
     # The include tree: each line ". path" (one dot per level) is included by the nearest line above it one level up.
     stack = [(src_place, rel_source)]
@@ -179,6 +203,7 @@ def check_source(root, entry, source):
         if header is None:
             stack.append((includer_place, includer))
             continue
+        seen.add(header.rel)
         through_root = any(
             printed.startswith(r + "/") and not re.search(r"(^|/)\.\.?(/|$)", printed[len(r) + 1 :]) for r in roots
         )
@@ -192,7 +217,82 @@ def check_source(root, entry, source):
         if src_place is not None and includer != rel_source and not src_place.reaches(header):
             faults.append(f"{rel_source} ({src_place.describe()}) reaches {header.rel} ({header.describe()}) through {includer}")
         stack.append((header, header.rel))
+    return faults, seen
+
+
+def depfile_of(entry):
+    """The dependency file the compiler wrote for an entry: its -MF, else beside its object."""
+    args = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
+    named = {a: args[i + 1] for i, a in enumerate(args[:-1]) if a in ("-MF", "-o")}
+    path = named.get("-MF") or (named["-o"] + ".d" if "-o" in named else None)
+    return os.path.join(entry["directory"], path) if path else None
+
+
+def precompiled_of(entry):
+    """The precompiled header an entry's command uses, if any."""
+    args = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
+    for i in range(len(args) - 2):
+        if args[i] == "-Xclang" and args[i + 1] == "-include-pch" and i + 3 < len(args):
+            return os.path.join(entry["directory"], args[i + 3])
+        if args[i] == "-include" and args[i + 1].endswith((".gch", ".pch")):
+            return os.path.join(entry["directory"], args[i + 1])
+        if args[i] == "-include" and os.path.exists(os.path.join(entry["directory"], args[i + 1] + ".gch")):
+            return os.path.join(entry["directory"], args[i + 1] + ".gch")
+    return None
+
+
+def read_depfile(path, directory, resolved):
+    """The files a dependency file names, as real paths."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read().replace("\\\n", " ")
+    names = re.split(r"(?<!\\)\s+", text)
+    out = []
+    for name in names[1:] if names and names[0].endswith(":") else names:
+        if not name or name.endswith(":"):
+            continue
+        name = name.replace("\\ ", " ")
+        full = os.path.join(directory, name)
+        if full not in resolved:
+            resolved[full] = os.path.realpath(full)
+        out.append(resolved[full])
+    return out
+
+
+def check_object(root, entry, sources, seen, resolved):
+    """Every fault of one compiled object, from the dependency file the compiler wrote."""
+    places = [place(root, s) for s in sources]
+    units = sorted({repr(unit_of(p)) for p in places})
+    names = [p.rel for p in places]
+    label = names[0] if len(names) == 1 else f"the unity batch of {names[0]} and {len(names) - 1} more"
+    if len(units) > 1:
+        mixed = ", ".join(sorted({p.describe() for p in places}))
+        return [f"{label}: one object mixes tiers ({mixed}): a neighbour's include can stand in for a missing one"]
+    depfile = depfile_of(entry)
+    if not depfile or not os.path.exists(depfile):
+        return [f"{label}: no dependency file ({depfile}): build the tree before checking it"]
+    faults = []
+    holder = places[0]
+    for real in read_depfile(depfile, entry["directory"], resolved):
+        header = place(root, real) if real.startswith(root + "/") else None
+        if header is None or header.rel in names:
+            continue
+        if not holder.reaches(header):
+            faults.append(f"{label} ({holder.describe()}) reads {header.rel} ({header.describe()})")
+        elif header.rel not in seen:
+            faults.append(
+                f"{label} reads {header.rel} where the include tree shows none: an include under a system"
+                " macro or __has_include, or the precompiled header, brought it in: include it plainly"
+            )
     return faults
+
+
+def check_precompiled(root, pch, directory, resolved):
+    depfile = pch + ".d"
+    if not os.path.exists(depfile):
+        return [f"{os.path.relpath(pch, directory)}: no dependency file: build the tree before checking it"]
+    held = sorted({place(root, r).rel for r in read_depfile(depfile, directory, resolved)
+                   if r.startswith(root + "/") and place(root, r) is not None})
+    return [f"the precompiled header {pch} holds {h}: a header of the tree is included where it is used" for h in held]
 
 
 def main():
@@ -205,22 +305,39 @@ def main():
     with open(args.compile_commands, encoding="utf-8") as f:
         database = json.load(f)
     work = {}
+    objects = []
     for entry in database:
-        for source in sources_of(entry, root):
-            if place(root, source) is not None and source not in work:
-                work[source] = entry
+        mine = [source for source in sources_of(entry, root) if place(root, source) is not None]
+        if mine:
+            objects.append((entry, mine))
+        for source in mine:
+            work.setdefault(source, entry)
     if not work:
         print(f"No source of platform/, kit/ or src/ in {args.compile_commands}: nothing was checked")
         return 2
     with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        results = list(pool.map(lambda item: check_source(root, item[1], item[0]), sorted(work.items())))
-    faults = sorted({fault for result in results for fault in result})
+        results = dict(zip(sorted(work), pool.map(lambda item: check_source(root, item[1], item[0]), sorted(work.items()))))
+    faults = {fault for found, _ in results.values() for fault in found}
+    resolved = {}
+    precompiled = {}
+    for entry, mine in objects:
+        seen = set().union(*(results[source][1] for source in mine))
+        faults.update(check_object(root, entry, mine, seen, resolved))
+        pch = precompiled_of(entry)
+        if pch:
+            precompiled.setdefault(os.path.realpath(pch), entry["directory"])
+    for pch, directory in sorted(precompiled.items()):
+        faults.update(check_precompiled(root, pch, directory, resolved))
+    faults = sorted(faults)
     if faults:
         print(f"Includes that point the wrong way ({len(faults)}):")
         for fault in faults:
             print("  " + fault)
         return 1
-    print(f"{len(work)} source files checked: every header they reach lies in their layer and folder or below")
+    print(
+        f"{len(work)} source files in {len(objects)} objects and {len(precompiled)} precompiled headers checked:"
+        " every header they reach lies in their layer and folder or below"
+    )
     return 0
 
 

@@ -6,11 +6,16 @@ without it.
 
 Each plant is one file added to (or replacing one of) a clean tree laid out like the
 program's, with the include roots each library has; the checks run over that tree's
-compile database or its compiled objects. These are the violations the old text checks let
-through: relative includes, a header that drags a view in, a PRIVATE include root, system
-calls under any spelling.
+compile database (with the dependency files its commands write) or its compiled objects.
+These are violations that earlier checks let through: relative includes, a header that
+drags a view in, a PRIVATE include root, an include under a system macro or
+__has_include, a header of the tree in the precompiled header, a unity batch whose
+neighbour brings in a missing include, a function declared low and defined high, system
+calls under any spelling, demangled members that change files or start threads and
+programs, fortified C names.
 """
 import json
+import shlex
 import os
 import subprocess
 import sys
@@ -35,7 +40,7 @@ CLEAN = {
     "src/themes/AppTheme.cpp": '#include "themes/AppTheme.h"\n',
     "src/ui/TitleWindow.h": '#pragma once\n#include "themes/AppTheme.h"\n',
     "src/ui/TitleWindow.cpp": '#include "ui/TitleWindow.h"\n#include "scripts/data/DataManager.h"\n',
-    "src/views/listing/ListingMain.h": '#pragma once\n#include "ui/TitleWindow.h"\n',
+    "src/views/listing/ListingMain.h": '#pragma once\n#include "ui/TitleWindow.h"\nstruct ListingMain { int rows; };\n',
     "src/views/listing/ListingMain.cpp": '#include "views/listing/ListingMain.h"\n#include "scripts/vos/Item.h"\n',
     "src/Tesmora.h": '#pragma once\n#include "views/listing/ListingMain.h"\n',
     "src/Tesmora.cpp": '#include "Tesmora.h"\n',
@@ -57,6 +62,12 @@ INCLUDE_PLANTS = {
     "the kit names its own header beside it": ({"kit/core/Control.cpp": '#include "Control.h"\n'}, "relative include of kit/core/Control.h", []),
     "a folder the rules do not name": ({"src/screens/Screen.cpp": '#include "views/listing/ListingMain.h"\n'}, "src/screens/Screen.cpp", []),
     "platform includes the kit through a PRIVATE root": ({"platform/Io.cpp": '#include "platform/Io.h"\n#include "kit/core/Control.h"\n'}, "platform/Io.cpp", ["<root>"]),
+    "a view under a macro of the system's headers": ({"src/scripts/utils/AppUtils.cpp": '#include <cstddef>\n#ifdef _GLIBCXX_RELEASE\n#include "views/listing/ListingMain.h"\n#endif\n'}, "src/scripts/utils/AppUtils.cpp (src/scripts/utils (services and stores)) reads src/views/listing/ListingMain.h", []),
+    "a view under __has_include": ({"src/scripts/utils/AppUtils.cpp": '#if __has_include(<vector>)\n#include "views/listing/ListingMain.h"\n#endif\n'}, "src/scripts/utils/AppUtils.cpp (src/scripts/utils (services and stores)) reads src/views/listing/ListingMain.h", []),
+    "the store from the records under a macro": ({"src/scripts/vos/Item.cpp": '#include <cstddef>\n#if defined(_GLIBCXX_RELEASE)\n#include "scripts/data/DataManager.h"\n#endif\n'}, "src/scripts/vos/Item.cpp (src/scripts/vos (services and stores)) reads src/scripts/data/DataManager.h", []),
+    "a header of its own tier under a system condition": ({"src/scripts/utils/AppUtils.cpp": '#if __has_include(<vector>)\n#include "scripts/data/DataManager.h"\n#endif\n'}, "reads src/scripts/data/DataManager.h where the include tree shows none", []),
+    "a header of the tree in the precompiled header": ({"src/scripts/utils/AppUtils.cpp": 'static ListingMain* shown = nullptr;\n', "<pch>": '#include "views/listing/ListingMain.h"\n'}, "the precompiled header", []),
+    "a view through a unity neighbour": ({"src/scripts/utils/AppUtils.cpp": 'static const auto size = sizeof(ListingMain);\n', "<unity>": ["src/Tesmora.cpp", "src/scripts/utils/AppUtils.cpp"]}, "one object mixes tiers", []),
     "the kit includes the program through a PRIVATE root": ({"kit/core/Control.cpp": '#include "kit/core/Control.h"\n#include "src/scripts/data/DataManager.h"\n'}, "kit/core/Control.cpp", ["<root>"]),
 }
 
@@ -73,13 +84,54 @@ SYSCALL_PLANTS = {
     "open through a macro": '#include <fcntl.h>\n#define OPEN_IT(p) open(p, O_RDONLY)\nint f(const char* p) { return OPEN_IT(p); }\n',
     "write through a function pointer": '#include <unistd.h>\nauto* w = &::write;\n',
     "poll": '#include <poll.h>\nint f(pollfd* p) { return ::poll(p, 1, 0); }\n',
+    "std::filesystem::remove": '#include <filesystem>\nbool f(const char* p) { return std::filesystem::remove(p); }\n',
+    "std::filesystem::rename": '#include <filesystem>\nvoid f(const char* a, const char* b) { std::filesystem::rename(a, b); }\n',
+    "std::ofstream": '#include <fstream>\nvoid f(const char* p) { std::ofstream out(p); out << 1; }\n',
+    "std::thread": '#include <thread>\nvoid f() { std::thread t([] {}); t.join(); }\n',
+    "QProcess": 'class QProcess { public: bool startDetached(long long* pid = nullptr); };\nbool f(QProcess& p) { return p.startDetached(); }\n',
+    "mmap": '#include <sys/mman.h>\nvoid* f(int fd) { return ::mmap(nullptr, 8, PROT_READ, MAP_PRIVATE, fd, 0); }\n',
+    "sendfile": '#include <sys/sendfile.h>\nlong f(int a, int b) { return ::sendfile(a, b, nullptr, 8); }\n',
+    "utimensat": '#include <sys/stat.h>\n#include <fcntl.h>\nint f(const char* p) { return ::utimensat(AT_FDCWD, p, nullptr, 0); }\n',
+    "mkfifo": '#include <sys/stat.h>\nint f(const char* p) { return ::mkfifo(p, 0600); }\n',
+    "fdopen": '#include <cstdio>\nFILE* f(int fd) { return ::fdopen(fd, "r"); }\n',
+    # What gcc emits for poll and read at -O2 -D_FORTIFY_SOURCE=2 when it knows the buffer's size.
+    "fortified poll": 'struct pollfd;\nextern "C" int __poll_chk(pollfd*, unsigned long, int, unsigned long);\nint f(pollfd* p) { return __poll_chk(p, 1, 0, 8); }\n',
+    "fortified read": 'extern "C" long __read_chk(int, void*, unsigned long, unsigned long);\nlong f(int fd, char* b) { return __read_chk(fd, b, 4, 8); }\n',
 }
-# Members named like system calls are no system call.
-SYSCALL_CLEAN = "struct File { int open(); int read(); int close(); };\nint File::open() { return read() + close(); }\nint File::read() { return 0; }\nint File::close() { return 0; }\n"
+# Members named like system calls are no system call; neither is reading a path's status.
+SYSCALL_CLEAN = (
+    "struct File { int open(); int read(); int close(); };\nint File::open() { return read() + close(); }\n"
+    "int File::read() { return 0; }\nint File::close() { return 0; }\n"
+    "#include <filesystem>\n#include <thread>\nbool g(const char* p) { return std::filesystem::exists(p); }\n"
+    "unsigned h() { return std::thread::hardware_concurrency(); }\n"
+)
+
+# name: ({tier: source}, what the check must say). Tiers highest first, as the build gives them.
+SYMBOL_TIERS = ["views", "scripts"]
+SYMBOL_PLANTS = {
+    "a function declared in scripts, defined in a view": (
+        {"views": "struct ListingMain {};\nListingMain* makeListingFromUtils() { return new ListingMain; }\n",
+         "scripts": "struct ListingMain;\nListingMain* makeListingFromUtils();\nvoid* show() { return makeListingFromUtils(); }\n"},
+        "makeListingFromUtils()"),
+    "a view's typeinfo from scripts": (
+        {"views": "struct ListingMain { virtual ~ListingMain(); virtual int rows(); };\nListingMain::~ListingMain() {}\nint ListingMain::rows() { return 0; }\n",
+         "scripts": "#include <typeinfo>\nstruct ListingMain { virtual ~ListingMain(); virtual int rows(); };\nconst std::type_info& kind() { return typeid(ListingMain); }\n"},
+        "typeinfo for ListingMain"),
+    "a view's variable from scripts": (
+        {"views": "int listingRows = 3;\n", "scripts": "extern int listingRows;\nint rows() { return listingRows; }\n"},
+        "listingRows"),
+}
+# A view calls down; both tiers compile the same inline function: no fault.
+SYMBOL_CLEAN = {
+    "views": "int scriptsRows();\ninline int twice(int v) { return v * 2; }\nint viewRows() { return twice(scriptsRows()); }\n",
+    "scripts": "inline int twice(int v) { return v * 2; }\nint scriptsRows() { return twice(1); }\n",
+}
 
 
 def lay_tree(root, planted):
     for rel, text in {**CLEAN, **planted}.items():
+        if rel.startswith("<"):
+            continue
         path = os.path.join(root, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w", encoding="utf-8") as f:
@@ -92,21 +144,71 @@ def lay_tree(root, planted):
             os.symlink(os.path.join(root, lib), link)
 
 
-def database(root, compiler, private, files):
+def database(root, compiler, private, files, clean=None):
+    """The tree's compile database, and the dependency files its commands write.
+
+    "<unity>" in files lists sources compiled together in one batch, "<pch>" the text of a
+    precompiled header that every source of src/ is compiled with. clean is the clean tree's
+    (root, {object: dependency file text}): an object whose source and headers no plant
+    touched, built with the same flags, gets the clean tree's dependency file, moved here."""
     roots = {
         "platform": [f"{root}/roots/platform"],
         "kit": [f"{root}/roots/kit", f"{root}/roots/platform"],
         "src": [f"{root}/src", f"{root}/roots/kit", f"{root}/roots/platform"],
     }
-    entries = []
-    for rel in sorted(files):
-        if not rel.endswith(".cpp"):
-            continue
-        lib = rel.split("/")[0]
+    clang = "clang" in os.path.basename(compiler)
+
+    def flags(lib):
         extra = [p.replace("<root>", root) for p in private] if lib in ("platform", "kit") else []
-        flags = " ".join("-I" + r for r in roots[lib] + extra)
-        entries.append({"directory": root, "file": f"{root}/{rel}",
-                        "command": f"{compiler} -std=c++20 {flags} -o {rel}.o -c {root}/{rel}"})
+        return ["-std=c++20"] + ["-I" + r for r in roots[lib] + extra]
+
+    pch = []
+    if "<pch>" in files:
+        header = os.path.join(root, "build", "pch.hxx")
+        os.makedirs(os.path.dirname(header), exist_ok=True)
+        with open(header, "w", encoding="utf-8") as f:
+            f.write(files["<pch>"])
+        built = header + (".pch" if clang else ".gch")
+        subprocess.run([compiler, *flags("src"), "-x", "c++-header", header, "-o", built, "-MD", "-MF", built + ".d"],
+                       check=True, capture_output=True)
+        pch = ["-Xclang", "-include-pch", "-Xclang", built] if clang else ["-include", header]
+    batched = files.get("<unity>", [])
+    units = [([rel], f"{root}/{rel}", rel + ".o") for rel in sorted(files)
+             if rel.endswith(".cpp") and rel not in batched]
+    if batched:
+        batch = os.path.join(root, "build", "Unity", "unity_0_cxx.cxx")
+        os.makedirs(os.path.dirname(batch), exist_ok=True)
+        with open(batch, "w", encoding="utf-8") as f:
+            f.write("".join(f'#include "{root}/{rel}"\n' for rel in batched))
+        units.append((batched, batch, "build/Unity/unity_0_cxx.cxx.o"))
+    entries = []
+    by_lib = {}
+    for rels, source, obj in units:
+        lib = rels[0].split("/")[0]
+        args = [compiler, *flags(lib), *(pch if lib == "src" else [])]
+        entries.append({"directory": root, "file": source, "command": shlex.join(args + ["-o", obj, "-c", source])})
+        if clean and not pch and not (private and lib in ("platform", "kit")) and len(rels) == 1 and obj in clean[1]:
+            text = clean[1][obj]
+            touched = {os.path.realpath(f"{clean[0]}/{rel}") for rel in files
+                       if not rel.startswith("<") and files[rel] != CLEAN.get(rel)}
+            if not touched & {os.path.realpath(os.path.join(clean[0], t)) for t in text.split()[1:]}:
+                os.makedirs(os.path.dirname(os.path.join(root, obj)), exist_ok=True)
+                with open(os.path.join(root, obj + ".d"), "w", encoding="utf-8") as f:
+                    f.write(text.replace(clean[0] + "/", root + "/"))
+                continue
+        by_lib.setdefault(lib, (args, []))[1].append((source, obj))
+    # What the build leaves: the compiler's own dependency file beside each object. One
+    # compiler run per library writes them all (as <name>.d in its folder; the names differ).
+    for lib, (args, pairs) in by_lib.items():
+        folder = os.path.join(root, "deps", lib)
+        os.makedirs(folder)
+        subprocess.run(args + ["-fsyntax-only", "-MD", *(source for source, _ in pairs)], cwd=folder,
+                       capture_output=True)
+        for source, obj in pairs:
+            written = os.path.join(folder, os.path.splitext(os.path.basename(source))[0] + ".d")
+            if os.path.exists(written):
+                os.makedirs(os.path.dirname(os.path.join(root, obj)), exist_ok=True)
+                os.replace(written, os.path.join(root, obj + ".d"))
     path = os.path.join(root, "compile_commands.json")
     with open(path, "w", encoding="utf-8") as f:
         json.dump(entries, f)
@@ -121,11 +223,22 @@ def main():
     compiler = sys.argv[1] if len(sys.argv) > 1 else "c++"
     failures = []
     with tempfile.TemporaryDirectory() as work:
+        clean_deps = {}
+
         def includes(name, planted, private):
             root = os.path.join(work, "tree-" + str(abs(hash(name))))
             lay_tree(root, planted)
+            commands = database(root, compiler, private, {**CLEAN, **planted}, clean_deps.get("clean"))
+            if name == "clean":
+                made = {}
+                for rel in CLEAN:
+                    path = os.path.join(root, rel + ".o.d")
+                    if os.path.exists(path):
+                        with open(path, encoding="utf-8") as f:
+                            made[rel + ".o"] = f.read()
+                clean_deps["clean"] = (root, made)
             return run_check([os.path.join(HERE, "includes_point_down.py"), "--root", root,
-                              "--compile-commands", database(root, compiler, private, {**CLEAN, **planted}), "--jobs", "1"])
+                              "--compile-commands", commands, "--jobs", "1"])
 
         def first_fault(run):
             lines = run.stdout.splitlines()
@@ -138,11 +251,24 @@ def main():
             subprocess.run([compiler, "-std=c++20", "-c", source, "-o", source + ".o"], check=True)
             return run_check([os.path.join(HERE, "no_system_calls.py"), source + ".o"])
 
+        def tiers(name, sources):
+            args = []
+            for tier in SYMBOL_TIERS:
+                source = os.path.join(work, f"tier{abs(hash(name))}-{tier}.cpp")
+                with open(source, "w", encoding="utf-8") as f:
+                    f.write(sources[tier])
+                subprocess.run([compiler, "-std=c++20", "-O1", "-c", source, "-o", source + ".o"], check=True)
+                args += ["--tier", tier, source + ".o"]
+            return run_check([os.path.join(HERE, "symbols_point_down.py"), *args])
+
         with ThreadPoolExecutor(max_workers=int(os.environ.get("JOBS", "2"))) as pool:
-            clean_tree = pool.submit(includes, "clean", {}, [])
-            tree_runs = {name: pool.submit(includes, name, *plant[::2]) for name, plant in INCLUDE_PLANTS.items()}
+            clean_tiers = pool.submit(tiers, "clean", SYMBOL_CLEAN)
+            tier_runs = {name: pool.submit(tiers, name, plant[0]) for name, plant in SYMBOL_PLANTS.items()}
             clean_object = pool.submit(compiled, "clean", SYSCALL_CLEAN)
             object_runs = {name: pool.submit(compiled, name, text) for name, text in SYSCALL_PLANTS.items()}
+            clean_tree = pool.submit(includes, "clean", {}, [])
+            clean_tree.result()  # its dependency files stand in for the plants' untouched objects
+            tree_runs = {name: pool.submit(includes, name, *plant[::2]) for name, plant in INCLUDE_PLANTS.items()}
 
         if clean_tree.result().returncode != 0:
             failures.append("the clean tree fails the include check:\n" + clean_tree.result().stdout)
@@ -160,10 +286,18 @@ def main():
                 failures.append(f"system call plant '{name}' passed:\n{run.stdout}{run.stderr}")
             else:
                 print(f"refused: {name}: {first_fault(run)}")
+        if clean_tiers.result().returncode != 0:
+            failures.append("a call down and a shared inline function fail the symbol check:\n" + clean_tiers.result().stdout)
+        for name, run in tier_runs.items():
+            run, named = run.result(), SYMBOL_PLANTS[name][1]
+            if run.returncode != 1 or named not in run.stdout:
+                failures.append(f"symbol plant '{name}' passed or went unnamed ({named}):\n{run.stdout}{run.stderr}")
+            else:
+                print(f"refused: {name}: {first_fault(run)}")
     if failures:
         print("\n".join(failures))
         return 1
-    print(f"{len(INCLUDE_PLANTS) + len(SYSCALL_PLANTS)} planted violations refused, the clean trees pass")
+    print(f"{len(INCLUDE_PLANTS) + len(SYSCALL_PLANTS) + len(SYMBOL_PLANTS)} planted violations refused, the clean trees pass")
     return 0
 
 

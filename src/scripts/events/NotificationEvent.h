@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/display/DisplayObject.h"
 #include "kit/events/Event.h"
 #include "scripts/events/NotificationType.h"
 
