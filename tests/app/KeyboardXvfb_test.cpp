@@ -20,16 +20,21 @@
 #include "ui/CoverBrowser.h"
 #include "ui/IconButtonAndLabel.h"
 #include "ui/ImageCropper.h"
+#include "ui/SearchTextInput.h"
+#include "ui/StarRating.h"
 #include "views/addEdit/AddEditKestoItem.h"
+#include "views/components/AdditionalDescriptions.h"
 #include "views/components/UserConsentPopup.h"
 #include "views/intro/AuthViewLocal.h"
 #include "views/listing/ListingMain.h"
 #include "views/listing/ListingStock.h"
+#include "views/listing/UserAreaHeader.h"
 
 #include "platform/FileIO.h"
 
 #include "kit/controls/Button.h"
 #include "kit/controls/ComboBox.h"
+#include "kit/controls/Label.h"
 #include "kit/controls/PopUpListView.h"
 #include "kit/controls/Radio.h"
 #include "kit/controls/TextInput.h"
@@ -46,6 +51,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -66,7 +72,8 @@ constexpr char KEYS_CONSENTED[] = "TESMORA_KEYBOARD_XVFB_CONSENTED";
 constexpr char KEYS_COVER[] = "TESMORA_KEYBOARD_XVFB_COVER";
 
 // The name of the control that holds the focus, from the ones the steps need; else the
-// text of the button that has it; else "other".
+// link in focus of a text with links ("link:" and its text); else the text of the button
+// that has it; else "other".
 QString focusName(const std::vector<std::pair<const kit::DisplayObject*, QString>>& known)
 {
     QWidget* focus = QApplication::focusWidget();
@@ -74,6 +81,8 @@ QString focusName(const std::vector<std::pair<const kit::DisplayObject*, QString
         if (object && focus && (object == focus || object->isAncestorOf(focus)))
             return name;
     }
+    if (auto* text = qobject_cast<QLabel*>(focus))
+        return QStringLiteral("link:") + text->selectedText();
     for (QWidget* w = focus; w; w = w->parentWidget()) {
         if (auto* button = qobject_cast<kit::Button*>(w))
             return QStringLiteral("button:") + button->text();
@@ -98,11 +107,20 @@ QString focusPart(const std::vector<std::pair<const kit::DisplayObject*, QString
     return QStringLiteral(" focus=[%1] box=%2 ring=%3").arg(focusName(known), box).arg(ring ? 1 : 0);
 }
 
+QString descriptionLabels(const tesmora::AdditionalDescriptions& list)
+{
+    QStringList labels;
+    for (const tesmora::DescriptionEntry& entry : list.descriptions())
+        labels << entry.label;
+    return labels.join(u'|');
+}
+
 QString describe(const QWidget& window, const tesmora::Tesmora& root, const QString& storage)
 {
     for (auto* consent : window.findChildren<tesmora::UserConsentPopup*>()) {
         if (consent->stage())
-            return QStringLiteral("state consent") + focusPart({});
+            return QStringLiteral("state consent") + focusPart({}) +
+                   QStringLiteral(" scroll=%1/%2").arg(qRound(consent->scrollY())).arg(qRound(consent->maxScrollY()));
     }
     const bool consented = QFile::exists(storage + QLatin1Char('/') + tesmora::ConsentManager::CONSENT_FILE);
     kit::DisplayObject* active = root.navigator ? root.navigator->activeItemView() : nullptr;
@@ -116,15 +134,21 @@ QString describe(const QWidget& window, const tesmora::Tesmora& root, const QStr
                           {form->ddlYear(), QStringLiteral("year")},
                           {form->cmbCountry(), QStringLiteral("country")},
                           {form->ddlCoverCondition(), QStringLiteral("coverCondition")},
+                          {form->rating(), QStringLiteral("rating")},
+                          {form->addtDescriptions()->btnAdd(), QStringLiteral("descAdd")},
+                          {form->addtDescriptions(), QStringLiteral("descriptions")},
                           {form->btnSave(), QStringLiteral("save")},
                           {form->btnReturn(), QStringLiteral("return")}}) +
-               QStringLiteral(" cover=%1 year=[%2] yearOpen=%3 country=[%4] countryOpen=%5 condition=[%6] saved=[%7]")
+               QStringLiteral(" cover=%1 year=[%2] yearOpen=%3 country=[%4] countryOpen=%5 condition=[%6] rating=%7 "
+                              "descriptions=[%8] saved=[%9]")
                    .arg(form->coverBrowser()->cropper()->hasImage() ? 1 : 0)
                    .arg(form->ddlYear()->button()->text())
                    .arg(form->ddlYear()->isOpen() ? 1 : 0)
                    .arg(form->cmbCountry()->text())
                    .arg(form->cmbCountry()->isOpen() ? 1 : 0)
-                   .arg(form->ddlCoverCondition()->button()->text(), entry ? entry->title() : QString());
+                   .arg(form->ddlCoverCondition()->button()->text())
+                   .arg(form->rating()->rating())
+                   .arg(descriptionLabels(*form->addtDescriptions()), entry ? entry->title() : QString());
     }
     if (auto* listing = dynamic_cast<tesmora::ListingMain*>(active)) {
         tesmora::ListingStock* stock = listing->listingLocal();
@@ -135,9 +159,20 @@ QString describe(const QWidget& window, const tesmora::Tesmora& root, const QStr
             const auto* entry = std::any_cast<tesmora::ListingStock::Item>(&row);
             titles << (entry && *entry ? (*entry)->title() : QStringLiteral("?"));
         }
+        kit::GridView* grid = stock->dgListing();
+        const bool emptyLine = grid->emptyLabel() && grid->emptyLabel()->visible();
         return QStringLiteral("state listing") +
-               focusPart({{stock->btnAddNew()->btnIcon(), QStringLiteral("addNew")}}) +
-               QStringLiteral(" rows=[%1]").arg(titles.join(u'|'));
+               focusPart({{stock->btnAddNew()->btnIcon(), QStringLiteral("addNew")},
+                          {stock->btnDelete()->btnIcon(), QStringLiteral("delete")},
+                          {grid, QStringLiteral("grid")},
+                          {stock->lblRemoveSearch(), QStringLiteral("removeSearch")},
+                          {listing->header()->txtSearch(), QStringLiteral("search")}}) +
+               QStringLiteral(" current=%1 ticked=%2 delete=%3 box=[%4] empty=[%5] rows=[%6]")
+                   .arg(grid->selectedIndex())
+                   .arg(stock->currentSelection().size())
+                   .arg(stock->btnDelete()->isEnabled() ? 1 : 0)
+                   .arg(listing->header()->txtSearch()->text(), emptyLine ? grid->emptyLabel()->text() : QString(),
+                        titles.join(u'|'));
     }
     for (auto* local : root.findChildren<tesmora::AuthViewLocal*>()) {
         if (local->stage() && local->rbSelect2)
@@ -294,6 +329,77 @@ int changedPixels(const QImage& a, const QImage& b, const QRect& area)
     return changed;
 }
 
+// The collection file's entries as the program wrote them.
+QJsonArray savedEntries(const KeyboardSession& session)
+{
+    return QJsonDocument::fromJson(platform::readFile(session.storage + QStringLiteral("/#data/saves.json"))).array();
+}
+
+// From the grid holding one entry, the keyboard alone: the entry is opened from the grid by
+// Enter, rated and given a description, saved; back in the grid Space ticks it and
+// "Delete" (the stop before the grid) deletes it, and the empty collection says how to add.
+void walkTheGridWithTheKeyboard(KeyboardSession& session)
+{
+    const QString out = QStringLiteral("state listing .*");
+    // Enter on the grid's current row edits it.
+    ASSERT_TRUE(session.tabTo(QStringLiteral("listing"), QStringLiteral("grid")).hasMatch())
+        << session.host.output.toStdString();
+    ASSERT_TRUE(session.press(QStringLiteral("Down")));
+    ASSERT_TRUE(session.next(QStringLiteral("state listing .* current=0 .*"), 10000).hasMatch())
+        << session.host.output.toStdString();
+    session.grab(QStringLiteral("grid-current-row"));
+    ASSERT_TRUE(session.press(QStringLiteral("Return")));
+    ASSERT_TRUE(session.next(QStringLiteral("state form .* saved=\\[Keyboard Days\\]"), 20000).hasMatch())
+        << session.host.output.toStdString();
+
+    // Three stars by the arrows; a description typed and added by Enter, which leaves the
+    // focus on "+".
+    ASSERT_TRUE(session.tabTo(QStringLiteral("form"), QStringLiteral("rating")).hasMatch())
+        << session.host.output.toStdString();
+    ASSERT_TRUE(session.press(QStringLiteral("Right Right Right")));
+    ASSERT_TRUE(session.next(QStringLiteral("state form .* rating=3 .*"), 10000).hasMatch())
+        << session.host.output.toStdString();
+    ASSERT_TRUE(session.tabTo(QStringLiteral("form"), QStringLiteral("descAdd")).hasMatch())
+        << session.host.output.toStdString();
+    ASSERT_TRUE(session.press(QStringLiteral("space")));
+    ASSERT_TRUE(session.next(QStringLiteral("state form focus=\\[descriptions\\] .*"), 10000).hasMatch())
+        << session.host.output.toStdString();
+    ASSERT_TRUE(session.type(QStringLiteral("Reissue")));
+    ASSERT_TRUE(session.press(QStringLiteral("Return")));
+    ASSERT_TRUE(session.next(QStringLiteral("state form focus=\\[descAdd\\] .* descriptions=\\[Reissue\\] .*"), 10000)
+                    .hasMatch())
+        << "the focus stays at the descriptions\n" << session.host.output.toStdString();
+    session.grab(QStringLiteral("form-rated-and-described"));
+    ASSERT_TRUE(session.tabTo(QStringLiteral("form"), QStringLiteral("save")).hasMatch()) << session.host.output.toStdString();
+    ASSERT_TRUE(session.press(QStringLiteral("Return")));
+    ASSERT_TRUE(session.tabTo(QStringLiteral("form"), QStringLiteral("return")).hasMatch()) << session.host.output.toStdString();
+    ASSERT_TRUE(session.press(QStringLiteral("space")));
+    ASSERT_TRUE(session.next(out + QStringLiteral("rows=\\[Keyboard Days\\]"), 20000).hasMatch())
+        << session.host.output.toStdString();
+    QJsonArray entries = savedEntries(session);
+    ASSERT_EQ(entries.size(), 1);
+    const QJsonObject entry = entries.first().toObject();
+    EXPECT_EQ(entry.value(QStringLiteral("_rating")).toInt(), 3);
+    EXPECT_TRUE(QJsonDocument(entry).toJson().contains("Reissue")) << QJsonDocument(entry).toJson().toStdString();
+
+    // Space ticks the current row, and "Delete" deletes it.
+    ASSERT_TRUE(session.tabTo(QStringLiteral("listing"), QStringLiteral("grid")).hasMatch())
+        << session.host.output.toStdString();
+    ASSERT_TRUE(session.press(QStringLiteral("Home space")));
+    ASSERT_TRUE(session.next(QStringLiteral("state listing .* current=0 ticked=1 delete=1 .*"), 10000).hasMatch())
+        << session.host.output.toStdString();
+    session.grab(QStringLiteral("grid-ticked"));
+    ASSERT_TRUE(session.tabTo(QStringLiteral("listing"), QStringLiteral("delete"), true).hasMatch())
+        << session.host.output.toStdString();
+    ASSERT_TRUE(session.press(QStringLiteral("space")));
+    ASSERT_TRUE(session.next(QStringLiteral("state listing .* empty=\\[The collection is empty.*\\] rows=\\[\\]"), 20000)
+                    .hasMatch())
+        << session.host.output.toStdString();
+    session.grab(QStringLiteral("collection-emptied"));
+    entries = savedEntries(session);
+    EXPECT_EQ(entries.size(), 0) << "the file holds no entry";
+}
+
 class KeyboardXvfb : public ::testing::TestWithParam<QSize> {};
 
 TEST_P(KeyboardXvfb, AFreshInstallAcceptsTheConsentPopupWithTabAndSpace)
@@ -307,18 +413,34 @@ TEST_P(KeyboardXvfb, AFreshInstallAcceptsTheConsentPopupWithTabAndSpace)
         << session.host.output.toStdString();
     const QImage before = session.grab(QStringLiteral("consent"));
 
-    // Forward Tab reaches the popup's buttons and never leaves it.
+    // Forward Tab goes round the policy's pane, its two links and the buttons, and never
+    // leaves the popup.
+    ASSERT_TRUE(session.tabTo(QStringLiteral("consent"), "button:Accept and Continue").hasMatch())
+        << session.host.output.toStdString();
     QStringList visited;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         const QRegularExpressionMatch moved = session.tab(QStringLiteral("consent"));
         ASSERT_TRUE(moved.hasMatch()) << session.host.output.toStdString();
         visited << moved.captured(2);
     }
-    EXPECT_EQ(visited, QStringList({"button:Decline and Exit", "button:Accept and Continue", "button:Decline and Exit",
-                                    "button:Accept and Continue"}));
+    EXPECT_EQ(visited, QStringList({"other", "link:View Privacy Policy", "link:View Terms of Use",
+                                    "button:Decline and Exit", "button:Accept and Continue"}));
+
+    // The pane has the focus after the last button: End scrolls the policy to its end, where
+    // the last line lies inside the pane.
+    const QRegularExpressionMatch pane = session.tabTo(QStringLiteral("consent"), QStringLiteral("other"));
+    ASSERT_TRUE(pane.hasMatch()) << session.host.output.toStdString();
+    EXPECT_TRUE(pane.captured(0).contains(QStringLiteral("ring=1"))) << pane.captured(0).toStdString();
+    ASSERT_TRUE(session.press(QStringLiteral("End")));
+    ASSERT_TRUE(session.next(QStringLiteral("state consent .* scroll=([1-9]\\d*)/\\1"), 10000).hasMatch())
+        << session.host.output.toStdString();
+    session.grab(QStringLiteral("consent-policy-end"));
+    ASSERT_TRUE(session.press(QStringLiteral("Home")));
+    ASSERT_TRUE(session.next(QStringLiteral("state consent .* scroll=0/\\d+"), 10000).hasMatch())
+        << session.host.output.toStdString();
     const QRegularExpressionMatch accept = session.tabTo(QStringLiteral("consent"), "button:Accept and Continue", true);
     ASSERT_TRUE(accept.hasMatch()) << "Shift+Tab goes round too\n" << session.host.output.toStdString();
-    EXPECT_TRUE(accept.captured(0).endsWith(QStringLiteral("ring=1"))) << accept.captured(0).toStdString();
+    EXPECT_TRUE(accept.captured(0).contains(QStringLiteral("ring=1 "))) << accept.captured(0).toStdString();
     const QImage focused = session.grab(QStringLiteral("consent-accept-focused"));
     const QRect ring = session.ringArea(accept);
     ASSERT_FALSE(ring.isEmpty());
@@ -451,6 +573,12 @@ TEST_P(KeyboardXvfb, AddsAnEntryToAnEmptyCollectionWithTheKeyboardAlone)
     EXPECT_EQ(entry.value(QStringLiteral("_publisherLabel")).toString(), QStringLiteral("Focus Records"));
     EXPECT_EQ(entry.value(QStringLiteral("_country")).toString(), QStringLiteral("France"));
     EXPECT_EQ(entry.value(QStringLiteral("_yearOfRelease")).toInt(), chosenYear) << saved.toStdString();
+
+    // The grid walk goes on in the same run of the program, at 1300 by 900, when asked for:
+    // it takes over a minute and a half more under a loaded CI machine, more than the test's
+    // share of the run allows.
+    if (GetParam() == QSize(1300, 900) && qEnvironmentVariable("TESMORA_KEYBOARD_XVFB_GRID_WALK") == "1")
+        walkTheGridWithTheKeyboard(session);
 
     ASSERT_TRUE(session.xvfb.closeWindow(session.window));
     EXPECT_TRUE(session.host.process.waitForFinished(20000));
