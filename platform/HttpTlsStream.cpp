@@ -29,7 +29,7 @@ QString mbedError(int code)
     return QString::fromLatin1(text);
 }
 
-int msLeftUntil(Clock::time_point deadline)
+int tlsMsUntil(Clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left <= 0 ? 0 : static_cast<int>(left);
@@ -334,7 +334,7 @@ void HttpTlsStream::handshakeOnce(int timeoutMs)
         if (status == 0)
             return;
         if (status == MBEDTLS_ERR_SSL_WANT_READ || status == MBEDTLS_ERR_SSL_WANT_WRITE) {
-            waitFor(status, msLeftUntil(deadline));
+            waitFor(status, tlsMsUntil(deadline));
             continue;
         }
         if (_session->socketError)
