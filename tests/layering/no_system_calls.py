@@ -95,6 +95,7 @@ def undefined(path, demangled=False):
 
 
 def main(paths):
+    paths = [p for p in paths if not p.endswith((".pch", ".gch"))]  # a target's objects list its precompiled header too
     if not paths:
         print("usage: no_system_calls.py <library or object> ...")
         return 2

@@ -55,7 +55,7 @@ def parse(argv):
             raise SystemExit("usage: symbols_point_down.py --tier NAME FILE... --tier NAME FILE...")
         elif tiers[-1][0] is None:
             tiers[-1][0] = a
-        elif a:
+        elif a and not a.endswith((".pch", ".gch")):  # a target's objects list its precompiled header too
             tiers[-1][1].append(a)
     return tiers
 
