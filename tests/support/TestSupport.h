@@ -3,6 +3,7 @@
 #include "platform/Json.h"
 
 #include <QByteArray>
+#include <QtGlobal>
 #include <QString>
 #include <QStringList>
 #include <cstddef>
@@ -14,6 +15,29 @@ namespace testing_support {
 
 class FakeServer;
 struct RecordedRequest;
+
+// Sets the TZ variable for the life of a scope (a test of a zone whose midnight does not
+// exist, say) and puts back what was there.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) : _saved(qgetenv("TZ")), _had(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+    }
+    ~ScopedTimeZone()
+    {
+        if (_had)
+            qputenv("TZ", _saved);
+        else
+            qunsetenv("TZ");
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    QByteArray _saved;
+    bool _had;
+};
 
 // A fresh folder for this test process (removed at exit). The test main points
 // TESMORA_STORAGE_DIR, XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_DATA_HOME below it.

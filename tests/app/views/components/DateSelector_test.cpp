@@ -7,6 +7,7 @@
 #include "kit/controls/Callout.h"
 #include "kit/controls/DatePicker.h"
 #include "platform/DateText.h"
+#include "support/TestSupport.h"
 #include "views/components/DateSelector.h"
 
 #include <QLineEdit>
@@ -84,26 +85,6 @@ TEST_F(DateSelectorTest, PickingADayClosesTheCallout)
     EXPECT_EQ(picker->selectedDate(), QDate(2023, 12, 24));
 }
 
-// Sets TZ for the life of a test and restores it.
-class SelectorZone {
-public:
-    explicit SelectorZone(const char* zone) : _saved(qgetenv("TZ")), _had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-    }
-    ~SelectorZone()
-    {
-        if (_had)
-            qputenv("TZ", _saved);
-        else
-            qunsetenv("TZ");
-    }
-
-private:
-    QByteArray _saved;
-    bool _had;
-};
-
 // Where clocks go forward at midnight a day has no 00:00 (Chile on 6 September 2026,
 // Egypt on 24 April 2026): the day is picked all the same, as its first moment.
 TEST_F(DateSelectorTest, ADayWithoutAMidnightIsPickedAsItsFirstMoment)
@@ -118,7 +99,7 @@ TEST_F(DateSelectorTest, ADayWithoutAMidnightIsPickedAsItsFirstMoment)
         {"Europe/Berlin", QDate(2026, 3, 29), "2026-03-29 00:00:00"},
     };
     for (const auto& c : cases) {
-        SelectorZone zone(c.zone);
+        testing_support::ScopedTimeZone zone(c.zone);
         DateSelector* field = make();
         tap(field->btnCalendar());
         ASSERT_TRUE(field->datePicker());

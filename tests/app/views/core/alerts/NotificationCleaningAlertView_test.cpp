@@ -27,6 +27,7 @@
 #include "scripts/utils/NotificationManager.h"
 #include "scripts/vos/AlertItem.h"
 #include "support/ServiceViews.h"
+#include "support/TestSupport.h"
 #include "themes/AppTheme.h"
 #include "ui/BorderedThumbnail.h"
 #include "views/renderers/CheckboxItemRenderer.h"
@@ -304,31 +305,11 @@ TEST_F(CardTest, ReschedulingMovesTheTickedRowsAndLeavesTheRest)
     EXPECT_EQ(area->numChildren(), 0);
 }
 
-// Sets TZ for the life of a test and restores it.
-class CardZone {
-public:
-    explicit CardZone(const char* zone) : _saved(qgetenv("TZ")), _had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-    }
-    ~CardZone()
-    {
-        if (_had)
-            qputenv("TZ", _saved);
-        else
-            qunsetenv("TZ");
-    }
-
-private:
-    QByteArray _saved;
-    bool _had;
-};
-
 // In Chile clocks go forward at midnight: 6 September 2026 has no 00:00. The day can
 // still be picked, and the reminder falls due at its first moment.
 TEST_F(CardTest, ADayWithoutAMidnightCanBePickedForRescheduling)
 {
-    CardZone chile("America/Santiago");
+    testing_support::ScopedTimeZone chile("America/Santiago");
     threeDue();
     NotificationCleaningAlertView* card = showCard();
     openDetails(card);
