@@ -489,7 +489,7 @@ void DataManager::releasePictures(const QString& cover, const QString& thumb)
 {
     for (const auto& [path, folder] : {std::pair(thumb, Constants::CACHE_PATH_THUMB),
                                        std::pair(cover, Constants::CACHE_PATH_COVER)}) {
-        if (!path.isEmpty() && !isWebAddress(path))
+        if (!path.isEmpty() && !isRemoteAddress(path))
             _released.push_back({QDir::cleanPath(path), folder});
     }
 }
