@@ -48,6 +48,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,15 +72,23 @@ constexpr char KEYS_CONSENTED[] = "TESMORA_KEYBOARD_XVFB_CONSENTED";
 // Set for the host: the picture its file dialog answers with.
 constexpr char KEYS_COVER[] = "TESMORA_KEYBOARD_XVFB_COVER";
 
-// The name of the control that holds the focus, from the ones the steps need; else the
-// link in focus of a text with links ("link:" and its text); else the text of the button
-// that has it; else "other".
-QString focusName(const std::vector<std::pair<const kit::DisplayObject*, QString>>& known)
+// A control the steps need, by the name the state line gives it when it, or (withInside)
+// something inside it, has the focus.
+struct Known {
+    const kit::DisplayObject* object;
+    QString name;
+    bool withInside = true;
+};
+
+// The name of the control that holds the focus, from the ones the steps need (the first
+// that fits); else the link in focus of a text with links ("link:" and its text); else the
+// text of the button that has it; else "other".
+QString focusName(const std::vector<Known>& known)
 {
     QWidget* focus = QApplication::focusWidget();
-    for (const auto& [object, name] : known) {
-        if (object && focus && (object == focus || object->isAncestorOf(focus)))
-            return name;
+    for (const Known& k : known) {
+        if (k.object && focus && (k.object == focus || (k.withInside && k.object->isAncestorOf(focus))))
+            return k.name;
     }
     if (auto* text = qobject_cast<QLabel*>(focus))
         return QStringLiteral("link:") + text->selectedText();
@@ -92,7 +101,7 @@ QString focusName(const std::vector<std::pair<const kit::DisplayObject*, QString
 
 // " focus=[name] box=x,y,w,h ring=0|1": the focused display object's place and whether it
 // shows the focus ring.
-QString focusPart(const std::vector<std::pair<const kit::DisplayObject*, QString>>& known)
+QString focusPart(const std::vector<Known>& known)
 {
     QString box = QStringLiteral("-");
     bool ring = false;
@@ -164,7 +173,8 @@ QString describe(const QWidget& window, const tesmora::Tesmora& root, const QStr
         return QStringLiteral("state listing") +
                focusPart({{stock->btnAddNew()->btnIcon(), QStringLiteral("addNew")},
                           {stock->btnDelete()->btnIcon(), QStringLiteral("delete")},
-                          {grid, QStringLiteral("grid")},
+                          {grid, QStringLiteral("grid"), false},
+                          {grid, QStringLiteral("inGrid")},
                           {stock->lblRemoveSearch(), QStringLiteral("removeSearch")},
                           {listing->header()->txtSearch(), QStringLiteral("search")}}) +
                QStringLiteral(" current=%1 ticked=%2 delete=%3 box=[%4] empty=[%5] rows=[%6]")
@@ -182,6 +192,32 @@ QString describe(const QWidget& window, const tesmora::Tesmora& root, const QStr
     return QStringLiteral("state other");
 }
 
+// Counts the keys the program has been handed, each press once: a key press reaches the
+// application's filter several times (the shortcut check before it, then the focus widget
+// and each parent it is passed on to), all with the press's own time, and the modifier
+// keys held with another key are not counted. A state line carries the count, so the test
+// knows the line tells what the program made of the keys it sent, and not an older state.
+class KeyCounter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            const bool modifier = key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control ||
+                                  key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta;
+            if (!modifier && !key->isAutoRepeat() && key->timestamp() != _lastPress) {
+                _lastPress = key->timestamp();
+                ++presses;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    int presses = 0;
+
+private:
+    quint64 _lastPress = 0;
+};
+
 // The host's side: only when a test below starts this program for it.
 TEST(KeyboardXvfbHost, RunsTheProgramAndSaysWhereTheFocusIs)
 {
@@ -196,10 +232,15 @@ TEST(KeyboardXvfbHost, RunsTheProgramAndSaysWhereTheFocusIs)
     });
     testing_support::ProgramRun run{storage};
     run.consented = qEnvironmentVariable(KEYS_CONSENTED) == QStringLiteral("1");
-    run.everyMs = 100;
+    run.everyMs = 40;
     run.drawnBeforeSaying = true;
+    KeyCounter keys;
+    qApp->installEventFilter(&keys);
     const int result = testing_support::runProgramSaying(
-        run, [&storage](const QWidget& window, const tesmora::Tesmora& root) { return describe(window, root, storage); });
+        run, [&storage, &keys](const QWidget& window, const tesmora::Tesmora& root) {
+            return describe(window, root, storage) + QStringLiteral(" keys=%1").arg(keys.presses);
+        });
+    qApp->removeEventFilter(&keys);
     kit::FileDialogs::setProvider({});
     EXPECT_EQ(result, 0);
 }
@@ -226,9 +267,25 @@ struct KeyboardSession {
         host.start(environment, QStringLiteral("KeyboardXvfbHost.RunsTheProgramAndSaysWhereTheFocusIs"));
     }
 
-    // The next state line after the ones taken that matches pattern (anchored); an empty
-    // match when the host ends or time runs out.
-    QRegularExpressionMatch next(const QString& pattern, int timeoutMs = 30000) { return host.next(pattern, timeoutMs); }
+    // The next state line after the ones taken that matches pattern (anchored; the line's
+    // closing " keys=N" is matched here and is its last capture); an empty match when the
+    // host ends or time runs out.
+    QRegularExpressionMatch next(const QString& pattern, int timeoutMs = 30000)
+    {
+        return host.next(pattern + QStringLiteral(" keys=(\\d+)"), timeoutMs);
+    }
+
+    // The next state line that matches pattern and was said once the program had all the
+    // keys sent so far: what it made of them, not a state from before.
+    QRegularExpressionMatch afterKeys(const QString& pattern, int timeoutMs = 10000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            QRegularExpressionMatch said = next(pattern, int(std::max<qint64>(deadline.remainingTime(), 0)));
+            if (!said.hasMatch() || said.captured(said.lastCapturedIndex()).toInt() >= keysSent)
+                return said;
+        }
+    }
 
     // The window up, placed, and given the keyboard (the work a window manager would do).
     bool takeWindow()
@@ -241,34 +298,28 @@ struct KeyboardSession {
     }
 
     // Keys by their X names, several separated by spaces ("Down Down").
+    // Keys by their X names, several separated by spaces ("Down Down"); each one counts as
+    // one key the program is sent ("shift+Tab" too: the program does not count modifiers).
     bool press(const QString& keys)
     {
-        return xvfb.xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} +
-                            keys.split(u' '))
+        const QStringList names = keys.split(u' ');
+        keysSent += int(names.size());
+        return xvfb.xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} + names)
             .has_value();
     }
+    // Typed text, one key per character (capitals with Shift held).
     bool type(const QString& text)
     {
-        return xvfb.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text}).has_value();
+        keysSent += int(text.size());
+        return xvfb.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}).has_value();
     }
 
-    // One press of Tab (Shift+Tab when back) and the line in which the focus moved. Lines
-    // said before it (a screen laying itself out, the focus its code set) are read first, so
-    // none of them passes for the press's.
+    // One press of Tab (Shift+Tab when back) and the line that says where the focus went.
     QRegularExpressionMatch tab(const QString& screen, bool back = false)
     {
-        const QString pattern = QStringLiteral("state ") + screen + QStringLiteral(" (focus=\\[(.*?)\\] box=\\S+) .*");
-        for (QRegularExpressionMatch said = next(pattern, 800); said.hasMatch(); said = next(pattern, 800))
-            lastFocus = said.captured(1);
         if (!press(back ? QStringLiteral("shift+Tab") : QStringLiteral("Tab")))
             return {};
-        QRegularExpressionMatch moved;
-        do
-            moved = next(pattern, 10000);
-        while (moved.hasMatch() && moved.captured(1) == lastFocus);
-        if (moved.hasMatch())
-            lastFocus = moved.captured(1);
-        return moved;
+        return afterKeys(QStringLiteral("state ") + screen + QStringLiteral(" (focus=\\[(.*?)\\] box=\\S+) .*"));
     }
 
     // Tabs until the focus is on the control the host calls name; the line that says so.
@@ -310,7 +361,7 @@ struct KeyboardSession {
     QString storage;
     QString cover;
     testing_support::HostProcess host;
-    QString lastFocus; // "focus=[name] box=..." of the last line tab() read
+    int keysSent = 0; // the keys press() and type() sent the program
     quint32 window = 0;
     std::optional<QRect> frame;
     int shots = 0;
@@ -338,14 +389,16 @@ QJsonArray savedEntries(const KeyboardSession& session)
 // From the grid holding one entry, the keyboard alone: the entry is opened from the grid by
 // Enter, rated and given a description, saved; back in the grid Space ticks it and
 // "Delete" (the stop before the grid) deletes it, and the empty collection says how to add.
+// Each control is reached as a person would: the grid and the form's last controls lie at
+// the end of the Tab round, so Shift+Tab reaches them in a press or a few.
 void walkTheGridWithTheKeyboard(KeyboardSession& session)
 {
     const QString out = QStringLiteral("state listing .*");
     // Enter on the grid's current row edits it.
-    ASSERT_TRUE(session.tabTo(QStringLiteral("listing"), QStringLiteral("grid")).hasMatch())
+    ASSERT_TRUE(session.tabTo(QStringLiteral("listing"), QStringLiteral("grid"), true).hasMatch())
         << session.host.output.toStdString();
     ASSERT_TRUE(session.press(QStringLiteral("Down")));
-    ASSERT_TRUE(session.next(QStringLiteral("state listing .* current=0 .*"), 10000).hasMatch())
+    ASSERT_TRUE(session.afterKeys(QStringLiteral("state listing focus=\\[grid\\] .* current=0 .*")).hasMatch())
         << session.host.output.toStdString();
     session.grab(QStringLiteral("grid-current-row"));
     ASSERT_TRUE(session.press(QStringLiteral("Return")));
@@ -354,19 +407,19 @@ void walkTheGridWithTheKeyboard(KeyboardSession& session)
 
     // Three stars by the arrows; a description typed and added by Enter, which leaves the
     // focus on "+".
-    ASSERT_TRUE(session.tabTo(QStringLiteral("form"), QStringLiteral("rating")).hasMatch())
+    ASSERT_TRUE(session.tabTo(QStringLiteral("form"), QStringLiteral("rating"), true).hasMatch())
         << session.host.output.toStdString();
     ASSERT_TRUE(session.press(QStringLiteral("Right Right Right")));
-    ASSERT_TRUE(session.next(QStringLiteral("state form .* rating=3 .*"), 10000).hasMatch())
+    ASSERT_TRUE(session.afterKeys(QStringLiteral("state form focus=\\[rating\\] .* rating=3 .*")).hasMatch())
         << session.host.output.toStdString();
-    ASSERT_TRUE(session.tabTo(QStringLiteral("form"), QStringLiteral("descAdd")).hasMatch())
+    ASSERT_TRUE(session.tabTo(QStringLiteral("form"), QStringLiteral("descAdd"), true).hasMatch())
         << session.host.output.toStdString();
     ASSERT_TRUE(session.press(QStringLiteral("space")));
-    ASSERT_TRUE(session.next(QStringLiteral("state form focus=\\[descriptions\\] .*"), 10000).hasMatch())
+    ASSERT_TRUE(session.afterKeys(QStringLiteral("state form focus=\\[descriptions\\] .*")).hasMatch())
         << session.host.output.toStdString();
     ASSERT_TRUE(session.type(QStringLiteral("Reissue")));
     ASSERT_TRUE(session.press(QStringLiteral("Return")));
-    ASSERT_TRUE(session.next(QStringLiteral("state form focus=\\[descAdd\\] .* descriptions=\\[Reissue\\] .*"), 10000)
+    ASSERT_TRUE(session.afterKeys(QStringLiteral("state form focus=\\[descAdd\\] .* descriptions=\\[Reissue\\] .*"))
                     .hasMatch())
         << "the focus stays at the descriptions\n" << session.host.output.toStdString();
     session.grab(QStringLiteral("form-rated-and-described"));
@@ -379,14 +432,15 @@ void walkTheGridWithTheKeyboard(KeyboardSession& session)
     QJsonArray entries = savedEntries(session);
     ASSERT_EQ(entries.size(), 1);
     const QJsonObject entry = entries.first().toObject();
+    EXPECT_EQ(entry.value(QStringLiteral("_title")).toString(), QStringLiteral("Keyboard Days"));
     EXPECT_EQ(entry.value(QStringLiteral("_rating")).toInt(), 3);
     EXPECT_TRUE(QJsonDocument(entry).toJson().contains("Reissue")) << QJsonDocument(entry).toJson().toStdString();
 
     // Space ticks the current row, and "Delete" deletes it.
-    ASSERT_TRUE(session.tabTo(QStringLiteral("listing"), QStringLiteral("grid")).hasMatch())
+    ASSERT_TRUE(session.tabTo(QStringLiteral("listing"), QStringLiteral("grid"), true).hasMatch())
         << session.host.output.toStdString();
     ASSERT_TRUE(session.press(QStringLiteral("Home space")));
-    ASSERT_TRUE(session.next(QStringLiteral("state listing .* current=0 ticked=1 delete=1 .*"), 10000).hasMatch())
+    ASSERT_TRUE(session.afterKeys(QStringLiteral("state listing .* current=0 ticked=1 delete=1 .*")).hasMatch())
         << session.host.output.toStdString();
     session.grab(QStringLiteral("grid-ticked"));
     ASSERT_TRUE(session.tabTo(QStringLiteral("listing"), QStringLiteral("delete"), true).hasMatch())
@@ -546,10 +600,11 @@ TEST_P(KeyboardXvfb, AddsAnEntryToAnEmptyCollectionWithTheKeyboardAlone)
     static const QRegularExpression conditionText(QStringLiteral(" condition=\\[(.*?)\\]"));
     const QString firstGrade = conditionText.match(condition.captured(0)).captured(1);
     ASSERT_TRUE(session.press(QStringLiteral("Down")));
-    condition = session.next(QStringLiteral("state form .*"), 10000);
-    ASSERT_TRUE(condition.hasMatch()) << session.host.output.toStdString();
-    const QString chosenGrade = conditionText.match(condition.captured(0)).captured(1);
-    EXPECT_NE(chosenGrade, firstGrade);
+    // The grade shows a moment after the key: the line that shows another grade than before.
+    condition = session.afterKeys(QStringLiteral("state form focus=\\[coverCondition\\] .* condition=\\[(?!") +
+                                  QRegularExpression::escape(firstGrade) + QStringLiteral("\\]).*"));
+    ASSERT_TRUE(condition.hasMatch()) << "Down steps from " << firstGrade.toStdString() << "\n"
+                                      << session.host.output.toStdString();
     session.grab(QStringLiteral("form-filled"));
 
     // "Save" by Enter, then "Return" by Space.
@@ -574,10 +629,9 @@ TEST_P(KeyboardXvfb, AddsAnEntryToAnEmptyCollectionWithTheKeyboardAlone)
     EXPECT_EQ(entry.value(QStringLiteral("_country")).toString(), QStringLiteral("France"));
     EXPECT_EQ(entry.value(QStringLiteral("_yearOfRelease")).toInt(), chosenYear) << saved.toStdString();
 
-    // The grid walk goes on in the same run of the program, at 1300 by 900, when asked for:
-    // it takes over a minute and a half more under a loaded CI machine, more than the test's
-    // share of the run allows.
-    if (GetParam() == QSize(1300, 900) && qEnvironmentVariable("TESMORA_KEYBOARD_XVFB_GRID_WALK") == "1")
+    // The grid walk goes on in the same run of the program, at 1300 by 900 only: the other
+    // size adds nothing to what it shows but time.
+    if (GetParam() == QSize(1300, 900))
         walkTheGridWithTheKeyboard(session);
 
     ASSERT_TRUE(session.xvfb.closeWindow(session.window));
