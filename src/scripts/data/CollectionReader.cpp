@@ -38,7 +38,7 @@ std::string_view withoutByteOrderMark(std::string_view text)
 void skipElement(CollectionReadResult& result, std::size_t index, const char* why)
 {
     ++result.skippedCount;
-    if (result.skipped.size() < CollectionReader::kMaxReasons)
+    if (result.skipped.size() < CollectionReader::MAX_REASONS)
         result.skipped.append(QStringLiteral("element %1: %2").arg(index).arg(QString::fromUtf8(why)));
 }
 
@@ -118,8 +118,8 @@ public:
                 _reader.skipValue();
                 continue;
             }
-            if (++elements > CollectionReader::kMaxEntries) {
-                static_assert(CollectionReader::kMaxEntries == 1'000'000, "the sentence names the bound");
+            if (++elements > CollectionReader::MAX_ENTRIES) {
+                static_assert(CollectionReader::MAX_ENTRIES == 1'000'000, "the sentence names the bound");
                 throw CollectionTooLarge("it holds more than 1,000,000 entries, more than Tesmora can open");
             }
             if (type == platform::JsonReader::Type::Object) {
@@ -205,7 +205,7 @@ private:
     // passed over, and it is left out.
     bool overBound()
     {
-        if (!_tooLarge && static_cast<std::size_t>(_reader.position() - _entryStart) > CollectionReader::kMaxEntryBytes)
+        if (!_tooLarge && static_cast<std::size_t>(_reader.position() - _entryStart) > CollectionReader::MAX_ENTRY_BYTES)
             _tooLarge = true;
         return _tooLarge;
     }
@@ -215,7 +215,7 @@ private:
     // square of its width in time.
     bool descriptionOverBound()
     {
-        if (static_cast<std::size_t>(_reader.position() - _descriptionStart) > CollectionReader::kMaxKeptDescriptionBytes)
+        if (static_cast<std::size_t>(_reader.position() - _descriptionStart) > CollectionReader::MAX_KEPT_DESCRIPTION_BYTES)
             _tooLarge = true;
         return _tooLarge;
     }
@@ -324,7 +324,7 @@ private:
                 stored.notes.clear();
                 _reader.beginArray();
                 while (_reader.nextElement()) {
-                    if (overBound() || stored.notes.size() >= CollectionReader::kMaxDescriptions) {
+                    if (overBound() || stored.notes.size() >= CollectionReader::MAX_DESCRIPTIONS) {
                         _tooLarge = true;
                         _reader.skipValue();
                         continue;

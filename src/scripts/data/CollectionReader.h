@@ -15,7 +15,7 @@ class TesmoraItem;
 // be read (the others still load), and why, one line each for the first of them.
 struct CollectionReadResult {
     std::vector<std::shared_ptr<TesmoraItem>> entries;
-    QStringList skipped;          // at most CollectionReader::kMaxReasons lines
+    QStringList skipped;          // at most CollectionReader::MAX_REASONS lines
     std::size_t skippedCount = 0; // every element left out
 };
 
@@ -35,24 +35,24 @@ public:
 // Pure: runs on any thread, touches nothing shared.
 //
 // The file may come from a restored backup, so what one file can cost is bounded far
-// above any real collection: at most kMaxEntries elements (entries, and elements left
+// above any real collection: at most MAX_ENTRIES elements (entries, and elements left
 // out; null ones aside), or the whole file is refused with CollectionTooLarge. An
-// element whose text is longer than kMaxEntryBytes, or that holds more than
-// kMaxDescriptions descriptions, or a description in another form than the program's
-// own (kept whole, as it was) longer than kMaxKeptDescriptionBytes, is left out like any
+// element whose text is longer than MAX_ENTRY_BYTES, or that holds more than
+// MAX_DESCRIPTIONS descriptions, or a description in another form than the program's
+// own (kept whole, as it was) longer than MAX_KEPT_DESCRIPTION_BYTES, is left out like any
 // element that cannot be read, and so is one without an identifier ("{}"). An entry
-// therefore holds at most about twice kMaxEntryBytes of text.
+// therefore holds at most about twice MAX_ENTRY_BYTES of text.
 class CollectionReader {
 public:
-    static constexpr std::size_t kMaxEntries = 1'000'000;
-    static constexpr std::size_t kMaxEntryBytes = 1 << 20;
-    static constexpr std::size_t kMaxDescriptions = 10'000;
-    static constexpr std::size_t kMaxKeptDescriptionBytes = 16 << 10;
+    static constexpr std::size_t MAX_ENTRIES = 1'000'000;
+    static constexpr std::size_t MAX_ENTRY_BYTES = 1 << 20;
+    static constexpr std::size_t MAX_DESCRIPTIONS = 10'000;
+    static constexpr std::size_t MAX_KEPT_DESCRIPTION_BYTES = 16 << 10;
     // Lines of CollectionReadResult::skipped: enough for the trace.
-    static constexpr qsizetype kMaxReasons = 100;
+    static constexpr qsizetype MAX_REASONS = 100;
 
     // Throws platform::JsonError when the text is not JSON or not an array,
-    // CollectionTooLarge beyond kMaxEntries.
+    // CollectionTooLarge beyond MAX_ENTRIES.
     static CollectionReadResult read(std::string_view text);
 
     // The largest collection file read: far beyond a lifetime's collection, and below what

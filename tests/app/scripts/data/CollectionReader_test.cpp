@@ -438,22 +438,22 @@ TEST(CollectionReader, HostileFilesAreBounded)
         {"[" + fine + R"(,{"_id":null},{"_id":""},{"_id":"  "},{"_title":"no id"}])", 1, 4,
          "elements without an identifier"},
         {repeated("{}", 500), 0, 500, "all are counted, only the first reasons kept"},
-        {"[" + entryOfSize("large", R::kMaxEntryBytes - 100) + "]", 1, 0, "an entry just within the bound"},
-        {"[" + entryOfSize("too-large", R::kMaxEntryBytes + 100) + "," + fine + "]", 1, 1,
+        {"[" + entryOfSize("large", R::MAX_ENTRY_BYTES - 100) + "]", 1, 0, "an entry just within the bound"},
+        {"[" + entryOfSize("too-large", R::MAX_ENTRY_BYTES + 100) + "," + fine + "]", 1, 1,
          "an entry beyond the bound, even in a plain text"},
-        {"[" + entryWithNotes("notes", repeated(note, R::kMaxDescriptions)) + "]", 1, 0,
+        {"[" + entryWithNotes("notes", repeated(note, R::MAX_DESCRIPTIONS)) + "]", 1, 0,
          "as many descriptions as an entry takes"},
-        {"[" + entryWithNotes("notes", repeated(note, R::kMaxDescriptions + 1)) + "," + fine + "]", 1, 1,
+        {"[" + entryWithNotes("notes", repeated(note, R::MAX_DESCRIPTIONS + 1)) + "," + fine + "]", 1, 1,
          "one description more"},
-        {"[" + entryWithNotes("notes", repeated("{}", R::kMaxEntryBytes / 2)) + "," + fine + "]", 1, 1,
+        {"[" + entryWithNotes("notes", repeated("{}", R::MAX_ENTRY_BYTES / 2)) + "," + fine + "]", 1, 1,
          "descriptions of nothing, beyond the bound in bytes"},
-        {"[" + entryWithNotes("nested", "[" + repeated("[0]", R::kMaxEntryBytes / 3) + "]") + "," + fine + "]", 1, 1,
+        {"[" + entryWithNotes("nested", "[" + repeated("[0]", R::MAX_ENTRY_BYTES / 3) + "]") + "," + fine + "]", 1, 1,
          "one description that is a large tree"},
-        {"[" + entryWithNotes("members", "[" + manyMembers(R::kMaxEntryBytes / 6) + "]") + "," + fine + "]", 1, 1,
+        {"[" + entryWithNotes("members", "[" + manyMembers(R::MAX_ENTRY_BYTES / 6) + "]") + "," + fine + "]", 1, 1,
          "one description of many members"},
-        {"[" + entryWithNotes("kept", "[" + manyMembers(R::kMaxKeptDescriptionBytes / 16) + "]") + "]", 1, 0,
+        {"[" + entryWithNotes("kept", "[" + manyMembers(R::MAX_KEPT_DESCRIPTION_BYTES / 16) + "]") + "]", 1, 0,
          "a description of other members, within its bound"},
-        {"[" + entryWithNotes("wide", "[" + manyMembers(R::kMaxKeptDescriptionBytes / 8) + "]") + "," + fine + "]", 1,
+        {"[" + entryWithNotes("wide", "[" + manyMembers(R::MAX_KEPT_DESCRIPTION_BYTES / 8) + "]") + "," + fine + "]", 1,
          1, "a description of other members, beyond its bound"},
     };
     for (const auto& c : cases) {
@@ -462,18 +462,18 @@ TEST(CollectionReader, HostileFilesAreBounded)
         EXPECT_EQ(result.entries.size(), c.entries);
         EXPECT_EQ(result.skippedCount, c.skipped);
         EXPECT_EQ(static_cast<std::size_t>(result.skipped.size()),
-                  std::min(c.skipped, static_cast<std::size_t>(R::kMaxReasons)));
+                  std::min(c.skipped, static_cast<std::size_t>(R::MAX_REASONS)));
         for (const auto& entry : result.entries)
             EXPECT_FALSE(entry->id().trimmed().isEmpty());
     }
     EXPECT_TRUE(readText(repeated("{}", 2)).skipped.value(0).contains("no identifier"));
-    EXPECT_TRUE(readText("[" + entryOfSize("too-large", R::kMaxEntryBytes + 100) + "]")
+    EXPECT_TRUE(readText("[" + entryOfSize("too-large", R::MAX_ENTRY_BYTES + 100) + "]")
                     .skipped.value(0)
                     .contains("larger than an entry can be"));
 
     // The count: nulls are passed over as ever, anything else counts.
-    const QByteArray atTheBound = QByteArray("0,").repeated(static_cast<qsizetype>(R::kMaxEntries));
-    EXPECT_EQ(readText("[" + atTheBound + "null]").skippedCount, R::kMaxEntries);
+    const QByteArray atTheBound = QByteArray("0,").repeated(static_cast<qsizetype>(R::MAX_ENTRIES));
+    EXPECT_EQ(readText("[" + atTheBound + "null]").skippedCount, R::MAX_ENTRIES);
     try {
         readText("[" + atTheBound + "{}]");
         ADD_FAILURE() << "one more is refused";

@@ -611,7 +611,7 @@ TEST_F(DataManagerTest, TheFileAsItWasIsKeptOncePerDistinctFile)
 // whole, kept aside, and the user told why, before it takes all the memory there is.
 TEST_F(DataManagerTest, AFileOfMoreEntriesThanAnyCollectionIsRefusedWithASentence)
 {
-    QByteArray text = QByteArray("0,").repeated(static_cast<qsizetype>(CollectionReader::kMaxEntries));
+    QByteArray text = QByteArray("0,").repeated(static_cast<qsizetype>(CollectionReader::MAX_ENTRIES));
     writeCollection("[" + text + "0]");
     std::vector<QString> said;
     kit::ScopedListeners listener;
