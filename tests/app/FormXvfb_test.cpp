@@ -5,6 +5,7 @@
 // platform against a private Xvfb: FormXvfbHost shows the form alone in a window, gives its
 // cover chooser a picture (no file dialog is driven), says where its controls are, and
 // copies the collection file out once the store has saved.
+#include "AppStores.h"
 #include "kit/assets/Assets.h"
 #include "kit/controls/Alert.h"
 #include "kit/controls/Button.h"
