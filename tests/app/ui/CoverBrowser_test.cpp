@@ -127,7 +127,7 @@ TEST_F(CoverBrowserTest, PictureSizesThroughTheWholeChain)
         {"wide and flat: unchanged", 1000, 500, "JPEG", {1000, 500}},
         {"BMP stored as JPEG", 300, 200, "BMP", {300, 200}},
         {"square", 700, 700, "PNG", {600, 600}},
-        {"wider than a JPEG can be: scaled to the widest it can", 70000, 400, "PNG", {65500, 374}},
+        {"wider than a JPEG can be: scaled to the widest it can", 70000, 40, "PNG", {65500, 37}},
     };
     CoverBrowser* browser = add();
     QStringList names;
