@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QToolTip>
 
 using namespace kit;
@@ -298,6 +299,48 @@ TEST_F(TextInputTest, TextAreaStatesEditingAndPrompt)
     EXPECT_EQ(area->text(), QStringLiteral("ok")) << "a disabled area takes no typing";
     area->set_wordWrap(false);
     EXPECT_EQ(area->textEdit()->lineWrapMode(), QPlainTextEdit::NoWrap);
+}
+
+// A text area gives back every character of the text it was given: its editor holds
+// "\r\n", a lone "\r", "\n" and U+2029 all as one paragraph break and would hand back a
+// space for a no-break space and "\n" for U+2028. Edits change only what they touch.
+TEST_F(TextInputTest, TextAreaKeepsEveryCharacterOfItsText)
+{
+    const QString odd = QStringLiteral("a\r\nb\rc\nd\u2028e\u2029f\u00A0g\uFDD0h\uFFFCi") + QChar(0) +
+                        QStringLiteral("j\t\uFDD1k\U0001F600\r");
+    auto* area = place(new TextArea(odd));
+    area->setSize(220, 120);
+    EXPECT_EQ(area->text(), odd) << "as given to the constructor";
+    int changes = 0;
+    area->addEventListener(Event::CHANGE, [&](Event&) { ++changes; });
+    const QString notes = QStringLiteral("one\r\ntwo\u00A0three\r\nfour\u2028five");
+    area->set_text(notes);
+    EXPECT_EQ(area->text(), notes) << "as set";
+    EXPECT_EQ(changes, 1);
+    area->set_text(notes);
+    EXPECT_EQ(changes, 1) << "the same text again changes nothing";
+
+    // Typed at the end of "two": the characters around it stay as they were.
+    click(area);
+    QTextCursor cursor = area->textEdit()->textCursor();
+    cursor.setPosition(7);
+    area->textEdit()->setTextCursor(cursor);
+    type(QStringLiteral("!"));
+    EXPECT_EQ(area->text(), QStringLiteral("one\r\ntwo!\u00A0three\r\nfour\u2028five"));
+    // A line break typed is a line feed; one removed takes its characters with it.
+    key(Qt::Key_Return);
+    EXPECT_EQ(area->text(), QStringLiteral("one\r\ntwo!\n\u00A0three\r\nfour\u2028five"));
+    key(Qt::Key_Backspace);
+    cursor = area->textEdit()->textCursor();
+    cursor.setPosition(3);
+    area->textEdit()->setTextCursor(cursor);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(area->text(), QStringLiteral("onetwo!\u00A0three\r\nfour\u2028five"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(area->text(), QStringLiteral("one\ntwo!\u00A0three\r\nfour\u2028five")) << "undone as a line break";
+    area->textEdit()->selectAll();
+    key(Qt::Key_Delete);
+    EXPECT_EQ(area->text(), QString());
 }
 
 TEST_F(TextInputTest, Screenshot)
