@@ -6,10 +6,14 @@
 #include "kit/controls/TextArea.h"
 #include "kit/controls/TextInput.h"
 #include "kit/display/Shape.h"
+#include "kit/controls/Label.h"
 #include "kit/events/KeyboardEvent.h"
+#include "kit/popups/PopUpLayer.h"
+#include "kit/popups/PopUpManager.h"
 #include "kit/skins/RectangleSkin.h"
 
 #include <QClipboard>
+#include <cmath>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -341,6 +345,68 @@ TEST_F(TextInputTest, TextAreaKeepsEveryCharacterOfItsText)
     area->textEdit()->selectAll();
     key(Qt::Key_Delete);
     EXPECT_EQ(area->text(), QString());
+}
+
+// A field in its error state tells its sentence under itself while it holds the keyboard
+// focus, above whatever lies there, and follows the field when it moves.
+TEST_F(TextInputTest, AnErrorIsToldUnderTheFieldWhileItHasTheFocus)
+{
+    auto* input = place(new TextInput, 20, 20);
+    input->set_width(200);
+    auto* below = place(new TextInput, 20, 60);
+    below->set_width(200);
+    auto* area = place(new TextArea, 20, 120);
+    area->setSize(200, 80);
+    stage->validateNow();
+    // The sentence shown in the pop-up layer, empty while none is.
+    const auto told = [this]() -> const Label* {
+        for (const Label* label : stage->popUpLayer()->findChildren<Label*>()) {
+            if (label->isVisibleTo(window.get()))
+                return label;
+        }
+        return nullptr;
+    };
+    const auto tipShown = [&](TextFieldBase* field) {
+        const Label* tip = told();
+        if (!tip)
+            return QString();
+        // Its own field's: at that field's left edge.
+        const bool itsOwn = std::abs(tip->localToGlobal({0, 0}).x - field->localToGlobal({0, 0}).x) < 0.5;
+        return itsOwn ? tip->text() : QStringLiteral("<another>");
+    };
+    const QString sentence = QStringLiteral("This field is required.");
+    input->set_errorString(sentence);
+    EXPECT_EQ(tipShown(input), QString()) << "not while another control has the focus";
+    click(input);
+    ASSERT_EQ(tipShown(input), sentence);
+    const Label* tip = told();
+    const Point field = input->localToGlobal({0, 0});
+    const Point shown = tip->localToGlobal({0, 0});
+    EXPECT_NEAR(shown.x, field.x, 0.5) << "at the field's left edge";
+    EXPECT_GE(shown.y, field.y + input->height()) << "under the field";
+    EXPECT_LT(shown.y, field.y + input->height() + 8);
+    EXPECT_FALSE(tip->mouseEnabled()) << "the pointer goes through it";
+    EXPECT_TRUE(PopUpManager::popUpContaining(tip) == nullptr) << "no pop-up: it takes no part in their order";
+    screenshot(*stage, QStringLiteral("kit_text_input_error_tip"));
+
+    input->setPosition(40, 30);
+    stage->validateNow();
+    EXPECT_NEAR(tip->localToGlobal({0, 0}).x, input->localToGlobal({0, 0}).x, 0.5) << "it follows the field";
+    input->set_errorString(std::nullopt);
+    EXPECT_EQ(tipShown(input), QString()) << "gone with the error";
+    input->set_errorString(sentence);
+    EXPECT_EQ(tipShown(input), sentence);
+    click(below);
+    EXPECT_EQ(tipShown(input), QString()) << "gone with the focus";
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(tipShown(input), sentence) << "back with the focus from the keyboard";
+
+    area->setPosition(60, 120);
+    area->set_errorString(QStringLiteral("Too long"));
+    click(area);
+    EXPECT_EQ(tipShown(area), QStringLiteral("Too long")) << "a text area tells it too, and only its own";
+    area->set_enabled(false);
+    EXPECT_EQ(tipShown(area), QString()) << "not while disabled";
 }
 
 TEST_F(TextInputTest, Screenshot)
