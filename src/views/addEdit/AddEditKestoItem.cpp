@@ -41,7 +41,6 @@
 #include "views/components/acquisitionComponent/AcquisitionTab.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <exception>
@@ -489,6 +488,10 @@ bool AddEditKestoItem::hasPicture() const
 
 void AddEditKestoItem::onSubmitRequest(kit::Event&)
 {
+    // The acquisition tab of an entry just opened may not be filled yet: fill it first, so
+    // that the checks and a quick Save see what the entry holds.
+    if (kit::clearTimeout(_populateTimer))
+        populateAcquisition();
     if (_coverBrowser->isDecoding()) {
         // The picture just chosen is not ready: Save goes on once it is (or was dropped),
         // so that the cover and its thumbnail are made of it.
@@ -519,12 +522,11 @@ void AddEditKestoItem::onSubmitRequest(kit::Event&)
 
 bool AddEditKestoItem::checkPrice()
 {
-    // The price box takes digits and points only, so "1.2.3" can be typed; it would be
-    // stored as 1.2 without a word. Only the chosen way is written, so only its price counts.
-    kit::TextInput* price = _acquisitionDetails->purchased()->txtPriceValue();
-    static const QRegularExpression oneNumber(QStringLiteral("^\\s*(\\d+(\\.\\d*)?|\\.\\d+)?\\s*$"));
+    // Only the chosen way is written, so only its price counts.
+    AcquisitionPurchased* purchase = _acquisitionDetails->purchased();
+    kit::TextInput* price = purchase->txtPriceValue();
     const bool purchased = selectedText(_ddlAcquiringTypes->selectedItem()) == FormItems::ACQUISITION_TYPES().get(0);
-    if (!purchased || oneNumber.match(price->text()).hasMatch()) {
+    if (!purchased || purchase->priceAccepted()) {
         price->set_errorString(std::nullopt);
         return true;
     }
@@ -613,11 +615,6 @@ QString AddEditKestoItem::keptText(const QString& stored, const QString& shown) 
 
 void AddEditKestoItem::save()
 {
-    // The acquisition tab of an entry just opened may not be filled yet: fill it first,
-    // so that a quick Save writes back what the entry holds.
-    if (kit::clearTimeout(_populateTimer))
-        populateAcquisition();
-
     // The picture goes first: when it cannot be written nothing else is stored.
     std::optional<CoverBrowser::CachedPaths> pictures;
     if (_coverBrowser->hasImage()) {

@@ -21,9 +21,11 @@
 #include "kit/lists/ListView.h"
 #include "kit/navigation/TabBar.h"
 #include "kit/navigation/TabNavigator.h"
+#include "kit/popups/PopUpLayer.h"
 #include "kit/testing/Screenshot.h"
 #include "kit/time/Timeout.h"
 #include "platform/FileIO.h"
+#include "platform/Json.h"
 #include "platform/Storage.h"
 #include "scripts/data/CollectionWriter.h"
 #include "scripts/data/Constants.h"
@@ -51,6 +53,12 @@
 #include <QFontMetricsF>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 using namespace tesmora;
 using tesmora::test::FormFixture;
@@ -612,7 +620,10 @@ TEST_F(AddEditFormTest, SaveDuringADecodeWaitsAndBothPicturesComeFromTheChosenOn
     }
 }
 
-TEST_F(AddEditFormTest, APriceThatIsNotOneNumberIsRefused)
+// The price box, the Save check and the stored price follow one rule, as typed and saved:
+// a point or a comma is the decimal mark; with both, the last one is and the other groups
+// thousands; anything else is refused with a sentence, and nothing is stored.
+TEST_F(AddEditFormTest, APriceIsTypedAndSavedByOneRule)
 {
     AddEditKestoItem* form = open();
     settle();
@@ -620,35 +631,96 @@ TEST_F(AddEditFormTest, APriceThatIsNotOneNumberIsRefused)
     fill(*form, "Priced", "Someone", "Somewhere", "US");
     form->ddlAcquiringTypes()->set_selectedIndex(0); // Purchased
     kit::TextInput* price = form->acquisitionDetails()->purchased()->txtPriceValue();
-    const int before = entries();
-    for (const char* text : {"1.2.3", "12..5", ".", ".."}) {
-        price->set_text(QString::fromLatin1(text));
-        tap(form->btnSave());
-        EXPECT_EQ(price->errorString(), std::optional<QString>(AddEditKestoItem::PRICE_NOT_A_NUMBER)) << text;
-        EXPECT_EQ(form->editingItem(), nullptr) << text << " is not stored";
-        EXPECT_EQ(entries(), before) << text;
-    }
+    const auto retype = [price](const QString& text) {
+        price->lineEdit()->setFocus();
+        price->lineEdit()->selectAll();
+        QTest::keyClick(price->lineEdit(), Qt::Key_Delete);
+        QTest::keyClicks(price->lineEdit(), text);
+    };
     const struct {
-        const char* text;
-        double stored;
-    } accepted[] = {{"", 0}, {"12.50", 12.5}, {"7", 7}, {".5", 0.5}, {"8.", 8}};
-    for (const auto& c : accepted) {
-        price->set_text(QString::fromLatin1(c.text));
+        const char* typed;
+        std::optional<double> stored; // none: refused
+    } cases[] = {
+        {"15,50", 15.5},
+        {"15.50", 15.5},
+        {"1,234.50", 1234.5},
+        {"1.234,50", 1234.5},
+        {"12,345,678.9", 12345678.9},
+        {"15,", 15},
+        {",5", 0.5},
+        {" 7 ", 7},
+        {"", 0},
+        {"abc", std::nullopt},
+        {"EUR 9,99", std::nullopt},
+        {"-3", std::nullopt},
+        {"12 50", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"1,234,567", std::nullopt}, // one kind of mark twice: which is meant is unknown
+        {"1,2.3", std::nullopt},     // a group of thousands has three digits
+        {"1.234,5.6", std::nullopt}, // the decimal mark once
+        {",123.5", std::nullopt},
+        {".", std::nullopt},
+        {",", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::string typed = c.typed;
+        retype(QString::fromUtf8(c.typed));
+        EXPECT_EQ(price->text(), QString::fromUtf8(c.typed)) << typed << ": the box shows what was typed";
+        const int savesBefore = saves;
         tap(form->btnSave());
-        EXPECT_FALSE(price->errorString().has_value()) << c.text;
-        ASSERT_NE(form->editingItem(), nullptr) << c.text;
-        EXPECT_DOUBLE_EQ(form->editingItem()->purchasePrice(), c.stored) << c.text;
+        if (c.stored) {
+            EXPECT_FALSE(price->errorString().has_value()) << typed;
+            ASSERT_NE(form->editingItem(), nullptr) << typed;
+            EXPECT_EQ(saves, savesBefore + 1) << typed;
+            EXPECT_DOUBLE_EQ(form->editingItem()->purchasePrice(), *c.stored) << typed;
+        } else {
+            EXPECT_EQ(price->errorString(), std::optional<QString>(AddEditKestoItem::PRICE_NOT_A_NUMBER)) << typed;
+            EXPECT_EQ(saves, savesBefore) << typed << " is not stored";
+        }
     }
-    EXPECT_EQ(entries(), before + 1);
+    EXPECT_EQ(form->editingItem()->purchasePrice(), 0) << "the last stored price";
+
+    // The outline goes as soon as the text is a price again, before any Save.
+    retype(QStringLiteral("12..5"));
+    tap(form->btnSave());
+    ASSERT_TRUE(price->errorString().has_value());
+    QTest::keyClick(price->lineEdit(), Qt::Key_Backspace);
+    EXPECT_TRUE(price->errorString().has_value()) << "12.. is no price yet";
+    QTest::keyClick(price->lineEdit(), Qt::Key_Backspace);
+    EXPECT_FALSE(price->errorString().has_value()) << "12. is";
 
     // Another way chosen: the purchase tab's price is not written, so not checked.
-    price->set_text(QStringLiteral("1.2.3"));
+    retype(QStringLiteral("1.2.3"));
     form->ddlAcquiringTypes()->set_selectedIndex(1);
-    const int saves = this->saves;
+    const int savesBefore = saves;
     tap(form->btnSave());
     EXPECT_FALSE(price->errorString().has_value());
-    EXPECT_EQ(this->saves, saves + 1);
-    EXPECT_EQ(form->editingItem()->purchasePrice(), 8) << "the stored price stays";
+    EXPECT_EQ(saves, savesBefore + 1);
+    EXPECT_EQ(form->editingItem()->purchasePrice(), 0) << "the stored price stays";
+}
+
+// A price the form did not make is shown and kept while it is not typed over, and the
+// check is the same whenever Save is pressed: also before the form has filled the
+// purchase tab (200 ms after it opens).
+TEST_F(AddEditFormTest, AStoredPriceIsKeptWhenSavedAtOnce)
+{
+    for (const double kept : {-5.25, std::numeric_limits<double>::quiet_NaN(), 0.1 + 0.2, 12.5}) {
+        auto item = stored([kept](TesmoraItem& e) { e.set_purchasePrice(kept); });
+        AddEditKestoItem* form = open(item);
+        tap(form->btnSave()); // at once
+        EXPECT_TRUE(alerts().empty()) << kept;
+        kit::TextInput* price = form->acquisitionDetails()->purchased()->txtPriceValue();
+        EXPECT_FALSE(price->errorString().has_value()) << kept;
+        if (std::isnan(kept))
+            EXPECT_TRUE(std::isnan(item->purchasePrice())) << "a missing price stays missing";
+        else
+            EXPECT_EQ(item->purchasePrice(), kept);
+        settle();
+        EXPECT_EQ(price->text(), std::isnan(kept) ? QString() : AcquisitionPurchased::formatPrice(kept))
+            << kept << ": and is what the box shows";
+        stage->removeChild(form);
+        delete form;
+    }
 }
 
 TEST_F(AddEditFormTest, CoverThatCannotBeWrittenStoresNothing)
