@@ -610,7 +610,7 @@ void AddEditKestoItem::onPublisherValidationFail(kit::ValidationResultEvent& eve
 
 QString AddEditKestoItem::keptText(const QString& stored, const QString& shown) const
 {
-    return _prefilled && stored.isNull() && shown.isEmpty() ? stored : shown;
+    return _prefilled && stored.isEmpty() && shown.isEmpty() ? stored : shown;
 }
 
 void AddEditKestoItem::save()
@@ -761,8 +761,6 @@ void AddEditKestoItem::keepStoredChoices(const TesmoraItem& item)
             ++at;
         _years->addAt(year, at);
     }
-    if (!item.type().isNull() && !_types->contains(item.type()))
-        _types->add(item.type());
     const int discs = item.numberOfDisc();
     if (discs < _nsNumberOfDiscs->minimum())
         _nsNumberOfDiscs->set_minimum(discs);
@@ -793,7 +791,7 @@ void AddEditKestoItem::setupEditItemFields()
     _ddlMediaCondition->set_selectedItem(item.mediaCondition());
     _ddlAddedOnType->set_selectedIndex(item.addedOnType() == QStringLiteral("Undated") ? 0 : 1);
     _dtAddedOn->set_selectedDate(item.addedOnDate());
-    _ddlAcquiringTypes->set_selectedItem(textItem(item.acquiredInWay()));
+    AcquisitionTab::showStored(_ddlAcquiringTypes, item.acquiredInWay());
     _populateTimer = kit::setTimeout([this] { populateAcquisition(); }, STEP_DELAY, this);
 
     if (item.isCleanupAvailable()) {
@@ -824,21 +822,21 @@ void AddEditKestoItem::setupEditItemFields()
             STEP_DELAY, this);
     }
 
-    _ddlType->set_selectedItem(textItem(item.type()));
+    AcquisitionTab::showStored(_ddlType, item.type());
     _nsNumberOfDiscs->set_value(item.numberOfDisc());
-    _ddlChannel->set_selectedItem(textItem(item.channel()));
-    _ddlGenre->set_selectedItem(textItem(item.genre()));
+    AcquisitionTab::showStored(_ddlChannel, item.channel());
+    AcquisitionTab::showStored(_ddlGenre, item.genre());
 
     if (item.type() == MusicEntryType::Vinyl) {
-        _ddlVinylSize->set_selectedItem(textItem(item.vinylSize()));
-        _ddlVinylSpeed->set_selectedItem(textItem(item.vinylSpeed()));
+        AcquisitionTab::showStored(_ddlVinylSize, item.vinylSize());
+        AcquisitionTab::showStored(_ddlVinylSpeed, item.vinylSpeed());
         _cbVinylGatefold->set_selected(item.isGatefold());
         _cbVinylLtdEdition->set_selected(item.isLimitedEdition());
         _cbVinylPictureDisc->set_selected(item.isPictureDisc());
         _cbVinylReissue->set_selected(item.isReissue());
         _cbVinylSingle->set_selected(item.isSingle());
     } else if (item.type() == MusicEntryType::CD) {
-        _ddlCDType->set_selectedItem(textItem(item.cdType()));
+        AcquisitionTab::showStored(_ddlCDType, item.cdType());
         _cbCDLtdEdition->set_selected(item.isCDLimitedEdition());
         _cbCDReissue->set_selected(item.isCDReissue());
         _cbCDlDeluxe->set_selected(item.isCDDeluxeEdition());

@@ -42,9 +42,13 @@ class TesmoraItem;
 // the store cannot write the file, an alert says why, the entry and the collection stay
 // as the file holds them, and the form keeps what was entered. Only "Save" changes
 // the entry: the descriptions are edited on a copy, and a value the form's lists lack (a
-// year before 1950, a type other than "Vinyl" and "CD", a number of discs outside 1 to
-// 30) is offered by this form so that it is kept unless the user changes it. "Return"
-// dispatches "complete" and changes nothing.
+// year before 1950, a type other than "Vinyl" and "CD", a genre such as "Electronic" as
+// Discogs writes it, any other list's stored text, a number of discs outside 1 to 30) is
+// offered by this form so that it is kept unless the user changes it; texts keep every
+// character. An entry opened and saved untouched is stored as it was, but for what Save
+// recomputes (the summary, the notes preview) and keeps in range (grades and rating from
+// 0 to 5, an added-on way "Undated" or "Dated"). "Return" dispatches "complete" and
+// changes nothing.
 //
 // editingItem is set before the form first validates; that validation fills the
 // controls from it, or, for a new entry, moves the year list to the current year. The
@@ -162,7 +166,8 @@ private:
     QString keptText(const QString& stored, const QString& shown) const;
 
     Item _editingItem;
-    // Whether the controls were filled from an entry (texts left empty then keep a null).
+    // Whether the controls were filled from an entry (a text left empty then keeps the
+    // entry's empty text, null or "").
     bool _prefilled = false;
     // Save was pressed while the chosen picture was decoding: it runs when that ends.
     bool _submitWhenDecoded = false;

@@ -121,7 +121,7 @@ void AcquisitionPurchased::buildFields()
 
 void AcquisitionPurchased::fillFrom(const TesmoraItem& item)
 {
-    _ddlStoreType->set_selectedItem(selectionOf(item.purchaseStoreType()));
+    showStored(_ddlStoreType, item.purchaseStoreType());
     _cmbFrom->set_selectedItem(selectionOf(item.purchaseFrom()));
     _shownPrice = formatPrice(item.purchasePrice());
     _txtPriceValue->set_text(*_shownPrice);
@@ -132,7 +132,7 @@ void AcquisitionPurchased::fillFrom(const TesmoraItem& item)
 void AcquisitionPurchased::writeTo(TesmoraItem& item)
 {
     item.set_purchaseStoreType(selectionText(_ddlStoreType->selectedItem()));
-    item.set_purchaseFrom(selectionText(_cmbFrom->selectedItem()));
+    item.set_purchaseFrom(textFor(item.purchaseFrom(), selectionText(_cmbFrom->selectedItem())));
     const QString price = _txtPriceValue->text();
     if (price != _shownPrice)
         item.set_purchasePrice(readPrice(price).value_or(item.purchasePrice()));

@@ -904,6 +904,186 @@ TEST_F(AddEditFormTest, OpeningAndSavingChangesNothing)
     EXPECT_EQ(std::any_cast<int>(open()->ddlYear()->selectedItem()), QDate::currentDate().year());
 }
 
+// Each entry of a varied collection (odd values in every member: values no list of the
+// form offers, texts with "\r\n", a lone "\r", no-break spaces and line and paragraph
+// separators, null against empty texts, a missing price) opened and saved untouched is
+// stored as it was, member by member. The members the form recomputes or keeps in range
+// by its rules are the exceptions: the summary and the notes preview; grades outside
+// 0 to 5 (0); a rating outside 0 to 5 (the nearest); an added-on way other than
+// "Undated" ("Dated"). Every other entry is saved at once, before the form's 200 ms steps.
+TEST_F(AddEditFormTest, AVariedCollectionOpenedAndSavedUntouchedStaysAsItWas)
+{
+    const QString oddText =
+        QStringLiteral("line\r\nbreak\rreturn\nfeed\u00A0nbsp\u2028line\u2029para\ttab \U0001F600 ");
+    const QStringList required = {QStringLiteral("Kind of Blue"), QStringLiteral("  spaced  "), oddText,
+                                  QStringLiteral("Sigur R\u00F3s\u00A0"), QStringLiteral("\u200Bzero width")};
+    const QStringList texts = {QString(), QStringLiteral(""), QStringLiteral("  "), oddText,
+                               QStringLiteral("\r\n"), QStringLiteral("plain")};
+    // What a list offers, values it does not, no text and an empty one.
+    auto listed = [](const QStringList& offered, const QStringList& odd) {
+        return offered + odd + QStringList{QString(), QStringLiteral("")};
+    };
+    const QStringList genres = listed({QStringLiteral("Pop"), QStringLiteral("Other")},
+                                      {QStringLiteral("Electronic"), QStringLiteral("Polka")});
+    const QStringList channels =
+        listed({QStringLiteral("Mono"), QStringLiteral("Stereo")}, {QStringLiteral("Binaural")});
+    const QStringList types = {QStringLiteral("Vinyl"), QStringLiteral("CD"), QStringLiteral("Vinyl"),
+                               QStringLiteral("CD"), QStringLiteral("Cassette"), QStringLiteral("vinyl"),
+                               QString(), QStringLiteral("")};
+    const QStringList sizes = listed({QStringLiteral("LP"), QStringLiteral("SP")}, {QStringLiteral("10\"")});
+    const QStringList speeds = listed({QStringLiteral("45 RPM")}, {QStringLiteral("16 RPM")});
+    const QStringList cdTypes = listed({QStringLiteral("Audio CD"), QStringLiteral("VCD")}, {QStringLiteral("HDCD")});
+    const QStringList ways = {QStringLiteral("Purchased"), QStringLiteral("Gifted"), QStringLiteral("Inherited"),
+                              QStringLiteral("Promotional Copy"), QStringLiteral("Special Occasion"),
+                              QStringLiteral("Lost"), QStringLiteral("Borrowed"), QString()};
+    const QStringList storeTypes = listed({QStringLiteral("Online store")}, {QStringLiteral("Record Store")});
+    const QStringList relations = listed({QStringLiteral("Parent")}, {QStringLiteral("Neighbour")});
+    const QStringList occasions = listed({QStringLiteral("Birthday")}, {QStringLiteral("Graduation")});
+    const QStringList inheritances = listed({QStringLiteral("Family")}, {QStringLiteral("Godparent")});
+    const QStringList promotions = listed({QStringLiteral("Store")}, {QStringLiteral("Radio station")});
+    const QStringList sources = listed({QStringLiteral("Tour merchandise")}, {QStringLiteral("Found")});
+    const QStringList losses = listed({QStringLiteral("Theft")}, {QStringLiteral("Flood")});
+    const QStringList addedOnTypes = {QStringLiteral("Undated"), QStringLiteral("Dated"), QStringLiteral("dated"),
+                                      QString(), QStringLiteral("")};
+    const double prices[] = {25, -5.25, std::numeric_limits<double>::quiet_NaN(), 0.1 + 0.2, 1e20, 0, 1234.5};
+    const int years[] = {1959, 0, 1948, 2099, -5};
+    const int grades[] = {0, 3, 5, 7, -1};
+    const int ratings[] = {0, 4, 5, 9, -2};
+    const int discs[] = {1, 0, 30, 40, -2};
+    const QDateTime dates[] = {QDateTime(), QDateTime(QDate(2020, 5, 6), QTime(14, 30, 5)),
+                               QDateTime(QDate(1901, 1, 1), QTime(0, 0)),
+                               QDateTime(QDate(2031, 12, 31), QTime(23, 59, 59))};
+    const std::optional<QList<DescriptionEntry>> descriptions[] = {
+        std::nullopt, QList<DescriptionEntry>{},
+        QList<DescriptionEntry>{{oddText, UIDUtil::createUID()}, {QStringLiteral(""), QString()}}};
+
+    // Twice the largest pool: every value is in at least two entries.
+    const int count = 2 * int(std::max({types.size(), ways.size(), qsizetype(std::size(prices))}));
+    std::vector<std::shared_ptr<TesmoraItem>> written;
+    for (int i = 0; i < count; ++i) {
+        // Member m of entry i takes value (i + m) of its pool: every value is in some entry,
+        // in other company each time.
+        int m = 0;
+        auto pick = [&](const auto& pool) -> const auto& {
+            const auto size = std::size(pool);
+            return pool[std::size_t(i + 3 * m++) % size];
+        };
+        auto e = std::make_shared<TesmoraItem>();
+        e->set_id(UIDUtil::createUID());
+        // The texts, set by name through their setters.
+        const std::pair<const char*, const QStringList*> textMembers[] = {
+            {"title", &required},
+            {"artist", &required},
+            {"publisherLabel", &required},
+            {"country", &required},
+            {"catalogueNumber", &texts},
+            {"type", &types},
+            {"vinylSize", &sizes},
+            {"vinylSpeed", &speeds},
+            {"cdType", &cdTypes},
+            {"addedOnType", &addedOnTypes},
+            {"acquiredInWay", &ways},
+            {"purchaseStoreType", &storeTypes},
+            {"purchaseFrom", &texts},
+            {"purchaseNotes", &texts},
+            {"inheritionType", &inheritances},
+            {"inheritatedFrom", &required},
+            {"inheritionNotes", &texts},
+            {"promotionFromName", &texts},
+            {"promotionAcquiredFrom", &promotions},
+            {"promotionNotes", &texts},
+            {"giftRelationType", &relations},
+            {"giftOccasionType", &occasions},
+            {"giftedFrom", &required},
+            {"giftingNotes", &texts},
+            {"splSourceType", &sources},
+            {"splSourceNotes", &texts},
+            {"lostNatureType", &losses},
+            {"lostWithName", &texts},
+            {"lostNotes", &texts},
+            {"channel", &channels},
+            {"genre", &genres},
+            {"personalNotes", &texts},
+        };
+        for (const auto& [name, pool] : textMembers)
+            ASSERT_TRUE(e->setProperty(QString::fromLatin1(name), pick(*pool))) << name;
+        e->set_thumbImage(QStringLiteral("/no/such/thumb-%1.jpg").arg(i));
+        e->set_coverImage(QStringLiteral("/no/such/cover-%1.jpg").arg(i));
+        using Flag = void (TesmoraItem::*)(bool);
+        for (const Flag flag : std::initializer_list<Flag>{
+                 &TesmoraItem::set_isGatefold, &TesmoraItem::set_isSingle, &TesmoraItem::set_isPictureDisc,
+                 &TesmoraItem::set_isReissue, &TesmoraItem::set_isLimitedEdition, &TesmoraItem::set_isDeluxeEdition,
+                 &TesmoraItem::set_isCDDeluxeEdition, &TesmoraItem::set_isCDLimitedEdition,
+                 &TesmoraItem::set_isCDReissue, &TesmoraItem::set_isCleanupAvailable,
+                 &TesmoraItem::set_isNeedCleanupAlert})
+            ((*e).*flag)((i + m++) % 3 != 0);
+        e->set_yearOfRelease(pick(years));
+        e->set_coverCondition(pick(grades));
+        e->set_mediaCondition(pick(grades));
+        e->set_numberOfDisc(pick(discs));
+        e->set_rating(pick(ratings));
+        e->set_addedOnDate(pick(dates));
+        e->set_lastCleanedOn(pick(dates));
+        e->set_cleanupAlertDate(pick(dates));
+        e->set_purchasePrice(pick(prices));
+        if ((i + m++) % 4 != 0)
+            e->set_purchaseCurrency(FormItems::CURRENCIES().get((i + m) % FormItems::CURRENCIES().length()));
+        e->set_notes(pick(descriptions));
+        e->set_longDetails(QStringLiteral("as an older version wrote it"));
+        written.push_back(e);
+    }
+    // Through the collection file, so that every entry is as the program reads it.
+    platform::writeFileAtomic(store()->collectionFilePath(), CollectionWriter::write(written));
+    store()->loadCollection();
+    ASSERT_TRUE(testing_support::waitUntil([this] { return !store()->isLoading(); }));
+    ASSERT_EQ(entries(), count);
+
+    const auto members = [](const std::shared_ptr<TesmoraItem>& entry) {
+        const platform::JsonValue file = platform::parseJson(entryBytes(entry));
+        return file.is_array() ? file.at(0) : file;
+    };
+    int changed = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::shared_ptr<TesmoraItem> entry = store()->getCollection()->get(i);
+        platform::JsonValue expected = members(entry);
+        const auto inRange = [&](const char* key, int low, int high, int outside) {
+            const int value = expected[key].get<int>();
+            if (value < low || value > high)
+                expected[key] = outside < 0 ? std::clamp(value, low, high) : outside;
+        };
+        inRange("_coverCondition", 0, 5, 0);
+        inRange("_mediaCondition", 0, 5, 0);
+        inRange("_rating", 0, 5, -1);
+        if (expected["_addedOnType"] != "Undated")
+            expected["_addedOnType"] = "Dated";
+
+        AddEditKestoItem* form = open(entry);
+        const bool atOnce = i % 2 == 1;
+        if (!atOnce)
+            settle();
+        const int savesBefore = saves;
+        tap(form->btnSave());
+        EXPECT_TRUE(alerts().empty()) << "entry " << i;
+        EXPECT_EQ(saves, savesBefore + 1) << "entry " << i << " was saved";
+        const platform::JsonValue after = members(entry);
+        bool same = true;
+        for (const auto& [key, value] : expected.items()) {
+            if (key == "_longDetails" || key == "_personalNotesTrimmed")
+                continue;
+            if (after.value(key, platform::JsonValue()) != value) {
+                same = false;
+                ADD_FAILURE() << "entry " << i << (atOnce ? " saved at once" : "") << ", " << key << ": "
+                              << value.dump() << " became " << after.value(key, platform::JsonValue()).dump();
+            }
+        }
+        changed += same ? 0 : 1;
+        closeAlerts();
+        stage->removeChild(form);
+        delete form;
+    }
+    EXPECT_EQ(changed, 0) << "of " << count << " entries";
+}
+
 TEST_F(AddEditFormTest, AnImportFromDiscogsOpensAndSavesUnchanged)
 {
     const auto server = discogs_testing::startStandIn();
