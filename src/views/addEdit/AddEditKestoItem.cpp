@@ -457,10 +457,8 @@ void AddEditKestoItem::onInvolveCleanupChange(kit::Event&)
 void AddEditKestoItem::followInvolveCleanup()
 {
     // Save stores a reminder only with cleanups involved: while they are not, the
-    // reminder shows off and dimmed, so that the form never shows one it will not keep.
+    // reminder is dimmed, and keeps its tick and date for when they are again.
     const bool on = _cbInvolveCleanup->selected();
-    if (!on)
-        _cbNeedCleanupReminder->set_selected(false);
     _cbNeedCleanupReminder->set_enabled(on);
     _dtCleanupReminderOn->set_enabled(on && _cbNeedCleanupReminder->selected());
 }

@@ -85,7 +85,8 @@ public:
     void onAcquisitionTypeChange(kit::Event& event);
     void onInvolveCleanupChange(kit::Event& event);
     void onCleanupAlertChange(kit::Event& event);
-    // The reminder check and date follow "Involve cleanups": off and disabled without it.
+    // The reminder check and date follow "Involve cleanups": dimmed without it, keeping
+    // their tick and date.
     void followInvolveCleanup();
     void setVinylOptionsContainerEnabled(bool enabled);
     void setCdOptionsContainerEnabled(bool enabled);

@@ -263,21 +263,30 @@ TEST_F(AddEditFormTest, CleaningChecks)
         EXPECT_EQ(form->cbNeedCleanupReminder()->selected(), c.reminderTicked) << c.why;
         EXPECT_EQ(form->dtCleanupReminderOn()->enabled(), c.reminderDateEnabled) << c.why;
     }
-    // Clearing cleanups turns the reminder off with them, and ticking them again leaves
-    // it off until it is ticked once more.
-    AddEditKestoItem* form = open();
+    // Clearing cleanups dims the reminder and its date, which keep what they hold;
+    // ticking cleanups again brings them back as they were, and Save stores the reminder.
+    auto item = stored();
+    AddEditKestoItem* form = open(item);
     settle();
+    const QDateTime date(QDate(2030, 1, 2), QTime(0, 0));
     click(form->cbInvolveCleanup());
     click(form->cbNeedCleanupReminder());
+    form->dtCleanupReminderOn()->set_selectedDate(date);
     click(form->cbInvolveCleanup());
     EXPECT_FALSE(form->dtLastCleanedOn()->enabled());
     EXPECT_FALSE(form->cbNeedCleanupReminder()->enabled());
-    EXPECT_FALSE(form->cbNeedCleanupReminder()->selected());
+    EXPECT_TRUE(form->cbNeedCleanupReminder()->selected()) << "dimmed, still ticked";
     EXPECT_FALSE(form->dtCleanupReminderOn()->enabled());
+    EXPECT_EQ(form->dtCleanupReminderOn()->selectedDate(), date);
     click(form->cbInvolveCleanup());
     EXPECT_TRUE(form->cbNeedCleanupReminder()->enabled());
-    EXPECT_FALSE(form->cbNeedCleanupReminder()->selected());
-    EXPECT_FALSE(form->dtCleanupReminderOn()->enabled());
+    EXPECT_TRUE(form->cbNeedCleanupReminder()->selected());
+    EXPECT_TRUE(form->dtCleanupReminderOn()->enabled());
+    tap(form->btnSave());
+    EXPECT_TRUE(item->isNeedCleanupAlert());
+    EXPECT_EQ(item->cleanupAlertDate(), date);
+    EXPECT_EQ(AlertManager::getInstance()->reminderDateOf(item->id()), std::optional<QString>("2030-01-02 00:00:00"))
+        << "off and on again, the reminder is stored";
 }
 
 // An entry opened without cleanups shows no reminder, whatever its record still holds.
