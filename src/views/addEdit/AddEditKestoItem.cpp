@@ -504,12 +504,19 @@ void AddEditKestoItem::onSubmitRequest(kit::Event&)
     setupValidators();
     const auto results = kit::Validator::validateAll(
         {_titleValidator.get(), _artistValidator.get(), _publisherValidator.get()});
-    for (const auto& result : results) {
-        if (result->hasError())
-            return;
+    if (std::any_of(results.begin(), results.end(), [](const auto& result) { return result->hasError(); })) {
+        // The first refused field in the form's order takes the focus.
+        for (kit::TextFieldBase* field : {_txtTitle, _ddlArtists->textInput(), _ddlPublisher->textInput()}) {
+            if (field->errorString()) {
+                showRefused(field, field);
+                break;
+            }
+        }
+        return;
     }
     if (!_cmbCountry->selectedItem().has_value()) {
         _cmbCountry->set_errorString(COUNTRY_REQUIRED);
+        showRefused(_cmbCountry->textInput(), _cmbCountry);
         return;
     }
     _cmbCountry->set_errorString(std::nullopt);
@@ -529,8 +536,15 @@ bool AddEditKestoItem::checkPrice()
         return true;
     }
     price->set_errorString(PRICE_NOT_A_NUMBER);
-    _scroller->scrollToShow(_acquisitionDetails);
+    showRefused(price, _acquisitionDetails);
     return false;
+}
+
+void AddEditKestoItem::showRefused(kit::TextFieldBase* field, const kit::DisplayObject* shown)
+{
+    // The field tells why while it has the focus (its error tip).
+    _scroller->scrollToShow(shown);
+    field->setFocus();
 }
 
 void AddEditKestoItem::onPictureDecoded(kit::Event& event)

@@ -15,6 +15,7 @@ class PopUpListView;
 class ScrollContainer;
 class StringValidator;
 class TextArea;
+class TextFieldBase;
 class TextInput;
 class ValidationResultEvent;
 template <typename T>
@@ -35,9 +36,10 @@ class TesmoraItem;
 // sections in a scrolling column ("Basic information", "Condition", "How and when",
 // "Cleanups", "Detail documentations", "End thoughts") above "Save" and "Return".
 //
-// "Save" checks the cover, the three required texts, the country and the price, then
-// writes every control into the entry (a new one, or the one being edited) and hands it to
-// the store; the form stays open and a second "Save" updates the same entry. Pressed while
+// "Save" checks the cover, the three required texts, the country and the price (the first
+// field refused takes the focus and tells why under itself), then writes every control
+// into the entry (a new one, or the one being edited) and hands it to the store; the form
+// stays open and a second "Save" updates the same entry. Pressed while
 // a chosen picture is still decoding, "Save" turns off and runs once the decode ends. When
 // the store cannot write the file, an alert says why, the entry and the collection stay
 // as the file holds them, and the form keeps what was entered. Only "Save" changes
@@ -156,6 +158,8 @@ private:
     void onPublisherValidationFail(kit::ValidationResultEvent& event);
 
     bool checkPrice();
+    // A refused field: shown (with shown around it) and given the focus.
+    void showRefused(kit::TextFieldBase* field, const kit::DisplayObject* shown);
     bool hasPicture() const;
     void onPictureDecoded(kit::Event& event);
     void save();

@@ -96,6 +96,15 @@ struct AddEditFormTest : FormFixture {
         form->setSize(1300, 870);
         return place(form, 10, 10);
     }
+    // The sentence a field tells in the window's pop-up layer; null while none shows.
+    const kit::Label* shownTip() const
+    {
+        for (const kit::Label* label : stage->popUpLayer()->findChildren<kit::Label*>()) {
+            if (label->isVisibleTo(window.get()))
+                return label;
+        }
+        return nullptr;
+    }
     // The form item that holds control.
     static kit::FormItem* formItemOf(kit::DisplayObject* control)
     {
@@ -358,6 +367,51 @@ TEST_F(AddEditFormTest, SubmitChecks)
     EXPECT_FALSE(form->cmbCountry()->errorString()) << "a passing country check clears its mark";
     EXPECT_EQ(entries(), before + 1);
     EXPECT_EQ(saves, 1);
+}
+
+// A refused Save takes the focus to the first field it refused, and that field tells why
+// while it has the focus: a keyboard user is not left with a red frame and no reason.
+TEST_F(AddEditFormTest, ARefusedSaveTakesTheFocusToTheFirstRefusedField)
+{
+    AddEditKestoItem* form = open();
+    settle();
+    choosePicture(*form);
+    kit::TextInput* price = form->acquisitionDetails()->purchased()->txtPriceValue();
+    const QString required = QStringLiteral("This field is required.");
+    const struct {
+        const char* why;
+        const char *title, *artist, *publisher, *country, *price;
+        kit::TextFieldBase* refused;
+        QString sentence;
+    } cases[] = {
+        {"nothing typed: the title first", "", "", "", "", "", form->txtTitle(), required},
+        {"the artist and publisher", "T", "", "", "US", "", form->ddlArtists()->textInput(), required},
+        {"the publisher", "T", "A", "", "US", "", form->ddlPublisher()->textInput(), required},
+        {"the country", "T", "A", "P", "", "", form->cmbCountry()->textInput(), AddEditKestoItem::COUNTRY_REQUIRED},
+        {"the price", "T", "A", "P", "US", "abc", price, AddEditKestoItem::PRICE_NOT_A_NUMBER},
+    };
+    for (const auto& c : cases) {
+        fill(*form, c.title, c.artist, c.publisher, c.country);
+        price->set_text(QString::fromUtf8(c.price));
+        form->btnSave()->setFocus();
+        tap(form->btnSave());
+        EXPECT_EQ(form->editingItem(), nullptr) << c.why;
+        EXPECT_TRUE(c.refused->hasFocus()) << c.why;
+        stage->validateNow();
+        const kit::Label* tip = shownTip();
+        ASSERT_NE(tip, nullptr) << c.why;
+        EXPECT_EQ(tip->text(), c.sentence) << c.why;
+        // Beside its field: at its left edge, under it or (no room under it in the view)
+        // above it.
+        const kit::Point top = c.refused->localToGlobal({0, 0});
+        const kit::Point shown = tip->localToGlobal({0, 0});
+        EXPECT_NEAR(shown.x, top.x, 0.5) << c.why;
+        const double under = shown.y - (top.y + c.refused->height());
+        const double over = top.y - (shown.y + tip->height());
+        EXPECT_TRUE((under >= 0 && under < 8) || (over >= 0 && over < 8)) << c.why << ": " << under << ", " << over;
+    }
+    stage->validateNow();
+    kit::test::saveScreenshot(*stage, "form_refused_price_tip");
 }
 
 TEST_F(AddEditFormTest, NewEntrySavedTwiceIsOneEntry)
