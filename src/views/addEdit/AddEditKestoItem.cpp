@@ -748,18 +748,24 @@ void AddEditKestoItem::writeFields(TesmoraItem& item, bool isNew)
 
 void AddEditKestoItem::writeReminder(const TesmoraItem& item)
 {
-    // Only a reminder that changed is written: every write rewrites the whole reminders
-    // file, and while it cannot be written each one would tell so again.
+    // A reminder that changed is written; a Save that changes none writes only what the
+    // file still lacks after a write that failed. Every write rewrites the whole file and
+    // tells when it fails, so an unchanged Save with the file up to date writes nothing.
     AlertManager* alerts = AlertManager::getInstance();
     const std::optional<QString> stored = alerts->reminderDateOf(item.id());
     const bool wanted = _cbInvolveCleanup->selected() && _cbNeedCleanupReminder->selected();
     if (wanted && !_dtCleanupReminderOn->selectedDate().isNull()) {
         const QString date = platform::formatDateText(_dtCleanupReminderOn->selectedDate());
-        if (!stored || *stored != date || stored->isNull())
+        if (!stored || *stored != date || stored->isNull()) {
             alerts->saveAlert(date, item.id());
+            return;
+        }
     } else if (!wanted && stored) {
         alerts->deleteAlerts({item.id()});
+        return;
     }
+    if (alerts->unwritten())
+        alerts->writeToFile();
 }
 
 // ---- pre-fill ----

@@ -1450,3 +1450,33 @@ TEST_F(AddEditFormTest, Reminder)
     tap(stale->btnSave());
     EXPECT_TRUE(remindersOf(gone->id()).isEmpty());
 }
+
+// A reminder the reminders file could not take is written by the next Save once the
+// cause is gone, even when that Save changes nothing: the file, not the list in memory,
+// is what a reminder has to reach.
+TEST_F(AddEditFormTest, AReminderThatCouldNotBeWrittenIsWrittenByTheNextSave)
+{
+    AlertManager* alerts = AlertManager::getInstance();
+    const QString file = alerts->storagePath();
+    // A folder where the file goes: every write of it fails, for root too.
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+    auto item = stored();
+    AddEditKestoItem* form = open(item);
+    settle();
+    form->cbInvolveCleanup()->set_selected(true);
+    form->cbNeedCleanupReminder()->set_selected(true);
+    form->dtCleanupReminderOn()->set_selectedDate(QDateTime(QDate(2030, 1, 2), QTime(0, 0)));
+    tap(form->btnSave());
+    ASSERT_TRUE(QFileInfo(file).isDir()) << "not written";
+
+    ASSERT_TRUE(QDir(file).removeRecursively()); // the cause is gone
+    tap(form->btnSave());
+    ASSERT_TRUE(QFileInfo(file).isFile());
+    const platform::JsonValue written = platform::parseJson(platform::readFile(file));
+    ASSERT_TRUE(written.is_array());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].value("id", std::string()), item->id().toStdString());
+    EXPECT_EQ(written[0].value("date", std::string()), "2030-01-02 00:00:00");
+}
+
