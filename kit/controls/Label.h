@@ -26,6 +26,8 @@ public:
     // The default look's larger heading and smaller, quieter detail text.
     inline static const QString VARIANT_HEADING = QStringLiteral("heading");
     inline static const QString VARIANT_DETAIL = QStringLiteral("detail");
+    // The sentence of a field in its error state, under the field (ErrorTip).
+    inline static const QString VARIANT_ERROR_TIP = QStringLiteral("errorTip");
 
     explicit Label(const QString& text = {});
     ~Label() override;

@@ -5,10 +5,33 @@
 
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QTextDocument>
 #include <algorithm>
 #include <cmath>
 
 namespace kit {
+namespace {
+
+// Where the unit after the first units units of text begins ("\r\n" is one unit).
+qsizetype afterUnits(const QString& text, qsizetype units)
+{
+    qsizetype i = 0;
+    for (; units > 0 && i < text.size(); --units)
+        i += text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
+    return i;
+}
+
+// Where the last units units of text begin.
+qsizetype beforeLastUnits(const QString& text, qsizetype units)
+{
+    qsizetype i = text.size();
+    for (; units > 0 && i > 0; --units)
+        i -= text[i - 1] == u'\n' && i >= 2 && text[i - 2] == u'\r' ? 2 : 1;
+    return i;
+}
+
+} // namespace
 
 TextArea::TextArea(const QString& text, const QString& prompt, Listener onChange)
     : TextFieldBase(new QPlainTextEdit, prompt), _edit(static_cast<QPlainTextEdit*>(editor()))
@@ -28,11 +51,15 @@ TextArea::TextArea(const QString& text, const QString& prompt, Listener onChange
     // would hold a keyboard user in the area for good.
     _edit->setTabChangesFocus(true);
     _edit->setPlainText(text);
+    _text = text.isNull() ? QString::fromLatin1("") : text; // an area's text is never null
+    _units = editorUnits();
     _edit->setPlaceholderText(prompt);
     if (onChange)
         addEventListener(Event::CHANGE, std::move(onChange));
     connect(_edit, &QPlainTextEdit::textChanged, this, [this] {
         guarded([&] {
+            if (!_settingText)
+                followEdit();
             applyFont();
             dispatchEvent(Event::CHANGE);
         });
@@ -46,14 +73,42 @@ bool TextArea::editorEmpty() const
 
 QString TextArea::text() const
 {
-    return _edit->toPlainText();
+    return _text;
 }
 
 void TextArea::set_text(const QString& value)
 {
-    if (value == _edit->toPlainText())
+    if (value == _text)
         return;
+    _text = value.isNull() ? QString::fromLatin1("") : value;
+    _settingText = true;
+    const auto settled = qScopeGuard([this] { _settingText = false; });
     _edit->setPlainText(value);
+    _units = editorUnits();
+}
+
+QString TextArea::editorUnits() const
+{
+    return _edit->document()->toRawText();
+}
+
+void TextArea::followEdit()
+{
+    // An edit changes one stretch: what lies before and after it is the same in both.
+    const QString units = editorUnits();
+    const qsizetype shorter = std::min(units.size(), _units.size());
+    qsizetype before = 0;
+    while (before < shorter && units[before] == _units[before])
+        ++before;
+    qsizetype after = 0;
+    while (after < shorter - before && units[units.size() - 1 - after] == _units[_units.size() - 1 - after])
+        ++after;
+    QString typed = units.mid(before, units.size() - before - after);
+    // A line break typed (Enter, Shift+Enter) or pasted is a line feed.
+    typed.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+    const qsizetype from = afterUnits(_text, before);
+    _text.replace(from, beforeLastUnits(_text, after) - from, typed);
+    _units = units;
 }
 
 void TextArea::set_prompt(const QString& value)

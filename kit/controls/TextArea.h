@@ -11,6 +11,12 @@ namespace kit {
 // TextInput: ENABLED, DISABLED, FOCUSED and ERROR (while errorString is set). Lines wrap
 // at word boundaries unless wordWrap is off. A prompt shows while the area is empty, in
 // the prompt text format. "change" after every change of text.
+//
+// text is kept to the character, and is "" while empty, never null. The editor holds
+// "\r\n", "\r", "\n" and U+2029 alike as one line break and would give back "\n" for each,
+// a space for U+00A0 and "\n" for U+2028; so the area keeps the text it was given and
+// applies each edit to it: what an edit does not touch stays as it was, and a line break
+// typed is "\n".
 class TextArea : public TextFieldBase {
     Q_OBJECT
 public:
@@ -35,9 +41,17 @@ protected:
 
 private:
     bool editorEmpty() const override;
+    // The editor's characters, each line break as U+2029: one per unit of _text, where
+    // "\r\n" is one unit and every other character one.
+    QString editorUnits() const;
+    // Applies the edit that made the editor differ from _units to _text.
+    void followEdit();
 
     QPlainTextEdit* _edit;
     bool _wordWrap = true;
+    QString _text;
+    QString _units;
+    bool _settingText = false;
 };
 
 } // namespace kit

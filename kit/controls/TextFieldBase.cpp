@@ -1,5 +1,6 @@
 #include "kit/controls/TextFieldBase.h"
 
+#include "kit/controls/ErrorTip.h"
 #include "kit/controls/WidgetHost.h"
 #include "kit/core/Guarded.h"
 
@@ -29,6 +30,19 @@ void TextFieldBase::set_errorString(const std::optional<QString>& value)
     _errorString = value;
     _editor->setToolTip(value.value_or(QString()));
     stateChanged();
+    followErrorTip();
+}
+
+void TextFieldBase::followErrorTip()
+{
+    if (!_focused || !_errorString || !enabled()) {
+        if (_errorTip)
+            _errorTip->hide();
+        return;
+    }
+    if (!_errorTip)
+        _errorTip = std::make_unique<ErrorTip>(this);
+    _errorTip->show(*_errorString);
 }
 
 void TextFieldBase::setFocus()
@@ -62,6 +76,7 @@ void TextFieldBase::set_enabled(bool value)
         return;
     Control::set_enabled(value);
     stateChanged();
+    followErrorTip();
 }
 
 bool TextFieldBase::eventFilter(QObject* watched, QEvent* event)
@@ -70,7 +85,10 @@ bool TextFieldBase::eventFilter(QObject* watched, QEvent* event)
         const bool focused = event->type() == QEvent::FocusIn;
         if (focused != _focused) {
             _focused = focused;
-            guarded([&] { stateChanged(); });
+            guarded([&] {
+                stateChanged();
+                followErrorTip();
+            });
         }
     }
     return false;

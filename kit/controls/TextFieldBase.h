@@ -5,12 +5,14 @@
 #include "kit/core/TextInputState.h"
 #include "kit/text/TextFormat.h"
 
+#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace kit {
 
+class ErrorTip;
 class WidgetHost;
 
 // What the one-line and the many-line text fields share: a Qt editor hosted over the kit's
@@ -24,7 +26,8 @@ public:
 
     const QString& prompt() const { return _prompt; }
     bool editable() const { return _editable; }
-    // Set: the field shows its ERROR state (and the message as its tool tip).
+    // Set: the field shows its ERROR state, the message as its tool tip and, while the
+    // field has the keyboard focus, under the field (see ErrorTip).
     const std::optional<QString>& errorString() const { return _errorString; }
     void set_errorString(const std::optional<QString>& value);
     // Gives the field the keyboard focus.
@@ -66,10 +69,14 @@ protected:
     bool _editable = true;
 
 private:
+    // Shows the error under the field while it has the focus, enabled; hides it otherwise.
+    void followErrorTip();
+
     QWidget* _editor;
     WidgetHost* _host;
     bool _focused = false;
     std::optional<QString> _errorString;
+    std::unique_ptr<ErrorTip> _errorTip;
     StyleValue<TextFormat> _textFormat;
     StyleValue<std::optional<TextFormat>> _disabledTextFormat;
     StyleValue<std::optional<TextFormat>> _promptTextFormat;

@@ -72,15 +72,15 @@ public:
 
     bool isInteractive() const override { return true; }
     Hit hitTarget(const QPointF& local) override;
+    // A container that clips its children to its own area (the stage, scroll areas): they
+    // are neither drawn nor hit outside ownPaintBounds().
+    virtual bool clipsChildren() const { return false; }
 
 protected:
     enum class RawLayer { Below, Above };
     void addRawChild(DisplayObject* child, RawLayer layer);
     void removeRawChild(DisplayObject* child);
 
-    // A container that clips its children to its own area (the stage, scroll areas): they
-    // are neither drawn nor hit outside ownPaintBounds().
-    virtual bool clipsChildren() const { return false; }
     QRectF computeExtent() const override;
     // Called after a listed child was added or removed (layouts hook in here).
     virtual void childAdded(DisplayObject* child) { Q_UNUSED(child); }

@@ -15,10 +15,10 @@
 namespace kit {
 namespace {
 
-const QString* const COLLECTION_EVENTS[] = {&FlatCollectionEvent::ADD_ITEM,     &FlatCollectionEvent::REMOVE_ITEM,
-                                            &FlatCollectionEvent::REPLACE_ITEM, &FlatCollectionEvent::REMOVE_ALL,
-                                            &FlatCollectionEvent::RESET,        &FlatCollectionEvent::SORT_CHANGE,
-                                            &FlatCollectionEvent::FILTER_CHANGE};
+const QString* const TAB_COLLECTION_EVENTS[] = {
+    &FlatCollectionEvent::ADD_ITEM,   &FlatCollectionEvent::REMOVE_ITEM, &FlatCollectionEvent::REPLACE_ITEM,
+    &FlatCollectionEvent::REMOVE_ALL, &FlatCollectionEvent::RESET,       &FlatCollectionEvent::SORT_CHANGE,
+    &FlatCollectionEvent::FILTER_CHANGE};
 
 // Below every listener of the tab itself: a toggle button that toggled itself on the
 // click is put right afterwards.
@@ -63,7 +63,7 @@ void TabBar::listenToProvider()
 {
     if (!_dataProvider)
         return;
-    for (const QString* type : COLLECTION_EVENTS) {
+    for (const QString* type : TAB_COLLECTION_EVENTS) {
         _providerListeners.add(_dataProvider.get(), *type,
                                [this](Event& e) { onCollectionChange(static_cast<FlatCollectionEvent&>(e)); });
     }

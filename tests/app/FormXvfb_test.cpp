@@ -1,5 +1,7 @@
 // The entry form in a real X window: the pointer and the keys go through the X server
-// (xdotool), as a person's would, and what they typed ends up in the collection file.
+// (xdotool), as a person's would, and what they typed ends up in the collection file: a
+// price that is none is refused with its sentence under the price box, then typed with
+// both marks ("1.234,50"); "Involve cleanups" off and on again keeps the reminder ticked.
 //
 // The test starts this same test program a second time as the form's host, on Qt's xcb
 // platform against a private Xvfb: FormXvfbHost shows the form alone in a window, gives its
@@ -9,12 +11,15 @@
 #include "kit/assets/Assets.h"
 #include "kit/controls/Alert.h"
 #include "kit/controls/Button.h"
+#include "kit/controls/Check.h"
 #include "kit/controls/ComboBox.h"
 #include "kit/controls/Label.h"
+#include "kit/controls/ScrollContainer.h"
 #include "kit/controls/TextInput.h"
 #include "kit/core/Stage.h"
 #include "kit/core/Window.h"
 #include "kit/files/FileDialogs.h"
+#include "kit/popups/PopUpLayer.h"
 #include "kit/popups/PopUpManager.h"
 #include "kit/theme/DefaultTheme.h"
 #include "kit/theme/Theme.h"
@@ -33,6 +38,8 @@
 #include "ui/CoverBrowser.h"
 #include "ui/ImageCropper.h"
 #include "views/addEdit/AddEditKestoItem.h"
+#include "views/components/acquisitionComponent/AcquisitionDetails.h"
+#include "views/components/acquisitionComponent/AcquisitionPurchased.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -44,6 +51,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -109,6 +117,39 @@ TEST(FormXvfbHost, ShowsTheFormUntilTheStoreSaves)
     testing_support::sayTextChanges(window, form->cmbCountry()->textInput(), QStringLiteral("country"));
 
     say(QStringLiteral("ready title=%1 save=%2").arg(centreOf(form->txtTitle()), centreOf(form->btnSave())));
+    // Said whenever it changes, once drawn: where the price box and the cleaning checks
+    // are while the form's view shows them whole ("-" otherwise), the reminder's tick and
+    // dimming, the price box's error and focus, and the sentence shown under a field.
+    const auto inView = [form](const kit::DisplayObject* object) {
+        const kit::Point view = form->scroller()->localToGlobal({0, 0});
+        const kit::Point at = object->localToGlobal({0, 0});
+        const bool whole = at.y >= view.y && at.y + object->height() <= view.y + form->scroller()->height();
+        return whole ? centreOf(object) : QStringLiteral("-");
+    };
+    kit::TextInput* price = form->acquisitionDetails()->purchased()->txtPriceValue();
+    QString described;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QString tip = QStringLiteral("-");
+        for (const kit::Label* label : window.stage()->popUpLayer()->findChildren<kit::Label*>()) {
+            if (label->isVisibleTo(&window))
+                tip = label->text();
+        }
+        const QString now = QStringLiteral("at price=%1 involve=%2 reminder=%3 ticked=%4 dimmed=%5 error=%6 "
+                                           "focus=%7 tip=%8")
+                                .arg(inView(price), inView(form->cbInvolveCleanup()),
+                                     inView(form->cbNeedCleanupReminder()))
+                                .arg(form->cbNeedCleanupReminder()->selected() ? 1 : 0)
+                                .arg(form->cbNeedCleanupReminder()->enabled() ? 0 : 1)
+                                .arg(price->errorString() ? 1 : 0)
+                                .arg(price->hasFocus() ? QStringLiteral("price") : QStringLiteral("other"), tip);
+        if (now == described)
+            return;
+        described = now;
+        testing_support::drawnOnTheServer(window);
+        say(now);
+    });
+    watch.start(150);
     ASSERT_TRUE(testing_support::waitUntil([&saved] { return saved; }, 120000)) << "nobody saved";
     ASSERT_TRUE(QFile::copy(store->collectionFilePath(), result));
     say(QStringLiteral("saved"));
@@ -171,6 +212,62 @@ TEST(FormXvfb, TypedTextsReachTheCollectionFile)
         << host.output.toStdString();
     const QImage shot = xvfb.grabScreen();
     shot.save(testing_support::artefactDir() + QStringLiteral("/xvfb-form-typed.png"));
+
+    // The wheel over the form until the price box and the cleaning checks are in view.
+    const QString at = QStringLiteral("at price=(\\d+),(\\d+) involve=(\\d+),(\\d+) reminder=(\\d+),(\\d+) "
+                                      "ticked=%1 dimmed=%2 error=%3 focus=%4 tip=%5");
+    const auto state = [&](const char* ticked, const char* dimmed, const char* error, const char* focus,
+                           const QString& tip) {
+        return host.nextSettled(at.arg(QString::fromLatin1(ticked), QString::fromLatin1(dimmed),
+                                       QString::fromLatin1(error), QString::fromLatin1(focus),
+                                       QRegularExpression::escape(tip)),
+                                30000);
+    };
+    // The pointer is still over the title, inside the form's view.
+    QRegularExpressionMatch view;
+    for (int notch = 0; notch < 30 && !view.hasMatch(); ++notch) {
+        run({QStringLiteral("click"), QStringLiteral("5")});
+        view = host.nextSettled(at.arg(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"),
+                                       QStringLiteral("other"), QStringLiteral("-")),
+                                1500);
+    }
+    ASSERT_TRUE(view.hasMatch()) << host.output.toStdString();
+    QStringList pointer;
+    const auto clickAt = [&](const QRegularExpressionMatch& where, int capture) {
+        const QStringList target{QString::number(frame->x() + where.captured(capture).toInt()),
+                                 QString::number(frame->y() + where.captured(capture + 1).toInt())};
+        // A move that goes nowhere sends no motion to wait for.
+        if (target != pointer)
+            run(QStringList{QStringLiteral("mousemove"), QStringLiteral("--sync")} + target);
+        pointer = target;
+        run({QStringLiteral("click"), QStringLiteral("1")});
+    };
+
+    // A price that is none: Save refuses it, and the box takes the focus and says why.
+    clickAt(view, 1);
+    type(QStringLiteral("abc"));
+    click(3);
+    pointer.clear(); // on "Save" now
+    const QRegularExpressionMatch refused =
+        state("0", "1", "1", "price", QStringLiteral("Enter the price as one number, such as 12.50"));
+    ASSERT_TRUE(refused.hasMatch()) << host.output.toStdString();
+    xvfb.grabScreen().save(testing_support::artefactDir() + QStringLiteral("/xvfb-form-price-refused.png"));
+    // Typed again with both marks: the outline goes as the text becomes a price.
+    key(QStringLiteral("ctrl+a"));
+    type(QStringLiteral("1.234,50"));
+    ASSERT_TRUE(state("0", "1", "0", "price", QStringLiteral("-")).hasMatch()) << host.output.toStdString();
+
+    // "Involve cleanups" off and on again keeps the reminder ticked: dimmed, then back.
+    clickAt(refused, 3);
+    ASSERT_TRUE(state("0", "0", "0", "other", QStringLiteral("-")).hasMatch()) << host.output.toStdString();
+    clickAt(refused, 5);
+    ASSERT_TRUE(state("1", "0", "0", "other", QStringLiteral("-")).hasMatch()) << host.output.toStdString();
+    clickAt(refused, 3);
+    ASSERT_TRUE(state("1", "1", "0", "other", QStringLiteral("-")).hasMatch()) << host.output.toStdString();
+    xvfb.grabScreen().save(testing_support::artefactDir() + QStringLiteral("/xvfb-form-reminder-dimmed.png"));
+    clickAt(refused, 3);
+    ASSERT_TRUE(state("1", "0", "0", "other", QStringLiteral("-")).hasMatch()) << host.output.toStdString();
+    xvfb.grabScreen().save(testing_support::artefactDir() + QStringLiteral("/xvfb-form-reminder-back.png"));
     click(3);
 
     ASSERT_TRUE(host.waitFor(QRegularExpression(QStringLiteral("^saved$"), QRegularExpression::MultilineOption), 30000)
@@ -188,6 +285,9 @@ TEST(FormXvfb, TypedTextsReachTheCollectionFile)
     EXPECT_EQ(entry.country(), QStringLiteral("Iceland"));
     EXPECT_EQ(entry.catalogueNumber(), QString()) << "nothing typed into the field after the country";
     EXPECT_FALSE(entry.thumbImage().isEmpty()) << "the chosen picture was written";
+    EXPECT_EQ(entry.purchasePrice(), 1234.5);
+    EXPECT_TRUE(entry.isCleanupAvailable());
+    EXPECT_TRUE(entry.isNeedCleanupAlert()) << "the reminder kept its tick through cleanups off and on";
 }
 
 } // namespace

@@ -104,11 +104,15 @@ AlertManager::~AlertManager()
 {
     if (theAlertManager == this)
         theAlertManager = nullptr;
+    // The program's exit: a reminder the file could not take before is not lost with it.
+    if (_unwritten && !_savesHeld && _writeBlocked.isEmpty())
+        write();
 }
 
 const platform::JsonValue& AlertManager::loadAlerts()
 {
     _savesHeld = false;
+    _unwritten = false; // the file is the truth again
     _writeBlocked.clear();
     _parsedDates.clear();
     if (!QFileInfo::exists(_storagePath)) {
@@ -303,21 +307,29 @@ void AlertManager::showAlerts()
 
 void AlertManager::writeToFile()
 {
+    if (const std::optional<QString> failure = write())
+        tellWriteFailed(*failure);
+}
+
+std::optional<QString> AlertManager::write()
+{
     if (_savesHeld) {
         platform::trace(QStringLiteral("Alerts not written while a restore replaces the file; the change is kept"));
-        return;
+        return std::nullopt;
     }
     if (!_writeBlocked.isEmpty()) {
         platform::trace(QStringLiteral("Error writing alerts to file: ") + _writeBlocked);
-        tellWriteFailed(QStringLiteral("the reminders file that could not be read is still in its place, "
-                                       "and saving would overwrite it"));
-        return;
+        return QStringLiteral("the reminders file that could not be read is still in its place, "
+                              "and saving would overwrite it");
     }
     try {
         platform::writeFileAtomic(_storagePath, platform::writeJson(_alerts, platform::JsonIndent::TwoSpaces));
+        _unwritten = false;
+        return std::nullopt;
     } catch (const std::exception& e) {
         platform::trace(QStringLiteral("Error writing alerts to file: ") + QString::fromUtf8(e.what()));
-        tellWriteFailed(DataManager::whyNotSaved(e, QStringLiteral("the reminders file could not be written")));
+        _unwritten = true;
+        return DataManager::whyNotSaved(e, QStringLiteral("the reminders file could not be written"));
     }
 }
 

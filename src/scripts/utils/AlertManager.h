@@ -35,7 +35,8 @@ class DataManager;
 //   when it cannot be moved, nothing is written and changes stay in memory until a load
 //   succeeds. Either way ALERTS_UNREADABLE tells the user where the file is;
 // - a write that fails is traced and told in an error toast; the change stays in memory
-//   and the file as it was;
+//   and the file as it was (unwritten) until a write succeeds: the next change, the
+//   form's next Save, or the store's end as the program exits;
 // - a change made while a restore replaces the file (holdSaves) is kept and made again
 //   on the restored list when the restore's load ends the hold.
 class AlertManager {
@@ -64,6 +65,8 @@ public:
     // of storageFolder (default: the program's storage folder); only AppStores makes one
     // the program's.
     explicit AlertManager(DataManager* dataManager = nullptr, const QString& storageFolder = {});
+    // Writes what the file still lacks (unwritten), unless writes are held or blocked; a
+    // failure then is only traced.
     ~AlertManager();
     AlertManager(const AlertManager&) = delete;
     AlertManager& operator=(const AlertManager&) = delete;
@@ -109,6 +112,8 @@ public:
     // Writes the list to the alerts file; nothing while held. A failure is traced and told
     // in an error toast, not thrown.
     void writeToFile();
+    // Whether the list holds changes the file lacks: the last write failed.
+    bool unwritten() const { return _unwritten; }
 
     const QString& storagePath() const { return _storagePath; }
     // Later reads and writes use path.
@@ -125,6 +130,9 @@ private:
     void upsert(const std::vector<platform::JsonValue>& records);
     void remove(const QStringList& ids);
     bool replayHeldChanges();
+    // Writes the list: the reason in the user's words when it could not, none when it was
+    // written or is held.
+    std::optional<QString> write();
     void tellWriteFailed(const QString& reason);
     std::optional<qint64> dueAt(const platform::JsonValue& record) const;
 
@@ -133,6 +141,7 @@ private:
     DataManager* _dataManager;
     QString _writeBlocked;
     bool _savesHeld = false;
+    bool _unwritten = false;
     // The changes made while held, in order: records saved, or ids deleted.
     struct HeldChange {
         std::vector<platform::JsonValue> saved;

@@ -41,7 +41,6 @@
 #include "views/components/acquisitionComponent/AcquisitionTab.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <exception>
@@ -458,10 +457,8 @@ void AddEditKestoItem::onInvolveCleanupChange(kit::Event&)
 void AddEditKestoItem::followInvolveCleanup()
 {
     // Save stores a reminder only with cleanups involved: while they are not, the
-    // reminder shows off and dimmed, so that the form never shows one it will not keep.
+    // reminder is dimmed, and keeps its tick and date for when they are again.
     const bool on = _cbInvolveCleanup->selected();
-    if (!on)
-        _cbNeedCleanupReminder->set_selected(false);
     _cbNeedCleanupReminder->set_enabled(on);
     _dtCleanupReminderOn->set_enabled(on && _cbNeedCleanupReminder->selected());
 }
@@ -489,6 +486,10 @@ bool AddEditKestoItem::hasPicture() const
 
 void AddEditKestoItem::onSubmitRequest(kit::Event&)
 {
+    // The acquisition tab of an entry just opened may not be filled yet: fill it first, so
+    // that the checks and a quick Save see what the entry holds.
+    if (kit::clearTimeout(_populateTimer))
+        populateAcquisition();
     if (_coverBrowser->isDecoding()) {
         // The picture just chosen is not ready: Save goes on once it is (or was dropped),
         // so that the cover and its thumbnail are made of it.
@@ -503,12 +504,19 @@ void AddEditKestoItem::onSubmitRequest(kit::Event&)
     setupValidators();
     const auto results = kit::Validator::validateAll(
         {_titleValidator.get(), _artistValidator.get(), _publisherValidator.get()});
-    for (const auto& result : results) {
-        if (result->hasError())
-            return;
+    if (std::any_of(results.begin(), results.end(), [](const auto& result) { return result->hasError(); })) {
+        // The first refused field in the form's order takes the focus.
+        for (kit::TextFieldBase* field : {_txtTitle, _ddlArtists->textInput(), _ddlPublisher->textInput()}) {
+            if (field->errorString()) {
+                showRefused(field, field);
+                break;
+            }
+        }
+        return;
     }
     if (!_cmbCountry->selectedItem().has_value()) {
         _cmbCountry->set_errorString(COUNTRY_REQUIRED);
+        showRefused(_cmbCountry->textInput(), _cmbCountry);
         return;
     }
     _cmbCountry->set_errorString(std::nullopt);
@@ -519,18 +527,24 @@ void AddEditKestoItem::onSubmitRequest(kit::Event&)
 
 bool AddEditKestoItem::checkPrice()
 {
-    // The price box takes digits and points only, so "1.2.3" can be typed; it would be
-    // stored as 1.2 without a word. Only the chosen way is written, so only its price counts.
-    kit::TextInput* price = _acquisitionDetails->purchased()->txtPriceValue();
-    static const QRegularExpression oneNumber(QStringLiteral("^\\s*(\\d+(\\.\\d*)?|\\.\\d+)?\\s*$"));
+    // Only the chosen way is written, so only its price counts.
+    AcquisitionPurchased* purchase = _acquisitionDetails->purchased();
+    kit::TextInput* price = purchase->txtPriceValue();
     const bool purchased = selectedText(_ddlAcquiringTypes->selectedItem()) == FormItems::ACQUISITION_TYPES().get(0);
-    if (!purchased || oneNumber.match(price->text()).hasMatch()) {
+    if (!purchased || purchase->priceAccepted()) {
         price->set_errorString(std::nullopt);
         return true;
     }
     price->set_errorString(PRICE_NOT_A_NUMBER);
-    _scroller->scrollToShow(_acquisitionDetails);
+    showRefused(price, _acquisitionDetails);
     return false;
+}
+
+void AddEditKestoItem::showRefused(kit::TextFieldBase* field, const kit::DisplayObject* shown)
+{
+    // The field tells why while it has the focus (its error tip).
+    _scroller->scrollToShow(shown);
+    field->setFocus();
 }
 
 void AddEditKestoItem::onPictureDecoded(kit::Event& event)
@@ -608,16 +622,11 @@ void AddEditKestoItem::onPublisherValidationFail(kit::ValidationResultEvent& eve
 
 QString AddEditKestoItem::keptText(const QString& stored, const QString& shown) const
 {
-    return _prefilled && stored.isNull() && shown.isEmpty() ? stored : shown;
+    return _prefilled && stored.isEmpty() && shown.isEmpty() ? stored : shown;
 }
 
 void AddEditKestoItem::save()
 {
-    // The acquisition tab of an entry just opened may not be filled yet: fill it first,
-    // so that a quick Save writes back what the entry holds.
-    if (kit::clearTimeout(_populateTimer))
-        populateAcquisition();
-
     // The picture goes first: when it cannot be written nothing else is stored.
     std::optional<CoverBrowser::CachedPaths> pictures;
     if (_coverBrowser->hasImage()) {
@@ -739,18 +748,24 @@ void AddEditKestoItem::writeFields(TesmoraItem& item, bool isNew)
 
 void AddEditKestoItem::writeReminder(const TesmoraItem& item)
 {
-    // Only a reminder that changed is written: every write rewrites the whole reminders
-    // file, and while it cannot be written each one would tell so again.
+    // A reminder that changed is written; a Save that changes none writes only what the
+    // file still lacks after a write that failed. Every write rewrites the whole file and
+    // tells when it fails, so an unchanged Save with the file up to date writes nothing.
     AlertManager* alerts = AlertManager::getInstance();
     const std::optional<QString> stored = alerts->reminderDateOf(item.id());
     const bool wanted = _cbInvolveCleanup->selected() && _cbNeedCleanupReminder->selected();
     if (wanted && !_dtCleanupReminderOn->selectedDate().isNull()) {
         const QString date = platform::formatDateText(_dtCleanupReminderOn->selectedDate());
-        if (!stored || *stored != date || stored->isNull())
+        if (!stored || *stored != date || stored->isNull()) {
             alerts->saveAlert(date, item.id());
+            return;
+        }
     } else if (!wanted && stored) {
         alerts->deleteAlerts({item.id()});
+        return;
     }
+    if (alerts->unwritten())
+        alerts->writeToFile();
 }
 
 // ---- pre-fill ----
@@ -764,8 +779,6 @@ void AddEditKestoItem::keepStoredChoices(const TesmoraItem& item)
             ++at;
         _years->addAt(year, at);
     }
-    if (!item.type().isNull() && !_types->contains(item.type()))
-        _types->add(item.type());
     const int discs = item.numberOfDisc();
     if (discs < _nsNumberOfDiscs->minimum())
         _nsNumberOfDiscs->set_minimum(discs);
@@ -796,7 +809,7 @@ void AddEditKestoItem::setupEditItemFields()
     _ddlMediaCondition->set_selectedItem(item.mediaCondition());
     _ddlAddedOnType->set_selectedIndex(item.addedOnType() == QStringLiteral("Undated") ? 0 : 1);
     _dtAddedOn->set_selectedDate(item.addedOnDate());
-    _ddlAcquiringTypes->set_selectedItem(textItem(item.acquiredInWay()));
+    AcquisitionTab::showStored(_ddlAcquiringTypes, item.acquiredInWay());
     _populateTimer = kit::setTimeout([this] { populateAcquisition(); }, STEP_DELAY, this);
 
     if (item.isCleanupAvailable()) {
@@ -827,21 +840,21 @@ void AddEditKestoItem::setupEditItemFields()
             STEP_DELAY, this);
     }
 
-    _ddlType->set_selectedItem(textItem(item.type()));
+    AcquisitionTab::showStored(_ddlType, item.type());
     _nsNumberOfDiscs->set_value(item.numberOfDisc());
-    _ddlChannel->set_selectedItem(textItem(item.channel()));
-    _ddlGenre->set_selectedItem(textItem(item.genre()));
+    AcquisitionTab::showStored(_ddlChannel, item.channel());
+    AcquisitionTab::showStored(_ddlGenre, item.genre());
 
     if (item.type() == MusicEntryType::Vinyl) {
-        _ddlVinylSize->set_selectedItem(textItem(item.vinylSize()));
-        _ddlVinylSpeed->set_selectedItem(textItem(item.vinylSpeed()));
+        AcquisitionTab::showStored(_ddlVinylSize, item.vinylSize());
+        AcquisitionTab::showStored(_ddlVinylSpeed, item.vinylSpeed());
         _cbVinylGatefold->set_selected(item.isGatefold());
         _cbVinylLtdEdition->set_selected(item.isLimitedEdition());
         _cbVinylPictureDisc->set_selected(item.isPictureDisc());
         _cbVinylReissue->set_selected(item.isReissue());
         _cbVinylSingle->set_selected(item.isSingle());
     } else if (item.type() == MusicEntryType::CD) {
-        _ddlCDType->set_selectedItem(textItem(item.cdType()));
+        AcquisitionTab::showStored(_ddlCDType, item.cdType());
         _cbCDLtdEdition->set_selected(item.isCDLimitedEdition());
         _cbCDReissue->set_selected(item.isCDReissue());
         _cbCDlDeluxe->set_selected(item.isCDDeluxeEdition());

@@ -15,6 +15,7 @@ class PopUpListView;
 class ScrollContainer;
 class StringValidator;
 class TextArea;
+class TextFieldBase;
 class TextInput;
 class ValidationResultEvent;
 template <typename T>
@@ -35,16 +36,21 @@ class TesmoraItem;
 // sections in a scrolling column ("Basic information", "Condition", "How and when",
 // "Cleanups", "Detail documentations", "End thoughts") above "Save" and "Return".
 //
-// "Save" checks the cover, the three required texts, the country and the price, then
-// writes every control into the entry (a new one, or the one being edited) and hands it to
-// the store; the form stays open and a second "Save" updates the same entry. Pressed while
+// "Save" checks the cover, the three required texts, the country and the price (the first
+// field refused takes the focus and tells why under itself), then writes every control
+// into the entry (a new one, or the one being edited) and hands it to the store; the form
+// stays open and a second "Save" updates the same entry. Pressed while
 // a chosen picture is still decoding, "Save" turns off and runs once the decode ends. When
 // the store cannot write the file, an alert says why, the entry and the collection stay
 // as the file holds them, and the form keeps what was entered. Only "Save" changes
 // the entry: the descriptions are edited on a copy, and a value the form's lists lack (a
-// year before 1950, a type other than "Vinyl" and "CD", a number of discs outside 1 to
-// 30) is offered by this form so that it is kept unless the user changes it. "Return"
-// dispatches "complete" and changes nothing.
+// year before 1950, a type other than "Vinyl" and "CD", a genre such as "Electronic" as
+// Discogs writes it, any other list's stored text, a number of discs outside 1 to 30) is
+// offered by this form so that it is kept unless the user changes it; texts keep every
+// character. An entry opened and saved untouched is stored as it was, but for what Save
+// recomputes (the summary, the notes preview) and keeps in range (grades and rating from
+// 0 to 5, an added-on way "Undated" or "Dated"). "Return" dispatches "complete" and
+// changes nothing.
 //
 // editingItem is set before the form first validates; that validation fills the
 // controls from it, or, for a new entry, moves the year list to the current year. The
@@ -81,7 +87,8 @@ public:
     void onAcquisitionTypeChange(kit::Event& event);
     void onInvolveCleanupChange(kit::Event& event);
     void onCleanupAlertChange(kit::Event& event);
-    // The reminder check and date follow "Involve cleanups": off and disabled without it.
+    // The reminder check and date follow "Involve cleanups": dimmed without it, keeping
+    // their tick and date.
     void followInvolveCleanup();
     void setVinylOptionsContainerEnabled(bool enabled);
     void setCdOptionsContainerEnabled(bool enabled);
@@ -151,6 +158,8 @@ private:
     void onPublisherValidationFail(kit::ValidationResultEvent& event);
 
     bool checkPrice();
+    // A refused field: shown (with shown around it) and given the focus.
+    void showRefused(kit::TextFieldBase* field, const kit::DisplayObject* shown);
     bool hasPicture() const;
     void onPictureDecoded(kit::Event& event);
     void save();
@@ -162,7 +171,8 @@ private:
     QString keptText(const QString& stored, const QString& shown) const;
 
     Item _editingItem;
-    // Whether the controls were filled from an entry (texts left empty then keep a null).
+    // Whether the controls were filled from an entry (a text left empty then keeps the
+    // entry's empty text, null or "").
     bool _prefilled = false;
     // Save was pressed while the chosen picture was decoding: it runs when that ends.
     bool _submitWhenDecoded = false;

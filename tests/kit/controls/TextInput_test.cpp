@@ -6,13 +6,18 @@
 #include "kit/controls/TextArea.h"
 #include "kit/controls/TextInput.h"
 #include "kit/display/Shape.h"
+#include "kit/controls/Label.h"
 #include "kit/events/KeyboardEvent.h"
+#include "kit/popups/PopUpLayer.h"
+#include "kit/popups/PopUpManager.h"
 #include "kit/skins/RectangleSkin.h"
 
 #include <QClipboard>
+#include <cmath>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QToolTip>
 
 using namespace kit;
@@ -298,6 +303,110 @@ TEST_F(TextInputTest, TextAreaStatesEditingAndPrompt)
     EXPECT_EQ(area->text(), QStringLiteral("ok")) << "a disabled area takes no typing";
     area->set_wordWrap(false);
     EXPECT_EQ(area->textEdit()->lineWrapMode(), QPlainTextEdit::NoWrap);
+}
+
+// A text area gives back every character of the text it was given: its editor holds
+// "\r\n", a lone "\r", "\n" and U+2029 all as one paragraph break and would hand back a
+// space for a no-break space and "\n" for U+2028. Edits change only what they touch.
+TEST_F(TextInputTest, TextAreaKeepsEveryCharacterOfItsText)
+{
+    const QString odd = QStringLiteral("a\r\nb\rc\nd\u2028e\u2029f\u00A0g\uFDD0h\uFFFCi") + QChar(0) +
+                        QStringLiteral("j\t\uFDD1k\U0001F600\r");
+    auto* area = place(new TextArea(odd));
+    area->setSize(220, 120);
+    EXPECT_EQ(area->text(), odd) << "as given to the constructor";
+    int changes = 0;
+    area->addEventListener(Event::CHANGE, [&](Event&) { ++changes; });
+    const QString notes = QStringLiteral("one\r\ntwo\u00A0three\r\nfour\u2028five");
+    area->set_text(notes);
+    EXPECT_EQ(area->text(), notes) << "as set";
+    EXPECT_EQ(changes, 1);
+    area->set_text(notes);
+    EXPECT_EQ(changes, 1) << "the same text again changes nothing";
+
+    // Typed at the end of "two": the characters around it stay as they were.
+    click(area);
+    QTextCursor cursor = area->textEdit()->textCursor();
+    cursor.setPosition(7);
+    area->textEdit()->setTextCursor(cursor);
+    type(QStringLiteral("!"));
+    EXPECT_EQ(area->text(), QStringLiteral("one\r\ntwo!\u00A0three\r\nfour\u2028five"));
+    // A line break typed is a line feed; one removed takes its characters with it.
+    key(Qt::Key_Return);
+    EXPECT_EQ(area->text(), QStringLiteral("one\r\ntwo!\n\u00A0three\r\nfour\u2028five"));
+    key(Qt::Key_Backspace);
+    cursor = area->textEdit()->textCursor();
+    cursor.setPosition(3);
+    area->textEdit()->setTextCursor(cursor);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(area->text(), QStringLiteral("onetwo!\u00A0three\r\nfour\u2028five"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(area->text(), QStringLiteral("one\ntwo!\u00A0three\r\nfour\u2028five")) << "undone as a line break";
+    area->textEdit()->selectAll();
+    key(Qt::Key_Delete);
+    EXPECT_EQ(area->text(), QString());
+}
+
+// A field in its error state tells its sentence under itself while it holds the keyboard
+// focus, above whatever lies there, and follows the field when it moves.
+TEST_F(TextInputTest, AnErrorIsToldUnderTheFieldWhileItHasTheFocus)
+{
+    auto* input = place(new TextInput, 20, 20);
+    input->set_width(200);
+    auto* below = place(new TextInput, 20, 60);
+    below->set_width(200);
+    auto* area = place(new TextArea, 20, 120);
+    area->setSize(200, 80);
+    stage->validateNow();
+    // The sentence shown in the pop-up layer, empty while none is.
+    const auto told = [this]() -> const Label* {
+        for (const Label* label : stage->popUpLayer()->findChildren<Label*>()) {
+            if (label->isVisibleTo(window.get()))
+                return label;
+        }
+        return nullptr;
+    };
+    const auto tipShown = [&](TextFieldBase* field) {
+        const Label* tip = told();
+        if (!tip)
+            return QString();
+        // Its own field's: at that field's left edge.
+        const bool itsOwn = std::abs(tip->localToGlobal({0, 0}).x - field->localToGlobal({0, 0}).x) < 0.5;
+        return itsOwn ? tip->text() : QStringLiteral("<another>");
+    };
+    const QString sentence = QStringLiteral("This field is required.");
+    input->set_errorString(sentence);
+    EXPECT_EQ(tipShown(input), QString()) << "not while another control has the focus";
+    click(input);
+    ASSERT_EQ(tipShown(input), sentence);
+    const Label* tip = told();
+    const Point field = input->localToGlobal({0, 0});
+    const Point shown = tip->localToGlobal({0, 0});
+    EXPECT_NEAR(shown.x, field.x, 0.5) << "at the field's left edge";
+    EXPECT_GE(shown.y, field.y + input->height()) << "under the field";
+    EXPECT_LT(shown.y, field.y + input->height() + 8);
+    EXPECT_FALSE(tip->mouseEnabled()) << "the pointer goes through it";
+    EXPECT_TRUE(PopUpManager::popUpContaining(tip) == nullptr) << "no pop-up: it takes no part in their order";
+    screenshot(*stage, QStringLiteral("kit_text_input_error_tip"));
+
+    input->setPosition(40, 30);
+    stage->validateNow();
+    EXPECT_NEAR(tip->localToGlobal({0, 0}).x, input->localToGlobal({0, 0}).x, 0.5) << "it follows the field";
+    input->set_errorString(std::nullopt);
+    EXPECT_EQ(tipShown(input), QString()) << "gone with the error";
+    input->set_errorString(sentence);
+    EXPECT_EQ(tipShown(input), sentence);
+    click(below);
+    EXPECT_EQ(tipShown(input), QString()) << "gone with the focus";
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(tipShown(input), sentence) << "back with the focus from the keyboard";
+
+    area->setPosition(60, 120);
+    area->set_errorString(QStringLiteral("Too long"));
+    click(area);
+    EXPECT_EQ(tipShown(area), QStringLiteral("Too long")) << "a text area tells it too, and only its own";
+    area->set_enabled(false);
+    EXPECT_EQ(tipShown(area), QString()) << "not while disabled";
 }
 
 TEST_F(TextInputTest, Screenshot)

@@ -31,7 +31,7 @@ void AcquisitionFromPerson::buildFields()
 
 void AcquisitionFromPerson::fillFrom(const TesmoraItem& item)
 {
-    _ddlFromType->set_selectedItem(selectionOf(wayText(item, _fields.kind)));
+    showStored(_ddlFromType, wayText(item, _fields.kind));
     _cmbFromPerson->set_selectedItem(selectionOf(wayText(item, _fields.person)));
     txtNotes()->set_text(wayText(item, _fields.notes));
 }
@@ -39,7 +39,8 @@ void AcquisitionFromPerson::fillFrom(const TesmoraItem& item)
 void AcquisitionFromPerson::writeTo(TesmoraItem& item)
 {
     setWayText(item, _fields.kind, selectionText(_ddlFromType->selectedItem()));
-    setWayText(item, _fields.person, selectionText(_cmbFromPerson->selectedItem()));
+    const QString person = selectionText(_cmbFromPerson->selectedItem());
+    setWayText(item, _fields.person, textFor(wayText(item, _fields.person), person));
     setWayText(item, _fields.notes, textFor(wayText(item, _fields.notes), txtNotes()->text()));
 }
 

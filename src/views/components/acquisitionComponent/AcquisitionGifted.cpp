@@ -20,8 +20,8 @@ void AcquisitionGifted::buildFields()
 
 void AcquisitionGifted::fillFrom(const TesmoraItem& item)
 {
-    _ddlFromType->set_selectedItem(selectionOf(item.giftRelationType()));
-    _ddlOccasion->set_selectedItem(selectionOf(item.giftOccasionType()));
+    showStored(_ddlFromType, item.giftRelationType());
+    showStored(_ddlOccasion, item.giftOccasionType());
     _cmbFromPerson->set_selectedItem(selectionOf(item.giftedFrom()));
     txtNotes()->set_text(item.giftingNotes());
 }
@@ -30,7 +30,7 @@ void AcquisitionGifted::writeTo(TesmoraItem& item)
 {
     item.set_giftRelationType(selectionText(_ddlFromType->selectedItem()));
     item.set_giftOccasionType(selectionText(_ddlOccasion->selectedItem()));
-    item.set_giftedFrom(selectionText(_cmbFromPerson->selectedItem()));
+    item.set_giftedFrom(textFor(item.giftedFrom(), selectionText(_cmbFromPerson->selectedItem())));
     item.set_giftingNotes(textFor(item.giftingNotes(), txtNotes()->text()));
 }
 

@@ -11,40 +11,63 @@
 #include "scripts/vos/FormItems.h"
 #include "scripts/vos/TesmoraItem.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <cmath>
 
 namespace tesmora {
 
 AcquisitionPurchased::AcquisitionPurchased() : _dataManager(DataManager::getInstance()) {}
 
-double AcquisitionPurchased::parsePrice(const QString& text)
+std::optional<double> AcquisitionPurchased::readPrice(const QString& text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    const qsizetype start = i;
-    bool point = false, digits = false;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isDigit() && c.unicode() < 128) {
-            digits = true;
-        } else if ((c == u'.' || c == u',') && !point) {
-            // Many write the decimal mark as a comma; one mark only, of either kind.
-            point = true;
-        } else {
-            break;
+    const QString price = text.trimmed();
+    if (price.isEmpty())
+        return 0.0;
+    qsizetype points = 0, commas = 0;
+    for (const QChar c : price) {
+        if (c == u'.')
+            ++points;
+        else if (c == u',')
+            ++commas;
+        else if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    QString whole = price;
+    QString fraction;
+    const qsizetype decimalAt = std::max(price.lastIndexOf(u'.'), price.lastIndexOf(u','));
+    if (decimalAt >= 0) {
+        const bool point = price[decimalAt] == u'.';
+        if ((point ? points : commas) != 1)
+            return std::nullopt; // the decimal mark twice: which one was meant is unknown
+        whole = price.left(decimalAt);
+        fraction = price.mid(decimalAt + 1);
+        const QChar group = point ? u',' : u'.';
+        if (whole.contains(group)) {
+            const QStringList groups = whole.split(group);
+            if (groups.front().isEmpty() || groups.front().size() > 3)
+                return std::nullopt;
+            for (qsizetype i = 1; i < groups.size(); ++i) {
+                if (groups[i].size() != 3)
+                    return std::nullopt;
+            }
+            whole.remove(group);
         }
     }
-    // A text without a digit (empty, blank or a lone point) is no price at all.
-    if (!digits)
-        return 0;
-    return text.mid(start, i - start).replace(u',', u'.').toDouble();
+    if (whole.isEmpty() && fraction.isEmpty())
+        return std::nullopt; // a mark without a digit
+    bool ok = false;
+    const double value = (whole.isEmpty() ? QStringLiteral("0") : whole).append(u'.').append(fraction).toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 QString AcquisitionPurchased::formatPrice(double price)
 {
     if (!std::isfinite(price))
-        return QStringLiteral("0");
+        return QString(); // no price at all
     if (price == 0)
         return QStringLiteral("0");
     // 15 significant digits in plain decimals: as many places after the point as the
@@ -61,6 +84,12 @@ QString AcquisitionPurchased::formatPrice(double price)
     return text;
 }
 
+bool AcquisitionPurchased::priceAccepted() const
+{
+    const QString price = _txtPriceValue->text();
+    return price == _shownPrice || readPrice(price).has_value();
+}
+
 void AcquisitionPurchased::buildFields()
 {
     _ddlStoreType = listOf(FormItems::STORE_TYPES());
@@ -73,7 +102,10 @@ void AcquisitionPurchased::buildFields()
     layout->set_gap(6);
     priceRow->set_layout(layout);
     _txtPriceValue = new kit::TextInput;
-    _txtPriceValue->set_restrict(QStringLiteral("0-9.,"));
+    _txtPriceValue->addEventListener(kit::Event::CHANGE, [this](kit::Event&) {
+        if (_txtPriceValue->errorString() && priceAccepted())
+            _txtPriceValue->set_errorString(std::nullopt);
+    });
     _txtPriceValue->set_layoutData(std::make_shared<kit::HorizontalLayoutData>(60));
     priceRow->addChild(_txtPriceValue);
     _ddlPriceCurrency = new kit::PopUpListView(
@@ -89,9 +121,10 @@ void AcquisitionPurchased::buildFields()
 
 void AcquisitionPurchased::fillFrom(const TesmoraItem& item)
 {
-    _ddlStoreType->set_selectedItem(selectionOf(item.purchaseStoreType()));
+    showStored(_ddlStoreType, item.purchaseStoreType());
     _cmbFrom->set_selectedItem(selectionOf(item.purchaseFrom()));
-    _txtPriceValue->set_text(formatPrice(item.purchasePrice()));
+    _shownPrice = formatPrice(item.purchasePrice());
+    _txtPriceValue->set_text(*_shownPrice);
     _ddlPriceCurrency->set_selectedItem(item.purchaseCurrency() ? std::any(*item.purchaseCurrency()) : std::any());
     txtNotes()->set_text(item.purchaseNotes());
 }
@@ -99,8 +132,10 @@ void AcquisitionPurchased::fillFrom(const TesmoraItem& item)
 void AcquisitionPurchased::writeTo(TesmoraItem& item)
 {
     item.set_purchaseStoreType(selectionText(_ddlStoreType->selectedItem()));
-    item.set_purchaseFrom(selectionText(_cmbFrom->selectedItem()));
-    item.set_purchasePrice(parsePrice(_txtPriceValue->text()));
+    item.set_purchaseFrom(textFor(item.purchaseFrom(), selectionText(_cmbFrom->selectedItem())));
+    const QString price = _txtPriceValue->text();
+    if (price != _shownPrice)
+        item.set_purchasePrice(readPrice(price).value_or(item.purchasePrice()));
     const auto* currency = std::any_cast<LabelValue>(&_ddlPriceCurrency->selectedItem());
     item.set_purchaseCurrency(currency ? std::optional<LabelValue>(*currency) : std::nullopt);
     item.set_purchaseNotes(textFor(item.purchaseNotes(), txtNotes()->text()));

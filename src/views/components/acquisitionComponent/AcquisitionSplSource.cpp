@@ -15,7 +15,7 @@ void AcquisitionSplSource::buildFields()
 
 void AcquisitionSplSource::fillFrom(const TesmoraItem& item)
 {
-    _ddlFromType->set_selectedItem(selectionOf(item.splSourceType()));
+    showStored(_ddlFromType, item.splSourceType());
     txtNotes()->set_text(item.splSourceNotes());
 }
 

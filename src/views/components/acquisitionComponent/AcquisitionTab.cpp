@@ -32,6 +32,16 @@ kit::PopUpListView* AcquisitionTab::listOf(const kit::ArrayCollection<QString>& 
     return new kit::PopUpListView(std::make_shared<kit::ArrayCollection<QString>>(table.array()));
 }
 
+void AcquisitionTab::showStored(kit::PopUpListView* list, const QString& text)
+{
+    if (!text.isNull()) {
+        const auto items = std::dynamic_pointer_cast<kit::ArrayCollection<QString>>(list->dataProvider());
+        if (items && !items->contains(text))
+            items->add(text);
+    }
+    list->set_selectedItem(selectionOf(text));
+}
+
 kit::ComboBox* AcquisitionTab::personBox()
 {
     return new kit::ComboBox(DataManager::getInstance()->formRecords().sharedFromPerson());
@@ -50,7 +60,7 @@ void AcquisitionTab::updateKestoItem(TesmoraItem& item)
 
 QString AcquisitionTab::textFor(const QString& stored, const QString& shown) const
 {
-    return _populated && stored.isNull() && shown.isEmpty() ? stored : shown;
+    return _populated && stored.isEmpty() && shown.isEmpty() ? stored : shown;
 }
 
 void AcquisitionTab::initialize()

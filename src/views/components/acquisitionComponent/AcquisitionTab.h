@@ -38,6 +38,11 @@ public:
     static std::any selectionOf(const QString& text);
     // A list control over its own copy of a fixed table.
     static kit::PopUpListView* listOf(const kit::ArrayCollection<QString>& table);
+    // Selects a stored text in a list control over its own items (listOf), adding it at
+    // their end when they lack it: a value an older list or an import wrote ("Electronic",
+    // "Record Store") is shown and kept unless the user chooses another. A null text
+    // selects nothing.
+    static void showStored(kit::PopUpListView* list, const QString& text);
     // A person box over the store's remembered names (the list itself, not a copy).
     static kit::ComboBox* personBox();
 
@@ -48,9 +53,10 @@ protected:
     virtual void buildFields() = 0;
     virtual void fillFrom(const TesmoraItem& item) = 0;
     virtual void writeTo(TesmoraItem& item) = 0;
-    // The text of a text control to store over stored: an empty control leaves a stored
-    // null text null once the tab was filled from the entry, so opening and saving an
-    // entry changes nothing; a new entry gets the empty text.
+    // The text of a text control or person box to store over stored: once the tab was
+    // filled from the entry, an empty control leaves an empty stored text as it was (null
+    // or ""), so opening and saving an entry changes nothing; a new entry gets what the
+    // control gives.
     QString textFor(const QString& stored, const QString& shown) const;
     void addField(const QString& label, kit::DisplayObject* content);
 

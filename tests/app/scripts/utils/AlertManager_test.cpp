@@ -399,6 +399,34 @@ TEST_F(AlertManagerTest, AFailedWriteIsToldInAnErrorToast)
     EXPECT_EQ(toasts.texts().size(), 2) << "every failed write is told";
 }
 
+// A change the file could not take is written when the store ends, as the program exits,
+// once the cause is gone; a store whose list the file holds leaves the file alone then.
+TEST_F(AlertManagerTest, AChangeNotYetWrittenIsWrittenWhenTheStoreEnds)
+{
+    writeFile(file({record("A", PAST)}));
+    {
+        AlertManager ending(&collection, folder);
+        ending.loadAlerts();
+        {
+            ToastArea toasts;
+            FrozenFolder frozen(folder + "/#data");
+            if (!frozen.frozen())
+                GTEST_SKIP() << "this file system cannot make a folder refuse changes";
+            ending.saveAlert(QString::fromLatin1(FUTURE), "B");
+            EXPECT_EQ(toasts.texts().size(), 1);
+        }
+        EXPECT_EQ(fileBytes(), file({record("A", PAST)})) << "not written yet";
+    }
+    EXPECT_EQ(fileBytes(), file({record("A", PAST), record("B", FUTURE)}));
+
+    writeFile("[ ]");
+    {
+        AlertManager unchanged(&collection, folder);
+        unchanged.loadAlerts();
+    }
+    EXPECT_EQ(fileBytes(), "[ ]") << "nothing to write";
+}
+
 // A restore replaces the file while the form may still set reminders: what was changed
 // meanwhile is made again on the restored list once it is loaded, and written.
 TEST_F(AlertManagerTest, ChangesMadeDuringARestoreAreKeptOverTheRestoredList)

@@ -21,9 +21,11 @@
 #include "kit/lists/ListView.h"
 #include "kit/navigation/TabBar.h"
 #include "kit/navigation/TabNavigator.h"
+#include "kit/popups/PopUpLayer.h"
 #include "kit/testing/Screenshot.h"
 #include "kit/time/Timeout.h"
 #include "platform/FileIO.h"
+#include "platform/Json.h"
 #include "platform/Storage.h"
 #include "scripts/data/CollectionWriter.h"
 #include "scripts/data/Constants.h"
@@ -51,6 +53,12 @@
 #include <QFontMetricsF>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 using namespace tesmora;
 using tesmora::test::FormFixture;
@@ -87,6 +95,15 @@ struct AddEditFormTest : FormFixture {
         auto* form = new AddEditKestoItem;
         form->setSize(1300, 870);
         return place(form, 10, 10);
+    }
+    // The sentence a field tells in the window's pop-up layer; null while none shows.
+    const kit::Label* shownTip() const
+    {
+        for (const kit::Label* label : stage->popUpLayer()->findChildren<kit::Label*>()) {
+            if (label->isVisibleTo(window.get()))
+                return label;
+        }
+        return nullptr;
     }
     // The form item that holds control.
     static kit::FormItem* formItemOf(kit::DisplayObject* control)
@@ -255,21 +272,30 @@ TEST_F(AddEditFormTest, CleaningChecks)
         EXPECT_EQ(form->cbNeedCleanupReminder()->selected(), c.reminderTicked) << c.why;
         EXPECT_EQ(form->dtCleanupReminderOn()->enabled(), c.reminderDateEnabled) << c.why;
     }
-    // Clearing cleanups turns the reminder off with them, and ticking them again leaves
-    // it off until it is ticked once more.
-    AddEditKestoItem* form = open();
+    // Clearing cleanups dims the reminder and its date, which keep what they hold;
+    // ticking cleanups again brings them back as they were, and Save stores the reminder.
+    auto item = stored();
+    AddEditKestoItem* form = open(item);
     settle();
+    const QDateTime date(QDate(2030, 1, 2), QTime(0, 0));
     click(form->cbInvolveCleanup());
     click(form->cbNeedCleanupReminder());
+    form->dtCleanupReminderOn()->set_selectedDate(date);
     click(form->cbInvolveCleanup());
     EXPECT_FALSE(form->dtLastCleanedOn()->enabled());
     EXPECT_FALSE(form->cbNeedCleanupReminder()->enabled());
-    EXPECT_FALSE(form->cbNeedCleanupReminder()->selected());
+    EXPECT_TRUE(form->cbNeedCleanupReminder()->selected()) << "dimmed, still ticked";
     EXPECT_FALSE(form->dtCleanupReminderOn()->enabled());
+    EXPECT_EQ(form->dtCleanupReminderOn()->selectedDate(), date);
     click(form->cbInvolveCleanup());
     EXPECT_TRUE(form->cbNeedCleanupReminder()->enabled());
-    EXPECT_FALSE(form->cbNeedCleanupReminder()->selected());
-    EXPECT_FALSE(form->dtCleanupReminderOn()->enabled());
+    EXPECT_TRUE(form->cbNeedCleanupReminder()->selected());
+    EXPECT_TRUE(form->dtCleanupReminderOn()->enabled());
+    tap(form->btnSave());
+    EXPECT_TRUE(item->isNeedCleanupAlert());
+    EXPECT_EQ(item->cleanupAlertDate(), date);
+    EXPECT_EQ(AlertManager::getInstance()->reminderDateOf(item->id()), std::optional<QString>("2030-01-02 00:00:00"))
+        << "off and on again, the reminder is stored";
 }
 
 // An entry opened without cleanups shows no reminder, whatever its record still holds.
@@ -341,6 +367,51 @@ TEST_F(AddEditFormTest, SubmitChecks)
     EXPECT_FALSE(form->cmbCountry()->errorString()) << "a passing country check clears its mark";
     EXPECT_EQ(entries(), before + 1);
     EXPECT_EQ(saves, 1);
+}
+
+// A refused Save takes the focus to the first field it refused, and that field tells why
+// while it has the focus: a keyboard user is not left with a red frame and no reason.
+TEST_F(AddEditFormTest, ARefusedSaveTakesTheFocusToTheFirstRefusedField)
+{
+    AddEditKestoItem* form = open();
+    settle();
+    choosePicture(*form);
+    kit::TextInput* price = form->acquisitionDetails()->purchased()->txtPriceValue();
+    const QString required = QStringLiteral("This field is required.");
+    const struct {
+        const char* why;
+        const char *title, *artist, *publisher, *country, *price;
+        kit::TextFieldBase* refused;
+        QString sentence;
+    } cases[] = {
+        {"nothing typed: the title first", "", "", "", "", "", form->txtTitle(), required},
+        {"the artist and publisher", "T", "", "", "US", "", form->ddlArtists()->textInput(), required},
+        {"the publisher", "T", "A", "", "US", "", form->ddlPublisher()->textInput(), required},
+        {"the country", "T", "A", "P", "", "", form->cmbCountry()->textInput(), AddEditKestoItem::COUNTRY_REQUIRED},
+        {"the price", "T", "A", "P", "US", "abc", price, AddEditKestoItem::PRICE_NOT_A_NUMBER},
+    };
+    for (const auto& c : cases) {
+        fill(*form, c.title, c.artist, c.publisher, c.country);
+        price->set_text(QString::fromUtf8(c.price));
+        form->btnSave()->setFocus();
+        tap(form->btnSave());
+        EXPECT_EQ(form->editingItem(), nullptr) << c.why;
+        EXPECT_TRUE(c.refused->hasFocus()) << c.why;
+        stage->validateNow();
+        const kit::Label* tip = shownTip();
+        ASSERT_NE(tip, nullptr) << c.why;
+        EXPECT_EQ(tip->text(), c.sentence) << c.why;
+        // Beside its field: at its left edge, under it or (no room under it in the view)
+        // above it.
+        const kit::Point top = c.refused->localToGlobal({0, 0});
+        const kit::Point shown = tip->localToGlobal({0, 0});
+        EXPECT_NEAR(shown.x, top.x, 0.5) << c.why;
+        const double under = shown.y - (top.y + c.refused->height());
+        const double over = top.y - (shown.y + tip->height());
+        EXPECT_TRUE((under >= 0 && under < 8) || (over >= 0 && over < 8)) << c.why << ": " << under << ", " << over;
+    }
+    stage->validateNow();
+    kit::test::saveScreenshot(*stage, "form_refused_price_tip");
 }
 
 TEST_F(AddEditFormTest, NewEntrySavedTwiceIsOneEntry)
@@ -612,7 +683,10 @@ TEST_F(AddEditFormTest, SaveDuringADecodeWaitsAndBothPicturesComeFromTheChosenOn
     }
 }
 
-TEST_F(AddEditFormTest, APriceThatIsNotOneNumberIsRefused)
+// The price box, the Save check and the stored price follow one rule, as typed and saved:
+// a point or a comma is the decimal mark; with both, the last one is and the other groups
+// thousands; anything else is refused with a sentence, and nothing is stored.
+TEST_F(AddEditFormTest, APriceIsTypedAndSavedByOneRule)
 {
     AddEditKestoItem* form = open();
     settle();
@@ -620,35 +694,96 @@ TEST_F(AddEditFormTest, APriceThatIsNotOneNumberIsRefused)
     fill(*form, "Priced", "Someone", "Somewhere", "US");
     form->ddlAcquiringTypes()->set_selectedIndex(0); // Purchased
     kit::TextInput* price = form->acquisitionDetails()->purchased()->txtPriceValue();
-    const int before = entries();
-    for (const char* text : {"1.2.3", "12..5", ".", ".."}) {
-        price->set_text(QString::fromLatin1(text));
-        tap(form->btnSave());
-        EXPECT_EQ(price->errorString(), std::optional<QString>(AddEditKestoItem::PRICE_NOT_A_NUMBER)) << text;
-        EXPECT_EQ(form->editingItem(), nullptr) << text << " is not stored";
-        EXPECT_EQ(entries(), before) << text;
-    }
+    const auto retype = [price](const QString& text) {
+        price->lineEdit()->setFocus();
+        price->lineEdit()->selectAll();
+        QTest::keyClick(price->lineEdit(), Qt::Key_Delete);
+        QTest::keyClicks(price->lineEdit(), text);
+    };
     const struct {
-        const char* text;
-        double stored;
-    } accepted[] = {{"", 0}, {"12.50", 12.5}, {"7", 7}, {".5", 0.5}, {"8.", 8}};
-    for (const auto& c : accepted) {
-        price->set_text(QString::fromLatin1(c.text));
+        const char* typed;
+        std::optional<double> stored; // none: refused
+    } cases[] = {
+        {"15,50", 15.5},
+        {"15.50", 15.5},
+        {"1,234.50", 1234.5},
+        {"1.234,50", 1234.5},
+        {"12,345,678.9", 12345678.9},
+        {"15,", 15},
+        {",5", 0.5},
+        {" 7 ", 7},
+        {"", 0},
+        {"abc", std::nullopt},
+        {"EUR 9,99", std::nullopt},
+        {"-3", std::nullopt},
+        {"12 50", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"1,234,567", std::nullopt}, // one kind of mark twice: which is meant is unknown
+        {"1,2.3", std::nullopt},     // a group of thousands has three digits
+        {"1.234,5.6", std::nullopt}, // the decimal mark once
+        {",123.5", std::nullopt},
+        {".", std::nullopt},
+        {",", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::string typed = c.typed;
+        retype(QString::fromUtf8(c.typed));
+        EXPECT_EQ(price->text(), QString::fromUtf8(c.typed)) << typed << ": the box shows what was typed";
+        const int savesBefore = saves;
         tap(form->btnSave());
-        EXPECT_FALSE(price->errorString().has_value()) << c.text;
-        ASSERT_NE(form->editingItem(), nullptr) << c.text;
-        EXPECT_DOUBLE_EQ(form->editingItem()->purchasePrice(), c.stored) << c.text;
+        if (c.stored) {
+            EXPECT_FALSE(price->errorString().has_value()) << typed;
+            ASSERT_NE(form->editingItem(), nullptr) << typed;
+            EXPECT_EQ(saves, savesBefore + 1) << typed;
+            EXPECT_DOUBLE_EQ(form->editingItem()->purchasePrice(), *c.stored) << typed;
+        } else {
+            EXPECT_EQ(price->errorString(), std::optional<QString>(AddEditKestoItem::PRICE_NOT_A_NUMBER)) << typed;
+            EXPECT_EQ(saves, savesBefore) << typed << " is not stored";
+        }
     }
-    EXPECT_EQ(entries(), before + 1);
+    EXPECT_EQ(form->editingItem()->purchasePrice(), 0) << "the last stored price";
+
+    // The outline goes as soon as the text is a price again, before any Save.
+    retype(QStringLiteral("12..5"));
+    tap(form->btnSave());
+    ASSERT_TRUE(price->errorString().has_value());
+    QTest::keyClick(price->lineEdit(), Qt::Key_Backspace);
+    EXPECT_TRUE(price->errorString().has_value()) << "12.. is no price yet";
+    QTest::keyClick(price->lineEdit(), Qt::Key_Backspace);
+    EXPECT_FALSE(price->errorString().has_value()) << "12. is";
 
     // Another way chosen: the purchase tab's price is not written, so not checked.
-    price->set_text(QStringLiteral("1.2.3"));
+    retype(QStringLiteral("1.2.3"));
     form->ddlAcquiringTypes()->set_selectedIndex(1);
-    const int saves = this->saves;
+    const int savesBefore = saves;
     tap(form->btnSave());
     EXPECT_FALSE(price->errorString().has_value());
-    EXPECT_EQ(this->saves, saves + 1);
-    EXPECT_EQ(form->editingItem()->purchasePrice(), 8) << "the stored price stays";
+    EXPECT_EQ(saves, savesBefore + 1);
+    EXPECT_EQ(form->editingItem()->purchasePrice(), 0) << "the stored price stays";
+}
+
+// A price the form did not make is shown and kept while it is not typed over, and the
+// check is the same whenever Save is pressed: also before the form has filled the
+// purchase tab (200 ms after it opens).
+TEST_F(AddEditFormTest, AStoredPriceIsKeptWhenSavedAtOnce)
+{
+    for (const double kept : {-5.25, std::numeric_limits<double>::quiet_NaN(), 0.1 + 0.2, 12.5}) {
+        auto item = stored([kept](TesmoraItem& e) { e.set_purchasePrice(kept); });
+        AddEditKestoItem* form = open(item);
+        tap(form->btnSave()); // at once
+        EXPECT_TRUE(alerts().empty()) << kept;
+        kit::TextInput* price = form->acquisitionDetails()->purchased()->txtPriceValue();
+        EXPECT_FALSE(price->errorString().has_value()) << kept;
+        if (std::isnan(kept))
+            EXPECT_TRUE(std::isnan(item->purchasePrice())) << "a missing price stays missing";
+        else
+            EXPECT_EQ(item->purchasePrice(), kept);
+        settle();
+        EXPECT_EQ(price->text(), std::isnan(kept) ? QString() : AcquisitionPurchased::formatPrice(kept))
+            << kept << ": and is what the box shows";
+        stage->removeChild(form);
+        delete form;
+    }
 }
 
 TEST_F(AddEditFormTest, CoverThatCannotBeWrittenStoresNothing)
@@ -830,6 +965,186 @@ TEST_F(AddEditFormTest, OpeningAndSavingChangesNothing)
     // The year list of a new form is the shared one, untouched.
     EXPECT_EQ(FormItems::YEARS().get(0), 1950);
     EXPECT_EQ(std::any_cast<int>(open()->ddlYear()->selectedItem()), QDate::currentDate().year());
+}
+
+// Each entry of a varied collection (odd values in every member: values no list of the
+// form offers, texts with "\r\n", a lone "\r", no-break spaces and line and paragraph
+// separators, null against empty texts, a missing price) opened and saved untouched is
+// stored as it was, member by member. The members the form recomputes or keeps in range
+// by its rules are the exceptions: the summary and the notes preview; grades outside
+// 0 to 5 (0); a rating outside 0 to 5 (the nearest); an added-on way other than
+// "Undated" ("Dated"). Every other entry is saved at once, before the form's 200 ms steps.
+TEST_F(AddEditFormTest, AVariedCollectionOpenedAndSavedUntouchedStaysAsItWas)
+{
+    const QString oddText =
+        QStringLiteral("line\r\nbreak\rreturn\nfeed\u00A0nbsp\u2028line\u2029para\ttab \U0001F600 ");
+    const QStringList required = {QStringLiteral("Kind of Blue"), QStringLiteral("  spaced  "), oddText,
+                                  QStringLiteral("Sigur R\u00F3s\u00A0"), QStringLiteral("\u200Bzero width")};
+    const QStringList texts = {QString(), QStringLiteral(""), QStringLiteral("  "), oddText,
+                               QStringLiteral("\r\n"), QStringLiteral("plain")};
+    // What a list offers, values it does not, no text and an empty one.
+    auto listed = [](const QStringList& offered, const QStringList& odd) {
+        return offered + odd + QStringList{QString(), QStringLiteral("")};
+    };
+    const QStringList genres = listed({QStringLiteral("Pop"), QStringLiteral("Other")},
+                                      {QStringLiteral("Electronic"), QStringLiteral("Polka")});
+    const QStringList channels =
+        listed({QStringLiteral("Mono"), QStringLiteral("Stereo")}, {QStringLiteral("Binaural")});
+    const QStringList types = {QStringLiteral("Vinyl"), QStringLiteral("CD"), QStringLiteral("Vinyl"),
+                               QStringLiteral("CD"), QStringLiteral("Cassette"), QStringLiteral("vinyl"),
+                               QString(), QStringLiteral("")};
+    const QStringList sizes = listed({QStringLiteral("LP"), QStringLiteral("SP")}, {QStringLiteral("10\"")});
+    const QStringList speeds = listed({QStringLiteral("45 RPM")}, {QStringLiteral("16 RPM")});
+    const QStringList cdTypes = listed({QStringLiteral("Audio CD"), QStringLiteral("VCD")}, {QStringLiteral("HDCD")});
+    const QStringList ways = {QStringLiteral("Purchased"), QStringLiteral("Gifted"), QStringLiteral("Inherited"),
+                              QStringLiteral("Promotional Copy"), QStringLiteral("Special Occasion"),
+                              QStringLiteral("Lost"), QStringLiteral("Borrowed"), QString()};
+    const QStringList storeTypes = listed({QStringLiteral("Online store")}, {QStringLiteral("Record Store")});
+    const QStringList relations = listed({QStringLiteral("Parent")}, {QStringLiteral("Neighbour")});
+    const QStringList occasions = listed({QStringLiteral("Birthday")}, {QStringLiteral("Graduation")});
+    const QStringList inheritances = listed({QStringLiteral("Family")}, {QStringLiteral("Godparent")});
+    const QStringList promotions = listed({QStringLiteral("Store")}, {QStringLiteral("Radio station")});
+    const QStringList sources = listed({QStringLiteral("Tour merchandise")}, {QStringLiteral("Found")});
+    const QStringList losses = listed({QStringLiteral("Theft")}, {QStringLiteral("Flood")});
+    const QStringList addedOnTypes = {QStringLiteral("Undated"), QStringLiteral("Dated"), QStringLiteral("dated"),
+                                      QString(), QStringLiteral("")};
+    const double prices[] = {25, -5.25, std::numeric_limits<double>::quiet_NaN(), 0.1 + 0.2, 1e20, 0, 1234.5};
+    const int years[] = {1959, 0, 1948, 2099, -5};
+    const int grades[] = {0, 3, 5, 7, -1};
+    const int ratings[] = {0, 4, 5, 9, -2};
+    const int discs[] = {1, 0, 30, 40, -2};
+    const QDateTime dates[] = {QDateTime(), QDateTime(QDate(2020, 5, 6), QTime(14, 30, 5)),
+                               QDateTime(QDate(1901, 1, 1), QTime(0, 0)),
+                               QDateTime(QDate(2031, 12, 31), QTime(23, 59, 59))};
+    const std::optional<QList<DescriptionEntry>> descriptions[] = {
+        std::nullopt, QList<DescriptionEntry>{},
+        QList<DescriptionEntry>{{oddText, UIDUtil::createUID()}, {QStringLiteral(""), QString()}}};
+
+    // Twice the largest pool: every value is in at least two entries.
+    const int count = 2 * int(std::max({types.size(), ways.size(), qsizetype(std::size(prices))}));
+    std::vector<std::shared_ptr<TesmoraItem>> written;
+    for (int i = 0; i < count; ++i) {
+        // Member m of entry i takes value (i + m) of its pool: every value is in some entry,
+        // in other company each time.
+        int m = 0;
+        auto pick = [&](const auto& pool) -> const auto& {
+            const auto size = std::size(pool);
+            return pool[std::size_t(i + 3 * m++) % size];
+        };
+        auto e = std::make_shared<TesmoraItem>();
+        e->set_id(UIDUtil::createUID());
+        // The texts, set by name through their setters.
+        const std::pair<const char*, const QStringList*> textMembers[] = {
+            {"title", &required},
+            {"artist", &required},
+            {"publisherLabel", &required},
+            {"country", &required},
+            {"catalogueNumber", &texts},
+            {"type", &types},
+            {"vinylSize", &sizes},
+            {"vinylSpeed", &speeds},
+            {"cdType", &cdTypes},
+            {"addedOnType", &addedOnTypes},
+            {"acquiredInWay", &ways},
+            {"purchaseStoreType", &storeTypes},
+            {"purchaseFrom", &texts},
+            {"purchaseNotes", &texts},
+            {"inheritionType", &inheritances},
+            {"inheritatedFrom", &required},
+            {"inheritionNotes", &texts},
+            {"promotionFromName", &texts},
+            {"promotionAcquiredFrom", &promotions},
+            {"promotionNotes", &texts},
+            {"giftRelationType", &relations},
+            {"giftOccasionType", &occasions},
+            {"giftedFrom", &required},
+            {"giftingNotes", &texts},
+            {"splSourceType", &sources},
+            {"splSourceNotes", &texts},
+            {"lostNatureType", &losses},
+            {"lostWithName", &texts},
+            {"lostNotes", &texts},
+            {"channel", &channels},
+            {"genre", &genres},
+            {"personalNotes", &texts},
+        };
+        for (const auto& [name, pool] : textMembers)
+            ASSERT_TRUE(e->setProperty(QString::fromLatin1(name), pick(*pool))) << name;
+        e->set_thumbImage(QStringLiteral("/no/such/thumb-%1.jpg").arg(i));
+        e->set_coverImage(QStringLiteral("/no/such/cover-%1.jpg").arg(i));
+        using Flag = void (TesmoraItem::*)(bool);
+        for (const Flag flag : std::initializer_list<Flag>{
+                 &TesmoraItem::set_isGatefold, &TesmoraItem::set_isSingle, &TesmoraItem::set_isPictureDisc,
+                 &TesmoraItem::set_isReissue, &TesmoraItem::set_isLimitedEdition, &TesmoraItem::set_isDeluxeEdition,
+                 &TesmoraItem::set_isCDDeluxeEdition, &TesmoraItem::set_isCDLimitedEdition,
+                 &TesmoraItem::set_isCDReissue, &TesmoraItem::set_isCleanupAvailable,
+                 &TesmoraItem::set_isNeedCleanupAlert})
+            ((*e).*flag)((i + m++) % 3 != 0);
+        e->set_yearOfRelease(pick(years));
+        e->set_coverCondition(pick(grades));
+        e->set_mediaCondition(pick(grades));
+        e->set_numberOfDisc(pick(discs));
+        e->set_rating(pick(ratings));
+        e->set_addedOnDate(pick(dates));
+        e->set_lastCleanedOn(pick(dates));
+        e->set_cleanupAlertDate(pick(dates));
+        e->set_purchasePrice(pick(prices));
+        if ((i + m++) % 4 != 0)
+            e->set_purchaseCurrency(FormItems::CURRENCIES().get((i + m) % FormItems::CURRENCIES().length()));
+        e->set_notes(pick(descriptions));
+        e->set_longDetails(QStringLiteral("as an older version wrote it"));
+        written.push_back(e);
+    }
+    // Through the collection file, so that every entry is as the program reads it.
+    platform::writeFileAtomic(store()->collectionFilePath(), CollectionWriter::write(written));
+    store()->loadCollection();
+    ASSERT_TRUE(testing_support::waitUntil([this] { return !store()->isLoading(); }));
+    ASSERT_EQ(entries(), count);
+
+    const auto members = [](const std::shared_ptr<TesmoraItem>& entry) {
+        const platform::JsonValue file = platform::parseJson(entryBytes(entry));
+        return file.is_array() ? file.at(0) : file;
+    };
+    int changed = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::shared_ptr<TesmoraItem> entry = store()->getCollection()->get(i);
+        platform::JsonValue expected = members(entry);
+        const auto inRange = [&](const char* key, int low, int high, int outside) {
+            const int value = expected[key].get<int>();
+            if (value < low || value > high)
+                expected[key] = outside < 0 ? std::clamp(value, low, high) : outside;
+        };
+        inRange("_coverCondition", 0, 5, 0);
+        inRange("_mediaCondition", 0, 5, 0);
+        inRange("_rating", 0, 5, -1);
+        if (expected["_addedOnType"] != "Undated")
+            expected["_addedOnType"] = "Dated";
+
+        AddEditKestoItem* form = open(entry);
+        const bool atOnce = i % 2 == 1;
+        if (!atOnce)
+            settle();
+        const int savesBefore = saves;
+        tap(form->btnSave());
+        EXPECT_TRUE(alerts().empty()) << "entry " << i;
+        EXPECT_EQ(saves, savesBefore + 1) << "entry " << i << " was saved";
+        const platform::JsonValue after = members(entry);
+        bool same = true;
+        for (const auto& [key, value] : expected.items()) {
+            if (key == "_longDetails" || key == "_personalNotesTrimmed")
+                continue;
+            if (after.value(key, platform::JsonValue()) != value) {
+                same = false;
+                ADD_FAILURE() << "entry " << i << (atOnce ? " saved at once" : "") << ", " << key << ": "
+                              << value.dump() << " became " << after.value(key, platform::JsonValue()).dump();
+            }
+        }
+        changed += same ? 0 : 1;
+        closeAlerts();
+        stage->removeChild(form);
+        delete form;
+    }
+    EXPECT_EQ(changed, 0) << "of " << count << " entries";
 }
 
 TEST_F(AddEditFormTest, AnImportFromDiscogsOpensAndSavesUnchanged)
@@ -1135,3 +1450,33 @@ TEST_F(AddEditFormTest, Reminder)
     tap(stale->btnSave());
     EXPECT_TRUE(remindersOf(gone->id()).isEmpty());
 }
+
+// A reminder the reminders file could not take is written by the next Save once the
+// cause is gone, even when that Save changes nothing: the file, not the list in memory,
+// is what a reminder has to reach.
+TEST_F(AddEditFormTest, AReminderThatCouldNotBeWrittenIsWrittenByTheNextSave)
+{
+    AlertManager* alerts = AlertManager::getInstance();
+    const QString file = alerts->storagePath();
+    // A folder where the file goes: every write of it fails, for root too.
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+    auto item = stored();
+    AddEditKestoItem* form = open(item);
+    settle();
+    form->cbInvolveCleanup()->set_selected(true);
+    form->cbNeedCleanupReminder()->set_selected(true);
+    form->dtCleanupReminderOn()->set_selectedDate(QDateTime(QDate(2030, 1, 2), QTime(0, 0)));
+    tap(form->btnSave());
+    ASSERT_TRUE(QFileInfo(file).isDir()) << "not written";
+
+    ASSERT_TRUE(QDir(file).removeRecursively()); // the cause is gone
+    tap(form->btnSave());
+    ASSERT_TRUE(QFileInfo(file).isFile());
+    const platform::JsonValue written = platform::parseJson(platform::readFile(file));
+    ASSERT_TRUE(written.is_array());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].value("id", std::string()), item->id().toStdString());
+    EXPECT_EQ(written[0].value("date", std::string()), "2030-01-02 00:00:00");
+}
+

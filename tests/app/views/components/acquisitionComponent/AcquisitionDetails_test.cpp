@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 using namespace tesmora;
 
@@ -99,30 +101,41 @@ TEST_F(AcquisitionTest, UntouchedPurchaseAndAnUnknownWay)
     }
 }
 
+// The reading rule at its edges (typed and saved through the form in its own test).
 TEST_F(AcquisitionTest, PriceTexts)
 {
-    struct Case {
+    const struct {
         QString text;
-        double price;
+        std::optional<double> price;
+    } cases[] = {
+        {"  ", 0},
+        {"\u00A012.5\u00A0", 12.5},
+        {"0.00001", 0.00001},
+        {"1.234.567,5", 1234567.5},
+        {"1,234,567.5", 1234567.5},
+        {"12345,678.9", std::nullopt}, // a first group of more than three digits
+        {"1,23.5", std::nullopt},
+        {"1,234,", std::nullopt},      // a group mark last is no decimal mark
+        {QString(400, u'9'), std::nullopt},
+        {"\u0661\u0662", std::nullopt}, // digits other than 0 to 9
+        {"1e5", std::nullopt},
     };
-    const Case cases[] = {
-        {"", 0},          {"  ", 0},      {"12.50", 12.5}, {"1.2.3", 1.2},
-        {".", 0},         {" 7", 7},      {"0.00001", 0.00001},
-        // A comma is the decimal mark too, and only the first mark of either kind counts.
-        {"15,50", 15.5},  {",5", 0.5},    {"1,2.3", 1.2},  {"1.2,3", 1.2},
-        {",", 0},         {"3,", 3},
-    };
-    for (const Case& c : cases) {
-        const double got = AcquisitionPurchased::parsePrice(c.text);
-        EXPECT_FALSE(std::isnan(got)) << c.text.toStdString();
+    for (const auto& c : cases) {
+        const std::optional<double> got = AcquisitionPurchased::readPrice(c.text);
         EXPECT_EQ(got, c.price) << c.text.toStdString();
     }
     struct Shown {
         double price;
         const char* text;
     };
-    const Shown shown[] = {{12, "12"}, {12.5, "12.5"}, {0, "0"}, {0.00001, "0.00001"},
-                           {0.1 + 0.2, "0.3"}, {123456789012345.0, "123456789012345"}, {1e20, "100000000000000000000"}};
+    const Shown shown[] = {{12, "12"},
+                           {12.5, "12.5"},
+                           {0, "0"},
+                           {0.00001, "0.00001"},
+                           {0.1 + 0.2, "0.3"},
+                           {123456789012345.0, "123456789012345"},
+                           {1e20, "100000000000000000000"},
+                           {std::numeric_limits<double>::quiet_NaN(), ""}};
     for (const Shown& s : shown)
         EXPECT_EQ(AcquisitionPurchased::formatPrice(s.price), s.text) << s.price;
 }
@@ -138,32 +151,34 @@ TEST_F(AcquisitionTest, PurchaseRoundTrip)
     stage->validateNow();
     EXPECT_EQ(details->purchased()->txtPriceValue()->text(), "25");
     EXPECT_EQ(details->purchased()->ddlPriceCurrency()->button()->text(), "USD");
-    EXPECT_EQ(details->purchased()->txtPriceValue()->restrict(), "0-9.,");
+    EXPECT_TRUE(details->purchased()->txtPriceValue()->restrict().isEmpty())
+        << "every character typed is seen, and one that makes no price is told at Save";
 }
 
 // What a person types is what is stored: a comma written as the decimal mark is not
-// dropped (which made "15,50" a price of 1550).
+// dropped (which made "15,50" a price of 1550), and a text that is no price leaves the
+// entry's price as it was.
 TEST_F(AcquisitionTest, APriceTypedWithACommaIsStoredWithItsDecimals)
 {
     AcquisitionDetails* details = make();
     stage->validateNow();
     const struct {
         const char* typed;
-        const char* shown;
         double price;
     } cases[] = {
-        {"15,50", "15,50", 15.5},
-        {"15.50", "15.50", 15.5},
-        {"EUR 9,99", "9,99", 9.99},
+        {"15,50", 15.5},
+        {"15.50", 15.5},
+        {"EUR 9,99", 3}, // no price: the stored 3 stays
     };
     for (const auto& c : cases) {
         kit::TextInput* field = details->purchased()->txtPriceValue();
         field->set_text(QString());
         field->lineEdit()->setFocus();
         QTest::keyClicks(field->lineEdit(), QString::fromUtf8(c.typed));
-        EXPECT_EQ(field->text(), c.shown) << c.typed;
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.typed));
         TesmoraItem item;
         item.set_acquiredInWay(QStringLiteral("Purchased"));
+        item.set_purchasePrice(3);
         details->updateKestoItem(item);
         EXPECT_EQ(item.purchasePrice(), c.price) << c.typed;
     }
