@@ -49,8 +49,9 @@ public:
     Hit hitTarget(const QPointF& local) override;
 
     LayoutGroup* contentGroup() const { return _content; }
-    // Scrolls so that descendant is wholly in view (its top, when it is taller than the
-    // view). The keyboard focus does this for whatever takes it (Tab included).
+    // Scrolls so that descendant and its focus ring are wholly in view (its top, when it is
+    // taller than the view). The keyboard focus does this for whatever takes it (Tab
+    // included), and again after each layout that moves it, until the person scrolls.
     void scrollToShow(const DisplayObject* descendant) { _scroller.scrollToShow(descendant); }
     // Styled by the theme as (ScrollBar, no variant).
     ScrollBar* scrollBar() const { return _bar; }
