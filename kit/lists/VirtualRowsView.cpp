@@ -9,6 +9,11 @@
 #include "kit/events/MouseEvent.h"
 #include "kit/lists/IItemRenderer.h"
 #include "kit/lists/RowsLayer.h"
+#include "kit/core/Stage.h"
+#include "kit/display/Shape.h"
+#include "kit/theme/Theme.h"
+
+#include <QApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +22,7 @@
 namespace kit {
 namespace {
 
-const QString* const COLLECTION_EVENTS[] = {&FlatCollectionEvent::ADD_ITEM,     &FlatCollectionEvent::REMOVE_ITEM,
+const QString* const ROW_VIEW_COLLECTION_EVENTS[] = {&FlatCollectionEvent::ADD_ITEM,     &FlatCollectionEvent::REMOVE_ITEM,
                                             &FlatCollectionEvent::REPLACE_ITEM, &FlatCollectionEvent::REMOVE_ALL,
                                             &FlatCollectionEvent::RESET,        &FlatCollectionEvent::SORT_CHANGE,
                                             &FlatCollectionEvent::FILTER_CHANGE};
@@ -77,7 +82,7 @@ void VirtualRowsView::listenToProvider()
 {
     if (!_dataProvider)
         return;
-    for (const QString* type : COLLECTION_EVENTS) {
+    for (const QString* type : ROW_VIEW_COLLECTION_EVENTS) {
         _providerListeners.add(_dataProvider.get(), *type,
                                [this](Event& e) { onCollectionChange(static_cast<FlatCollectionEvent&>(e)); });
     }
@@ -417,7 +422,57 @@ void VirtualRowsView::layoutRows(double viewportHeight, int rowLimit)
             break;
     }
     _maxScrollY = bounded ? std::max(0.0, _heights.totalHeight() - viewportHeight) : 0;
+    stackRowsInOrder();
     _pool.flush();
+}
+
+void VirtualRowsView::stackRowsInOrder()
+{
+    // Tab follows the display list: the shown rows' cells in row order, each row left to
+    // right, whichever rows the recycled cells showed before.
+    int at = 0;
+    for (const auto& [index, row] : _rows) {
+        for (DisplayObject* cell : row.cells) {
+            if (_rowsLayer->getChildIndex(cell) != at)
+                _rowsLayer->setChildIndex(cell, at);
+            ++at;
+        }
+    }
+}
+
+void VirtualRowsView::updateFocusRing()
+{
+    Control::updateFocusRing();
+    placeCurrentRowMark();
+}
+
+void VirtualRowsView::placeCurrentRowMark()
+{
+    const Stage* s = stage();
+    const int current = _selection.index();
+    const bool keys = s && s->focusFromKeyboard() && QApplication::focusWidget() == this;
+    const bool shown = keys && current >= 0 && current < _heights.count() && _rows.count(current);
+    if (!shown) {
+        if (_currentRowMark)
+            _currentRowMark->set_visible(false);
+        return;
+    }
+    if (!_currentRowMark) {
+        _currentRowMark = new Shape;
+        _currentRowMark->set_mouseEnabled(false);
+        // Among the cells, so that the rows' area clips it; the cells are stacked before it.
+        _rowsLayer->addChild(_currentRowMark);
+    }
+    // A 2-pixel line just inside the row (the rows' area clips what lies outside it).
+    constexpr double LINE = 2;
+    const double top = _heights.offsetOf(current) - _scrollY;
+    const double height = _heights.heightOf(current);
+    Graphics& g = _currentRowMark->graphics();
+    g.clear();
+    g.lineStyle(LINE, Theme::currentRowColor());
+    g.drawRect(LINE / 2, top + LINE / 2, std::max(0.0, _rowsLayer->viewportWidth() - LINE),
+               std::max(0.0, height - LINE));
+    _currentRowMark->set_visible(true);
 }
 
 void VirtualRowsView::layoutOnce(double barRoom)
@@ -470,6 +525,7 @@ void VirtualRowsView::update()
         _bar->set_page(_viewportHeight);
         _bar->set_value(_scrollY);
     }
+    placeCurrentRowMark();
     Control::update();
 }
 
