@@ -4,6 +4,7 @@
 #include "kit/controls/ScrollBar.h"
 #include "kit/data/FlatCollectionEvent.h"
 #include "kit/data/ICollection.h"
+#include "kit/events/FocusEvent.h"
 #include "kit/events/Keyboard.h"
 #include "kit/events/KeyboardEvent.h"
 #include "kit/events/MouseEvent.h"
@@ -49,6 +50,13 @@ VirtualRowsView::VirtualRowsView()
     _rowsLayer->addEventListener(MouseEvent::ROLL_OUT, [this](Event&) { setHoveredRow(-1); });
     addEventListener(MouseEvent::MOUSE_WHEEL, this, &VirtualRowsView::onWheel);
     addEventListener(KeyboardEvent::KEY_DOWN, this, &VirtualRowsView::onKeyDown);
+    // A control of a row that takes the focus (Tab into a row cut off at an edge of the
+    // view) brings its row into view, so that it and its ring are seen.
+    addEventListener(FocusEvent::FOCUS_IN, [this](Event& e) {
+        const int row = rowOfCell(dynamic_cast<DisplayObject*>(e.target()));
+        if (row >= 0)
+            scrollToIndex(row);
+    });
     set_focusEnabled(true);
 }
 

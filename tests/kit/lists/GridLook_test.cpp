@@ -326,30 +326,36 @@ TEST_F(GridLook, TheCurrentRowStandsOutWhileTheKeysAreOnTheGrid)
     g->set_selectedIndex(2);
     stage->validateNow();
     const QImage unfocused = renderToImage(*g);
+    const QPoint unfocusedOrigin = g->origin();
     g->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(testing_support::waitUntil([&] { return g->hasFocus(); }));
     stage->validateNow();
-    const double rowTop = g->paddingTop() + g->headerHeight() + g->cellAt(2)->y();
+    // The picture's origin lies where the grid's own ring begins, outside its box.
+    const QPoint origin = g->origin();
+    const double rowTop = origin.y() + g->paddingTop() + g->headerHeight() + g->cellAt(2)->y();
     const QImage keys = renderToImage(*g);
     screenshot(*g, "grid-current-row-keys");
     const QRgb surface = rgb(theme.surfaceColor());
     // The row's top edge (within a pixel or two of where the row starts) and its left edge.
     double top = 0;
-    for (int y = int(rowTop) - 2; y <= int(rowTop) + 2; ++y)
-        top = std::max(top, contrast(keys.pixel(300, y), surface));
+    for (int y = int(rowTop) - 1; y <= int(rowTop) + 2; ++y)
+        top = std::max(top, contrast(keys.pixel(origin.x() + 300, y), surface));
     EXPECT_GE(top, 3.0) << "the row's top edge";
-    const QPoint left(int(g->paddingLeft()) + 1, int(rowTop + g->cellAt(2)->height() / 2));
+    const QPoint left(origin.x() + int(g->paddingLeft()) + 1, int(rowTop + g->cellAt(2)->height() / 2));
     EXPECT_GE(contrast(keys.pixel(left), surface), 3.0) << "the row's left edge";
 
     click(g->cellAt(2, 1));
     moveTo(QPoint(620, 470)); // off the grid
     stage->validateNow();
     ASSERT_TRUE(g->hasFocus());
-    EXPECT_EQ(renderToImage(*g).pixel(left), unfocused.pixel(left)) << "the pointer's look is the row's own";
+    const QPoint leftEdge = left - origin;
+    EXPECT_EQ(renderToImage(*g).pixel(leftEdge + g->origin()), unfocused.pixel(leftEdge + unfocusedOrigin))
+        << "the pointer's look is the row's own";
 }
 
 // Tab inside a grid walks the buttons of the rows as they are drawn, top to bottom, also
-// after scrolling has handed cells of rows gone from the top to rows come at the bottom.
+// after scrolling has handed cells of rows gone from the top to rows come at the bottom;
+// each shows its ring, in view (a row cut off at the bottom scrolls up).
 TEST_F(GridLook, TabWalksTheRowsButtonsTopToBottom)
 {
     GridView* g = grid();
@@ -359,14 +365,22 @@ TEST_F(GridLook, TabWalksTheRowsButtonsTopToBottom)
     stage->validateNow();
     g->set_scrollY(3 * g->cellAt(0)->height());
     stage->validateNow();
+    std::vector<Button*> buttons;
     std::vector<double> tops;
     for (QWidget* stop : focusOrder(g)) {
         if (auto* button = qobject_cast<Button*>(stop)) {
+            buttons.push_back(button);
             tops.push_back(button->localToGlobal({0, 0}).y);
-            button->setFocus(Qt::TabFocusReason);
-            EXPECT_TRUE(button->showsFocusRing());
         }
     }
     ASSERT_GT(tops.size(), 5u);
     EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end())) << "top to bottom";
+    for (Button* button : buttons) {
+        button->setFocus(Qt::TabFocusReason);
+        stage->validateNow();
+        EXPECT_TRUE(button->showsFocusRing());
+        const double top = g->globalToLocal(button->localToGlobal({0, 0})).y;
+        EXPECT_GE(top, g->paddingTop() + g->headerHeight()) << "below the header";
+        EXPECT_LE(top + button->height(), g->height() - g->paddingBottom()) << "above the bottom edge";
+    }
 }
