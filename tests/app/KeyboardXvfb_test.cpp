@@ -529,7 +529,9 @@ void walkAReturningCollection(KeyboardSession& session)
     ASSERT_TRUE(session.tabTo(QStringLiteral("landing"), QStringLiteral("button:Proceed?")).hasMatch())
         << session.host.output.toStdString();
     ASSERT_TRUE(session.press(QStringLiteral("Return")));
-    ASSERT_TRUE(session.next(QStringLiteral("state listing .* rows=\\[Alpha\\|Bravo\\|Charlie\\]"), 30000).hasMatch())
+    // The reminder card comes a few seconds after the grid.
+    ASSERT_TRUE(session.next(QStringLiteral("state listing .* cards=1 .* rows=\\[Alpha\\|Bravo\\|Charlie\\]"), 30000)
+                    .hasMatch())
         << session.host.output.toStdString();
     ASSERT_TRUE(session.tabTo(QStringLiteral("listing"), QStringLiteral("grid"), true).hasMatch())
         << session.host.output.toStdString();
@@ -537,11 +539,8 @@ void walkAReturningCollection(KeyboardSession& session)
     ASSERT_TRUE(session.afterKeys(QStringLiteral("state listing focus=\\[grid\\] .* current=1 .*")).hasMatch())
         << session.host.output.toStdString();
 
-    // The reminder card comes a few seconds after the grid; its close icon, reached by Tab
-    // past the rows' controls, closes it by Space, and the focus goes back where the person
-    // came from: the last control of the rows.
-    ASSERT_TRUE(session.next(QStringLiteral("state listing .* cards=1 .*"), 20000).hasMatch())
-        << session.host.output.toStdString();
+    // The card's close icon, reached by Tab past the rows' controls, closes it by Space, and
+    // the focus goes back where the person came from: the last control of the rows.
     const QRegularExpressionMatch close = session.tabTo(QStringLiteral("listing"), QStringLiteral("cardClose"));
     ASSERT_TRUE(close.hasMatch()) << session.host.output.toStdString();
     EXPECT_TRUE(close.captured(0).contains(QStringLiteral("ring=1"))) << close.captured(0).toStdString();
