@@ -1,5 +1,7 @@
 #include "kit/controls/Callout.h"
 
+#include "kit/core/FocusHandOver.h"
+#include "kit/core/FocusOrder.h"
 #include "kit/core/Stage.h"
 #include "kit/events/Keyboard.h"
 #include "kit/events/KeyboardEvent.h"
@@ -51,6 +53,13 @@ Callout* Callout::show(DisplayObject* content, DisplayObject* origin, std::vecto
         supportedPositions = {RelativePosition::BOTTOM};
     callout->place(supportedPositions);
     callout->listenForClosing(modal);
+    // The content takes the keys at once (a calendar's arrows), not the callout's frame.
+    for (QWidget* stop : focusOrder(content)) {
+        if (FocusHandOver::canTakeFocus(stop)) {
+            stop->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
     return callout;
 }
 

@@ -62,8 +62,9 @@ public:
     // Pixels scrolled per wheel step (three steps per notch).
     KIT_STYLE_PROPERTY(double, scrollStep)
     ScrollBar* scrollBar() const { return _bar; }
-    // Scrolls so that descendant (in the content) is wholly in view, or its top when it is
-    // taller than the room; the keyboard focus does this for whatever takes it.
+    // Scrolls so that descendant (in the content) and its focus ring are wholly in view, or
+    // its top when it is taller than the room; the keyboard focus does this for whatever
+    // takes it, and again after each layout that moves it, until the person scrolls.
     void scrollToShow(const DisplayObject* descendant) { _scroller.scrollToShow(descendant); }
 
 protected:

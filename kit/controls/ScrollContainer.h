@@ -54,9 +54,10 @@ public:
     Hit hitTarget(const QPointF& local) override;
 
     LayoutGroup* contentGroup() const { return _content; }
-    // Scrolls so that descendant is wholly in view (its top, when it is taller than the
-    // view), laid out as it is now: right after the content changed too. The keyboard focus
-    // does this for whatever takes it (Tab included).
+    // Scrolls so that descendant and its focus ring are wholly in view (its top, when it is
+    // taller than the view), laid out as it is now: right after the content changed too.
+    // The keyboard focus does this for whatever takes it (Tab included), and again after
+    // each layout that moves it, until the person scrolls.
     void scrollToShow(const DisplayObject* descendant);
     // Scrolls to the end of the content, laid out as it is now.
     void scrollToEnd();

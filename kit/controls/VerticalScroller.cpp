@@ -2,12 +2,14 @@
 
 #include "kit/controls/ScrollBar.h"
 #include "kit/core/Control.h"
+#include "kit/core/FocusRing.h"
 #include "kit/events/FocusEvent.h"
 #include "kit/events/Keyboard.h"
 #include "kit/events/KeyboardEvent.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/layout/LayoutGroup.h"
 
+#include <QApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -17,7 +19,10 @@ VerticalScroller::VerticalScroller(Control& owner, DisplayObject& view, LayoutGr
     : _owner(owner), _view(view), _content(content), _bar(bar)
 {
     _bar.set_visible(false);
-    _bar.addEventListener(Event::CHANGE, [this](Event&) { set_scrollY(_bar.value()); });
+    _bar.addEventListener(Event::CHANGE, [this](Event&) {
+        _focused = nullptr;
+        set_scrollY(_bar.value());
+    });
     _owner.addEventListener(MouseEvent::MOUSE_WHEEL, [this](Event& e) { onWheel(e); });
     _owner.addEventListener(FocusEvent::FOCUS_IN, [this](Event& e) { onFocusIn(e); });
     _owner.addEventListener(KeyboardEvent::KEY_DOWN, [this](Event& e) { onKeyDown(e); });
@@ -52,6 +57,7 @@ void VerticalScroller::onKeyDown(Event& event)
     case Keyboard::END: to = _maxScrollY; break;
     default: return;
     }
+    _focused = nullptr;
     set_scrollY(to);
     event.preventDefault();
     event.stopPropagation();
@@ -83,6 +89,13 @@ void VerticalScroller::setRange(double maxScrollY, double barX, double barY, dou
         _bar.validateNow();
     }
     place();
+    if (_focused) {
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus && (_focused == focus || _focused->isAncestorOf(focus)))
+            scrollToShow(_focused);
+        else
+            _focused = nullptr;
+    }
 }
 
 void VerticalScroller::place()
@@ -97,6 +110,7 @@ void VerticalScroller::onWheel(Event& event)
     if (!wheel || _maxScrollY <= 0)
         return;
     const double before = _scrollY;
+    _focused = nullptr;
     set_scrollY(_scrollY - wheel->delta() * (stepSize ? stepSize() : WHEEL_STEP));
     // A scroller around this one keeps still while this one moved.
     if (_scrollY != before)
@@ -109,17 +123,21 @@ void VerticalScroller::onFocusIn(Event& event)
     const auto* target = dynamic_cast<const DisplayObject*>(event.target());
     while (target && target != &_owner && !qobject_cast<const Control*>(target))
         target = target->parent();
-    if (target && target != &_owner)
+    if (target && target != &_owner) {
+        _focused = const_cast<DisplayObject*>(target);
         scrollToShow(target);
+    }
 }
 
 void VerticalScroller::scrollToShow(const DisplayObject* descendant)
 {
     if (!descendant || descendant == &_content || !_content.contains(descendant) || _maxScrollY <= 0)
         return;
-    // Its own box, without what it paints outside it (a focus glow).
-    const double top = _view.globalToLocal(descendant->localToGlobal({0, 0})).y;
-    const double bottom = top + descendant->height();
+    // Its own box and the ring drawn around it, not the rest of what it paints outside it
+    // (a glow).
+    constexpr double ring = FocusRing::OFFSET + FocusRing::THICKNESS;
+    const double top = _view.globalToLocal(descendant->localToGlobal({0, 0})).y - ring;
+    const double bottom = top + descendant->height() + 2 * ring;
     const double room = _view.height();
     if (top < 0 || bottom - top > room)
         set_scrollY(_scrollY + top);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <functional>
 
 namespace kit {
@@ -38,8 +39,8 @@ public:
     // After a layout: how far the content scrolls (0: not at all, the bar hides), and the
     // bar's place and length in the owner. Keeps scrollY within the new range.
     void setRange(double maxScrollY, double barX, double barY, double barHeight);
-    // Scrolls so that descendant (in the content) is wholly in view, or its top when it
-    // is taller than the view.
+    // Scrolls so that descendant (in the content) is wholly in view with the room of its
+    // focus ring, or its top when it is taller than the view.
     void scrollToShow(const DisplayObject* descendant);
     // Whether the keys scroll: while the content is higher than the view the owner is in
     // the Tab order (with its focus ring), and Up and Down (three wheel steps), Page Up and
@@ -62,6 +63,9 @@ private:
     double _scrollY = 0;
     double _maxScrollY = 0;
     bool _keys = false;
+    // The control that took the focus: each layout shows it again where the layout put it
+    // (a row added and focused at once, a row closed above it), until the person scrolls.
+    QPointer<DisplayObject> _focused;
 };
 
 } // namespace kit

@@ -1,5 +1,6 @@
 #include "kit/core/Control.h"
 
+#include "kit/core/FocusHandOver.h"
 #include "kit/core/FocusRing.h"
 #include "kit/core/Guarded.h"
 #include "kit/core/Stage.h"
@@ -121,8 +122,10 @@ int Control::depth() const
 void Control::update()
 {
     layoutBackgroundSkin();
-    if (showsFocusRing())
-        updateFocusRing(); // the size may have changed
+    // The size may have changed, or whether the control takes the focus (a pane that holds
+    // it and turns out to scroll shows its ring now).
+    if (showsFocusRing() || isInvalid(InvalidationFlag::FOCUS))
+        updateFocusRing();
 }
 
 bool Control::showsFocusRing() const
@@ -169,6 +172,7 @@ void Control::set_enabled(bool value)
 {
     if (value == _enabled)
         return;
+    const FocusHandOver handOver(value ? nullptr : this);
     _enabled = value;
     setEnabled(value);
     setInvalid(InvalidationFlag::STATE);

@@ -141,8 +141,9 @@ public:
     // keyboard (Stage::focusFromKeyboard).
     bool showsFocusRing() const;
     // Shows, hides or redraws the ring as the above says; the stage calls it when its
-    // keyboard mode changes.
-    void updateFocusRing();
+    // keyboard mode changes. A control that marks more than its box while the keyboard is
+    // on it (a list's current row) extends it.
+    virtual void updateFocusRing();
 
     // Removes every listener on the control and those it registered through listen(),
     // and ends its validation. Safe to call more than once. Overrides call the base.

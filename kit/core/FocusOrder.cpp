@@ -69,7 +69,13 @@ bool moveFocus(DisplayObject* root, bool next)
         index = (static_cast<int>(at - order.begin()) + (next ? 1 : size - 1)) % size;
     if (Stage* stage = root->stage())
         stage->set_focusFromKeyboard(true);
-    order[static_cast<size_t>(index)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    QWidget* target = order[static_cast<size_t>(index)];
+    // Round to the stop that holds the focus (the only one there is): it is entered anew,
+    // so that a text with links starts again at its first link rather than staying a stop
+    // with nothing in focus.
+    if (target == current)
+        target->clearFocus();
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 

@@ -30,6 +30,8 @@ Stage::~Stage()
     // The display list goes while the stage it refers to is still whole; focus moves
     // that deleting it causes are no longer ours to follow.
     disconnect(qApp, nullptr, this, nullptr);
+    // Nor are the focus hand-overs of the objects going down with it.
+    beginFocusHandOver();
     _clock.stop();
     deleteAllChildren();
     _popUpLayer = nullptr;
@@ -168,12 +170,21 @@ void Stage::onFocusChanged(QWidget* old, QWidget* now)
 {
     if (!_popUpLayer)
         return;
+    if (now && isAncestorOf(now)) {
+        constexpr size_t KEPT = 8;
+        std::erase_if(_focusHistory, [now](const QPointer<QWidget>& w) { return w.isNull() || w == now; });
+        _focusHistory.insert(_focusHistory.begin(), now);
+        if (_focusHistory.size() > KEPT)
+            _focusHistory.resize(KEPT);
+    }
     _popUpLayer->keepFocus(now);
     _input.focusChanged(old, now);
 }
 
 bool Stage::focusNextPrevChild(bool next)
 {
+    if (_handingOver > 0)
+        return true;
     // Under a modal pop-up Tab goes round that pop-up's controls only: the rest of the stage
     // is blocked, and a focus sent there would only be sent back to the pop-up.
     if (DisplayObject* modal = _popUpLayer ? _popUpLayer->topModalPopUp() : nullptr) {

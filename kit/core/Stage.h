@@ -37,9 +37,19 @@ public:
     DisplayObject* focus() const;
     void set_focus(DisplayObject* object);
     // Whether the focus last moved by the keyboard (Tab, Shift+Tab) rather than by a press
-    // of the pointer: the focused control shows its focus ring only then.
+    // of the pointer: the focused control shows its focus ring only then. True until the
+    // pointer is first pressed, so that a control given the focus at start (a pop-up's
+    // pane) shows where the keys go.
     bool focusFromKeyboard() const { return _focusFromKeyboard; }
     void set_focusFromKeyboard(bool value);
+    // The widgets that held the keyboard focus on this stage, the latest first (a few;
+    // gone ones are skipped): where the person came from (see FocusHandOver).
+    const std::vector<QPointer<QWidget>>& focusHistory() const { return _focusHistory; }
+    // While a FocusHandOver is at work, Tab's move of the focus (which Qt also runs for a
+    // focused widget that is disabled or hidden) is held back.
+    bool handingOverFocus() const { return _handingOver > 0; }
+    void beginFocusHandOver() { ++_handingOver; }
+    void endFocusHandOver() { --_handingOver; }
 
     Window* window() const { return _window; }
     PopUpLayer* popUpLayer() const { return _popUpLayer; }
@@ -72,7 +82,10 @@ private:
     void onFocusChanged(QWidget* old, QWidget* now);
 
     Window* _window;
-    bool _focusFromKeyboard = false;
+    // Until the pointer is pressed, whatever takes the focus takes it for the keyboard.
+    bool _focusFromKeyboard = true;
+    int _handingOver = 0;
+    std::vector<QPointer<QWidget>> _focusHistory;
     int _width = 0;
     int _height = 0;
     double _frameRate = 60;

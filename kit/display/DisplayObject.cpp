@@ -1,5 +1,6 @@
 #include "kit/display/DisplayObject.h"
 
+#include "kit/core/FocusHandOver.h"
 #include "kit/core/Guarded.h"
 #include "kit/core/Stage.h"
 #include "kit/display/DisplayEffect.h"
@@ -125,11 +126,21 @@ void DisplayObject::set_visible(bool value)
 {
     if (value == _visible)
         return;
+    const FocusHandOver handOver(value ? nullptr : this);
     const QRectF before = paintedRectInParent();
     _visible = value;
     applyWidgetVisibility();
     if (_parent)
         _parent->childGeometryChanged(before, paintedRectInParent());
+}
+
+void DisplayObject::set_focusSuccessor(DisplayObject* successor)
+{
+    if (!successor) {
+        _focusSuccessor = nullptr;
+        return;
+    }
+    _focusSuccessor = [successor = QPointer<DisplayObject>(successor)]() -> DisplayObject* { return successor; };
 }
 
 QRectF DisplayObject::paintedRectInParent() const

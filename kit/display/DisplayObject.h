@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QTransform>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 namespace kit {
@@ -85,6 +86,14 @@ public:
 
     DisplayObjectContainer* parent() const { return _parent; }
     Stage* stage() const { return _stage; }
+
+    // The object that takes the keyboard focus when this one is disabled, hidden or taken
+    // off the stage while it, or something inside it, holds the focus (FocusHandOver says
+    // what follows when it cannot). A function is asked at that moment, for a successor
+    // that depends on the state then; null names none.
+    DisplayObject* focusSuccessor() const { return _focusSuccessor ? _focusSuccessor() : nullptr; }
+    void set_focusSuccessor(DisplayObject* successor);
+    void set_focusSuccessor(std::function<DisplayObject*()> successor) { _focusSuccessor = std::move(successor); }
 
     // Bounds of the object and its children in another object's coordinates (any object
     // of the same tree; null means the object's root).
@@ -191,6 +200,7 @@ private:
     QRectF _extent;
     QPoint _origin;
     std::vector<std::pair<QPointer<QWidget>, QRectF>> _hosted;
+    std::function<DisplayObject*()> _focusSuccessor;
 };
 
 } // namespace kit

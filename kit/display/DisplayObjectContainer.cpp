@@ -1,5 +1,6 @@
 #include "kit/display/DisplayObjectContainer.h"
 
+#include "kit/core/FocusHandOver.h"
 #include "kit/core/Stage.h"
 #include "kit/display/RectArea.h"
 
@@ -76,6 +77,7 @@ void DisplayObjectContainer::attach(DisplayObject* child)
 
 bool DisplayObjectContainer::detach(DisplayObject* child)
 {
+    const FocusHandOver handOver(child);
     if (child->_stage) {
         child->leaveStage();
         if (child->_parent != this)

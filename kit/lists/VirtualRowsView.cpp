@@ -4,11 +4,17 @@
 #include "kit/controls/ScrollBar.h"
 #include "kit/data/FlatCollectionEvent.h"
 #include "kit/data/ICollection.h"
+#include "kit/events/FocusEvent.h"
 #include "kit/events/Keyboard.h"
 #include "kit/events/KeyboardEvent.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/lists/IItemRenderer.h"
 #include "kit/lists/RowsLayer.h"
+#include "kit/core/Stage.h"
+#include "kit/display/Shape.h"
+#include "kit/theme/Theme.h"
+
+#include <QApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +23,7 @@
 namespace kit {
 namespace {
 
-const QString* const COLLECTION_EVENTS[] = {&FlatCollectionEvent::ADD_ITEM,     &FlatCollectionEvent::REMOVE_ITEM,
+const QString* const ROW_VIEW_COLLECTION_EVENTS[] = {&FlatCollectionEvent::ADD_ITEM,     &FlatCollectionEvent::REMOVE_ITEM,
                                             &FlatCollectionEvent::REPLACE_ITEM, &FlatCollectionEvent::REMOVE_ALL,
                                             &FlatCollectionEvent::RESET,        &FlatCollectionEvent::SORT_CHANGE,
                                             &FlatCollectionEvent::FILTER_CHANGE};
@@ -44,6 +50,13 @@ VirtualRowsView::VirtualRowsView()
     _rowsLayer->addEventListener(MouseEvent::ROLL_OUT, [this](Event&) { setHoveredRow(-1); });
     addEventListener(MouseEvent::MOUSE_WHEEL, this, &VirtualRowsView::onWheel);
     addEventListener(KeyboardEvent::KEY_DOWN, this, &VirtualRowsView::onKeyDown);
+    // A control of a row that takes the focus (Tab into a row cut off at an edge of the
+    // view) brings its row into view, so that it and its ring are seen.
+    addEventListener(FocusEvent::FOCUS_IN, [this](Event& e) {
+        const int row = rowOfCell(dynamic_cast<DisplayObject*>(e.target()));
+        if (row >= 0)
+            scrollToIndex(row);
+    });
     set_focusEnabled(true);
 }
 
@@ -77,7 +90,7 @@ void VirtualRowsView::listenToProvider()
 {
     if (!_dataProvider)
         return;
-    for (const QString* type : COLLECTION_EVENTS) {
+    for (const QString* type : ROW_VIEW_COLLECTION_EVENTS) {
         _providerListeners.add(_dataProvider.get(), *type,
                                [this](Event& e) { onCollectionChange(static_cast<FlatCollectionEvent&>(e)); });
     }
@@ -417,7 +430,57 @@ void VirtualRowsView::layoutRows(double viewportHeight, int rowLimit)
             break;
     }
     _maxScrollY = bounded ? std::max(0.0, _heights.totalHeight() - viewportHeight) : 0;
+    stackRowsInOrder();
     _pool.flush();
+}
+
+void VirtualRowsView::stackRowsInOrder()
+{
+    // Tab follows the display list: the shown rows' cells in row order, each row left to
+    // right, whichever rows the recycled cells showed before.
+    int at = 0;
+    for (const auto& [index, row] : _rows) {
+        for (DisplayObject* cell : row.cells) {
+            if (_rowsLayer->getChildIndex(cell) != at)
+                _rowsLayer->setChildIndex(cell, at);
+            ++at;
+        }
+    }
+}
+
+void VirtualRowsView::updateFocusRing()
+{
+    Control::updateFocusRing();
+    placeCurrentRowMark();
+}
+
+void VirtualRowsView::placeCurrentRowMark()
+{
+    const Stage* s = stage();
+    const int current = _selection.index();
+    const bool keys = s && s->focusFromKeyboard() && QApplication::focusWidget() == this;
+    const bool shown = keys && current >= 0 && current < _heights.count() && _rows.count(current);
+    if (!shown) {
+        if (_currentRowMark)
+            _currentRowMark->set_visible(false);
+        return;
+    }
+    if (!_currentRowMark) {
+        _currentRowMark = new Shape;
+        _currentRowMark->set_mouseEnabled(false);
+        // Among the cells, so that the rows' area clips it; the cells are stacked before it.
+        _rowsLayer->addChild(_currentRowMark);
+    }
+    // A 2-pixel line just inside the row (the rows' area clips what lies outside it).
+    constexpr double LINE = 2;
+    const double top = _heights.offsetOf(current) - _scrollY;
+    const double height = _heights.heightOf(current);
+    Graphics& g = _currentRowMark->graphics();
+    g.clear();
+    g.lineStyle(LINE, Theme::currentRowColor());
+    g.drawRect(LINE / 2, top + LINE / 2, std::max(0.0, _rowsLayer->viewportWidth() - LINE),
+               std::max(0.0, height - LINE));
+    _currentRowMark->set_visible(true);
 }
 
 void VirtualRowsView::layoutOnce(double barRoom)
@@ -470,6 +533,7 @@ void VirtualRowsView::update()
         _bar->set_page(_viewportHeight);
         _bar->set_value(_scrollY);
     }
+    placeCurrentRowMark();
     Control::update();
 }
 

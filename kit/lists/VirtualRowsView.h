@@ -20,6 +20,7 @@ class KeyboardEvent;
 class Label;
 class RowsLayer;
 class ScrollBar;
+class Shape;
 
 // What ListView and GridView share: a collection shown as rows of cells, of which only the
 // rows on screen exist. Cells come from recyclers and are reused as rows scroll past; a row
@@ -105,6 +106,12 @@ public:
     void set_enabled(bool value) override;
     // Resets and destroys every cell.
     void dispose() override;
+    // While the view holds the focus from the keyboard, its current row is marked by a line
+    // in the focus ring's colour around it (the row's own look, under the pointer too,
+    // stays as the cells draw it).
+    void updateFocusRing() override;
+    // The mark, while shown; null before it was first needed.
+    Shape* currentRowMark() const { return _currentRowMark; }
 
 protected:
     VirtualRowsView();
@@ -164,6 +171,8 @@ private:
     void onKeyDown(KeyboardEvent& event);
     void showEmptyText(double left, double top, double width);
     bool offerToCurrentRow(const KeyboardEvent& event);
+    void stackRowsInOrder();
+    void placeCurrentRowMark();
     int rowFromView() const;
     int rowOfCell(const DisplayObject* object) const;
 
@@ -189,6 +198,7 @@ private:
     RowsLayer* _rowsLayer = nullptr;
     std::function<QString()> _emptyText;
     Label* _emptyLabel = nullptr;
+    Shape* _currentRowMark = nullptr;
     StyleValue<bool> _fixedScrollBars{false};
     StyleValue<double> _paddingTop{0};
     StyleValue<double> _paddingRight{0};

@@ -1,5 +1,8 @@
 #include "kit/navigation/StackNavigator.h"
 
+#include "kit/core/FocusHandOver.h"
+
+#include <QApplication>
 #include <algorithm>
 #include <stdexcept>
 
@@ -42,6 +45,7 @@ void StackNavigator::set_rootItemID(const QString& id)
     _rootItemID = id;
     leaveActive();
     _history.clear();
+    _returnFocus.clear();
     if (!hasItem(id))
         return;
     _history.push_back(id);
@@ -56,6 +60,12 @@ QString StackNavigator::activeItemID() const
 DisplayObject* StackNavigator::pushItem(const QString& id, const StackAction::InjectFunction& inject)
 {
     itemFor(id); // unknown items throw before anything changes
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusInView = _activeView && focus && _activeView->isAncestorOf(focus);
+    _returnFocus.emplace_back(focusInView ? focus : nullptr);
+    // The covered view keeps no focus: nothing else of the window takes it meanwhile.
+    if (focusInView)
+        focus->clearFocus();
     leaveActive();
     _history.push_back(id);
     show(id, inject);
@@ -67,6 +77,11 @@ DisplayObject* StackNavigator::popItem(const std::any& returnedObject)
     if (_history.size() < 2)
         return _activeView;
     const QString popped = _history.back();
+    QPointer<QWidget> returnTo = _returnFocus.empty() ? nullptr : _returnFocus.back();
+    if (!_returnFocus.empty())
+        _returnFocus.pop_back();
+    // Around the whole exchange, so that the focus can land in the view that comes back.
+    const FocusHandOver handOver(_activeView, displayObjectAround(returnTo));
     leaveActive();
     _history.pop_back();
     const StackItem& previous = itemFor(_history.back());
@@ -146,6 +161,16 @@ void StackNavigator::sizeActiveView()
         control->set_width(width());
     if (explicitHeight())
         control->set_height(height());
+}
+
+DisplayObject* StackNavigator::displayObjectAround(QWidget* widget)
+{
+    // A hosted editor stands for the control that hosts it.
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* object = qobject_cast<DisplayObject*>(w))
+            return object;
+    }
+    return nullptr;
 }
 
 const StackItem& StackNavigator::itemFor(const QString& id) const

@@ -13,7 +13,9 @@ namespace kit {
 // item on top of the history is the navigator's only child and fills it. The navigator
 // listens, on the active view only, for the event types its item maps to actions, and
 // performs them (StackAction). There are no transitions: a new view replaces the old at once.
-// Dispatches "change" after each move.
+// Dispatches "change" after each move. The keyboard focus follows the person: a push takes
+// it off the covered view (the first Tab then reaches the new view's first control), and
+// going back returns it to the control of that view that had it (FocusHandOver).
 class StackNavigator : public Control {
     Q_OBJECT
 public:
@@ -57,9 +59,12 @@ private:
     void perform(const StackAction& action, Event& event);
     void sizeActiveView();
     const StackItem& itemFor(const QString& id) const;
+    static DisplayObject* displayObjectAround(QWidget* widget);
 
     std::map<QString, StackItem> _items;
     std::vector<QString> _history;
+    // Per covered item of the history: the widget that had the focus in its view.
+    std::vector<QPointer<QWidget>> _returnFocus;
     QString _rootItemID;
     QPointer<DisplayObject> _activeView;
     ScopedListeners _viewListeners;

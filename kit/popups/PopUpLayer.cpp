@@ -162,6 +162,8 @@ bool PopUpLayer::focusNextPrevChild(bool next)
     // that stays open (a callout's picker as the callout closes). The focus stays with the
     // pop-up rather than wandering off to the next field in the tab order.
     QWidget* focused = QApplication::focusWidget();
+    if (_stage->handingOverFocus())
+        return true; // the hand-over decides where the focus goes
     if (focused && !focused->isVisible()) {
         for (const Entry& e : _entries) {
             if (e.popUp && e.popUp->isAncestorOf(focused) && e.popUp->isVisible()) {

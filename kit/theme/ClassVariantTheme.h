@@ -52,6 +52,10 @@ public:
     // The colour of the ring around the control that has the keyboard focus; none leaves
     // it to the fallback theme.
     virtual std::optional<quint32> focusRingColor() const { return std::nullopt; }
+    // The colour of the line around a list's current row while the list has the keyboard
+    // focus: it must stand out at 3:1 from the rows and their selection band. None leaves
+    // it to the fallback theme, and then to the focus ring's colour.
+    virtual std::optional<quint32> currentRowColor() const { return std::nullopt; }
 
 private:
     struct KeyHash {

@@ -87,4 +87,15 @@ quint32 Theme::focusRingColor()
     return 0x0969DA;
 }
 
+quint32 Theme::currentRowColor()
+{
+    for (const ClassVariantTheme* candidate : {theme(), fallbackTheme()}) {
+        if (candidate) {
+            if (const std::optional<quint32> colour = candidate->currentRowColor())
+                return *colour;
+        }
+    }
+    return focusRingColor();
+}
+
 } // namespace kit

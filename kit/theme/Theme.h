@@ -35,6 +35,9 @@ public:
     static bool applyStyles(Control& control);
     // The focus ring's colour: the primary theme's, else the fallback theme's, else a blue.
     static quint32 focusRingColor();
+    // The current row's line: the primary theme's, else the fallback theme's, else the
+    // focus ring's colour.
+    static quint32 currentRowColor();
 };
 
 } // namespace kit

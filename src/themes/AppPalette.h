@@ -28,6 +28,10 @@ public:
     // The ring around the control with the keyboard focus: the inputs' focus blue, so the
     // focus looks alike wherever it is.
     static constexpr quint32 FOCUS_RING = 0x27A5EC;
+    // The line around a grid's current row while the grid has the keyboard focus: a
+    // darker blue of the same hue, 4.9:1 on white and 4.1:1 on the rows' #ECECEC band,
+    // where the ring's own blue would be under 3:1.
+    static constexpr quint32 CURRENT_ROW = 0x1B75BB;
     // The glow filter's own default colour: an input in error glows red.
     static constexpr quint32 INPUT_ERROR_GLOW = 0xFF0000;
 

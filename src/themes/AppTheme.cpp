@@ -193,4 +193,9 @@ std::optional<quint32> AppTheme::focusRingColor() const
     return AppPalette::FOCUS_RING;
 }
 
+std::optional<quint32> AppTheme::currentRowColor() const
+{
+    return AppPalette::CURRENT_ROW;
+}
+
 } // namespace tesmora

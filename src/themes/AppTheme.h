@@ -70,6 +70,7 @@ public:
     AppTheme();
 
     std::optional<quint32> focusRingColor() const override;
+    std::optional<quint32> currentRowColor() const override;
 
 private:
     // Runs the default look's style for (styleContext, variant) on control. A missing one

@@ -95,8 +95,9 @@ void IconButtonAndLabel::update()
         if (!_iconPath.isEmpty())
             _btnIcon->set_icon(new kit::AssetLoader(_iconPath)); // the button deletes the one it replaces
         _lblButton->set_text(_labelText);
-        _btnIcon->set_enabled(_isEnabled);
+        // The item first: its focus successor, not the icon's, takes the focus the icon holds.
         set_enabled(_isEnabled);
+        _btnIcon->set_enabled(_isEnabled);
         set_alpha(_isEnabled ? 1.0 : DISABLED_ALPHA);
     }
     LayoutGroup::update();

@@ -3,6 +3,8 @@
 #include "kit/core/Stage.h"
 #include "kit/display/Bitmap.h"
 #include "kit/display/Shape.h"
+#include "kit/events/Keyboard.h"
+#include "kit/events/KeyboardEvent.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/geom/Matrix.h"
 
@@ -68,6 +70,8 @@ void ImageCropper::loadImage(const kit::BitmapData& picture, CropComplete onComp
     createCropFrame();
     createResizeHandle();
     addEventListener(kit::MouseEvent::MOUSE_DOWN, this, &ImageCropper::onMouseDown);
+    addEventListener(kit::KeyboardEvent::KEY_DOWN, this, &ImageCropper::onKeyDown);
+    set_focusEnabled(true);
 }
 
 void ImageCropper::clear()
@@ -117,6 +121,8 @@ void ImageCropper::dispose()
 void ImageCropper::cleanup()
 {
     removeEventListener(kit::MouseEvent::MOUSE_DOWN, this, &ImageCropper::onMouseDown);
+    removeEventListener(kit::KeyboardEvent::KEY_DOWN, this, &ImageCropper::onKeyDown);
+    set_focusEnabled(false);
     stopListeningToStage();
     dropChild(*this, _bitmap);
     dropChild(*this, _overlay);
@@ -267,17 +273,10 @@ void ImageCropper::onMouseMove(kit::MouseEvent& event)
 {
     if (!_bitmap || !_dragStartPoint)
         return;
-    if (_isDragging) {
-        const double nx = event.stageX() - _dragStartPoint->x;
-        const double ny = event.stageY() - _dragStartPoint->y;
-        const double left = _bitmap->x();
-        const double top = _bitmap->y();
-        _cropRect.x = std::max(left, std::min(nx, left + shownWidth() - _cropRect.width));
-        _cropRect.y = std::max(top, std::min(ny, top + shownHeight() - _cropRect.height));
-        redrawCrop();
-    } else if (_isResizing) {
+    if (_isDragging)
+        moveCropTo(event.stageX() - _dragStartPoint->x, event.stageY() - _dragStartPoint->y);
+    else if (_isResizing)
         resizeProportionally(event.stageX(), event.stageY());
-    }
 }
 
 void ImageCropper::onMouseUp(kit::MouseEvent&)
@@ -291,13 +290,50 @@ void ImageCropper::resizeProportionally(double stageX, double stageY)
 {
     // The top-left corner stays; the side follows the larger of the two displacements.
     const double d = std::max(stageX - _dragStartPoint->x, stageY - _dragStartPoint->y);
-    double n = std::max(_resizeStartRect->width + d, minCropSize);
+    resizeCropTo(_resizeStartRect->width + d);
+}
+
+void ImageCropper::moveCropTo(double x, double y)
+{
+    const double left = _bitmap->x();
+    const double top = _bitmap->y();
+    _cropRect.x = std::max(left, std::min(x, left + shownWidth() - _cropRect.width));
+    _cropRect.y = std::max(top, std::min(y, top + shownHeight() - _cropRect.height));
+    redrawCrop();
+}
+
+void ImageCropper::resizeCropTo(double side)
+{
+    const double n = std::max(side, minCropSize);
     const double room = std::min(_bitmap->x() + shownWidth() - _cropRect.x, _bitmap->y() + shownHeight() - _cropRect.y);
     // The picture's edges win over the minimum: a small picture may leave less than it.
-    n = std::min(n, room);
-    _cropRect.width = n;
-    _cropRect.height = n;
+    _cropRect.width = std::min(n, room);
+    _cropRect.height = _cropRect.width;
     redrawCrop();
+}
+
+void ImageCropper::onKeyDown(kit::KeyboardEvent& event)
+{
+    if (!_isCroppingEnabled || !_bitmap || event.target() != this || event.ctrlKey() || event.altKey())
+        return;
+    double dx = 0;
+    double dy = 0;
+    switch (event.keyCode()) {
+    case kit::Keyboard::LEFT: dx = -KEY_STEP; break;
+    case kit::Keyboard::RIGHT: dx = KEY_STEP; break;
+    case kit::Keyboard::UP: dy = -KEY_STEP; break;
+    case kit::Keyboard::DOWN: dy = KEY_STEP; break;
+    default: return;
+    }
+    // Not while the pointer is moving or resizing the area.
+    if (!_isDragging && !_isResizing) {
+        if (event.shiftKey())
+            resizeCropTo(_cropRect.width + dx + dy);
+        else
+            moveCropTo(_cropRect.x + dx, _cropRect.y + dy);
+    }
+    event.preventDefault();
+    event.stopPropagation();
 }
 
 } // namespace tesmora

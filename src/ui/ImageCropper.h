@@ -11,6 +11,7 @@
 
 namespace kit {
 class Bitmap;
+class KeyboardEvent;
 class MouseEvent;
 class Shape;
 class Stage;
@@ -22,7 +23,10 @@ namespace tesmora {
 // into the square of side targetSquareSize (never enlarged) and centred. When the picture
 // is not square, a crop area (60 % of the shorter shown side, centred) is drawn as a white
 // frame with a thirds grid over a darkened surround; the user drags it inside the picture
-// and resizes it from the handle at its bottom-right corner. cropImage renders the chosen
+// and resizes it from the handle at its bottom-right corner, or, with the cropper in focus
+// (a Tab stop while there is an area), moves it with the arrow keys and resizes it with
+// Shift and the arrows (Right and Down grow it, Left and Up shrink it, its top-left corner
+// staying). cropImage renders the chosen
 // part from the picture's full-resolution pixels, or the whole picture when it is square.
 //
 // Children are placed by their own positions; the host gives the cropper the square's
@@ -40,6 +44,8 @@ public:
     double targetSquareSize = 300;
     // Smallest side a resize asks for (the picture's edges may leave less).
     double minCropSize = 50;
+    // Pixels of the view an arrow key moves the area, or grows or shrinks it with Shift.
+    static constexpr double KEY_STEP = 5;
 
     // Shows picture in place of whatever was loaded and prepares the crop area; the two
     // callbacks serve a host with confirm and cancel controls.
@@ -85,7 +91,11 @@ private:
     void onMouseDown(kit::MouseEvent& event);
     void onMouseMove(kit::MouseEvent& event);
     void onMouseUp(kit::MouseEvent& event);
+    void onKeyDown(kit::KeyboardEvent& event);
     void resizeProportionally(double stageX, double stageY);
+    // The area's top-left corner to (x, y), or its side to side, kept within the picture.
+    void moveCropTo(double x, double y);
+    void resizeCropTo(double side);
 
     kit::Bitmap* _bitmap = nullptr;
     kit::Shape* _cropFrame = nullptr;

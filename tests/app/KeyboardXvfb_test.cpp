@@ -25,6 +25,7 @@
 #include "views/addEdit/AddEditKestoItem.h"
 #include "views/components/AdditionalDescriptions.h"
 #include "views/components/UserConsentPopup.h"
+#include "views/core/alerts/NotificationCleaningAlertView.h"
 #include "views/intro/AuthViewLocal.h"
 #include "views/listing/ListingMain.h"
 #include "views/listing/ListingStock.h"
@@ -32,14 +33,18 @@
 
 #include "platform/FileIO.h"
 
+#include "kit/controls/AssetLoader.h"
 #include "kit/controls/Button.h"
 #include "kit/controls/ComboBox.h"
 #include "kit/controls/Label.h"
 #include "kit/controls/PopUpListView.h"
 #include "kit/controls/Radio.h"
+#include "kit/controls/ScrollContainer.h"
+#include "kit/core/FocusRing.h"
 #include "kit/controls/TextInput.h"
 #include "kit/files/FileDialogs.h"
 #include "kit/lists/GridView.h"
+#include "kit/lists/ListView.h"
 #include "kit/navigation/StackNavigator.h"
 
 #include <QApplication>
@@ -99,21 +104,37 @@ QString focusName(const std::vector<Known>& known)
     return QStringLiteral("other");
 }
 
-// " focus=[name] box=x,y,w,h ring=0|1": the focused display object's place and whether it
-// shows the focus ring.
+// Whether object and the ring around it lie wholly inside every scroll pane around it.
+bool inView(const kit::DisplayObject& object)
+{
+    constexpr double ring = kit::FocusRing::OFFSET + kit::FocusRing::THICKNESS / 2;
+    for (const kit::DisplayObject* pane = object.parent(); pane; pane = pane->parent()) {
+        if (!qobject_cast<const kit::ScrollContainer*>(pane))
+            continue;
+        const kit::Point topLeft = pane->globalToLocal(object.localToGlobal({0, 0}));
+        if (topLeft.y - ring < -0.5 || topLeft.y + object.height() + ring > pane->height() + 0.5)
+            return false;
+    }
+    return true;
+}
+
+// " focus=[name] box=x,y,w,h ring=0|1 seen=0|1": the focused display object's place,
+// whether it shows the focus ring and whether it lies in view.
 QString focusPart(const std::vector<Known>& known)
 {
     QString box = QStringLiteral("-");
     bool ring = false;
+    bool seen = false;
     for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
         if (auto* object = qobject_cast<kit::DisplayObject*>(w)) {
             box = boxOf(object);
+            seen = inView(*object);
             if (auto* control = qobject_cast<kit::Control*>(object))
                 ring = control->showsFocusRing();
             break;
         }
     }
-    return QStringLiteral(" focus=[%1] box=%2 ring=%3").arg(focusName(known), box).arg(ring ? 1 : 0);
+    return QStringLiteral(" focus=[%1] box=%2 ring=%3 seen=%4").arg(focusName(known), box).arg(ring ? 1 : 0).arg(seen ? 1 : 0);
 }
 
 QString descriptionLabels(const tesmora::AdditionalDescriptions& list)
@@ -135,8 +156,11 @@ QString describe(const QWidget& window, const tesmora::Tesmora& root, const QStr
     kit::DisplayObject* active = root.navigator ? root.navigator->activeItemView() : nullptr;
     if (auto* form = dynamic_cast<tesmora::AddEditKestoItem*>(active)) {
         const auto& entry = form->editingItem();
+        const tesmora::ImageCropper* cropper = form->coverBrowser()->cropper();
+        const kit::Rectangle& crop = cropper->cropRect();
         return QStringLiteral("state form") +
                focusPart({{form->coverBrowser()->browseButton(), QStringLiteral("browse")},
+                          {cropper, QStringLiteral("cropper")},
                           {form->txtTitle(), QStringLiteral("title")},
                           {form->ddlArtists(), QStringLiteral("artist")},
                           {form->ddlPublisher(), QStringLiteral("publisher")},
@@ -145,12 +169,15 @@ QString describe(const QWidget& window, const tesmora::Tesmora& root, const QStr
                           {form->ddlCoverCondition(), QStringLiteral("coverCondition")},
                           {form->rating(), QStringLiteral("rating")},
                           {form->addtDescriptions()->btnAdd(), QStringLiteral("descAdd")},
+                          {form->addtDescriptions()->btnRemove(), QStringLiteral("descRemove")},
+                          {form->addtDescriptions()->lstItems(), QStringLiteral("descList")},
                           {form->addtDescriptions(), QStringLiteral("descriptions")},
                           {form->btnSave(), QStringLiteral("save")},
                           {form->btnReturn(), QStringLiteral("return")}}) +
+               QStringLiteral(" crop=%1,%2,%3").arg(crop.x).arg(crop.y).arg(crop.width) +
                QStringLiteral(" cover=%1 year=[%2] yearOpen=%3 country=[%4] countryOpen=%5 condition=[%6] rating=%7 "
                               "descriptions=[%8] saved=[%9]")
-                   .arg(form->coverBrowser()->cropper()->hasImage() ? 1 : 0)
+                   .arg(cropper->hasImage() ? 1 : 0)
                    .arg(form->ddlYear()->button()->text())
                    .arg(form->ddlYear()->isOpen() ? 1 : 0)
                    .arg(form->cmbCountry()->text())
@@ -170,13 +197,17 @@ QString describe(const QWidget& window, const tesmora::Tesmora& root, const QStr
         }
         kit::GridView* grid = stock->dgListing();
         const bool emptyLine = grid->emptyLabel() && grid->emptyLabel()->visible();
+        const auto cards = root.findChildren<tesmora::NotificationCleaningAlertView*>();
+        const kit::DisplayObject* cardClose = cards.isEmpty() ? nullptr : cards.front()->btnClose();
         return QStringLiteral("state listing") +
-               focusPart({{stock->btnAddNew()->btnIcon(), QStringLiteral("addNew")},
+               focusPart({{cardClose, QStringLiteral("cardClose")},
+                          {stock->btnAddNew()->btnIcon(), QStringLiteral("addNew")},
                           {stock->btnDelete()->btnIcon(), QStringLiteral("delete")},
                           {grid, QStringLiteral("grid"), false},
                           {grid, QStringLiteral("inGrid")},
                           {stock->lblRemoveSearch(), QStringLiteral("removeSearch")},
                           {listing->header()->txtSearch(), QStringLiteral("search")}}) +
+               QStringLiteral(" cards=%1").arg(cards.size()) +
                QStringLiteral(" current=%1 ticked=%2 delete=%3 box=[%4] empty=[%5] rows=[%6]")
                    .arg(grid->selectedIndex())
                    .arg(stock->currentSelection().size())
@@ -247,15 +278,21 @@ TEST(KeyboardXvfbHost, RunsTheProgramAndSaysWhereTheFocusIs)
 
 // The test's side: the host on an X server, its keyboard, its state lines and screen grabs.
 struct KeyboardSession {
-    KeyboardSession(QSize screen, bool consented) : xvfb(screen)
+    // plant: files written into the storage folder before the program starts (its path
+    // under the folder, and the bytes).
+    KeyboardSession(QSize screen, bool consented, const std::vector<std::pair<QString, QByteArray>>& plant = {})
+        : xvfb(screen)
     {
         storage = testing_support::makeTempDir(QStringLiteral("keyboard-xvfb"));
+        for (const auto& [path, bytes] : plant)
+            platform::writeFileAtomic(storage + QLatin1Char('/') + path, bytes);
         cover = storage + QStringLiteral("-cover.png");
-        QImage picture(320, 320, QImage::Format_RGB32);
+        // Wider than high: the cropper has an area to move.
+        QImage picture(480, 320, QImage::Format_RGB32);
         picture.fill(QColor(0x20, 0x40, 0x60));
         QPainter painter(&picture);
         painter.setBrush(QColor(0xF0, 0xB0, 0x20));
-        painter.drawEllipse(QPointF(160, 160), 100, 100);
+        painter.drawEllipse(QPointF(240, 160), 100, 100);
         painter.end();
         picture.save(cover, "PNG");
         if (!xvfb.running())
@@ -414,21 +451,38 @@ void walkTheGridWithTheKeyboard(KeyboardSession& session)
         << session.host.output.toStdString();
     ASSERT_TRUE(session.tabTo(QStringLiteral("form"), QStringLiteral("descAdd"), true).hasMatch())
         << session.host.output.toStdString();
-    ASSERT_TRUE(session.press(QStringLiteral("space")));
-    ASSERT_TRUE(session.afterKeys(QStringLiteral("state form focus=\\[descriptions\\] .*")).hasMatch())
+    // Space on "+" opens the add row with its field in view; Enter adds and gives "+" the
+    // focus back, in view with its ring. Twice; then "-" removes the second and leaves the
+    // focus on the list.
+    for (const QString& text : {QStringLiteral("Reissue"), QStringLiteral("Promo")}) {
+        ASSERT_TRUE(session.press(QStringLiteral("space")));
+        ASSERT_TRUE(session.afterKeys(QStringLiteral("state form focus=\\[descriptions\\] .* seen=1 .*")).hasMatch())
+            << "the new field in view\n" << session.host.output.toStdString();
+        ASSERT_TRUE(session.type(text));
+        ASSERT_TRUE(session.press(QStringLiteral("Return")));
+        ASSERT_TRUE(session.afterKeys(QStringLiteral("state form focus=\\[descAdd\\] \\S+ ring=1 seen=1 .* descriptions=\\[.*") +
+                                      text + QStringLiteral("\\] .*"))
+                        .hasMatch())
+            << "the focus back on \"+\", in view\n" << session.host.output.toStdString();
+    }
+    session.grab(QStringLiteral("form-described"));
+    ASSERT_TRUE(session.tabTo(QStringLiteral("form"), QStringLiteral("descList"), true).hasMatch())
         << session.host.output.toStdString();
-    ASSERT_TRUE(session.type(QStringLiteral("Reissue")));
-    ASSERT_TRUE(session.press(QStringLiteral("Return")));
-    ASSERT_TRUE(session.afterKeys(QStringLiteral("state form focus=\\[descAdd\\] .* descriptions=\\[Reissue\\] .*"))
+    ASSERT_TRUE(session.press(QStringLiteral("Down Down")));
+    ASSERT_TRUE(session.tabTo(QStringLiteral("form"), QStringLiteral("descRemove")).hasMatch())
+        << session.host.output.toStdString();
+    ASSERT_TRUE(session.press(QStringLiteral("space")));
+    ASSERT_TRUE(session.afterKeys(QStringLiteral("state form focus=\\[descList\\] .* descriptions=\\[Reissue\\] .*"))
                     .hasMatch())
-        << "the focus stays at the descriptions\n" << session.host.output.toStdString();
+        << "\"-\" hands the focus to the list\n" << session.host.output.toStdString();
     session.grab(QStringLiteral("form-rated-and-described"));
     ASSERT_TRUE(session.tabTo(QStringLiteral("form"), QStringLiteral("save")).hasMatch()) << session.host.output.toStdString();
     ASSERT_TRUE(session.press(QStringLiteral("Return")));
     ASSERT_TRUE(session.tabTo(QStringLiteral("form"), QStringLiteral("return")).hasMatch()) << session.host.output.toStdString();
     ASSERT_TRUE(session.press(QStringLiteral("space")));
-    ASSERT_TRUE(session.next(out + QStringLiteral("rows=\\[Keyboard Days\\]"), 20000).hasMatch())
-        << session.host.output.toStdString();
+    ASSERT_TRUE(session.next(QStringLiteral("state listing focus=\\[grid\\] .* current=0 .*rows=\\[Keyboard Days\\]"), 20000)
+                    .hasMatch())
+        << "back on the grid at its row\n" << session.host.output.toStdString();
     QJsonArray entries = savedEntries(session);
     ASSERT_EQ(entries.size(), 1);
     const QJsonObject entry = entries.first().toObject();
@@ -456,14 +510,83 @@ void walkTheGridWithTheKeyboard(KeyboardSession& session)
 
 class KeyboardXvfb : public ::testing::TestWithParam<QSize> {};
 
+// A collection of three with a cleaning reminder due on the second, for a person whose
+// consent is asked again.
+const std::vector<std::pair<QString, QByteArray>> RETURNING_COLLECTION{
+    {QStringLiteral("#data/saves.json"),
+     R"([{"_id":"A","_title":"Alpha"},{"_id":"B","_title":"Bravo"},{"_id":"C","_title":"Charlie"}])"},
+    {QStringLiteral("#data/alerts.json"), R"([{"id":"B","date":"2020-01-01 00:00:00"}])"}};
+
+// From the landing screen to the grid of three with the keyboard: the reminder card closed
+// by its close icon and Space gives the focus back to the rows; Enter edits the current
+// row and "Return" comes back to the grid at that row; "Delete" of the ticked current row
+// leaves the grid focused at the row that followed it.
+void walkAReturningCollection(KeyboardSession& session)
+{
+    ASSERT_TRUE(session.tabTo(QStringLiteral("landing"), QStringLiteral("local")).hasMatch())
+        << session.host.output.toStdString();
+    ASSERT_TRUE(session.press(QStringLiteral("space")));
+    ASSERT_TRUE(session.tabTo(QStringLiteral("landing"), QStringLiteral("button:Proceed?")).hasMatch())
+        << session.host.output.toStdString();
+    ASSERT_TRUE(session.press(QStringLiteral("Return")));
+    // The reminder card comes a few seconds after the grid.
+    ASSERT_TRUE(session.next(QStringLiteral("state listing .* cards=1 .* rows=\\[Alpha\\|Bravo\\|Charlie\\]"), 30000)
+                    .hasMatch())
+        << session.host.output.toStdString();
+    ASSERT_TRUE(session.tabTo(QStringLiteral("listing"), QStringLiteral("grid"), true).hasMatch())
+        << session.host.output.toStdString();
+    ASSERT_TRUE(session.press(QStringLiteral("Down Down")));
+    ASSERT_TRUE(session.afterKeys(QStringLiteral("state listing focus=\\[grid\\] .* current=1 .*")).hasMatch())
+        << session.host.output.toStdString();
+
+    // The card's close icon, reached by Tab past the rows' controls, closes it by Space, and
+    // the focus goes back where the person came from: the last control of the rows.
+    const QRegularExpressionMatch close = session.tabTo(QStringLiteral("listing"), QStringLiteral("cardClose"));
+    ASSERT_TRUE(close.hasMatch()) << session.host.output.toStdString();
+    EXPECT_TRUE(close.captured(0).contains(QStringLiteral("ring=1"))) << close.captured(0).toStdString();
+    session.grab(QStringLiteral("reminder-close-focused"));
+    ASSERT_TRUE(session.press(QStringLiteral("space")));
+    ASSERT_TRUE(session.afterKeys(QStringLiteral("state listing focus=\\[inGrid\\] \\S+ ring=1 .* cards=0 current=1 .*"))
+                    .hasMatch())
+        << "closed, and back in the grid\n" << session.host.output.toStdString();
+    ASSERT_TRUE(session.tabTo(QStringLiteral("listing"), QStringLiteral("grid"), true).hasMatch())
+        << session.host.output.toStdString();
+
+    // Enter edits the current row; "Return" comes back to the grid at that row.
+    ASSERT_TRUE(session.press(QStringLiteral("Return")));
+    ASSERT_TRUE(session.next(QStringLiteral("state form .* saved=\\[Bravo\\]"), 20000).hasMatch())
+        << session.host.output.toStdString();
+    ASSERT_TRUE(session.tabTo(QStringLiteral("form"), QStringLiteral("return"), true).hasMatch())
+        << session.host.output.toStdString();
+    ASSERT_TRUE(session.press(QStringLiteral("space")));
+    ASSERT_TRUE(session.afterKeys(QStringLiteral("state listing focus=\\[grid\\] \\S+ ring=1 .* current=1 .*")).hasMatch())
+        << "back on the grid at its row\n" << session.host.output.toStdString();
+    session.grab(QStringLiteral("grid-after-return"));
+
+    // Space ticks the current row; "Delete" (a Shift+Tab before the grid) deletes it and
+    // the grid has the focus at the row that followed.
+    ASSERT_TRUE(session.press(QStringLiteral("space")));
+    ASSERT_TRUE(session.afterKeys(QStringLiteral("state listing .* ticked=1 delete=1 .*")).hasMatch())
+        << session.host.output.toStdString();
+    ASSERT_TRUE(session.tabTo(QStringLiteral("listing"), QStringLiteral("delete"), true).hasMatch())
+        << session.host.output.toStdString();
+    ASSERT_TRUE(session.press(QStringLiteral("space")));
+    ASSERT_TRUE(session.next(QStringLiteral("state listing focus=\\[grid\\] .* current=1 ticked=0 delete=0 .*"
+                                            "rows=\\[Alpha\\|Charlie\\]"),
+                             20000)
+                    .hasMatch())
+        << "the grid, at the row after the deleted one\n" << session.host.output.toStdString();
+    session.grab(QStringLiteral("grid-after-delete"));
+}
+
 TEST_P(KeyboardXvfb, AFreshInstallAcceptsTheConsentPopupWithTabAndSpace)
 {
-    KeyboardSession session(GetParam(), false);
+    KeyboardSession session(GetParam(), false, RETURNING_COLLECTION);
     ASSERT_TRUE(session.xvfb.running()) << session.xvfb.error().toStdString();
     ASSERT_TRUE(session.next(QStringLiteral("state consent .*"), 90000).hasMatch()) << session.host.output.toStdString();
     ASSERT_TRUE(session.takeWindow());
-    // The popup holds the focus once the window has it.
-    ASSERT_TRUE(session.next(QStringLiteral("state consent focus=\\[other\\] box=\\d.*"), 20000).hasMatch())
+    // The popup's pane holds the focus once the window has it, and shows its ring.
+    ASSERT_TRUE(session.next(QStringLiteral("state consent focus=\\[other\\] box=\\d\\S* ring=1 .*"), 20000).hasMatch())
         << session.host.output.toStdString();
     const QImage before = session.grab(QStringLiteral("consent"));
 
@@ -510,6 +633,10 @@ TEST_P(KeyboardXvfb, AFreshInstallAcceptsTheConsentPopupWithTabAndSpace)
     const QJsonObject consent = QJsonDocument::fromJson(record).object();
     EXPECT_TRUE(consent.value(QStringLiteral("accepted")).toBool()) << record.toStdString();
     session.grab(QStringLiteral("consent-accepted"));
+
+    // The walk goes on in the same run of the program, at 1300 by 900 only.
+    if (GetParam() == QSize(1300, 900))
+        walkAReturningCollection(session);
     ASSERT_TRUE(session.xvfb.closeWindow(session.window));
     EXPECT_TRUE(session.host.process.waitForFinished(20000));
 }
@@ -557,6 +684,17 @@ TEST_P(KeyboardXvfb, AddsAnEntryToAnEmptyCollectionWithTheKeyboardAlone)
     ASSERT_TRUE(session.press(QStringLiteral("space")));
     ASSERT_TRUE(session.next(QStringLiteral("state form .* cover=1 .*"), 30000).hasMatch())
         << session.host.output.toStdString();
+
+    // The crop area, shown 300 by 200 with a side of 120 at (90, 90): two steps right and
+    // one down by the arrows, two steps larger by Shift and Right.
+    const QRegularExpressionMatch cropper = session.tabTo(QStringLiteral("form"), QStringLiteral("cropper"), true);
+    ASSERT_TRUE(cropper.hasMatch()) << session.host.output.toStdString();
+    EXPECT_TRUE(cropper.captured(0).contains(QStringLiteral(" crop=90,90,120 "))) << cropper.captured(0).toStdString();
+    EXPECT_TRUE(cropper.captured(0).contains(QStringLiteral("ring=1"))) << cropper.captured(0).toStdString();
+    ASSERT_TRUE(session.press(QStringLiteral("Right Right Down shift+Right shift+Right")));
+    ASSERT_TRUE(session.afterKeys(QStringLiteral("state form focus=\\[cropper\\] .* crop=100,95,130 .*")).hasMatch())
+        << session.host.output.toStdString();
+    session.grab(QStringLiteral("cropper-moved-and-resized-by-keys"));
 
     // The three texts the form requires, typed.
     const QStringList texts{QStringLiteral("title"), QStringLiteral("Keyboard Days"), QStringLiteral("artist"),

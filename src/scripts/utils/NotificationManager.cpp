@@ -57,6 +57,16 @@ void NotificationManager::showNotification(const NotificationEvent& request)
     }
     view->addEventListener(NotificationEvent::EVENT_CLOSE_NOTIFICATION_ITEM, this,
                            &NotificationManager::onNotificationItemClose);
+    // Closed with the focus in it: the next toast takes the focus, else the one before it;
+    // with none, it goes back where the person came from.
+    view->set_focusSuccessor([area = _rootContainer, view]() -> kit::DisplayObject* {
+        const int at = area ? area->getChildIndex(view) : -1;
+        if (at < 0)
+            return nullptr;
+        if (at + 1 < area->numChildren())
+            return area->getChildAt(at + 1);
+        return at > 0 ? area->getChildAt(at - 1) : nullptr;
+    });
     _rootContainer->addChildAt(view, 0);
 }
 

@@ -13,8 +13,6 @@
 #include "scripts/data/UIDUtil.h"
 #include "themes/AppTheme.h"
 
-#include <QApplication>
-
 namespace tesmora {
 
 namespace {
@@ -85,6 +83,8 @@ void AdditionalDescriptions::initialize()
     _btnRemove = new kit::Button(QStringLiteral("-"));
     _btnRemove->set_enabled(false);
     _btnRemove->addEventListener(kit::Button::TRIGGER, this, &AdditionalDescriptions::onDeleteRequest);
+    // "-" disables itself once its description is gone: the keys go on in the list.
+    _btnRemove->set_focusSuccessor(_lstItems);
     _containerButtons->addChild(_btnRemove);
     addChild(_containerButtons);
 
@@ -126,12 +126,16 @@ void AdditionalDescriptions::onAddRequest(kit::Event&)
 {
     if (_containerInputs)
         return;
-    _containerButtons->set_includeInLayout(false);
-    _containerButtons->set_visible(false);
     _containerInputs = getEditField();
+    // The row goes with the focus in it (Enter, "Cancel"): "+" takes it back.
+    _containerInputs->set_focusSuccessor(_btnAdd);
     addChild(_containerInputs);
+    // Into the row before "+" hides, so that no other control of the form takes the focus
+    // on the way (the scroll pane brings the row into view once it is laid out).
     if (stage())
         _txtDescription->setFocus();
+    _containerButtons->set_includeInLayout(false);
+    _containerButtons->set_visible(false);
 }
 
 void AdditionalDescriptions::addNote()
@@ -170,14 +174,9 @@ void AdditionalDescriptions::closeRow()
     // now and is deleted once that dispatch has returned.
     kit::LayoutGroup* row = _containerInputs;
     _containerInputs = nullptr;
-    // The focus in the row goes to "+" before the row goes: left to Qt, it would fall to
-    // the first control of the form and the form would scroll up to it.
-    QWidget* focus = QApplication::focusWidget();
-    const bool hadFocus = focus && row->isAncestorOf(focus);
+    // "+" shows again before the row goes, so that it can take the focus the row holds.
     _containerButtons->set_includeInLayout(true);
     _containerButtons->set_visible(true);
-    if (hadFocus)
-        _btnAdd->setFocus(Qt::OtherFocusReason);
     _txtDescription->removeEventListenersOf(this);
     _btnSubmit->removeEventListenersOf(this);
     _btnCancel->removeEventListenersOf(this);

@@ -57,6 +57,14 @@ void DateSelector::onCalendar(kit::Event&)
                                    QDate(platform::LAST_DATE_TEXT_YEAR, 12, 31));
         _datePicker->addEventListener(kit::Event::CHANGE, this, &DateSelector::onDatePickerSelect);
     }
+    // On the field's date (an entry's, or one picked before), not on the picker's own last
+    // one or today's month; putting it there picks nothing.
+    const std::optional<QDate> shown = _selectedDate.isNull() ? std::nullopt : std::optional(_selectedDate.date());
+    if (shown && _datePicker->selectedDate() != shown) {
+        _datePicker->removeEventListener(kit::Event::CHANGE, this, &DateSelector::onDatePickerSelect);
+        _datePicker->set_selectedDate(shown);
+        _datePicker->addEventListener(kit::Event::CHANGE, this, &DateSelector::onDatePickerSelect);
+    }
     _callout = kit::Callout::show(_datePicker.get(), _btnCalendar, {kit::RelativePosition::BOTTOM}, true);
 }
 

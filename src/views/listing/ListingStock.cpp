@@ -239,6 +239,8 @@ void ListingStock::generateHeaderItems()
     _btnDelete = new IconButtonAndLabel(QStringLiteral("images/icoBin.png"), QStringLiteral("Delete"));
     _btnDelete->set_isEnabled(false);
     _btnDelete->addEventListener(kit::MouseEvent::CLICK, this, &ListingStock::onDeleteRequest);
+    // "Delete" disables itself once it has deleted: the keys go on in the grid.
+    _btnDelete->set_focusSuccessor([this]() -> kit::DisplayObject* { return _dgListing; });
     _sectionHeader->addRightBarItem(_btnDelete);
 }
 
@@ -353,6 +355,28 @@ void ListingStock::onCollectionLoaded(kit::Event&)
         _dgListing->set_emptyText([this] { return emptyGridText(); });
 }
 
+std::any ListingStock::rowAfterDelete() const
+{
+    const std::shared_ptr<kit::ICollection>& rows = _dgListing ? _dgListing->dataProvider() : nullptr;
+    const int current = _dgListing ? _dgListing->selectedIndex() : -1;
+    if (!rows || current < 0)
+        return {};
+    const auto stays = [&](int index) {
+        const std::any row = rows->itemAt(index);
+        const Item* entry = std::any_cast<Item>(&row);
+        return entry && std::find(_currentSelection.begin(), _currentSelection.end(), *entry) == _currentSelection.end();
+    };
+    for (int i = current; i < rows->length(); ++i) {
+        if (stays(i))
+            return rows->itemAt(i);
+    }
+    for (int i = current - 1; i >= 0; --i) {
+        if (stays(i))
+            return rows->itemAt(i);
+    }
+    return {};
+}
+
 void ListingStock::clearSelection()
 {
     _currentSelection.clear();
@@ -366,9 +390,16 @@ void ListingStock::showToast(int kind, const QString& message)
         NotificationEvent(NotificationEvent::NOTIFICATION, static_cast<NotificationType>(kind), message));
 }
 
-void ListingStock::onItemAddEditUpdates(kit::Event&)
+void ListingStock::onItemAddEditUpdates(kit::Event& event)
 {
     showToast(static_cast<int>(NotificationType::COMPLETED), SAVED_MESSAGE);
+    // The store puts an edited entry back as a new row, which ends the grid's current row:
+    // the person comes back from the form to the row they edited.
+    const auto* saved = event.as<DataManagerEvent>();
+    if (saved && saved->value() && saved->value() == _editedEntry) {
+        _dgListing->set_selectedItem(std::any(_editedEntry));
+        _dgListing->scrollToIndex(_dgListing->selectedIndex());
+    }
 }
 
 void ListingStock::onSaveFailed(kit::Event& event)
@@ -385,6 +416,7 @@ void ListingStock::onAddNewRequest(kit::Event&)
 
 void ListingStock::onItemEditRequest(AddEditItemEvent& event)
 {
+    _editedEntry = std::dynamic_pointer_cast<TesmoraItem>(event.value());
     dispatchEvent(event);
 }
 
@@ -392,6 +424,7 @@ void ListingStock::onDeleteRequest(kit::Event&)
 {
     if (_currentSelection.empty())
         return;
+    const std::any nextCurrent = rowAfterDelete();
     try {
         _dataManager->removeItems(_currentSelection);
     } catch (const platform::IoError& error) {
@@ -404,9 +437,13 @@ void ListingStock::onDeleteRequest(kit::Event&)
     }
     kit::clearTimeout(_deleteTimer);
     _deleteTimer = kit::setTimeout(
-        [this] {
+        [this, nextCurrent] {
             _deleteTimer = {};
             _dataManager->getCollection()->refresh();
+            if (nextCurrent.has_value()) {
+                _dgListing->set_selectedItem(nextCurrent);
+                _dgListing->scrollToIndex(_dgListing->selectedIndex());
+            }
             clearSelection();
         },
         DELETE_SETTLE_MS, this);

@@ -146,12 +146,18 @@ private:
     kit::GridViewColumnPtr cellColumn(const QString& header, const kit::RecyclerPtr& recycler,
                                       std::optional<double> width);
     void clearSelection();
+    // The row that stays and takes the current row's place when the ticked entries go: the
+    // first after it, else the last before it (empty when none stays).
+    std::any rowAfterDelete() const;
     // The grid scrolled to its first row (after a new sort, filter or search).
     void showTop();
     void showToast(int kind, const QString& message);
 
     kit::Rectangle _superScreenBounds;
     std::vector<Item> _currentSelection;
+    // The entry last sent to the form: saved, it is put back as a new row, and the grid's
+    // current row comes back to it.
+    Item _editedEntry;
     DataManager* _dataManager;
     kit::EventDispatcher* _eventDispatcher;
     bool _isLargeStyle = true;

@@ -3,12 +3,15 @@
 #include "ui/ImageCropper.h"
 
 #include "app/ui/UiTest.h"
+#include "kit/core/FocusOrder.h"
 #include "kit/display/Bitmap.h"
 #include "kit/display/Shape.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/testing/Screenshot.h"
+#include "support/TestSupport.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <stdexcept>
 
 using tesmora::ImageCropper;
@@ -248,4 +251,56 @@ TEST_F(ImageCropperTest, ConfirmAndCancelReachTheHostsCallbacks)
     c->onCancelClick();
     EXPECT_EQ(confirmed, QSize(200, 200));
     EXPECT_TRUE(cancelled);
+}
+
+// The keyboard alone picks the square too: the cropper is a Tab stop (while there is an
+// area to move) with its ring; the arrows move the area by KEY_STEP, Shift with the arrows
+// resizes it (Right and Down grow it, Left and Up shrink it), within the picture.
+TEST_F(ImageCropperTest, TheArrowsMoveAndResizeTheAreaWithinThePicture)
+{
+    ImageCropper* c = add();
+    c->loadImage(plain(400, 400));
+    stage->validateNow();
+    const std::vector<QWidget*> square = kit::focusOrder(stage);
+    EXPECT_EQ(std::count(square.begin(), square.end(), c), 0) << "a square picture has no area to move";
+
+    c->loadImage(plain(600, 400)); // shown at (0, 50), 300 x 200; area 120 at (90, 90)
+    stage->validateNow();
+    const std::vector<QWidget*> order = kit::focusOrder(stage);
+    EXPECT_EQ(std::count(order.begin(), order.end(), c), 1) << "a Tab stop";
+    c->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return c->hasFocus(); }));
+    EXPECT_TRUE(c->showsFocusRing());
+
+    const double s = ImageCropper::KEY_STEP;
+    ASSERT_EQ(s, 5) << "an arrow moves by a few pixels";
+    const struct {
+        const char* why;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int times;
+        kit::Rectangle expected;
+    } cases[] = {
+        {"Right", Qt::Key_Right, {}, 1, {90 + s, 90, 120, 120}},
+        {"Down", Qt::Key_Down, {}, 1, {90 + s, 90 + s, 120, 120}},
+        {"Left", Qt::Key_Left, {}, 1, {90, 90 + s, 120, 120}},
+        {"Up", Qt::Key_Up, {}, 1, {90, 90, 120, 120}},
+        {"Shift+Right grows", Qt::Key_Right, Qt::ShiftModifier, 1, {90, 90, 120 + s, 120 + s}},
+        {"Shift+Up shrinks", Qt::Key_Up, Qt::ShiftModifier, 1, {90, 90, 120, 120}},
+        {"right to the picture's edge", Qt::Key_Right, {}, 100, {180, 90, 120, 120}},
+        {"down to the picture's edge", Qt::Key_Down, {}, 100, {180, 130, 120, 120}},
+        {"no room to grow in the corner", Qt::Key_Down, Qt::ShiftModifier, 3, {180, 130, 120, 120}},
+        {"left to the picture's edge", Qt::Key_Left, {}, 100, {0, 130, 120, 120}},
+        {"up to the picture's edge", Qt::Key_Up, {}, 100, {0, 50, 120, 120}},
+        {"grows to the picture's bottom", Qt::Key_Right, Qt::ShiftModifier, 100, {0, 50, 200, 200}},
+        {"shrinks to the minimum", Qt::Key_Left, Qt::ShiftModifier, 100, {0, 50, 50, 50}},
+    };
+    for (const auto& k : cases) {
+        for (int i = 0; i < k.times; ++i)
+            QTest::keyClick(handle, k.key, k.modifiers);
+        EXPECT_EQ(c->cropRect(), k.expected) << k.why;
+    }
+    const kit::Shape* handleShape = c->resizeHandle();
+    EXPECT_EQ(handleShape->x(), 50);
+    EXPECT_EQ(handleShape->y(), 100) << "the handle follows the area";
 }

@@ -15,6 +15,7 @@
 #include "kit/layout/VerticalLayout.h"
 
 #include <QLineEdit>
+#include <map>
 
 using namespace kit;
 using kit::test::ControlsFixture;
@@ -121,4 +122,78 @@ TEST_F(FocusOrderTest, ScrollerShowsWhatTakesTheFocus)
     tab(); // wraps to the first, which scrolls back up
     EXPECT_EQ(focused(), "input0");
     EXPECT_EQ(scroller->scrollY(), 0);
+}
+
+// A control that loses its place while it holds the focus (disabled, hidden, taken off the
+// stage) hands it on: never to the first control of the window, where the next key typed
+// would land unseen. Each case builds a fresh row first | earlier | leaving | after, and a
+// pane (a Tab stop of its own, as a list is) holding a cell.
+TEST_F(FocusOrderTest, AControlThatLosesItsPlaceHandsTheFocusOn)
+{
+    enum class Change { Disable, Hide, Remove };
+    const struct {
+        const char* why;
+        std::vector<const char*> path; // focused in this order, by Tab
+        Change change;
+        const char* expected;
+    } cases[] = {
+        {"disabled: back where the person came from", {"earlier", "leaving"}, Change::Disable, "earlier"},
+        {"hidden: back where the person came from", {"earlier", "leaving"}, Change::Hide, "earlier"},
+        {"removed with nothing before it: the stop after its place", {"leaving"}, Change::Remove, "after"},
+        {"a cell hidden: the pane around it", {"earlier", "cell"}, Change::Hide, "pane"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto* row = new LayoutGroup;
+        row->set_layout(std::make_shared<VerticalLayout>());
+        std::map<QString, Control*> controls;
+        for (const char* name : {"first", "earlier", "leaving", "after"})
+            controls[QString::fromLatin1(name)] = static_cast<Control*>(row->addChild(named(new Button(QString::fromLatin1(name)), name)));
+        auto* pane = named(new LayoutGroup, "pane");
+        pane->set_layout(std::make_shared<VerticalLayout>());
+        pane->set_focusEnabled(true);
+        controls[QStringLiteral("cell")] = static_cast<Control*>(pane->addChild(named(new Button(QStringLiteral("cell")), "cell")));
+        row->addChild(pane);
+        place(row);
+        for (const char* name : c.path) {
+            controls[QString::fromLatin1(name)]->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(testing_support::waitUntil([&] { return focused() == QString::fromLatin1(name); }));
+        }
+        Control* leaving = controls[QString::fromLatin1(c.path.back())];
+        switch (c.change) {
+        case Change::Disable: leaving->set_enabled(false); break;
+        case Change::Hide: leaving->set_visible(false); break;
+        case Change::Remove: leaving->parent()->removeChild(leaving); break;
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(focused(), QString::fromLatin1(c.expected));
+        if (c.change == Change::Remove)
+            delete leaving;
+        stage->removeChild(row);
+        delete row;
+    }
+}
+
+// A control laid out after it took the focus (a row just added below the view and focused
+// at once) is shown once the layout places it, with the room of its ring.
+TEST_F(FocusOrderTest, ScrollerShowsWhatTookTheFocusOnceItIsLaidOut)
+{
+    auto* scroller = new ScrollContainer;
+    scroller->set_layout(std::make_shared<VerticalLayout>());
+    for (int i = 0; i < 12; ++i)
+        scroller->addChild(new TextInput);
+    scroller->setSize(200, 120);
+    place(scroller, 20, 20);
+    ASSERT_GT(scroller->maxScrollY(), 0);
+    ASSERT_EQ(scroller->scrollY(), 0);
+
+    auto* added = named(new TextInput, "added");
+    scroller->addChildAt(added, 9); // below the view, above other inputs
+
+    added->setFocus();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return focused() == QStringLiteral("added"); }));
+    stage->validateNow();
+    const double top = scroller->globalToLocal(added->localToGlobal({0, 0})).y;
+    EXPECT_GE(top, 0) << "its top lies in the view";
+    EXPECT_LE(top + added->height() + 4, scroller->height() + 0.5) << "its bottom and its ring lie in the view";
 }

@@ -3,7 +3,9 @@
 // go to the build folder's artefacts.
 #include "kit/controls/ControlsFixture.h"
 
+#include "kit/controls/Button.h"
 #include "kit/controls/Label.h"
+#include "kit/core/FocusOrder.h"
 #include "kit/data/ArrayCollection.h"
 #include "kit/layout/VerticalLayout.h"
 #include "kit/theme/DefaultTheme.h"
@@ -15,6 +17,8 @@
 #include "kit/controls/TextDisplay.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
+#include <cmath>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -279,4 +283,104 @@ TEST_F(GridLook, AHeaderTooNarrowForItsTextEndsInAnEllipsisAndTellsItAll)
     narrow = dynamic_cast<SortOrderHeaderRenderer*>(g->headerCellAt(2));
     EXPECT_EQ(shownText(narrow), since);
     EXPECT_TRUE(narrow->toolTip().isEmpty());
+}
+
+namespace {
+
+// A cell with a button, as a row's "edit" or "copy" is.
+class ButtonCell : public LayoutGroupItemRenderer {
+public:
+    Button* button = nullptr;
+
+protected:
+    void initialize() override
+    {
+        set_layout(std::make_shared<VerticalLayout>());
+        button = new Button(QStringLiteral("Open"));
+        addChild(button);
+        LayoutGroupItemRenderer::initialize();
+    }
+};
+
+// WCAG's contrast ratio of two colours.
+double contrast(QRgb a, QRgb b)
+{
+    const auto luminance = [](QRgb c) {
+        const auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// While the grid has the keyboard focus its current row stands out from the rows around
+// it at 3:1 at least; a row chosen with the pointer keeps the band of the pointer's look.
+TEST_F(GridLook, TheCurrentRowStandsOutWhileTheKeysAreOnTheGrid)
+{
+    GridView* g = grid();
+    g->set_selectedIndex(2);
+    stage->validateNow();
+    const QImage unfocused = renderToImage(*g);
+    const QPoint unfocusedOrigin = g->origin();
+    g->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return g->hasFocus(); }));
+    stage->validateNow();
+    // The picture's origin lies where the grid's own ring begins, outside its box.
+    const QPoint origin = g->origin();
+    const double rowTop = origin.y() + g->paddingTop() + g->headerHeight() + g->cellAt(2)->y();
+    const QImage keys = renderToImage(*g);
+    screenshot(*g, "grid-current-row-keys");
+    const QRgb surface = rgb(theme.surfaceColor());
+    // The row's top edge (within a pixel or two of where the row starts) and its left edge.
+    double top = 0;
+    for (int y = int(rowTop) - 1; y <= int(rowTop) + 2; ++y)
+        top = std::max(top, contrast(keys.pixel(origin.x() + 300, y), surface));
+    EXPECT_GE(top, 3.0) << "the row's top edge";
+    const QPoint left(origin.x() + int(g->paddingLeft()) + 1, int(rowTop + g->cellAt(2)->height() / 2));
+    EXPECT_GE(contrast(keys.pixel(left), surface), 3.0) << "the row's left edge";
+
+    click(g->cellAt(2, 1));
+    moveTo(QPoint(620, 470)); // off the grid
+    stage->validateNow();
+    ASSERT_TRUE(g->hasFocus());
+    const QPoint leftEdge = left - origin;
+    EXPECT_EQ(renderToImage(*g).pixel(leftEdge + g->origin()), unfocused.pixel(leftEdge + unfocusedOrigin))
+        << "the pointer's look is the row's own";
+}
+
+// Tab inside a grid walks the buttons of the rows as they are drawn, top to bottom, also
+// after scrolling has handed cells of rows gone from the top to rows come at the bottom;
+// each shows its ring, in view (a row cut off at the bottom scrolls up).
+TEST_F(GridLook, TabWalksTheRowsButtonsTopToBottom)
+{
+    GridView* g = grid();
+    auto columns = releaseColumns();
+    columns->get(1)->set_cellRendererRecycler(DisplayObjectRecycler::withClass<ButtonCell>());
+    g->set_columns(columns);
+    stage->validateNow();
+    g->set_scrollY(3 * g->cellAt(0)->height());
+    stage->validateNow();
+    std::vector<Button*> buttons;
+    std::vector<double> tops;
+    for (QWidget* stop : focusOrder(g)) {
+        if (auto* button = qobject_cast<Button*>(stop)) {
+            buttons.push_back(button);
+            tops.push_back(button->localToGlobal({0, 0}).y);
+        }
+    }
+    ASSERT_GT(tops.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end())) << "top to bottom";
+    for (Button* button : buttons) {
+        button->setFocus(Qt::TabFocusReason);
+        stage->validateNow();
+        EXPECT_TRUE(button->showsFocusRing());
+        const double top = g->globalToLocal(button->localToGlobal({0, 0})).y;
+        EXPECT_GE(top, g->paddingTop() + g->headerHeight()) << "below the header";
+        EXPECT_LE(top + button->height(), g->height() - g->paddingBottom()) << "above the bottom edge";
+    }
 }

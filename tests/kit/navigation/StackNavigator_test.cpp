@@ -1,8 +1,12 @@
 // The stack navigator: items made per activation or kept, actions keyed by event type on
 // the active view, history, injection and disposal.
+#include "kit/controls/Button.h"
+#include "kit/controls/ControlsFixture.h"
 #include "kit/core/Control.h"
 #include "kit/core/Stage.h"
 #include "kit/core/Window.h"
+#include "kit/layout/LayoutGroup.h"
+#include "kit/layout/VerticalLayout.h"
 #include "kit/navigation/StackNavigator.h"
 
 #include <QCoreApplication>
@@ -230,4 +234,54 @@ TEST_F(Navigator, DisposingAndDeletingTheNavigatorEndsEveryView)
     delete navigator;
     flushDeletes();
     EXPECT_EQ(Screen::alive, 0) << "the kept view, off the display list, goes with the navigator";
+}
+
+namespace {
+
+// A screen with one button, named after the screen.
+class ButtonScreen : public LayoutGroup {
+public:
+    ButtonScreen()
+    {
+        set_layout(std::make_shared<VerticalLayout>());
+        button = static_cast<Button*>(addChild(new Button(QStringLiteral("Return"))));
+        button->setObjectName(QStringLiteral("return"));
+    }
+    Button* button;
+};
+
+struct NavigatorFocus : kit::test::ControlsFixture {};
+
+} // namespace
+
+// Going back gives the focus to the control that had it when the screen was covered, as
+// one screen replaces the other; nothing in between (the first control of the window)
+// takes it.
+TEST_F(NavigatorFocus, GoingBackGivesTheFocusBackWhereItWas)
+{
+    auto* navigator = new StackNavigator;
+    navigator->setSize(400, 300);
+    auto* listing = new LayoutGroup;
+    listing->set_layout(std::make_shared<VerticalLayout>());
+    auto* first = static_cast<Button*>(listing->addChild(new Button(QStringLiteral("first"))));
+    auto* current = static_cast<Button*>(listing->addChild(new Button(QStringLiteral("current"))));
+    navigator->addItem(StackItem::withDisplayObject(LISTING, listing, {}));
+    navigator->addItem(StackItem::withClass<ButtonScreen>(FORM, {{"complete", StackAction::Pop()}}));
+    navigator->set_rootItemID(LISTING);
+    place(navigator, 0, 0);
+
+    current->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return current->hasFocus(); }));
+    navigator->pushItem(FORM);
+    stage->validateNow();
+    auto* form = dynamic_cast<ButtonScreen*>(navigator->activeItemView());
+    ASSERT_NE(form, nullptr);
+    form->button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return form->button->hasFocus(); }));
+    form->dispatchEvent(Event::COMPLETE);
+    stage->validateNow();
+    ASSERT_EQ(navigator->activeItemView(), listing);
+    EXPECT_TRUE(current->hasFocus()) << "the control that had the focus before";
+    EXPECT_FALSE(first->hasFocus());
+    EXPECT_TRUE(current->showsFocusRing()) << "a focus from the keyboard shows where it is";
 }

@@ -2,6 +2,7 @@
 
 #include "kit/controls/AssetLoader.h"
 #include "kit/controls/Button.h"
+#include "kit/controls/KeyClick.h"
 #include "kit/controls/Label.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/layout/AnchorLayout.h"
@@ -131,6 +132,8 @@ void NotificationItemView::placeCloseButton(kit::AssetLoader* button)
 {
     button->set_buttonMode(true);
     button->set_useHandCursor(false);
+    // A Tab stop with its ring; Space and Enter press it.
+    kit::clickOnKeys(*button);
     auto place = std::make_shared<kit::AnchorLayoutData>();
     place->set_right(18);
     place->set_verticalCenter(0);

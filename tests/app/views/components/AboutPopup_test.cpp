@@ -8,7 +8,11 @@
 #include "kit/events/Keyboard.h"
 #include "kit/testing/Screenshot.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QPointer>
+#include <QTest>
+#include <QWindow>
 
 using namespace tesmora;
 
@@ -70,3 +74,29 @@ TEST_F(AboutTest, EachLinkOpensItsTargetOnceAndThePopupStays)
 }
 
 } // namespace
+
+// Tab goes round the popup's stops, and each shows where it is: the links their
+// highlight, every other stop its ring. None is a stop that shows nothing.
+TEST_F(AboutTest, EveryTabStopShowsWhereItIs)
+{
+    AboutPopup* popup = makePopup();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QLabel* links = linkLabels(*popup).front()->textDisplay()->label();
+    QStringList seen;
+    for (int i = 0; i < 14; ++i) {
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && popup->isAncestorOf(focus)) << "Tab stays in the popup";
+        if (focus == links) {
+            seen << links->selectedText();
+            EXPECT_FALSE(links->selectedText().isEmpty()) << "a link in focus is highlighted, after " << seen.join(", ").toStdString();
+            continue;
+        }
+        const auto* control = qobject_cast<kit::Control*>(focus);
+        seen << (control ? control->metaObject()->className() : focus->metaObject()->className());
+        EXPECT_TRUE(control && control->showsFocusRing()) << "a stop with its ring, after " << seen.join(", ").toStdString();
+    }
+    for (const char* link : {"Privacy Policy", "Terms of Use", "Disclaimer", "Data Usage"})
+        EXPECT_TRUE(seen.contains(QString::fromLatin1(link))) << link;
+}

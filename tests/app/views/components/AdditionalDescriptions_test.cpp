@@ -183,3 +183,26 @@ TEST_F(DescriptionsTest, WorksOnACopy)
     EXPECT_TRUE(list->descriptions().isEmpty()) << "none gives an empty list";
     EXPECT_EQ(list->lstItems()->dataProvider()->length(), 0);
 }
+
+// "-" disables itself once its description is gone; the focus goes to the list, where the
+// person was working, not to the first control of the window.
+TEST_F(DescriptionsTest, RemovingByTheKeysLeavesTheFocusOnTheList)
+{
+    auto* before = place(new kit::Button(QStringLiteral("first")), 0, 300);
+    AdditionalDescriptions* list = make();
+    list->set_descriptions(QList<DescriptionEntry>{{QStringLiteral("Reissue"), QStringLiteral("1")},
+                                                   {QStringLiteral("Gatefold"), QStringLiteral("2")}});
+    stage->validateNow();
+    list->lstItems()->set_selectedIndex(0);
+    ASSERT_TRUE(list->btnRemove()->enabled());
+    list->btnRemove()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tesmora::test::waitFor([&] { return list->btnRemove()->hasFocus(); }));
+    QTest::keyClick(handle, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    stage->validateNow();
+    EXPECT_EQ(labels(*list), QStringList({"Gatefold"}));
+    EXPECT_FALSE(list->btnRemove()->enabled());
+    EXPECT_FALSE(before->hasFocus());
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && (focus == list->lstItems() || list->lstItems()->isAncestorOf(focus))) << "the list has it";
+}

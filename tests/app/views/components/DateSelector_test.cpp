@@ -152,6 +152,35 @@ TEST_F(DateSelectorTest, ClosingWithTheFieldGone)
     EXPECT_TRUE(!callout || !callout->isOpen()) << "the callout shows no freed picker";
 }
 
+// The calendar opens on the field's date, set in code (an entry being edited) or picked
+// before, and takes the focus, so that the arrows move from that day at once.
+TEST_F(DateSelectorTest, TheCalendarOpensAtTheFieldsDateWithTheFocus)
+{
+    DateSelector* field = make();
+    const struct {
+        const char* why;
+        QDate date;
+    } cases[] = {{"a date set before the first opening", QDate(2019, 7, 14)},
+                 {"another date set while the picker holds an older one", QDate(2021, 2, 3)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        field->set_selectedDate(c.date.startOfDay());
+        field->btnCalendar()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return field->btnCalendar()->hasFocus(); }));
+        QTest::keyClick(handle, Qt::Key_Space);
+        stage->validateNow();
+        ASSERT_TRUE(field->callout());
+        kit::DatePicker* picker = field->datePicker();
+        EXPECT_EQ(picker->displayedYear(), c.date.year());
+        EXPECT_EQ(picker->displayedMonth(), c.date.month());
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && picker->isAncestorOf(focus)) << "the calendar has the focus";
+        EXPECT_EQ(field->selectedDate(), c.date.startOfDay()) << "opening changes no date";
+        field->callout()->close();
+        stage->validateNow();
+    }
+}
+
 // The calendar offers the days the collection file holds: every day near either end of its
 // range, picked and stored on an entry, is written and read back as that day, in a zone
 // far east and one far west; the keyboard steps past neither end, and the day beyond each

@@ -182,3 +182,15 @@ TEST_F(ConsentPopupTest, TheNoteLiesInsideThePane)
 }
 
 } // namespace
+
+// The policy's pane takes the keys when the popup opens at start, and shows so with its
+// ring before any Tab.
+TEST_F(ConsentPopupTest, ThePaneShowsItsRingWhenThePopupOpens)
+{
+    UserConsentPopup* popup = makePopup();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return popup->hasFocus(); }));
+    stage->validateNow();
+    EXPECT_TRUE(popup->showsFocusRing());
+}

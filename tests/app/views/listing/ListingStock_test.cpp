@@ -12,6 +12,7 @@
 #include "kit/controls/Label.h"
 #include "kit/controls/PopUpListView.h"
 #include "kit/controls/ToggleButton.h"
+#include "kit/core/FocusOrder.h"
 #include "kit/core/System.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/lists/GridView.h"
@@ -39,6 +40,9 @@
 #include "views/renderers/TitleDescGridViewColumnRendererBase.h"
 
 #include <QDir>
+#include <QLabel>
+#include <algorithm>
+#include <cmath>
 #include <QFile>
 
 using namespace tesmora;
@@ -760,4 +764,106 @@ TEST_F(ListingStockTest, LongTextsStayInsideTheirRowsThroughSortFilterSearchAndR
     search(QStringLiteral("marathon"));
     check("only the long title");
     kit::test::saveScreenshot(*grid, QStringLiteral("collection-grid-long-title"));
+}
+
+// "Delete" pressed from the keyboard disables itself; the focus goes to the grid, whose
+// current row is the one that followed the deleted one, so the next key acts there.
+TEST_F(ListingStockTest, DeleteByTheKeysLeavesTheGridFocusedAtTheNextRow)
+{
+    open();
+    add({make("D"), make("C"), make("B"), make("A")});
+    kit::GridView* rows = grid->dgListing();
+    const auto at = [&](int index) {
+        const std::any item = rows->dataProvider()->itemAt(index);
+        return std::any_cast<Entry>(item)->title();
+    };
+    ASSERT_EQ(at(1), QStringLiteral("B"));
+    rows->set_selectedIndex(1);
+    tick(std::any_cast<Entry>(rows->dataProvider()->itemAt(1)), true);
+    stage->validateNow();
+    grid->btnDelete()->btnIcon()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return grid->btnDelete()->btnIcon()->hasFocus(); }));
+    QTest::keyClick(handle, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return grid->currentSelection().empty(); }, 2000));
+    stage->validateNow();
+    EXPECT_EQ(titles(), QStringList({"A", "C", "D"}));
+    EXPECT_EQ(QApplication::focusWidget(), rows) << "the grid, not the first control of the window";
+    ASSERT_EQ(rows->selectedIndex(), 1);
+    EXPECT_EQ(at(1), QStringLiteral("C")) << "the row that followed the deleted one";
+}
+
+// Every control of the drawn rows that Tab reaches shows where the keyboard is: its ring,
+// or the highlight of a link.
+TEST_F(ListingStockTest, EveryStopInTheRowsShowsItsRing)
+{
+    open();
+    add({make("D"), make("C"), make("B"), make("A")});
+    kit::GridView* rows = grid->dgListing();
+    std::vector<int> tops;
+    QStringList unseen;
+    for (QWidget* stop : kit::focusOrder(rows)) {
+        if (stop == rows)
+            continue;
+        stop->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        tops.push_back(stop->mapTo(window.get(), QPoint(0, 0)).y());
+        const auto* control = qobject_cast<kit::Control*>(stop);
+        const auto* label = qobject_cast<QLabel*>(stop);
+        if (!(control && control->showsFocusRing()) && !(label && label->hasSelectedText()))
+            unseen << QString::fromLatin1(stop->metaObject()->className()) + QStringLiteral(" at ") +
+                          QString::number(tops.back());
+    }
+    EXPECT_GE(tops.size(), 8u) << "every row has its controls";
+    EXPECT_TRUE(unseen.isEmpty()) << unseen.join(QStringLiteral(", ")).toStdString();
+}
+
+// With the keyboard on the grid its current row has a line around it that stands out at
+// 3:1 from the white rows and the #ECECEC band alike.
+TEST_F(ListingStockTest, TheCurrentRowStandsOutWhileTheKeysAreOnTheGrid)
+{
+    open();
+    add({make("C"), make("B"), make("A")});
+    kit::GridView* rows = grid->dgListing();
+    rows->set_selectedIndex(1);
+    rows->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return rows->hasFocus(); }));
+    stage->validateNow();
+    // The picture's origin lies where the grid's own ring begins, outside its box.
+    const QImage shot = kit::test::renderToImage(*rows);
+    const QPoint origin = rows->origin();
+    const int top = origin.y() + int(rows->paddingTop() + rows->headerHeight() + rows->cellAt(1)->y());
+    const int left = origin.x() + int(rows->paddingLeft());
+    // The row's left edge, half way down, and the band beside it in the empty "Notes".
+    const QColor line = shot.pixelColor(left + 1, top + int(rows->cellAt(1)->height() / 2));
+    const QColor band = shot.pixelColor(left + int(rows->columnPositions().at(5)) + 20, top + 8);
+    EXPECT_EQ(band.rgb() & 0xFFFFFF, 0xECECECu) << "the selected row's own band";
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double s) { return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const auto contrast = [&](const QColor& a, const QColor& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    EXPECT_GE(contrast(line, band), 3.0) << "against the row's band";
+    EXPECT_GE(contrast(line, Qt::white), 3.0) << "against a white row";
+    kit::test::saveScreenshot(*rows, QStringLiteral("listing-current-row-keys"), testing_support::artefactDir());
+}
+
+// The store puts an edited entry back as a new row: coming back from the form, the grid's
+// current row is the row that was edited, not none.
+TEST_F(ListingStockTest, AnEditedRowIsCurrentWhenTheFormComesBack)
+{
+    open();
+    const auto rows = add({make("C"), make("B"), make("A")});
+    kit::GridView* view = grid->dgListing();
+    view->set_selectedIndex(1);
+    const Entry edited = std::any_cast<Entry>(view->selectedItem());
+    AddEditItemEvent request(AddEditItemEvent::EDIT, edited);
+    grid->onItemEditRequest(request);
+    edited->set_title(QStringLiteral("B, remastered"));
+    ASSERT_TRUE(store->editItem(edited));
+    stage->validateNow();
+    ASSERT_EQ(view->selectedIndex(), 1);
+    EXPECT_EQ(std::any_cast<Entry>(view->selectedItem()), edited);
 }

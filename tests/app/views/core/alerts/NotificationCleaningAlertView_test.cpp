@@ -13,6 +13,7 @@
 #include "kit/controls/Check.h"
 #include "kit/controls/DatePicker.h"
 #include "kit/controls/Label.h"
+#include "kit/core/FocusOrder.h"
 #include "kit/core/Stage.h"
 #include "kit/core/Window.h"
 #include "kit/layout/AnchorLayout.h"
@@ -442,4 +443,61 @@ TEST_F(CardTest, Screenshots)
     EXPECT_TRUE(geo::inside(geo::globalRect(card->picker()), calloutRect))
         << geo::describeRect(geo::globalRect(card->picker())).toStdString();
     card->callout()->close();
+}
+
+// The card from the keyboard alone: its close icon is a Tab stop with the ring that Space
+// and Enter press, "Noted & Dismiss" closes it, and either way the focus goes back to the
+// control the person came from; "Reschedule" hands its calendar the focus.
+TEST_F(CardTest, TheKeysCloseTheCardAndTheFocusGoesBackWhereItWas)
+{
+    auto* before = new kit::Button(QStringLiteral("before"));
+    stage->addChild(before);
+    stage->validateNow();
+    const auto focusOn = [&](QWidget* widget) {
+        widget->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return widget->hasFocus(); }));
+    };
+    const struct {
+        const char* why;
+        Qt::Key key;
+        bool details;
+    } cases[] = {{"Space on the close icon", Qt::Key_Space, false},
+                 {"Enter on the close icon", Qt::Key_Return, false},
+                 {"Space on Noted & Dismiss", Qt::Key_Space, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        threeDue();
+        focusOn(before);
+        NotificationCleaningAlertView* card = showCard();
+        ASSERT_NE(card, nullptr);
+        if (c.details) {
+            openDetails(card);
+            focusOn(card->btnDismiss());
+        } else {
+            const std::vector<QWidget*> order = kit::focusOrder(card);
+            EXPECT_NE(std::find(order.begin(), order.end(), card->btnClose()), order.end()) << "a Tab stop";
+            focusOn(card->btnClose());
+            EXPECT_TRUE(card->btnClose()->showsFocusRing());
+        }
+        QTest::keyClick(window->windowHandle(), c.key);
+        stage->validateNow();
+        EXPECT_EQ(area->numChildren(), 0) << "closed";
+        EXPECT_TRUE(before->hasFocus()) << "back where the person was";
+        runDeferredDeletes();
+    }
+}
+
+TEST_F(CardTest, RescheduleHandsItsCalendarTheFocus)
+{
+    threeDue();
+    NotificationCleaningAlertView* card = showCard();
+    openDetails(card);
+    tick(card, 0);
+    card->btnSchedule()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return card->btnSchedule()->hasFocus(); }));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+    stage->validateNow();
+    ASSERT_NE(card->callout(), nullptr);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && card->picker()->isAncestorOf(focus)) << "the arrows move in the calendar at once";
 }
