@@ -5,7 +5,7 @@
 
 Each plant is compiled with the command the compile database holds for the plant target (an
 object library beside the kit, outside the default build: the kit's compiler, flags,
-sanitizers and include roots), and linked, like the libraries of a shared build, into a
+sanitizers and include roots; debug information aside), and linked, like the libraries of a shared build, into a
 shared library against Qt's and the C++ standard library's own shared libraries (the link
 arguments), whose names carry versions ("@Qt_6", "@GLIBCXX_3.4"). The check then reads every
 plant as an object and as a shared library, under GNU nm and under llvm-nm, and must name
@@ -14,10 +14,8 @@ pattern, the spellings a source may use, the fortified forms. Calls a screen may
 are refused after --screens only; the one place that may hand an address to the desktop
 passes; a plant of lookalikes passes everywhere.
 """
-import json
 import os
 import re
-import shlex
 import shutil
 import subprocess
 import sys
@@ -27,6 +25,7 @@ from concurrent.futures import ThreadPoolExecutor
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import no_system_calls  # noqa: E402  (its lists are what the plants cover)
+import probe  # noqa: E402
 
 # Several plants in one file when each calls its own member: each name is looked for apart.
 # name: (source, [names the check must show]). C names are shown as they are or fortified.
@@ -200,25 +199,9 @@ def nm_programs():
 
 
 def compile_command(database, target):
-    with open(database, encoding="utf-8") as f:
-        entries = json.load(f)
-    marker = f"CMakeFiles/{target}.dir/"
-    found = [e for e in entries if e["file"].endswith("/layering/probe.cpp")
-             and marker in (e.get("output") or e.get("command") or " ".join(e.get("arguments", [])))]
-    if len(found) != 1:
-        raise SystemExit(f"plant target {target}: {len(found)} entries in {database}, one expected")
-    entry = found[0]
-    args = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
-    source = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
-    kept, skip = [], False
-    for a in args:
-        if skip:
-            skip = False
-        elif a == "-o":
-            skip = True
-        elif a != "-c" and os.path.realpath(os.path.join(entry["directory"], a)) != source:
-            kept.append(a)
-    return kept, entry["directory"]
+    """The probe target's command with its source left out, and the folder it runs in."""
+    args, directory = probe.probe_command(database, target)
+    return [a for a in args if not a.endswith("/layering/probe.cpp")], directory
 
 
 def main(argv):
@@ -245,7 +228,8 @@ def main(argv):
                 f.write(source)
             obj = os.path.join(folder, object_name or "plant.cpp.o")
             os.makedirs(os.path.dirname(obj), exist_ok=True)
-            run = subprocess.run(command + ["-w", "-fno-builtin", "-o", obj, "-c", path], cwd=directory,
+            # No debug information: it changes no symbol and costs most of a plant's compile.
+            run = subprocess.run(command + ["-w", "-fno-builtin", "-g0", "-o", obj, "-c", path], cwd=directory,
                                  capture_output=True, text=True)
             if run.returncode != 0:
                 raise SystemExit(f"plant {index} does not compile:\n{run.stderr}")
