@@ -121,7 +121,9 @@ def refused(path, screen):
     found = [name for name in names if denied_c(name)]
     patterns = DENIED_CXX + (SCREENS_DENIED_CXX if screen else [])
     for name in nm.demangle(names):
-        hit = next((p for p in patterns if p.match(name)), None)
+        # A class's tables name it too: an inlined constructor leaves only its vtable behind.
+        member = re.sub(r"^((construction )?vtable|VTT|typeinfo( name)?) for ", "", name)
+        hit = next((p for p in patterns if p.match(member)), None)
         if hit is None:
             continue
         place = next((where for prefix, where in ONE_PLACE.items() if hit.pattern.startswith(prefix)), None)
