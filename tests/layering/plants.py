@@ -253,32 +253,27 @@ def main():
             clean_tree.result()  # its dependency files stand in for the plants' untouched objects
             tree_runs = {name: pool.submit(includes, name, *plant[::2]) for name, plant in INCLUDE_PLANTS.items()}
 
+        def judge(kind, runs, named, said=lambda run: run.stdout, refused=lambda run: run.returncode == 1):
+            """Each plant refused with its name said; else a failure."""
+            for name, future in runs.items():
+                run = future.result()
+                if not refused(run) or named[name] not in said(run):
+                    failures.append(f"{kind} plant '{name}' passed or went unnamed ({named[name]}):\n{run.stdout}{run.stderr}")
+                else:
+                    print(f"refused: {name}: {first_fault(run) or named[name]}")
+
         if clean_tree.result().returncode != 0:
             failures.append("the clean tree fails the include check:\n" + clean_tree.result().stdout)
-        for name, run in tree_runs.items():
-            run, named = run.result(), INCLUDE_PLANTS[name][1]
-            if run.returncode != 1 or named not in run.stdout:
-                failures.append(f"include plant '{name}' passed or went unnamed ({named}):\n{run.stdout}{run.stderr}")
-            else:
-                print(f"refused: {name}: {first_fault(run)}")
+        judge("include", tree_runs, {name: plant[1] for name, plant in INCLUDE_PLANTS.items()})
         run = clean_configure.result()
         read = dict(reversed(line.split(" ", 1)) for line in run.stderr.splitlines() if " src/" in line)
         if run.returncode != 0 or any(read.get(rel) != tier for rel, tier in CONFIGURE_TIERS.items()):
             failures.append("the configure refuses the clean tree or misreads its tiers:\n" + run.stderr)
-        for name, run in configure_runs.items():
-            run, named = run.result(), CONFIGURE_PLANTS[name][1]
-            if run.returncode == 0 or named not in run.stderr:
-                failures.append(f"configure plant '{name}' passed or went unnamed ({named}):\n{run.stderr}")
-            else:
-                print(f"refused at configure: {name}: {named}")
+        judge("configure", configure_runs, {name: plant[1] for name, plant in CONFIGURE_PLANTS.items()},
+              said=lambda run: run.stderr, refused=lambda run: run.returncode != 0)
         if clean_tiers.result().returncode != 0:
             failures.append("a call down and a shared inline function fail the symbol check:\n" + clean_tiers.result().stdout)
-        for name, run in tier_runs.items():
-            run, named = run.result(), SYMBOL_PLANTS[name][1]
-            if run.returncode != 1 or named not in run.stdout:
-                failures.append(f"symbol plant '{name}' passed or went unnamed ({named}):\n{run.stdout}{run.stderr}")
-            else:
-                print(f"refused: {name}: {first_fault(run)}")
+        judge("symbol", tier_runs, {name: plant[1] for name, plant in SYMBOL_PLANTS.items()})
     if failures:
         print("\n".join(failures))
         return 1

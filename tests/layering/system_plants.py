@@ -219,15 +219,14 @@ def main(argv):
     failures = []
     with tempfile.TemporaryDirectory() as work:
 
-        def build(index, source, object_name=None):
+        def build(index, source):
             """The plant as an object and as a shared library."""
             folder = os.path.join(work, f"plant{index}")
             os.makedirs(folder)
             path = os.path.join(folder, "plant.cpp")
             with open(path, "w", encoding="utf-8") as f:
                 f.write(source)
-            obj = os.path.join(folder, object_name or "plant.cpp.o")
-            os.makedirs(os.path.dirname(obj), exist_ok=True)
+            obj = os.path.join(folder, "plant.cpp.o")
             # No debug information: it changes no symbol and costs most of a plant's compile.
             run = subprocess.run(command + ["-w", "-fno-builtin", "-g0", "-o", obj, "-c", path], cwd=directory,
                                  capture_output=True, text=True)
@@ -243,10 +242,13 @@ def main(argv):
         names = list(plants) + list(SCREEN_PLANTS)
         sources = [plants[n][0] if n in plants else SCREEN_PLANTS[n][0] for n in names]
         with ThreadPoolExecutor(max_workers=int(os.environ.get("JOBS", "2"))) as pool:
+            clean = pool.submit(build, "clean", CLEAN)
             built = dict(zip(names, pool.map(build, range(len(names)), sources)))
-            clean = pool.submit(build, "clean", CLEAN).result()
-            one_place = pool.submit(build, "one-place", PLANTS["QDesktopServices outside its one place"][0],
-                                    ONE_PLACE_OBJECT).result()[:1]
+            clean = clean.result()
+        # The same object, named as the one place's.
+        one_place = [os.path.join(work, "one-place", ONE_PLACE_OBJECT)]
+        os.makedirs(os.path.dirname(one_place[0]))
+        shutil.copy(built["QDesktopServices outside its one place"][0], one_place[0])
 
         general = [f for n in plants for f in built[n]]
         screens = [f for n in SCREEN_PLANTS for f in built[n]]
