@@ -14,17 +14,15 @@
 #include "kit/events/Event.h"
 #include "kit/theme/DefaultTheme.h"
 #include "kit/theme/Theme.h"
+#include "support/SamplePicture.h"
 #include "themes/AppTheme.h"
 #include "ui/CoverBrowser.h"
 #include "ui/CoverImagePopup.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
@@ -34,21 +32,6 @@
 namespace {
 
 constexpr int SIDE = 9000;
-
-QByteArray largePngBytes()
-{
-    QImage image(SIDE, SIDE, QImage::Format_RGB32);
-    image.fill(QColor(0x22, 0x2A, 0x3A));
-    QPainter painter(&image);
-    painter.setBrush(QColor(0xE0, 0xA5, 0x26));
-    painter.drawEllipse(QPointF(SIDE / 2.0, SIDE / 2.0), SIDE / 3.0, SIDE / 3.0);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // Runs the event loop until done says so (bounded: a benchmark never hangs).
 bool pumpUntil(const std::function<bool()>& done)
@@ -86,10 +69,8 @@ void BM_Save(benchmark::State& state)
         timer.start();
         const auto paths = browser->cacheImage();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        if (paths) {
-            QFile::remove(paths->cover);
-            QFile::remove(paths->thumb);
-        }
+        if (paths)
+            tesmora::CoverPictures::discard(*paths);
     }
     shared->window->stage()->removeChild(browser);
     delete browser;
@@ -133,7 +114,7 @@ int main(int argc, char** argv)
     QDir().mkpath(storage.path() + QStringLiteral("/#assets/thumb"));
 
     Shared s;
-    s.png = largePngBytes();
+    s.png = testing_support::samplePicture(SIDE, SIDE);
     s.pngPath = storage.path() + QStringLiteral("/large-cover.png");
     QFile file(s.pngPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(s.png) != s.png.size())

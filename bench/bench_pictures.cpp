@@ -7,8 +7,6 @@
 #include "platform/FileIO.h"
 
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -25,14 +23,8 @@ const QString& largePng()
 {
     static QTemporaryDir dir;
     static const QString path = [] {
-        QImage image(SIDE, SIDE, QImage::Format_RGB32);
-        image.fill(QColor(0x22, 0x2A, 0x3A));
-        QPainter painter(&image);
-        painter.setBrush(QColor(0xE0, 0xA5, 0x26));
-        painter.drawEllipse(QPointF(SIDE / 2.0, SIDE / 2.0), SIDE / 3.0, SIDE / 3.0);
-        painter.end();
         const QString file = dir.path() + QStringLiteral("/cover.png");
-        image.save(file, "PNG");
+        platform::writeFileAtomic(file, testing_support::samplePicture(SIDE, SIDE));
         return file;
     }();
     return path;

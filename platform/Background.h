@@ -16,8 +16,9 @@ namespace platform {
 //
 // No thread is detached: each piece of work runs on a thread this registry knows, joined
 // once the work has returned. stopBackgroundWork() (the application's exit) cancels every
-// job still running and joins it, waiting a bounded time and tracing a job that will not
-// stop, so that no worker outlives main.
+// job still running and joins it, waiting a bounded time. A job that does not stop within
+// it (work blocked in a call that no token reaches: a name lookup the system does not
+// answer) is traced and left to the end of the process, which ends its thread.
 
 // Shared between whoever starts a piece of work and the work; the work polls it. Copies
 // share one state. Cancelling is permanent and thread-safe.

@@ -185,24 +185,8 @@ void JsonWriter::endObject() { close('}', true); }
 void JsonWriter::beginArray() { open('[', false); }
 void JsonWriter::endArray() { close(']', false); }
 
-void JsonWriter::key(std::string_view utf8)
-{
-    if (_stack.empty() || !_stack.back().object || _afterKey)
-        misuse("a key belongs in an object, before its value");
-    Frame& top = _stack.back();
-    if (!top.empty)
-        append(',');
-    top.empty = false;
-    newline(_stack.size());
-    writeString(utf8);
-    if (_indent == JsonIndent::Compact)
-        append(':');
-    else
-        append(": ", 2);
-    _afterKey = true;
-}
-
-void JsonWriter::key(QStringView text)
+template <typename Text>
+void JsonWriter::writeKey(Text text)
 {
     if (_stack.empty() || !_stack.back().object || _afterKey)
         misuse("a key belongs in an object, before its value");
@@ -218,6 +202,9 @@ void JsonWriter::key(QStringView text)
         append(": ", 2);
     _afterKey = true;
 }
+
+void JsonWriter::key(std::string_view utf8) { writeKey(utf8); }
+void JsonWriter::key(QStringView text) { writeKey(text); }
 
 void JsonWriter::value(std::string_view utf8)
 {

@@ -86,6 +86,9 @@ private:
     };
 
     void beforeValue();
+    // A key's text in between: the comma and line before it, the colon after it.
+    template <typename Text>
+    void writeKey(Text text);
     void open(char bracket, bool object);
     void close(char bracket, bool object);
     void newline(std::size_t depth);

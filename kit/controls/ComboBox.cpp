@@ -18,9 +18,8 @@
 namespace kit {
 
 ComboBox::ComboBox(std::shared_ptr<ICollection> dataProvider, Listener onChange)
-    : _itemToText(defaultItemToText), _input(new TextInput), _button(new Button),
-      _offered(std::make_shared<ArrayCollection<int>>()),
-      _dropDown(std::make_unique<DropDown>(*this, [this](int row) { choose(_offered->get(row)); }))
+    : ListChooser([this](int row) { choose(_offered->get(row)); }), _input(new TextInput), _button(new Button),
+      _offered(std::make_shared<ArrayCollection<int>>())
 {
     _input->set_variant(CHILD_VARIANT_TEXT_INPUT);
     _button->set_variant(CHILD_VARIANT_BUTTON);
@@ -46,27 +45,13 @@ ComboBox::ComboBox(std::shared_ptr<ICollection> dataProvider, Listener onChange)
 
 ComboBox::~ComboBox()
 {
-    _dropDown.reset(); // the list's listeners use the other members
-}
-
-bool ComboBox::isOpen() const
-{
-    return _dropDown->isOpen();
-}
-
-ListView* ComboBox::listView() const
-{
-    return _dropDown->list();
+    dropDownGoes();
 }
 
 void ComboBox::set_dataProvider(std::shared_ptr<ICollection> collection)
 {
-    if (collection == _dataProvider)
+    if (!takeDataProvider(std::move(collection), {Event::CHANGE}, [this](Event&) { followCollection(); }))
         return;
-    _providerListeners.clear();
-    _dataProvider = std::move(collection);
-    if (_dataProvider)
-        _providerListeners.add(_dataProvider.get(), Event::CHANGE, [this](Event&) { followCollection(); });
     filterList(QString());
     if (_dataProvider && _dataProvider->length() > 0) {
         choose(0);
@@ -80,13 +65,8 @@ void ComboBox::set_dataProvider(std::shared_ptr<ICollection> collection)
 
 void ComboBox::set_itemToText(ItemToTextFunction fn)
 {
-    _itemToText = fn ? std::move(fn) : ItemToTextFunction(defaultItemToText);
+    takeItemToText(std::move(fn));
     showSelectionText();
-}
-
-QString ComboBox::textOf(const std::any& item) const
-{
-    return item.has_value() ? _itemToText(item) : QString();
 }
 
 void ComboBox::set_selectedIndex(int index)
@@ -292,13 +272,6 @@ void ComboBox::set_enabled(bool value)
     _button->set_enabled(value);
     if (!value)
         closeListView();
-}
-
-void ComboBox::dispose()
-{
-    closeListView();
-    _providerListeners.clear();
-    Control::dispose();
 }
 
 void ComboBox::update()

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "kit/controls/ITextControl.h"
-#include "kit/core/Control.h"
-#include "kit/lists/ItemToText.h"
+#include "kit/controls/ListChooser.h"
 
 #include <any>
 #include <memory>
@@ -11,10 +10,7 @@
 namespace kit {
 
 class Button;
-class DropDown;
-class ICollection;
 class KeyboardEvent;
-class ListView;
 class TextInput;
 template <typename T>
 class ArrayCollection;
@@ -33,7 +29,7 @@ class ArrayCollection;
 // dataProvider is shared, not copied (items added later are offered at once); a
 // non-empty collection given to the box selects its first item. Items match by value for
 // texts and numbers, by identity for records.
-class ComboBox : public Control, public ITextControl {
+class ComboBox : public ListChooser, public ITextControl {
     Q_OBJECT
 public:
     inline static const QString STYLE_CONTEXT = QStringLiteral("ComboBox");
@@ -45,11 +41,8 @@ public:
     ~ComboBox() override;
     QString styleContext() const override { return STYLE_CONTEXT; }
 
-    const std::shared_ptr<ICollection>& dataProvider() const { return _dataProvider; }
     void set_dataProvider(std::shared_ptr<ICollection> collection);
-    const ItemToTextFunction& itemToText() const { return _itemToText; }
     void set_itemToText(ItemToTextFunction fn);
-    QString textOf(const std::any& item) const;
 
     int selectedIndex() const { return _selectedIndex; }
     void set_selectedIndex(int index);
@@ -69,16 +62,13 @@ public:
     const std::optional<QString>& errorString() const;
     void set_errorString(const std::optional<QString>& value);
 
-    bool isOpen() const;
     void openListView();
-    void closeListView();
+    void closeListView() override;
 
     TextInput* textInput() const { return _input; }
     Button* button() const { return _button; }
-    ListView* listView() const;
 
     void set_enabled(bool value) override;
-    void dispose() override;
 
 protected:
     void update() override;
@@ -94,9 +84,6 @@ private:
     void setSelection(int index, std::any item);
     void showSelectionText();
 
-    std::shared_ptr<ICollection> _dataProvider;
-    ScopedListeners _providerListeners;
-    ItemToTextFunction _itemToText;
     int _selectedIndex = -1;
     std::any _selectedItem;
     bool _allowCustomUserValue = true;
@@ -107,7 +94,6 @@ private:
     std::shared_ptr<ArrayCollection<int>> _offered;
     bool _settingText = false;
     bool _inputWidthGiven = false;
-    std::unique_ptr<DropDown> _dropDown;
 };
 
 } // namespace kit

@@ -31,10 +31,10 @@ constexpr int MEASURED_TEXTS = 500;
 } // namespace
 
 PopUpListView::PopUpListView(std::shared_ptr<ICollection> dataProvider, Listener onChange)
-    : _itemToText(defaultItemToText), _dropDown(std::make_unique<DropDown>(*this, [this](int row) {
+    : ListChooser([this](int row) {
           set_selectedIndex(row);
           closeListView();
-      }))
+      })
 {
     set_focusEnabled(false); // the button takes the focus
     createButton();
@@ -45,29 +45,13 @@ PopUpListView::PopUpListView(std::shared_ptr<ICollection> dataProvider, Listener
 
 PopUpListView::~PopUpListView()
 {
-    _dropDown.reset(); // the list's listeners use the other members
-}
-
-bool PopUpListView::isOpen() const
-{
-    return _dropDown->isOpen();
-}
-
-ListView* PopUpListView::listView() const
-{
-    return _dropDown->list();
+    dropDownGoes();
 }
 
 void PopUpListView::set_dataProvider(std::shared_ptr<ICollection> collection)
 {
-    if (collection == _dataProvider)
+    if (!takeDataProvider(std::move(collection), collectionEvents(), [this](Event& e) { followCollection(e); }))
         return;
-    _providerListeners.clear();
-    _dataProvider = std::move(collection);
-    if (_dataProvider) {
-        for (const QString& type : collectionEvents())
-            _providerListeners.add(_dataProvider.get(), type, [this](Event& e) { followCollection(e); });
-    }
     if (ListView* list = listView(); list && list->dataProvider() != _dataProvider) {
         _syncingList = true;
         list->set_dataProvider(_dataProvider);
@@ -82,15 +66,10 @@ void PopUpListView::set_dataProvider(std::shared_ptr<ICollection> collection)
 
 void PopUpListView::set_itemToText(ItemToTextFunction fn)
 {
-    _itemToText = fn ? std::move(fn) : ItemToTextFunction(defaultItemToText);
+    takeItemToText(std::move(fn));
     if (ListView* list = listView())
         list->set_itemToText(_itemToText);
     setInvalid(InvalidationFlag::DATA);
-}
-
-QString PopUpListView::textOf(const std::any& item) const
-{
-    return item.has_value() ? _itemToText(item) : QString();
 }
 
 void PopUpListView::set_selectedIndex(int index)
@@ -244,13 +223,6 @@ void PopUpListView::set_enabled(bool value)
         _button->set_enabled(value);
     if (!value)
         closeListView();
-}
-
-void PopUpListView::dispose()
-{
-    closeListView();
-    _providerListeners.clear();
-    Control::dispose();
 }
 
 double PopUpListView::widestButtonWidth()

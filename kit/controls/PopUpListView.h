@@ -1,7 +1,6 @@
 #pragma once
 
-#include "kit/core/Control.h"
-#include "kit/lists/ItemToText.h"
+#include "kit/controls/ListChooser.h"
 #include "kit/lists/ListSelection.h"
 
 #include <any>
@@ -11,10 +10,7 @@
 namespace kit {
 
 class Button;
-class DropDown;
-class ICollection;
 class KeyboardEvent;
-class ListView;
 
 // A drop-down list: a button that shows the selected item's text and opens a list of the
 // items below it (above when there is no room below), in the window's pop-up layer.
@@ -35,7 +31,7 @@ class ListView;
 //
 // The button comes from buttonFactory (default: a Button with CHILD_VARIANT_BUTTON), the
 // list from listViewFactory (default: a ListView with CHILD_VARIANT_LIST_VIEW).
-class PopUpListView : public Control {
+class PopUpListView : public ListChooser {
     Q_OBJECT
 public:
     inline static const QString STYLE_CONTEXT = QStringLiteral("PopUpListView");
@@ -49,13 +45,9 @@ public:
     ~PopUpListView() override;
     QString styleContext() const override { return STYLE_CONTEXT; }
 
-    const std::shared_ptr<ICollection>& dataProvider() const { return _dataProvider; }
     void set_dataProvider(std::shared_ptr<ICollection> collection);
-    const ItemToTextFunction& itemToText() const { return _itemToText; }
     // Null restores the default (texts as they are, numbers in decimal).
     void set_itemToText(ItemToTextFunction fn);
-    // The text shown for an item.
-    QString textOf(const std::any& item) const;
 
     int selectedIndex() const { return _selection.index(); }
     // -1 or an index out of range selects nothing.
@@ -72,16 +64,12 @@ public:
     const ListViewFactory& listViewFactory() const { return _listViewFactory; }
     void set_listViewFactory(ListViewFactory factory);
 
-    bool isOpen() const;
     void openListView();
-    void closeListView();
+    void closeListView() override;
 
     Button* button() const { return _button; }
-    // The list while it is (or was last) open; null before the first opening.
-    ListView* listView() const;
 
     void set_enabled(bool value) override;
-    void dispose() override;
 
 protected:
     void update() override;
@@ -96,9 +84,6 @@ private:
     void onKeyDown(KeyboardEvent& key);
     double widestButtonWidth();
 
-    std::shared_ptr<ICollection> _dataProvider;
-    ScopedListeners _providerListeners;
-    ItemToTextFunction _itemToText;
     ListSelection _selection;
     QString _prompt;
     ButtonFactory _buttonFactory;
@@ -106,7 +91,6 @@ private:
     Button* _button = nullptr;
     bool _syncingList = false;
     double _widest = -1; // the button's width for the widest text, measured on data changes
-    std::unique_ptr<DropDown> _dropDown;
 };
 
 } // namespace kit

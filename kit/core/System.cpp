@@ -1,7 +1,6 @@
 #include "kit/core/System.h"
 
 #include "kit/core/Application.h"
-#include "platform/Process.h"
 #include "platform/Storage.h"
 #include "platform/Trace.h"
 
@@ -82,12 +81,6 @@ void System::exit(int code)
         app->exit(code);
     else
         QCoreApplication::exit(code);
-}
-
-bool System::startDetachedProcess(const QString& program, const QStringList& arguments,
-                                  const QString& workingDirectory, QString* error)
-{
-    return platform::startDetachedProcess(program, arguments, workingDirectory, error);
 }
 
 void System::showFatalError(const QString& message)

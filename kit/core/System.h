@@ -3,7 +3,6 @@
 #include "kit/geom/Rectangle.h"
 
 #include <QString>
-#include <QStringList>
 
 namespace kit {
 
@@ -30,12 +29,6 @@ public:
     static void setClipboardText(const QString& text);
     // Ends the application through its exit event (see Application::exit).
     static void exit(int code);
-    // Starts the executable file at program directly, never through a shell or the
-    // desktop's handler, with exactly these arguments and workingDirectory as its current
-    // folder, detached: it is not this process's child and runs on after it ends. Returns
-    // whether it started; on failure error (when given) says why.
-    static bool startDetachedProcess(const QString& program, const QStringList& arguments,
-                                     const QString& workingDirectory, QString* error = nullptr);
     // Shows a start-up failure to the user in a message box captioned "Error" (and on
     // stderr); without a real display only on stderr. The caller then ends with -1.
     static void showFatalError(const QString& message);

@@ -1,7 +1,5 @@
 #include "ui/CoverBrowser.h"
 
-#include "scripts/data/Constants.h"
-#include "scripts/data/UIDUtil.h"
 #include "themes/AppTheme.h"
 #include "ui/BorderedThumbnail.h"
 #include "ui/ImageCropper.h"
@@ -16,12 +14,9 @@
 #include "kit/layout/HorizontalLayoutData.h"
 #include "kit/layout/VerticalLayout.h"
 #include "kit/layout/VerticalLayoutData.h"
-#include "platform/FileIO.h"
 #include "platform/MainThread.h"
-#include "platform/Storage.h"
 #include "platform/Trace.h"
 
-#include <QFile>
 #include <stdexcept>
 #include <utility>
 
@@ -298,20 +293,7 @@ std::optional<CoverBrowser::CachedPaths> CoverBrowser::cacheImage()
         throw std::runtime_error("CoverBrowser: the chosen file is not a picture");
     const QByteArray thumb = _cropper->cropImage(THUMB_SIZE, THUMB_SIZE).encodeJpeg(THUMB_QUALITY);
 
-    const QString name = UIDUtil::createUID() + QStringLiteral(".jpg");
-    const QString storage = platform::storageDirectory();
-    CachedPaths paths{storage + Constants::CACHE_PATH_COVER + QLatin1Char('/') + name,
-                      storage + Constants::CACHE_PATH_THUMB + QLatin1Char('/') + name};
-    platform::writeFileAtomic(paths.cover, cover);
-    try {
-        platform::writeFileAtomic(paths.thumb, thumb);
-    } catch (...) {
-        // A cover without its thumbnail is no result: take it away again.
-        if (!QFile::remove(paths.cover))
-            platform::trace(QStringLiteral("CoverBrowser: cannot remove ") + paths.cover);
-        throw;
-    }
-    return paths;
+    return CoverPictures::store(cover, thumb);
 }
 
 void CoverBrowser::dispose()

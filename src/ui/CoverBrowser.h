@@ -2,6 +2,7 @@
 
 #include "kit/files/FileReference.h"
 #include "kit/layout/LayoutGroup.h"
+#include "scripts/data/CoverPictures.h"
 
 #include <QByteArray>
 #include <QString>
@@ -38,10 +39,7 @@ class CoverBrowser : public kit::LayoutGroup {
     Q_OBJECT
 public:
     // The absolute paths of the two files cacheImage wrote.
-    struct CachedPaths {
-        QString cover;
-        QString thumb;
-    };
+    using CachedPaths = CoverPictures::Paths;
 
     inline static const QString TIP = QStringLiteral("Tip: Only use images that you have the right to use or store.");
     inline static const QString BROWSE_ICON = QStringLiteral("images/icoThumbZoom.png");
@@ -65,11 +63,10 @@ public:
     // "change" is dispatched when the decode ends, whether the picture came or was dropped.
     bool isDecoding() const { return _decoding; }
 
-    // Writes the chosen picture as cover and thumbnail and returns their paths; nothing
-    // when no file was chosen (source plays no part). Both come from the picture the
-    // cropper shows, never from a file chosen after it. Never leaves a partial result: both
-    // pictures are made before any file is written, each file is written atomically, and
-    // the cover is removed again when the thumbnail cannot be written. Throws
+    // Writes the chosen picture as cover and thumbnail (through CoverPictures::store) and
+    // returns their paths; nothing when no file was chosen (source plays no part). Both
+    // come from the picture the cropper shows, never from a file chosen after it. Never
+    // leaves a partial result: both pictures are made before any file is written. Throws
     // std::logic_error while the chosen picture has not been decoded, std::runtime_error
     // when the chosen bytes are not a picture, platform::IoError when a file cannot be
     // written.

@@ -18,10 +18,8 @@
 #include "kit/net/URLLoader.h"
 #include "kit/popups/PopUpLayer.h"
 #include "kit/popups/PopUpManager.h"
-#include "platform/FileIO.h"
 #include "platform/Trace.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace tesmora {
@@ -158,7 +156,7 @@ void CoverImagePopup::downloadRemoteImage(const QString& address)
     }
     _download = std::make_unique<kit::URLLoader>();
     _download->set_dataFormat(kit::URLLoaderDataFormat::BINARY);
-    _download->addEventListener(kit::Event::COMPLETE, [this, cachePath](kit::Event&) { onDownloadComplete(cachePath); });
+    _download->addEventListener(kit::Event::COMPLETE, [this, address](kit::Event&) { onDownloadComplete(address); });
     for (const QString& type : {kit::ErrorEvent::IO_ERROR, kit::ErrorEvent::SECURITY_ERROR}) {
         _download->addEventListener(type, [this](kit::Event& e) {
             const auto* error = e.as<kit::ErrorEvent>();
@@ -170,16 +168,15 @@ void CoverImagePopup::downloadRemoteImage(const QString& address)
     _download->load(request);
 }
 
-void CoverImagePopup::onDownloadComplete(const QString& cachePath)
+void CoverImagePopup::onDownloadComplete(const QString& address)
 {
     try {
-        platform::writeFileAtomic(cachePath, _download->bytes());
+        _freshCacheFile = DiscogsThumbnailLoader::keepInCache(address, _download->bytes());
     } catch (const std::exception& e) {
         fail(QStringLiteral("CoverImagePopup: Failed to cache image: ") + QString::fromUtf8(e.what()));
         return;
     }
-    _freshCacheFile = cachePath;
-    _image->set_source(cachePath);
+    _image->set_source(_freshCacheFile);
 }
 
 void CoverImagePopup::onDownloadFailed(const QString& message)
@@ -203,7 +200,7 @@ void CoverImagePopup::on_loader_errorHandler(kit::Event& event)
 {
     // A download that is no picture must not be shown from the cache next time either.
     if (!_freshCacheFile.isEmpty() && _image->source() == _freshCacheFile)
-        QFile::remove(_freshCacheFile);
+        DiscogsThumbnailLoader::forgetCached(_imagePath);
     const auto* error = event.as<kit::ErrorEvent>();
     fail(QStringLiteral("CoverImagePopup: Failed to show the picture: ") + (error ? error->text() : QString()));
 }

@@ -69,7 +69,7 @@ private:
     void darkenVeil();
     void showSource();
     void downloadRemoteImage(const QString& address);
-    void onDownloadComplete(const QString& cachePath);
+    void onDownloadComplete(const QString& address);
     void onDownloadFailed(const QString& message);
     void fail(const QString& traceMessage);
     void attachCloseListeners();

@@ -10,7 +10,7 @@ spelled:
    compiles, its own command runs as the preprocessor with -H, each header is resolved to its
    real path, and:
    - the header must lie in the source's own layer or below: platform < kit < src, and
-     inside src/ the folders of TIERS and CONFINED below, each reaching only its own tier or lower;
+     inside src/ in the source's own tier or below (src/tiers.json, the list the build reads);
    - every include from one header to another must obey the same rule for the includer,
      so a header that drags a higher one in is named even when reached from above;
    - a header must be found through one of the include roots the library exports, under
@@ -43,38 +43,40 @@ import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
-# Tiers inside src/, highest first: a folder reaches its own tier and every tier below.
-TIERS = [
-    ("the program's root classes", [""]),
-    ("views", ["views"]),
-    ("shared controls", ["ui"]),
-    ("the theme", ["themes"]),
-    ("services and stores", ["scripts"]),
-]
-# Inside one tier: folders that must not reach the others of their tier. The records never
-# know the store, the bus or the services built on them.
-CONFINED = {
-    "scripts/vos": ["scripts/vos", "scripts/interfaces"],
-    "scripts/interfaces": ["scripts/interfaces"],
-}
 LAYERS = ["platform", "kit", "src"]
-SOURCE_SUFFIXES = (".cpp", ".cc", ".cxx")
+
+
+class Tiers:
+    """src/tiers.json, the list of src/'s tiers that the build compiles apart (highest first)."""
+
+    def __init__(self, root):
+        with open(os.path.join(root, "src", "tiers.json"), encoding="utf-8") as f:
+            read = json.load(f)
+        self.names = [t["holds"] for t in read["tiers"]]
+        self.folders = [t["folder"] for t in read["tiers"]]
+        self.source_suffix = read["source_suffix"]
+
+    def of(self, folder):
+        """The rank of the tier a folder of src/ lies in (the longest tier folder that holds it), or None."""
+        held = [(len(f), rank) for rank, f in enumerate(self.folders)
+                if (f == "" and folder == "") or (f and (folder == f or folder.startswith(f + "/")))]
+        return max(held)[1] if held else None
 
 
 class Place:
     """Where a file of the tree lies: its layer, its tier in src/ and its folder."""
 
-    def __init__(self, rel):
+    def __init__(self, rel, tiers):
         self.rel = rel
+        self.tiers = tiers
         parts = rel.split("/")
         self.layer = LAYERS.index(parts[0])
         self.tier = 0
         self.folder = parts[0]
         if parts[0] == "src":
             inner = parts[1:-1]
-            top = inner[0] if inner else ""
-            # A folder the rules do not name reaches nothing and is reached by nothing: name it in TIERS.
-            self.tier = next((rank for rank, (_, folders) in enumerate(TIERS) if top in folders), None)
+            # A folder no tier holds reaches nothing and is reached by nothing (the build refuses it too).
+            self.tier = tiers.of("/".join(inner))
             self.folder = "/".join(inner[:2])
 
     def reaches(self, other):
@@ -84,24 +86,27 @@ class Place:
             return True
         if self.tier is None or other.tier is None:
             return other.rel.rsplit("/", 1)[0] == self.rel.rsplit("/", 1)[0]
-        if other.tier != self.tier:
-            return other.tier > self.tier
-        allowed = CONFINED.get(self.folder)
-        return allowed is None or other.folder in allowed
+        return other.tier >= self.tier
 
     def describe(self):
         if self.layer != LAYERS.index("src"):
             return LAYERS[self.layer] + "/"
-        tier = "a folder of no tier" if self.tier is None else TIERS[self.tier][0]
+        tier = "a folder of no tier" if self.tier is None else self.tiers.names[self.tier]
         return "src/" + (self.folder or "(root)") + " (" + tier + ")"
 
 
 def unit_of(where):
-    """What one compiled object may hold: a layer, a tier of src/, or a confined folder of it."""
-    if where.layer != LAYERS.index("src"):
-        return LAYERS[where.layer]
-    confined = where.folder if where.folder in CONFINED else ""
-    return ("src", where.tier, confined)
+    """What one compiled object may hold: a layer, or a tier of src/."""
+    return LAYERS[where.layer] if where.layer != LAYERS.index("src") else ("src", where.tier)
+
+
+_TIERS = {}
+
+
+def tiers_of(root):
+    if root not in _TIERS:
+        _TIERS[root] = Tiers(root)
+    return _TIERS[root]
 
 
 def place(root, path):
@@ -111,7 +116,7 @@ def place(root, path):
     rel = real[len(root) + 1 :]
     if rel.split("/")[0] not in LAYERS:
         return None
-    return Place(rel)
+    return Place(rel, tiers_of(root))
 
 
 def in_tree(root, path):
@@ -125,7 +130,7 @@ def sources_of(entry, root):
         with open(path, encoding="utf-8") as batch:
             named = re.findall(r'^\s*#\s*include\s*"([^"]+)"', batch.read(), re.M)
         return [os.path.realpath(os.path.join(os.path.dirname(path), n)) for n in named]
-    return [path] if path.endswith(SOURCE_SUFFIXES) else []
+    return [path] if path.endswith(tiers_of(root).source_suffix) else []
 
 
 def preprocess_command(entry, source, root):

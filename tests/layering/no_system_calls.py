@@ -1,52 +1,69 @@
 #!/usr/bin/env python3
-"""The program and the kit reach the system only through platform/, as far as this list
-goes.
+"""The program and the kit reach the system only through platform/, and screens reach files
+only through the store or a service, as far as these lists go.
 
-    no_system_calls.py <library or object> ...
+    no_system_calls.py FILE... [--screens FILE...]
 
-A direct call of the C library's system-call wrappers in src/ or kit/ bypasses the one
-place that keeps their safety (no links followed, exclusive create, owner-only modes,
-EINTR and short writes, close errors, bounded waits), tested once. So does a file changed
-through std::filesystem or a standard file stream, a thread started beside the one
-background facility, or a program started other than by platform::startDetachedProcess.
-The compiled code is asked, not the text: every symbol a library or object leaves undefined
-(nm) is held against DENIED (C names, with their fortified forms such as __poll_chk and
-__open_2) and, demangled, against DENIED_CXX (standard library and Qt members). A spelling
-(::unlink, unlink, std::remove, a macro, a function pointer) does not change the symbol.
+The files are compiled objects or libraries of src/ and kit/; those after --screens are the
+objects of views/ and ui/, which the second list holds too.
 
-What it does not refuse, by rule: Qt's file classes (QFile, QDir, QFileInfo, QSaveFile) and
-platform/'s file functions, which src/ and kit/ may use anywhere, screens included; and a
-call that reaches the system through another library than the C library, the C++ standard
-library and Qt.
+1. Everywhere: a direct call of a C library function of DENIED bypasses the one place that
+   keeps its safety (no links followed, exclusive create, owner-only modes, EINTR and short
+   writes, close errors, bounded waits), tested once. So does a file changed through
+   std::filesystem or a standard file stream, a thread started beside the one background
+   facility, a program started other than by platform::startDetachedProcess, a library
+   loaded at run time, or an address handed to the desktop's handler other than by
+   kit::System::openURL (ONE_PLACE). DENIED_CXX lists the standard library's and Qt's
+   members for these.
+2. In views/ and ui/: a file opened, written, moved or removed through Qt, platform/ or the
+   kit (SCREENS_DENIED_CXX). A screen hands such work to the store or a service.
+
+The compiled code is asked, not the text: every symbol a file leaves undefined (nm) is held
+against DENIED (C names, with their fortified forms such as __poll_chk and __open_2) and,
+its version cut off and demangled (symbols.py: the same under GNU nm and llvm-nm), against
+the members' patterns. A spelling (::unlink, unlink, std::remove, a macro, a function
+pointer) does not change the symbol.
+
+What it does not refuse, by rule: the C library's functions that are not listed (reading
+the clock, sleeping, memory); Qt's file classes and platform/'s file functions outside
+views/ and ui/; reading a file's status (QFileInfo) anywhere; and a call that reaches the
+system through another library than the C library, the C++ standard library and Qt.
 """
-import os
 import re
-import subprocess
 import sys
+
+import symbols as nm
 
 DENIED = set(
     """
     open open64 openat openat64 creat creat64 close
     read pread pread64 readv write pwrite pwrite64 writev
-    unlink unlinkat rename renameat renameat2 remove link linkat symlink symlinkat readlink
-    truncate ftruncate ftruncate64 fsync fdatasync
-    chmod fchmod fchmodat chown fchown lchown fchownat rmdir mkdir mkdirat mkdtemp mkstemp mkstemp64 mkostemp
+    unlink unlinkat rename renameat renameat2 remove link linkat symlink symlinkat readlink readlinkat
+    truncate ftruncate ftruncate64 fsync fdatasync fallocate fallocate64 posix_fallocate posix_fallocate64
+    chmod fchmod fchmodat chown fchown lchown fchownat rmdir mkdir mkdirat
+    mkdtemp mkstemp mkstemp64 mkostemp mkstemps mkstemps64 mkostemps
     stat stat64 lstat lstat64 fstat fstat64 fstatat fstatat64 __xstat __lxstat __fxstat __xstat64 __lxstat64
     __fxstat64 __fxstatat statx access faccessat
     opendir fdopendir readdir readdir64 readdir_r closedir scandir
+    inotify_init inotify_init1 inotify_add_watch inotify_rm_watch
     socket socketpair connect poll ppoll select pselect accept accept4 bind listen shutdown
     send sendto sendmsg recv recvfrom recvmsg setsockopt getsockopt getsockname getpeername
+    epoll_create epoll_create1 epoll_ctl epoll_wait epoll_pwait epoll_pwait2
     getaddrinfo freeaddrinfo gethostbyname gethostbyname_r getnameinfo getifaddrs freeifaddrs
-    dup dup2 dup3 fcntl fcntl64 ioctl pipe pipe2 chdir
-    system popen fork vfork execv execve execvp execvpe execl execlp execle posix_spawn posix_spawnp kill
+    dup dup2 dup3 fcntl fcntl64 ioctl pipe pipe2 chdir syscall
+    system popen fork vfork daemon execv execve execveat fexecve execvp execvpe execl execlp execle
+    posix_spawn posix_spawnp kill
     fopen fopen64 freopen tmpfile tmpnam fdopen
-    mmap mmap64 mremap munmap sendfile sendfile64 splice copy_file_range
+    mmap mmap64 mremap munmap shm_open shm_unlink sendfile sendfile64 splice copy_file_range
     utime utimes utimensat futimens futimesat lutimes mkfifo mkfifoat mknod mknodat
-    pthread_create clone clone3 wait waitpid wait4 waitid
+    pthread_create thrd_create clone clone3 timer_create wait waitpid wait4 waitid
+    dlopen dlmopen dlsym dlvsym
     """.split()
 )
-# Demangled names (nm -C), matched from their start: members of the standard library and Qt
-# that change files or start threads and programs.
+
+# Demangled names, matched from their start: members of the standard library and Qt that
+# change files, start threads or programs, load libraries, or hand an address to the
+# desktop.
 DENIED_CXX = [
     re.compile(p)
     for p in (
@@ -54,12 +71,38 @@ DENIED_CXX = [
         r"create_symlink|create_directory_symlink|create_hard_link|copy|copy_file|copy_symlink|resize_file|"
         r"permissions)\(",
         r"std::filesystem::(__cxx11::)?last_write_time\([^,]*, ",
-        r"std::basic_(o|i)?fstream<",
-        r"std::basic_filebuf<[^>]*>\s*::open\(",
-        r"std::thread::(_M_start_thread|_State)",
+        r"std::(__cxx11::)?basic_(o|i)?fstream<",
+        r"std::basic_filebuf<.*>::open\(",
+        r"std::thread::_M_start_thread\(",
         r"QProcess::",
         r"QThread::(start|create)",
         r"QThreadPool::(start|tryStart)",
+        r"QLibrary::",
+        r"QDesktopServices::",
+    )
+]
+
+# Names with one place that may use them: the object CMake builds from that source (kept
+# out of the kit's unity batches for this), "<target>.dir/<source below the target>.o".
+ONE_PLACE = {
+    "QDesktopServices::": "/tesmora_kit.dir/core/System.cpp.o",
+}
+
+# In views/ and ui/ only: files opened, written, moved or removed.
+SCREENS_DENIED_CXX = [
+    re.compile(p)
+    for p in (
+        r"QFile::(QFile|open|remove|rename|copy|link|resize|setPermissions|moveToTrash)\(",
+        r"QFileDevice::(resize|setPermissions|setFileTime)\(",
+        r"QDir::(mkdir|mkpath|rmdir|rmpath|remove|rename|removeRecursively)\(",
+        r"(QSaveFile|QTemporaryFile|QTemporaryDir|QLockFile)::",
+        r"(QImage|QPixmap|QPicture)::save\(QString const&",
+        r"QImageWriter::",
+        r"QSettings::(setValue|remove|sync|clear)\(",
+        r"platform::(writeFileAtomic|writeTextAtomic|removeAtomicWriteLeftovers|keepAside|makePrivateFolder|"
+        r"removeTreeNoFollow|removeEntry|renameFile|makeFolders|copyPath|movePath|deleteFolder|deletePath)\(",
+        r"kit::File::(createDirectory|copyTo|moveTo|moveToAsync|deleteFile|deleteDirectory|deleteDirectoryAsync)\(",
+        r"kit::FileStream::(open|openAsync|writeUTFBytes|writeBytes)\(",
     )
 ]
 
@@ -72,44 +115,44 @@ def denied_c(name):
     return bool(fortified) and fortified.group(1) in DENIED
 
 
-def undefined(path, demangled=False):
-    """The symbols path leaves undefined; a shared library's from its dynamic table."""
-    shared = ".so" in path.rsplit("/", 1)[-1]
-    run = subprocess.run(
-        [os.environ.get("NM") or "nm", "-u", *(["-D"] if shared else []), *(["-C"] if demangled else []), path],
-        capture_output=True,
-        text=True,
-    )
-    if run.returncode != 0:
-        raise SystemExit(f"nm cannot read {path}: {run.stderr.strip()}")
-    out = set()
-    for line in run.stdout.splitlines():
-        if not line.strip() or line.endswith(":"):
+def refused(path, screen):
+    """The names path uses against the lists, as reported."""
+    names = sorted({name for _, name in nm.read(path, undefined_only=True)})
+    found = [name for name in names if denied_c(name)]
+    patterns = DENIED_CXX + (SCREENS_DENIED_CXX if screen else [])
+    for name in nm.demangle(names):
+        # A class's tables name it too: an inlined constructor leaves only its vtable behind.
+        member = re.sub(r"^((construction )?vtable|VTT|typeinfo( name)?) for ", "", name)
+        hit = next((p for p in patterns if p.match(member)), None)
+        if hit is None:
             continue
-        if demangled:
-            # "                 U name(args)": everything after the kind letter.
-            out.add(re.sub(r"^\s*[A-Za-z]\s+", "", line).split("@")[0])
-        else:
-            out.add(line.split()[-1].split("@")[0])
-    return out
+        place = next((where for prefix, where in ONE_PLACE.items() if hit.pattern.startswith(prefix)), None)
+        if place is None or not path.endswith(place):
+            found.append(name)
+    return found
 
 
-def main(paths):
-    paths = [p for p in paths if not p.endswith((".pch", ".gch"))]  # a target's objects list its precompiled header too
-    if not paths:
-        print("usage: no_system_calls.py <library or object> ...")
+def main(argv):
+    files, screen = [], False
+    for a in argv:
+        if a == "--screens":
+            screen = True
+        elif not a.endswith((".pch", ".gch")):  # a target's objects list its precompiled header too
+            files.append((a, screen))
+    if not files:
+        print(__doc__.splitlines()[3].strip())
         return 2
     faults = []
-    for path in paths:
-        called = sorted(name for name in undefined(path) if denied_c(name))
-        called += sorted(name for name in undefined(path, demangled=True) if any(p.match(name) for p in DENIED_CXX))
-        if called:
-            faults.append(f"  {path}: {', '.join(called)}")
+    for path, screen in files:
+        found = refused(path, screen)
+        if found:
+            faults.append(f"  {path}:" + "".join(f"\n    {name}" for name in found))
     if faults:
-        print("Direct system calls, file changes, threads or programs started (move them to platform/):")
+        print("Direct system calls, threads or programs started, or files changed by a screen"
+              " (move them to platform/, or behind the store or a service):")
         print("\n".join(faults))
         return 1
-    print(f"{len(paths)} file(s): no direct system call")
+    print(f"{len(files)} file(s): no direct system call, and no file changed by a screen")
     return 0
 
 

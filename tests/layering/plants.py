@@ -2,21 +2,23 @@
 """The layer checks fail on each violation planted in a small tree, and pass on the tree
 without it.
 
-    plants.py <c++ compiler>
+    plants.py <c++ compiler> <cmake> <cmake/Sources.cmake>
 
 Each plant is one file added to (or replacing one of) a clean tree laid out like the
-program's, with the include roots each library has; the checks run over that tree's
-compile database (with the dependency files its commands write) or its compiled objects.
+program's, with the include roots each library has and the program's own list of tiers
+(src/tiers.json); the checks run over that tree's compile database (with the dependency
+files its commands write), its compiled objects, or the configure's reading of its files.
 These are violations that earlier checks let through: relative includes, a header that
 drags a view in, a PRIVATE include root, an include under a system macro or
 __has_include, a header of the tree in the precompiled header, a unity batch whose
-neighbour brings in a missing include, a function declared low and defined high, system
-calls under any spelling, demangled members that change files or start threads and
-programs, fortified C names.
+neighbour brings in a missing include, a function declared low and defined high, a file of
+a suffix the build does not take or in a folder of no tier. (The system-access check has
+plants of its own, built as the build builds: system_plants.py.)
 """
 import json
-import shlex
 import os
+import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -31,6 +33,7 @@ CLEAN = {
     "kit/core/Control.h": '#pragma once\n#include "platform/Io.h"\nstruct Control {};\n',
     "kit/core/Control.cpp": '#include "kit/core/Control.h"\n',
     "src/scripts/interfaces/IItem.h": "#pragma once\nstruct IItem {};\n",
+    "src/scripts/interfaces/IItem.cpp": '#include "scripts/interfaces/IItem.h"\n',
     "src/scripts/vos/Item.h": '#pragma once\n#include "scripts/interfaces/IItem.h"\nstruct Item : IItem {};\n',
     "src/scripts/vos/Item.cpp": '#include "scripts/vos/Item.h"\n',
     "src/scripts/data/DataManager.h": '#pragma once\n#include "scripts/vos/Item.h"\n#include "kit/core/Control.h"\n',
@@ -64,47 +67,29 @@ INCLUDE_PLANTS = {
     "platform includes the kit through a PRIVATE root": ({"platform/Io.cpp": '#include "platform/Io.h"\n#include "kit/core/Control.h"\n'}, "platform/Io.cpp", ["<root>"]),
     "a view under a macro of the system's headers": ({"src/scripts/utils/AppUtils.cpp": '#include <cstddef>\n#ifdef _GLIBCXX_RELEASE\n#include "views/listing/ListingMain.h"\n#endif\n'}, "src/scripts/utils/AppUtils.cpp (src/scripts/utils (services and stores)) reads src/views/listing/ListingMain.h", []),
     "a view under __has_include": ({"src/scripts/utils/AppUtils.cpp": '#if __has_include(<vector>)\n#include "views/listing/ListingMain.h"\n#endif\n'}, "src/scripts/utils/AppUtils.cpp (src/scripts/utils (services and stores)) reads src/views/listing/ListingMain.h", []),
-    "the store from the records under a macro": ({"src/scripts/vos/Item.cpp": '#include <cstddef>\n#if defined(_GLIBCXX_RELEASE)\n#include "scripts/data/DataManager.h"\n#endif\n'}, "src/scripts/vos/Item.cpp (src/scripts/vos (services and stores)) reads src/scripts/data/DataManager.h", []),
+    "the store from the records under a macro": ({"src/scripts/vos/Item.cpp": '#include <cstddef>\n#if defined(_GLIBCXX_RELEASE)\n#include "scripts/data/DataManager.h"\n#endif\n'}, "src/scripts/vos/Item.cpp (src/scripts/vos (the records)) reads src/scripts/data/DataManager.h", []),
     "a header of its own tier under a system condition": ({"src/scripts/utils/AppUtils.cpp": '#if __has_include(<vector>)\n#include "scripts/data/DataManager.h"\n#endif\n'}, "reads src/scripts/data/DataManager.h where the include tree shows none", []),
     "a header of the tree in the precompiled header": ({"src/scripts/utils/AppUtils.cpp": 'static ListingMain* shown = nullptr;\n', "<pch>": '#include "views/listing/ListingMain.h"\n'}, "the precompiled header", []),
     "a view through a unity neighbour": ({"src/scripts/utils/AppUtils.cpp": 'static const auto size = sizeof(ListingMain);\n', "<unity>": ["src/Tesmora.cpp", "src/scripts/utils/AppUtils.cpp"]}, "one object mixes tiers", []),
     "the kit includes the program through a PRIVATE root": ({"kit/core/Control.cpp": '#include "kit/core/Control.h"\n#include "src/scripts/data/DataManager.h"\n'}, "kit/core/Control.cpp", ["<root>"]),
 }
 
-SYSCALL_PLANTS = {
-    "unlink without ::": '#include <unistd.h>\nint f(const char* p) { return unlink(p); }\n',
-    ":: unlink with a space": '#include <unistd.h>\nint f(const char* p) { return :: unlink(p); }\n',
-    "::connect": '#include <sys/socket.h>\nint f(int s) { return ::connect(s, nullptr, 0); }\n',
-    "::chmod": '#include <sys/stat.h>\nint f(const char* p) { return ::chmod(p, 0600); }\n',
-    "::rmdir": '#include "unistd.h"\nint f(const char* p) { return ::rmdir(p); }\n',
-    "std::remove": '#include <cstdio>\nint f(const char* p) { return std::remove(p); }\n',
-    "readdir through dirent.h": '#include <dirent.h>\nvoid* f(DIR* d) { return readdir(d); }\n',
-    "getaddrinfo through netdb.h": '#include <netdb.h>\nint f(const char* h, addrinfo** r) { return getaddrinfo(h, nullptr, nullptr, r); }\n',
-    "getifaddrs through ifaddrs.h": '#include <ifaddrs.h>\nint f(ifaddrs** a) { return getifaddrs(a); }\n',
-    "open through a macro": '#include <fcntl.h>\n#define OPEN_IT(p) open(p, O_RDONLY)\nint f(const char* p) { return OPEN_IT(p); }\n',
-    "write through a function pointer": '#include <unistd.h>\nauto* w = &::write;\n',
-    "poll": '#include <poll.h>\nint f(pollfd* p) { return ::poll(p, 1, 0); }\n',
-    "std::filesystem::remove": '#include <filesystem>\nbool f(const char* p) { return std::filesystem::remove(p); }\n',
-    "std::filesystem::rename": '#include <filesystem>\nvoid f(const char* a, const char* b) { std::filesystem::rename(a, b); }\n',
-    "std::ofstream": '#include <fstream>\nvoid f(const char* p) { std::ofstream out(p); out << 1; }\n',
-    "std::thread": '#include <thread>\nvoid f() { std::thread t([] {}); t.join(); }\n',
-    "QProcess": 'class QProcess { public: bool startDetached(long long* pid = nullptr); };\nbool f(QProcess& p) { return p.startDetached(); }\n',
-    "mmap": '#include <sys/mman.h>\nvoid* f(int fd) { return ::mmap(nullptr, 8, PROT_READ, MAP_PRIVATE, fd, 0); }\n',
-    "sendfile": '#include <sys/sendfile.h>\nlong f(int a, int b) { return ::sendfile(a, b, nullptr, 8); }\n',
-    "utimensat": '#include <sys/stat.h>\n#include <fcntl.h>\nint f(const char* p) { return ::utimensat(AT_FDCWD, p, nullptr, 0); }\n',
-    "mkfifo": '#include <sys/stat.h>\nint f(const char* p) { return ::mkfifo(p, 0600); }\n',
-    "fdopen": '#include <cstdio>\nFILE* f(int fd) { return ::fdopen(fd, "r"); }\n',
-    # What gcc emits for poll and read at -O2 -D_FORTIFY_SOURCE=2 when it knows the buffer's size.
-    "fortified poll": 'struct pollfd;\nextern "C" int __poll_chk(pollfd*, unsigned long, int, unsigned long);\nint f(pollfd* p) { return __poll_chk(p, 1, 0, 8); }\n',
-    "fortified read": 'extern "C" long __read_chk(int, void*, unsigned long, unsigned long);\nlong f(int fd, char* b) { return __read_chk(fd, b, 4, 8); }\n',
+# name: (files planted, the file the configure must name). Each refused at configure.
+CONFIGURE_PLANTS = {
+    "a header of a suffix the build does not take": ({"kit/core/Control.hpp": "#pragma once\n"}, "kit/core/Control.hpp"),
+    "a source of a suffix the build does not take": ({"src/scripts/data/Records.cc": "int records;\n"}, "src/scripts/data/Records.cc"),
+    "a C source in platform": ({"platform/Raw.c": "int raw;\n"}, "platform/Raw.c"),
+    "a source in a folder of no tier": ({"src/screens/Screen.cpp": "int screen;\n"}, "src/screens/Screen.cpp"),
+    "a header in a folder of no tier": ({"src/screens/Screen.h": "#pragma once\n"}, "src/screens/Screen.h"),
 }
-# Members named like system calls are no system call; neither is reading a path's status.
-SYSCALL_CLEAN = (
-    "struct File { int open(); int read(); int close(); };\nint File::open() { return read() + close(); }\n"
-    "int File::read() { return 0; }\nint File::close() { return 0; }\n"
-    "#include <filesystem>\n#include <thread>\nbool g(const char* p) { return std::filesystem::exists(p); }\n"
-    "unsigned h() { return std::thread::hardware_concurrency(); }\n"
-)
+# What the configure must read in the clean tree: a file's tier, as the include check takes it.
+CONFIGURE_TIERS = {
+    "src/Tesmora.cpp": "root",
+    "src/views/listing/ListingMain.cpp": "views",
+    "src/scripts/utils/AppUtils.cpp": "scripts",
+    "src/scripts/vos/Item.cpp": "scripts_vos",
+    "src/scripts/interfaces/IItem.cpp": "scripts_interfaces",
+}
 
 # name: ({tier: source}, what the check must say). Tiers highest first, as the build gives them.
 SYMBOL_TIERS = ["views", "scripts"]
@@ -129,6 +114,8 @@ SYMBOL_CLEAN = {
 
 
 def lay_tree(root, planted):
+    os.makedirs(os.path.join(root, "src"), exist_ok=True)
+    shutil.copy(os.path.join(HERE, "..", "..", "src", "tiers.json"), os.path.join(root, "src", "tiers.json"))
     for rel, text in {**CLEAN, **planted}.items():
         if rel.startswith("<"):
             continue
@@ -197,18 +184,13 @@ def database(root, compiler, private, files, clean=None):
                     f.write(text.replace(clean[0] + "/", root + "/"))
                 continue
         by_lib.setdefault(lib, (args, []))[1].append((source, obj))
-    # What the build leaves: the compiler's own dependency file beside each object. One
-    # compiler run per library writes them all (as <name>.d in its folder; the names differ).
+    # What the build leaves: the compiler's own dependency file beside each object, named
+    # by -MF (a many-source run names its files after its own rules: gcc's "a-<name>.d").
     for lib, (args, pairs) in by_lib.items():
-        folder = os.path.join(root, "deps", lib)
-        os.makedirs(folder)
-        subprocess.run(args + ["-fsyntax-only", "-MD", *(source for source, _ in pairs)], cwd=folder,
-                       capture_output=True)
         for source, obj in pairs:
-            written = os.path.join(folder, os.path.splitext(os.path.basename(source))[0] + ".d")
-            if os.path.exists(written):
-                os.makedirs(os.path.dirname(os.path.join(root, obj)), exist_ok=True)
-                os.replace(written, os.path.join(root, obj + ".d"))
+            os.makedirs(os.path.dirname(os.path.join(root, obj)), exist_ok=True)
+            subprocess.run(args + ["-fsyntax-only", "-MD", "-MF", os.path.join(root, obj + ".d"), source], cwd=root,
+                           capture_output=True)
     path = os.path.join(root, "compile_commands.json")
     with open(path, "w", encoding="utf-8") as f:
         json.dump(entries, f)
@@ -220,7 +202,10 @@ def run_check(args):
 
 
 def main():
-    compiler = sys.argv[1] if len(sys.argv) > 1 else "c++"
+    if len(sys.argv) != 4:
+        print(__doc__.splitlines()[3].strip())
+        return 2
+    compiler, cmake, sources_cmake = sys.argv[1:]
     failures = []
     with tempfile.TemporaryDirectory() as work:
         clean_deps = {}
@@ -240,16 +225,14 @@ def main():
             return run_check([os.path.join(HERE, "includes_point_down.py"), "--root", root,
                               "--compile-commands", commands, "--jobs", "1"])
 
+        def configured(name, planted):
+            root = os.path.join(work, "configured-" + str(abs(hash(name))))
+            lay_tree(root, planted)
+            return subprocess.run([cmake, "-DTESMORA_TREE=" + root, "-P", sources_cmake], capture_output=True, text=True)
+
         def first_fault(run):
             lines = run.stdout.splitlines()
             return lines[1].strip() if len(lines) > 1 else run.stdout.strip()
-
-        def compiled(name, text):
-            source = os.path.join(work, f"plant{abs(hash(name))}.cpp")
-            with open(source, "w", encoding="utf-8") as f:
-                f.write(text)
-            subprocess.run([compiler, "-std=c++20", "-c", source, "-o", source + ".o"], check=True)
-            return run_check([os.path.join(HERE, "no_system_calls.py"), source + ".o"])
 
         def tiers(name, sources):
             args = []
@@ -264,40 +247,37 @@ def main():
         with ThreadPoolExecutor(max_workers=int(os.environ.get("JOBS", "2"))) as pool:
             clean_tiers = pool.submit(tiers, "clean", SYMBOL_CLEAN)
             tier_runs = {name: pool.submit(tiers, name, plant[0]) for name, plant in SYMBOL_PLANTS.items()}
-            clean_object = pool.submit(compiled, "clean", SYSCALL_CLEAN)
-            object_runs = {name: pool.submit(compiled, name, text) for name, text in SYSCALL_PLANTS.items()}
+            clean_configure = pool.submit(configured, "clean", {})
+            configure_runs = {name: pool.submit(configured, name, plant[0]) for name, plant in CONFIGURE_PLANTS.items()}
             clean_tree = pool.submit(includes, "clean", {}, [])
             clean_tree.result()  # its dependency files stand in for the plants' untouched objects
             tree_runs = {name: pool.submit(includes, name, *plant[::2]) for name, plant in INCLUDE_PLANTS.items()}
 
+        def judge(kind, runs, named, said=lambda run: run.stdout, refused=lambda run: run.returncode == 1):
+            """Each plant refused with its name said; else a failure."""
+            for name, future in runs.items():
+                run = future.result()
+                if not refused(run) or named[name] not in said(run):
+                    failures.append(f"{kind} plant '{name}' passed or went unnamed ({named[name]}):\n{run.stdout}{run.stderr}")
+                else:
+                    print(f"refused: {name}: {first_fault(run) or named[name]}")
+
         if clean_tree.result().returncode != 0:
             failures.append("the clean tree fails the include check:\n" + clean_tree.result().stdout)
-        for name, run in tree_runs.items():
-            run, named = run.result(), INCLUDE_PLANTS[name][1]
-            if run.returncode != 1 or named not in run.stdout:
-                failures.append(f"include plant '{name}' passed or went unnamed ({named}):\n{run.stdout}{run.stderr}")
-            else:
-                print(f"refused: {name}: {first_fault(run)}")
-        if clean_object.result().returncode != 0:
-            failures.append("members named like system calls fail the check:\n" + clean_object.result().stdout)
-        for name, run in object_runs.items():
-            run = run.result()
-            if run.returncode != 1:
-                failures.append(f"system call plant '{name}' passed:\n{run.stdout}{run.stderr}")
-            else:
-                print(f"refused: {name}: {first_fault(run)}")
+        judge("include", tree_runs, {name: plant[1] for name, plant in INCLUDE_PLANTS.items()})
+        run = clean_configure.result()
+        read = dict(reversed(line.split(" ", 1)) for line in run.stderr.splitlines() if " src/" in line)
+        if run.returncode != 0 or any(read.get(rel) != tier for rel, tier in CONFIGURE_TIERS.items()):
+            failures.append("the configure refuses the clean tree or misreads its tiers:\n" + run.stderr)
+        judge("configure", configure_runs, {name: plant[1] for name, plant in CONFIGURE_PLANTS.items()},
+              said=lambda run: run.stderr, refused=lambda run: run.returncode != 0)
         if clean_tiers.result().returncode != 0:
             failures.append("a call down and a shared inline function fail the symbol check:\n" + clean_tiers.result().stdout)
-        for name, run in tier_runs.items():
-            run, named = run.result(), SYMBOL_PLANTS[name][1]
-            if run.returncode != 1 or named not in run.stdout:
-                failures.append(f"symbol plant '{name}' passed or went unnamed ({named}):\n{run.stdout}{run.stderr}")
-            else:
-                print(f"refused: {name}: {first_fault(run)}")
+        judge("symbol", tier_runs, {name: plant[1] for name, plant in SYMBOL_PLANTS.items()})
     if failures:
         print("\n".join(failures))
         return 1
-    print(f"{len(INCLUDE_PLANTS) + len(SYSCALL_PLANTS) + len(SYMBOL_PLANTS)} planted violations refused, the clean trees pass")
+    print(f"{len(INCLUDE_PLANTS) + len(CONFIGURE_PLANTS) + len(SYMBOL_PLANTS)} planted violations refused, the clean trees pass")
     return 0
 
 

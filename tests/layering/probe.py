@@ -14,19 +14,16 @@ import subprocess
 import sys
 
 
-def main(argv):
-    if len(argv) != 2:
-        print(__doc__.strip().splitlines()[2].strip())
-        return 2
-    database, target = argv
+def probe_command(database, target):
+    """The compile command of target's probe.cpp in the database, without its -o and -c, and
+    the folder it runs in. Exits when the database holds not exactly one."""
     with open(database, encoding="utf-8") as f:
         entries = json.load(f)
     marker = f"CMakeFiles/{target}.dir/"
     found = [e for e in entries if e["file"].endswith("/layering/probe.cpp")
              and marker in (e.get("output") or e.get("command") or " ".join(e.get("arguments", [])))]
     if len(found) != 1:
-        print(f"probe {target}: {len(found)} entries in {database}, one expected")
-        return 2
+        raise SystemExit(f"probe {target}: {len(found)} entries in {database}, one expected")
     entry = found[0]
     args = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
     kept, skip = [], False
@@ -37,7 +34,15 @@ def main(argv):
             skip = True
         elif a != "-c":
             kept.append(a)
-    run = subprocess.run(kept + ["-fsyntax-only"], cwd=entry["directory"], capture_output=True, text=True)
+    return kept, entry["directory"]
+
+
+def main(argv):
+    if len(argv) != 2:
+        print(__doc__.strip().splitlines()[2].strip())
+        return 2
+    kept, directory = probe_command(*argv)
+    run = subprocess.run(kept + ["-fsyntax-only"], cwd=directory, capture_output=True, text=True)
     sys.stdout.write(run.stdout + run.stderr)
     return run.returncode
 

@@ -15,35 +15,21 @@ templates) count as definitions where they are emitted, so a header's inline fun
 both tiers compile is no fault.
 """
 import os
-import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
+import symbols as nm
+
 
 def symbols(path):
-    """(defined, undefined) mangled names of path; a shared library's from its dynamic table."""
-    shared = ".so" in os.path.basename(path)
-    run = subprocess.run(
-        [os.environ.get("NM") or "nm", *(["-D"] if shared else []), path], capture_output=True, text=True
-    )
-    if run.returncode != 0:
-        raise SystemExit(f"nm cannot read {path}: {run.stderr.strip()}")
+    """(defined, undefined) mangled names of path, versions cut off."""
     defined, undefined = set(), set()
-    for line in run.stdout.splitlines():
-        parts = line.split()
-        if len(parts) < 2 or line.endswith(":"):
-            continue
-        kind, name = parts[-2], parts[-1].split("@")[0]
+    for kind, name in nm.read(path):
         if kind in ("U", "w", "v"):
             undefined.add(name)
         elif kind not in ("a", "N", "n", "?"):
             defined.add(name)
     return defined, undefined
-
-
-def demangle(names):
-    run = subprocess.run(["c++filt"], input="\n".join(names), capture_output=True, text=True)
-    return run.stdout.splitlines() if run.returncode == 0 else list(names)
 
 
 def parse(argv):
@@ -82,7 +68,7 @@ def main(argv):
         for f in fs:
             up = sorted((read[f][1] & higher) - at_or_below[rank])
             if up:
-                faults.append(f"  {name}: {f} uses, from a higher tier: " + "; ".join(demangle(up)[:8])
+                faults.append(f"  {name}: {f} uses, from a higher tier: " + "; ".join(nm.demangle(up[:8]))
                               + (f" and {len(up) - 8} more" if len(up) > 8 else ""))
     if faults:
         print("Symbols referenced up the layers (hand a maker down from the root instead):")

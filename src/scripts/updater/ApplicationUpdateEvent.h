@@ -1,15 +1,13 @@
 #pragma once
 
-#include "kit/events/Event.h"
-
-#include <QVariant>
+#include "scripts/events/ValueEvent.h"
 
 namespace tesmora {
 
 // What the updater reports to whoever drives it, with one payload of any kind (null when
 // the event carries none). Several types are never dispatched by the updater; they are
 // declared for listeners.
-class ApplicationUpdateEvent : public kit::Event {
+class ApplicationUpdateEvent : public ValueEvent<ApplicationUpdateEvent> {
 public:
     inline static const QString INITIALIZED = QStringLiteral("initialized");
     // value: whether the feed's version is newer than the running one.
@@ -32,15 +30,7 @@ public:
     inline static const QString UPDATE_CANCEL = QStringLiteral("event-update-cancel");
     inline static const QString INSTALL_ACCEPT = QStringLiteral("event-install-accept");
 
-    explicit ApplicationUpdateEvent(QString type, QVariant value = {}, bool bubbles = false, bool cancelable = true);
-
-    const QVariant& value() const { return _value; }
-    void set_value(const QVariant& v) { _value = v; }
-
-    std::unique_ptr<kit::Event> clone() const override;
-
-private:
-    QVariant _value;
+    using ValueEvent::ValueEvent;
 };
 
 } // namespace tesmora

@@ -6,6 +6,7 @@
 #include "kit/display/DisplayObject.h"
 #include "kit/popups/PopUpManager.h"
 #include "platform/FileIO.h"
+#include "platform/Process.h"
 #include "platform/Trace.h"
 #include "scripts/updater/ApplicationUpdateEvent.h"
 #include "scripts/updater/InstallerDownload.h"
@@ -197,7 +198,7 @@ bool ApplicationUpdater::startInstall(QString* error)
     if (!QFile::setPermissions(program, info.permissions() | QFile::ExeOwner | QFile::ReadOwner))
         return fail(notStarted, QStringLiteral("The installer %1 cannot be made executable").arg(program));
     QString why;
-    if (!kit::System::startDetachedProcess(program, {}, folder, &why))
+    if (!platform::startDetachedProcess(program, {}, folder, &why))
         return fail(notStarted, why);
     kit::System::exit(0);
     return true;

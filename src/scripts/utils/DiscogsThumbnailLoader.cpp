@@ -4,6 +4,7 @@
 #include "kit/net/URLLoader.h"
 #include "kit/time/Timeout.h"
 #include "platform/Crypto.h"
+#include "platform/FileIO.h"
 #include "platform/FileSystem.h"
 #include "platform/Trace.h"
 #include "scripts/data/Constants.h"
@@ -63,6 +64,21 @@ QString DiscogsThumbnailLoader::getCachePath(const QString& url)
 {
     return Constants::getSearchThumbCachePath() + QLatin1Char('/') + platform::md5Hex(url.toUtf8()) +
            QStringLiteral(".jpg");
+}
+
+QString DiscogsThumbnailLoader::keepInCache(const QString& url, const QByteArray& bytes)
+{
+    const QString path = getCachePath(url);
+    platform::writeFileAtomic(path, bytes);
+    return path;
+}
+
+void DiscogsThumbnailLoader::forgetCached(const QString& url)
+{
+    const QString path = getCachePath(url);
+    QString why;
+    if (!platform::removeEntry(path, &why))
+        platform::trace(PREFIX + QStringLiteral("Cannot remove ") + path + QStringLiteral(": ") + why);
 }
 
 bool DiscogsThumbnailLoader::isProcessing()

@@ -59,6 +59,12 @@ public:
     // The cache file of url: the cache folder, "/", the lower-case hex MD5 of url's UTF-8
     // bytes, ".jpg".
     static QString getCachePath(const QString& url);
+    // Keeps bytes fetched elsewhere (the cover popup's download) as url's cache file,
+    // written atomically (the folder made when missing), and returns its path; throws
+    // platform::IoError when it cannot be written.
+    static QString keepInCache(const QString& url, const QByteArray& bytes);
+    // Removes url's cache file (one that gave no picture), when there is one.
+    static void forgetCached(const QString& url);
 
     // For tests and diagnostics.
     static bool isProcessing();

@@ -22,6 +22,7 @@
 #include "platform/DateText.h"
 #include "platform/Trace.h"
 #include "scripts/data/CDType.h"
+#include "scripts/data/CoverPictures.h"
 #include "scripts/data/DataManager.h"
 #include "scripts/data/UIDUtil.h"
 #include "scripts/data/VinylSizeType.h"
@@ -39,8 +40,6 @@
 #include "views/components/acquisitionComponent/AcquisitionDetails.h"
 #include "views/components/acquisitionComponent/AcquisitionPurchased.h"
 #include "views/components/acquisitionComponent/AcquisitionTab.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <exception>
@@ -676,8 +675,7 @@ void AddEditKestoItem::save()
         }
         if (pictures) {
             // Nothing names them; the next Save writes the chosen picture again.
-            QFile::remove(pictures->cover);
-            QFile::remove(pictures->thumb);
+            CoverPictures::discard(*pictures);
         }
         kit::Alert::show(NOT_SAVED.arg(DataManager::whyNotSaved(error)), ERROR_TITLE, {QStringLiteral("OK")}, {},
                          this);

@@ -4,20 +4,17 @@
 #include "views/components/UpdateViews.h"
 #include "views/components/UpdateNotification.h"
 #include "views/components/UpdateNotificationCompact.h"
+#include "scripts/managers/SessionMarkers.h"
 #include "scripts/utils/ExceptionListener.h"
 #include "scripts/vos/AppTemplateConfiguration.h"
 
 #include "kit/core/Application.h"
 #include "kit/core/ExitEvent.h"
-#include "kit/core/System.h"
 #include "kit/core/Window.h"
 #include "kit/popups/PopUpManager.h"
 #include "kit/time/Timeout.h"
-#include "platform/FileIO.h"
 #include "platform/Trace.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <exception>
 #include <string>
 
@@ -105,42 +102,25 @@ void TemplateApplication::hookApplication()
     }
 }
 
-QString TemplateApplication::storagePath(const QString& name)
-{
-    return kit::System::applicationStorageDirectory() + name;
-}
-
 void TemplateApplication::writeStartFile()
 {
-    // A marker or folder that cannot be handled must not stop the program from starting.
-    try {
-        const QString path = storagePath(_startFileName);
-        applicationQuitUnexpectedly = QFileInfo::exists(path);
-        if (!applicationQuitUnexpectedly)
-            platform::writeFileAtomic(path, _startFileName.toUtf8());
-    } catch (const std::exception& e) {
-        platform::trace(QStringLiteral("Could not write the start marker: ") + QString::fromUtf8(e.what()));
-    }
+    applicationQuitUnexpectedly = SessionMarkers::markStart(_startFileName);
 }
 
 bool TemplateApplication::crashLogExists() const
 {
-    return QFileInfo::exists(storagePath(crashLogFile));
+    return SessionMarkers::exists(crashLogFile);
 }
 
 bool TemplateApplication::deleteCrashLog()
 {
-    const QString path = storagePath(crashLogFile);
-    if (QFileInfo::exists(path) && !QFile::remove(path))
-        platform::trace(QStringLiteral("Could not delete the crash log ") + path);
+    SessionMarkers::remove(crashLogFile);
     return true;
 }
 
 bool TemplateApplication::deleteStartFile()
 {
-    const QString path = storagePath(_startFileName);
-    if (QFileInfo::exists(path) && !QFile::remove(path))
-        platform::trace(QStringLiteral("Could not delete the start marker ") + path);
+    SessionMarkers::remove(_startFileName);
     return true;
 }
 

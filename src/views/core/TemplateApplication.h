@@ -73,9 +73,6 @@ public:
     // (year included); never checked counts as not today.
     static bool restoreNeedsCheck(const std::optional<QDateTime>& lastCheckDate, const QDate& today);
 
-    // The storage folder's path of a file of the template.
-    static QString storagePath(const QString& name);
-
 protected:
     void initialize() override;
     void initializeHandler(kit::Event& event);

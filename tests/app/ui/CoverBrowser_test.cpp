@@ -14,6 +14,7 @@
 #include "scripts/data/Constants.h"
 #include "scripts/data/UIDUtil.h"
 #include "scripts/utils/AppUtils.h"
+#include "support/SamplePicture.h"
 #include "support/TestSupport.h"
 #include "themes/AppTheme.h"
 #include "ui/BorderedThumbnail.h"
@@ -31,24 +32,6 @@ using tesmora::CoverBrowser;
 using testing_support::waitUntil;
 
 namespace {
-
-// A picture of our own in the given format: a dark ground with a light disc.
-QByteArray pictureBytes(int w, int h, const char* format)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(QColor(0x22, 0x2A, 0x3A));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0xE0, 0xA5, 0x26));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(w / 2.0, h / 2.0), std::min(w, h) / 3.0, std::min(w, h) / 3.0);
-    p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, format));
-    return bytes;
-}
 
 QString coverDir()
 {
@@ -133,7 +116,7 @@ TEST_F(CoverBrowserTest, PictureSizesThroughTheWholeChain)
     QStringList names;
     for (const Case& k : cases) {
         // The cropper holds the picture at the cover's size: nothing larger is decoded.
-        const QByteArray chosen = pictureBytes(k.w, k.h, k.format);
+        const QByteArray chosen = testing_support::samplePicture(k.w, k.h, k.format);
         choose(*browser, chosen, k.cover);
         const auto paths = browser->cacheImage();
         ASSERT_TRUE(paths) << k.why;
@@ -165,7 +148,7 @@ TEST_F(CoverBrowserTest, PictureSizesThroughTheWholeChain)
 TEST_F(CoverBrowserTest, ALargePhotoIsSavedAsCoverAndThumbnail)
 {
     CoverBrowser* browser = add();
-    choose(*browser, pictureBytes(6000, 6000, "JPEG"), QSize(600, 600));
+    choose(*browser, testing_support::samplePicture(6000, 6000, "JPEG"), QSize(600, 600));
     EXPECT_TRUE(browser->failureText().isEmpty());
     const auto paths = browser->cacheImage();
     ASSERT_TRUE(paths);
@@ -182,8 +165,8 @@ TEST_F(CoverBrowserTest, ALargePhotoIsSavedAsCoverAndThumbnail)
 TEST_F(CoverBrowserTest, AFileThatGivesNoPictureIsSaidByName)
 {
     CoverBrowser* browser = add();
-    choose(*browser, pictureBytes(400, 300, "PNG"), QSize(400, 300));
-    const QByteArray photo = pictureBytes(800, 600, "JPEG");
+    choose(*browser, testing_support::samplePicture(400, 300, "PNG"), QSize(400, 300));
+    const QByteArray photo = testing_support::samplePicture(800, 600, "JPEG");
     struct Case {
         QByteArray bytes;
         QString name;
@@ -206,9 +189,9 @@ TEST_F(CoverBrowserTest, AFileThatGivesNoPictureIsSaidByName)
         EXPECT_TRUE(browser->failureLabel()->visible());
         EXPECT_EQ(browser->failureLabel()->text(), k.sentence);
         EXPECT_TRUE(browser->cropper()->hasImage()) << "the picture chosen before stays";
-        EXPECT_EQ(browser->imageBytes().size(), pictureBytes(400, 300, "PNG").size());
+        EXPECT_EQ(browser->imageBytes().size(), testing_support::samplePicture(400, 300, "PNG").size());
     }
-    choose(*browser, pictureBytes(200, 100, "PNG"), QSize(200, 100));
+    choose(*browser, testing_support::samplePicture(200, 100, "PNG"), QSize(200, 100));
     EXPECT_TRUE(browser->failureText().isEmpty());
     EXPECT_FALSE(browser->failureLabel()->visible());
 }
@@ -258,7 +241,7 @@ TEST_F(CoverBrowserTest, ASaveNeverLeavesAPartialResult)
     CoverBrowser* browser = add();
 
     // Chosen, but not decoded yet: refused before any file exists.
-    browser->loadImageBytes(pictureBytes(400, 300, "PNG"));
+    browser->loadImageBytes(testing_support::samplePicture(400, 300, "PNG"));
     EXPECT_THROW(browser->cacheImage(), std::logic_error);
     EXPECT_FALSE(QFileInfo::exists(coverDir()) && !filesIn(coverDir()).isEmpty());
     ASSERT_TRUE(waitUntil([&] { return browser->hasImage(); }));
@@ -284,7 +267,7 @@ TEST_F(CoverBrowserTest, ACoverWhoseThumbnailCannotBeWrittenIsTakenAwayAgain)
     QDir().mkpath(QFileInfo(thumbDir()).absolutePath());
     platform::writeFileAtomic(thumbDir(), "not a folder");
     CoverBrowser* browser = add();
-    choose(*browser, pictureBytes(400, 300, "PNG"), QSize(400, 300));
+    choose(*browser, testing_support::samplePicture(400, 300, "PNG"), QSize(400, 300));
     EXPECT_THROW(browser->cacheImage(), platform::IoError);
     EXPECT_TRUE(filesIn(coverDir()).isEmpty()) << filesIn(coverDir()).join(",").toStdString();
     QFile::remove(thumbDir());
@@ -297,7 +280,7 @@ TEST_F(CoverBrowserTest, BrowsingChoosesAFileThroughTheImagesFilter)
     {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(pictureBytes(640, 480, "BMP"));
+        f.write(testing_support::samplePicture(640, 480, "BMP"));
     }
     std::vector<kit::FileDialogRequest> asked;
     std::optional<QString> answer = file;
@@ -351,7 +334,7 @@ TEST_F(CoverBrowserTest, SourceShowsAStoredPictureAndIgnoresTheValueItHolds)
     // A stored thumbnail under the storage folder, whose path holds "#".
     QDir().mkpath(thumbDir());
     const QString stored = thumbDir() + QStringLiteral("/stored.jpg");
-    platform::writeFileAtomic(stored, pictureBytes(150, 150, "JPEG"));
+    platform::writeFileAtomic(stored, testing_support::samplePicture(150, 150, "JPEG"));
     ASSERT_TRUE(stored.contains('#'));
 
     CoverBrowser* browser = add();
@@ -374,7 +357,7 @@ TEST_F(CoverBrowserTest, SourceShowsAStoredPictureAndIgnoresTheValueItHolds)
 
     // A picture much smaller than the view.
     const QString small = thumbDir() + QStringLiteral("/small.jpg");
-    platform::writeFileAtomic(small, pictureBytes(80, 50, "JPEG"));
+    platform::writeFileAtomic(small, testing_support::samplePicture(80, 50, "JPEG"));
     browser->set_source(small);
     stage->validateNow();
     ASSERT_TRUE(waitUntil(

@@ -111,6 +111,16 @@ protected:
 
     QStringList heldIds() const { return store->itemIDs(); }
 
+    // The store's two picture folders, and a picture file written at a path (its folder
+    // made when missing), which it returns.
+    QString covers() const { return folder + QStringLiteral("/#assets/covers/"); }
+    QString thumbs() const { return folder + QStringLiteral("/#assets/thumb/"); }
+    static QString picture(const QString& file)
+    {
+        platform::writeFileAtomic(file, "picture");
+        return file;
+    }
+
     BusRecorder bus;
     QString folder;
     std::unique_ptr<DataManager> store;
@@ -384,13 +394,10 @@ TEST_F(DataManagerTest, AnAddThatCannotBeWrittenLeavesTheCollectionAsTheFileHold
 TEST_F(DataManagerTest, ADeleteThatCannotBeWrittenPutsTheEntriesBackWithTheirPictures)
 {
     ASSERT_TRUE(load());
-    const QString covers = folder + QStringLiteral("/#assets/covers/");
-    QDir().mkpath(covers);
     std::vector<std::shared_ptr<TesmoraItem>> entries;
     for (const char* id : {"D", "C", "B", "A"}) {
         auto e = entry(QString::fromLatin1(id));
-        e->set_coverImage(covers + e->id() + QStringLiteral(".jpg"));
-        platform::writeFileAtomic(e->coverImage(), "picture");
+        e->set_coverImage(picture(covers() + e->id() + QStringLiteral(".jpg")));
         ASSERT_TRUE(store->addItem(e, false));
         entries.push_back(e);
     }
@@ -417,12 +424,9 @@ TEST_F(DataManagerTest, ADeleteThatCannotBeWrittenPutsTheEntriesBackWithTheirPic
 // entry that the restored file brings back keeps its cover.
 TEST_F(DataManagerTest, PicturesOfEntriesRemovedWhileSavesAreHeldWaitForTheHeldSave)
 {
-    const QString covers = folder + QStringLiteral("/#assets/covers/");
-    QDir().mkpath(covers);
     auto withCover = [&](const QString& id) {
         auto e = entry(id);
-        e->set_coverImage(covers + id + QStringLiteral(".jpg"));
-        platform::writeFileAtomic(e->coverImage(), "picture");
+        e->set_coverImage(picture(covers() + id + QStringLiteral(".jpg")));
         return e;
     };
     const auto comesBack = withCover(QStringLiteral("comes-back"));
@@ -450,17 +454,9 @@ TEST_F(DataManagerTest, PicturesOfEntriesRemovedWhileSavesAreHeldWaitForTheHeldS
 TEST_F(DataManagerTest, ReplacedPicturesGoOnceNoWrittenFileNamesThem)
 {
     ASSERT_TRUE(load());
-    const QString covers = folder + QStringLiteral("/#assets/covers/");
-    const QString thumbs = folder + QStringLiteral("/#assets/thumb/");
-    QDir().mkpath(covers);
-    QDir().mkpath(thumbs);
-    auto touch = [](const QString& file) {
-        platform::writeFileAtomic(file, "picture");
-        return file;
-    };
-    const QString oldCover = touch(covers + QStringLiteral("old.jpg"));
-    const QString oldThumb = touch(thumbs + QStringLiteral("old.jpg"));
-    const QString shared = touch(thumbs + QStringLiteral("shared.jpg"));
+    const QString oldCover = picture(covers() + QStringLiteral("old.jpg"));
+    const QString oldThumb = picture(thumbs() + QStringLiteral("old.jpg"));
+    const QString shared = picture(thumbs() + QStringLiteral("shared.jpg"));
     auto edited = entry(QStringLiteral("edited"));
     edited->set_coverImage(oldCover);
     edited->set_thumbImage(oldThumb);
@@ -469,8 +465,8 @@ TEST_F(DataManagerTest, ReplacedPicturesGoOnceNoWrittenFileNamesThem)
     ASSERT_TRUE(store->addItem(other));
     ASSERT_TRUE(store->addItem(edited));
 
-    edited->set_coverImage(touch(covers + QStringLiteral("new.jpg")));
-    edited->set_thumbImage(touch(thumbs + QStringLiteral("new.jpg")));
+    edited->set_coverImage(picture(covers() + QStringLiteral("new.jpg")));
+    edited->set_thumbImage(picture(thumbs() + QStringLiteral("new.jpg")));
     store->releasePictures(oldCover, oldThumb);
     store->releasePictures(QString(), shared);
     blockCollectionWrites(path);
@@ -660,19 +656,11 @@ TEST(DataManager, TheCauseOfAFailedSaveInWords)
 TEST_F(DataManagerTest, RemovingDeletesOnlyPicturesInsideThePictureFolders)
 {
     ASSERT_TRUE(load());
-    const QString covers = folder + QStringLiteral("/#assets/covers/");
-    const QString thumbs = folder + QStringLiteral("/#assets/thumb/");
-    QDir().mkpath(covers);
-    QDir().mkpath(thumbs);
-    auto touch = [](const QString& file) {
-        platform::writeFileAtomic(file, "picture");
-        return file;
-    };
-    const QString secret = touch(folder + QStringLiteral("/secret.txt"));
-    const QString outside = touch(testing_support::makeTempDir(QStringLiteral("elsewhere")) + QStringLiteral("/x.jpg"));
-    const QString cover = touch(covers + QStringLiteral("C.jpg"));
-    const QString thumb = touch(thumbs + QStringLiteral("T.jpg"));
-    const QString coverInThumbs = touch(thumbs + QStringLiteral("C2.jpg"));
+    const QString secret = picture(folder + QStringLiteral("/secret.txt"));
+    const QString outside = picture(testing_support::makeTempDir(QStringLiteral("elsewhere")) + QStringLiteral("/x.jpg"));
+    const QString cover = picture(covers() + QStringLiteral("C.jpg"));
+    const QString thumb = picture(thumbs() + QStringLiteral("T.jpg"));
+    const QString coverInThumbs = picture(thumbs() + QStringLiteral("C2.jpg"));
 
     const struct {
         QString cover;
@@ -681,14 +669,14 @@ TEST_F(DataManagerTest, RemovingDeletesOnlyPicturesInsideThePictureFolders)
         QStringList deleted;
         const char* why;
     } cases[] = {
-        {covers + QStringLiteral("../../secret.txt"), thumbs + QStringLiteral("../../secret.txt"), {secret}, {},
+        {covers() + QStringLiteral("../../secret.txt"), thumbs() + QStringLiteral("../../secret.txt"), {secret}, {},
          "a crafted \"..\" path deletes nothing outside"},
         {outside, outside, {outside}, {}, "a file elsewhere stays"},
         {QStringLiteral("https://img.example/c.jpg"), QStringLiteral("http://img.example/t.jpg"), {}, {},
          "web addresses are no files"},
         {coverInThumbs, QString(), {coverInThumbs}, {}, "a cover must lie in the cover folder"},
-        {cover, thumbs + QStringLiteral("missing.jpg"), {}, {cover}, "a missing thumbnail keeps no cover behind"},
-        {covers, thumb, {covers}, {thumb}, "a folder is never deleted"},
+        {cover, thumbs() + QStringLiteral("missing.jpg"), {}, {cover}, "a missing thumbnail keeps no cover behind"},
+        {covers(), thumb, {covers()}, {thumb}, "a folder is never deleted"},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -16,32 +16,15 @@
 #include "scripts/events/DataManagerEvent.h"
 #include "scripts/events/GlobalEventDispatcher.h"
 #include "scripts/vos/TesmoraItem.h"
+#include "support/SamplePicture.h"
 #include "support/TestSupport.h"
 #include "ui/CoverBrowser.h"
 #include "ui/ImageCropper.h"
 #include "views/addEdit/AddEditKestoItem.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QPainter>
 #include <QTest>
 
 namespace tesmora::test {
-
-inline QByteArray picturePng(int w = 300, int h = 300)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(QColor(0x2A, 0x3A, 0x22));
-    QPainter p(&image);
-    p.setBrush(QColor(0xE0, 0xA5, 0x26));
-    p.drawEllipse(QPointF(w / 2.0, h / 2.0), w / 3.0, h / 3.0);
-    p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 struct FormFixture : WithProgramStores, StageFixture {
     static void SetUpTestSuite() { kit::Assets::init(QStringLiteral(TESMORA_SOURCE_DIR "/assets/")); }
@@ -77,7 +60,7 @@ struct FormFixture : WithProgramStores, StageFixture {
     {
         static int calls = 0;
         const int width = 200 + 10 * (++calls % 20);
-        form.coverBrowser()->loadImageBytes(picturePng(width, 200));
+        form.coverBrowser()->loadImageBytes(testing_support::samplePicture(width, 200));
         ASSERT_TRUE(testing_support::waitUntil([&] {
             const ImageCropper* cropper = form.coverBrowser()->cropper();
             return cropper->hasImage() && cropper->bitmap()->bitmapData().width() == width;
