@@ -406,7 +406,8 @@ TEST_F(TextInputTest, AnErrorIsToldUnderTheFieldWhileItHasTheFocus)
     click(area);
     EXPECT_EQ(tipShown(area), QStringLiteral("Too long")) << "a text area tells it too, and only its own";
     area->set_enabled(false);
-    EXPECT_EQ(tipShown(area), QString()) << "not while disabled";
+    // Disabled, the area hands the focus back to the field before it, whose own sentence shows.
+    EXPECT_EQ(tipShown(input), sentence) << "not the area's while it is disabled";
 }
 
 TEST_F(TextInputTest, Screenshot)
