@@ -564,10 +564,10 @@ TEST_F(HttpClientTest, BodySinkKeepsTheCapLeavesErrorPagesAndCanStopTheReply)
     EXPECT_FALSE(response.errorMessage.isEmpty());
 }
 
-TEST_F(HttpClientTest, NumbersFromSettingsOutOfRangeFallBackToTheDefaults)
+TEST_F(HttpClientTest, NumbersFromSettingsOutOfRangeStayWithinTheirBounds)
 {
     // Seconds and mebibytes that would overflow once turned into milliseconds and bytes,
-    // and values that are no number: each request still runs with the default limits.
+    // and values that are no number: each request still runs, within the limits' bounds.
     const char* const cases[][2] = {
         {"2147484", "512"}, {"99999999999", "512"}, {"-5", "0"}, {"30", "9999999"}, {"thirty", "lots"},
     };
@@ -580,6 +580,10 @@ TEST_F(HttpClientTest, NumbersFromSettingsOutOfRangeFallBackToTheDefaults)
         EXPECT_TRUE(response.ok()) << response.errorMessage.toStdString();
         EXPECT_EQ(response.body, pattern(1000));
     }
+    // Below the least: the least (one MiB), not the default of 512.
+    qputenv("TESMORA_HTTP_MAX_REPLY_MB", "0");
+    HttpRequest over(url("/bytes/1048577"));
+    EXPECT_EQ(over.send().error, HttpErrorKind::TooLarge) << over.response().errorMessage.toStdString();
     qunsetenv("TESMORA_HTTP_READ_TIMEOUT");
     qunsetenv("TESMORA_HTTP_MAX_REPLY_MB");
 }

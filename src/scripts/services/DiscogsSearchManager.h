@@ -99,7 +99,7 @@ public:
     static Problem problemOf(const platform::Failure& failure);
     // What the results area says for a problem: what went wrong and what to do. Plain
     // words: no status code, parser text or exception (those go to the trace); a setting
-    // to check is named with the settings file's full path, so that it can be found.
+    // to check is named where it is read (platform::Settings::mention), so it can be found.
     static QString sentenceFor(Problem problem);
     // The sentence of the newest search's failure; null while the newest search is under
     // way or was applied.

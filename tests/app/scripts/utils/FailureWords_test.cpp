@@ -52,7 +52,7 @@ TEST(FailureWords, EveryKindOfEveryServiceIsSaidForAPerson)
 {
     const struct {
         const char* service;
-        const FailureWords& words;
+        FailureWords words;
     } services[] = {
         {"sign-in", signInFailureWords()},
         {"update download", InstallerDownload::failureWords()},
@@ -119,11 +119,11 @@ TEST(FailureWords, ASettingToMendIsToldAsItIsByEveryService)
                                    QStringLiteral("The certificate bundle ca_bundle = /tmp/fifo cannot be read, so no "
                                                   "secure connection can be made"),
                                    0, true};
-    for (const FailureWords* words : {&signInFailureWords(), &InstallerDownload::failureWords(),
-                                      &InstallerDownload::feedFailureWords(), &CheckKill::failureWords(),
-                                      &InternetConnectionChecker::failureWords()}) {
-        SCOPED_TRACE(words->traceContext.toStdString());
-        const platform::Failure told = words->told(bundle);
+    for (const FailureWords& words : {signInFailureWords(), InstallerDownload::failureWords(),
+                                      InstallerDownload::feedFailureWords(), CheckKill::failureWords(),
+                                      InternetConnectionChecker::failureWords()}) {
+        SCOPED_TRACE(words.traceContext.toStdString());
+        const platform::Failure told = words.told(bundle);
         EXPECT_EQ(told.sentence, bundle.sentence);
         EXPECT_EQ(told.kind, platform::FailureKind::Refused);
     }
