@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -109,16 +110,17 @@ int msUntil(Clock::time_point deadline)
 
 Connection open(const HttpUrl& url, const HttpRequest& request)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(request.connectTimeoutMs);
     // The roots first: a bundle that cannot be used fails the request as what it is, before
-    // anything goes out (throws HttpTrustStore::Unreadable).
-    const QString bundle = url.isHttps() ? HttpTrustStore::bundlePath() : QString();
+    // anything goes out (throws HttpTrustStore::Unreadable). Reading it is no part of the
+    // time to connect, which starts after.
+    std::optional<HttpTrustStore::Roots> roots;
     if (url.isHttps())
-        HttpTrustStore::roots(bundle);
+        roots = HttpTrustStore::roots(HttpTrustStore::bundlePath());
+    const auto deadline = Clock::now() + std::chrono::milliseconds(request.connectTimeoutMs);
     auto socket = TcpSocket::connectTo(url.host(), url.port(), request.connectTimeoutMs, request.cancelToken.get());
-    if (!url.isHttps())
+    if (!roots)
         return Connection(std::move(socket));
-    auto tls = std::make_unique<HttpTlsStream>(std::move(socket), url.host(), url.port(), bundle);
+    auto tls = std::make_unique<HttpTlsStream>(std::move(socket), url.host(), url.port(), *roots);
     try {
         tls->handshake(msUntil(deadline));
     } catch (const HttpTlsStream::Error& e) {
@@ -127,7 +129,7 @@ Connection open(const HttpUrl& url, const HttpRequest& request)
             throw;
         tls.reset();
         socket = TcpSocket::connectTo(url.host(), url.port(), msUntil(deadline), request.cancelToken.get());
-        tls = std::make_unique<HttpTlsStream>(std::move(socket), url.host(), url.port(), bundle);
+        tls = std::make_unique<HttpTlsStream>(std::move(socket), url.host(), url.port(), *roots);
         tls->handshake(msUntil(deadline));
     }
     return Connection(std::move(tls));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/HttpTrustStore.h"
 #include "platform/TcpSocket.h"
 
 #include <QByteArray>
@@ -32,8 +33,9 @@ public:
         bool _verification;
     };
 
-    // Throws Error when the roots cannot be read. port only tells peers apart for resumption.
-    HttpTlsStream(std::unique_ptr<TcpSocket> socket, const QByteArray& host, quint16 port, const QString& caBundle);
+    // Verifies the peer against roots. port only tells peers apart for resumption.
+    HttpTlsStream(std::unique_ptr<TcpSocket> socket, const QByteArray& host, quint16 port,
+                  const HttpTrustStore::Roots& roots);
     ~HttpTlsStream();
     HttpTlsStream(const HttpTlsStream&) = delete;
     HttpTlsStream& operator=(const HttpTlsStream&) = delete;
