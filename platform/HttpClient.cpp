@@ -77,28 +77,38 @@ public:
     {
         _tls ? _tls->writeAll(data, size, timeoutMs) : _plain->writeAll(data, size, timeoutMs);
     }
+    TcpSocket& socket() { return _tls ? _tls->socket() : *_plain; }
 
 private:
     std::unique_ptr<TcpSocket> _plain;
     std::unique_ptr<HttpTlsStream> _tls;
 };
 
-enum class Phase { Connecting, Exchanging };
+enum class Phase { Connecting, Sending, Receiving };
 
 struct Limits {
     int readTimeoutMs;
     qint64 maxBody;
+    // The lowest rate of a transfer: at least leastBytes in every window of windowMs.
+    qint64 leastBytes;
+    int windowMs;
 };
 
 Limits limitsFor(const HttpRequest& request)
 {
-    Limits limits{request.readTimeoutMs, request.maxReplyBytes};
+    Limits limits{request.readTimeoutMs, request.maxReplyBytes, 0, 0};
     // A day's wait and 64 GiB are far beyond any reply the program expects, and keep the
     // products within their types.
     if (limits.readTimeoutMs <= 0)
         limits.readTimeoutMs = Settings::intValue(QStringLiteral("http_read_timeout"), 30, 1, 24 * 3600) * 1000;
     if (limits.maxBody <= 0)
         limits.maxBody = qint64(Settings::intValue(QStringLiteral("http_max_reply_mb"), 512, 1, 64 << 10)) << 20;
+    // 256 bytes a second over a minute: a poor mobile line moves some KiB a second, a
+    // large download on it still arrives, while a peer that trickles a byte at a time is
+    // stopped within the minute instead of reading for days.
+    const int windowSeconds = Settings::intValue(QStringLiteral("http_rate_window"), 60, 1, 3600);
+    limits.windowMs = windowSeconds * 1000;
+    limits.leastBytes = qint64(Settings::intValue(QStringLiteral("http_min_rate"), 256, 1, 1 << 20)) * windowSeconds;
     return limits;
 }
 
@@ -233,6 +243,10 @@ HttpResponse socketFailure(const TcpSocket::Error& e, Phase phase, const HttpUrl
         return failed(HttpErrorKind::Timeout, phase == Phase::Connecting
                                                   ? QStringLiteral("Timed out connecting to ") + where
                                                   : QStringLiteral("Timed out waiting for ") + where);
+    case TcpSocket::Failure::TooSlow:
+        return failed(HttpErrorKind::TooSlow, phase == Phase::Sending
+                                                  ? QStringLiteral("Sending to %1 went too slowly: %2").arg(where, e.message())
+                                                  : QStringLiteral("The reply from %1 came too slowly: %2").arg(where, e.message()));
     default:
         return failed(HttpErrorKind::Network, phase == Phase::Connecting
                                                   ? QStringLiteral("Cannot connect to %1: %2").arg(where, e.message())
@@ -274,8 +288,12 @@ HttpResponse HttpClient::execute(const HttpRequest& request)
     Phase phase = Phase::Connecting;
     try {
         Connection connection = open(*url, request);
-        phase = Phase::Exchanging;
+        phase = Phase::Sending;
+        connection.socket().requireRate(limits.leastBytes, limits.windowMs);
         sendBody(connection, *head, request, limits.readTimeoutMs);
+        phase = Phase::Receiving;
+        // The peer may think before it answers: the count starts again with its first byte.
+        connection.socket().requireRate(limits.leastBytes, limits.windowMs);
         return receive(connection, request, *url, limits);
     } catch (const TcpSocket::Error& e) {
         return socketFailure(e, phase, *url);

@@ -47,6 +47,9 @@ public:
     qsizetype readSome(char* buffer, qsizetype size, int timeoutMs);
     void writeAll(const char* data, qsizetype size, int timeoutMs);
 
+    // The connection underneath, for what is set on it (the lowest rate of a transfer).
+    TcpSocket& socket() { return *_socket; }
+
     // Whether this stream offered a kept session: when its handshake fails, a new connection
     // without one is worth a try (the failure is forgotten with the session).
     bool offeredSession() const;

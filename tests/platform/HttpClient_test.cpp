@@ -418,6 +418,41 @@ TEST_F(HttpClientTest, ALargeBundleIsParsedOutsideTheTimeToConnect)
     server->trustTestCa();
 }
 
+// A peer that answers and then trickles is bounded by the lowest rate over a window, not
+// only by the wait for each next byte (which a byte every 100 ms never reaches): a body of
+// a byte at a time, or endless one-byte chunks, fails within about a window, plain and over
+// TLS; a slow but steady body, above the rate over more than a window, arrives whole.
+TEST_F(HttpClientTest, ATricklingReplyFailsAsTooSlowAndASlowSteadyOneArrives)
+{
+    const testing_support::ShortRateWindow window;
+    const struct {
+        const char* path;
+        const char* listener;
+        int size; // of a body that arrives; -1: the reply fails
+    } cases[] = {
+        {"/drip/100000?every=100", "http", -1},
+        {"/drip/endless?every=100", "https", -1},
+        {"/drip/3500?every=100&piece=250", "https", 3500}, // 2500 bytes a second for 1.4 s
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.listener) + c.path);
+        HttpRequest request(url(c.path, c.listener));
+        QElapsedTimer clock;
+        clock.start();
+        const HttpResponse& response = request.send();
+        if (c.size >= 0) {
+            EXPECT_TRUE(response.ok()) << response.errorMessage.toStdString();
+            EXPECT_EQ(response.body, pattern(c.size));
+            continue;
+        }
+        EXPECT_EQ(response.error, HttpErrorKind::TooSlow);
+        EXPECT_TRUE(response.errorMessage.startsWith(QStringLiteral("The reply from "))) << response.errorMessage.toStdString();
+        EXPECT_TRUE(response.errorMessage.contains(QStringLiteral(" came too slowly")))
+            << response.errorMessage.toStdString();
+        EXPECT_LT(clock.elapsed(), 8000) << "not the whole trickle";
+    }
+}
+
 TEST_F(HttpClientTest, ConnectAndReadTimeOutAsConfigured)
 {
     Blackhole blackhole;

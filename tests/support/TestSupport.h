@@ -51,6 +51,18 @@ public:
     explicit ScopedTimeZone(const char* zone) : ScopedEnvironment("TZ", zone) {}
 };
 
+// For the life of a scope, a transfer that moves fewer than 1000 bytes in a window of one
+// second fails as too slow (the program's own floor is far lower, over a minute): a
+// stand-in that drips a byte every 100 ms fails a request within about a second.
+class ShortRateWindow {
+public:
+    ShortRateWindow() : _window("TESMORA_HTTP_RATE_WINDOW", "1"), _rate("TESMORA_HTTP_MIN_RATE", "1000") {}
+
+private:
+    ScopedEnvironment _window;
+    ScopedEnvironment _rate;
+};
+
 // A fresh folder for this test process (removed at exit). The test main points
 // TESMORA_STORAGE_DIR, XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_DATA_HOME below it.
 QString processTempDir();

@@ -21,7 +21,8 @@ bool DriveTransport::connectionFailed() const
 {
     using platform::HttpErrorKind;
     return _lastError == HttpErrorKind::Network || _lastError == HttpErrorKind::Timeout ||
-           _lastError == HttpErrorKind::Tls || _lastError == HttpErrorKind::Protocol;
+           _lastError == HttpErrorKind::TooSlow || _lastError == HttpErrorKind::Tls ||
+           _lastError == HttpErrorKind::Protocol;
 }
 
 bool DriveTransport::answerTooLarge() const
@@ -88,6 +89,9 @@ QString DriveTransport::sentenceFor(const platform::HttpResponse& response, Driv
         return QStringLiteral("Google Drive could not be reached: check the connection and try again");
     case platform::HttpErrorKind::Protocol:
         return QStringLiteral("The connection to Google Drive broke off: try again");
+    case platform::HttpErrorKind::TooSlow:
+        return QStringLiteral("The transfer with Google Drive went too slowly, so it was stopped: check the connection "
+                              "and try again");
     case platform::HttpErrorKind::TlsVerification:
         return QStringLiteral("Google Drive's identity could not be verified, so nothing was sent: check the "
                               "system's certificates");

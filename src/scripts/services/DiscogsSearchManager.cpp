@@ -248,6 +248,8 @@ DiscogsSearchManager::Problem DiscogsSearchManager::problemOf(const platform::Fa
 {
     if (failure.status == 429)
         return Problem::RateLimited;
+    if (failure.tooSlow)
+        return Problem::TooSlow;
     // Refused as a peer that did not verify is, yet neither is about the connection's trust.
     if (failure.kind == platform::FailureKind::Refused && failure.sentence == WEB_PAGE)
         return Problem::WebPage;
@@ -298,6 +300,9 @@ QString DiscogsSearchManager::sentenceFor(Problem problem)
         return QStringLiteral("Discogs could not run this search: try other words, or try again later.");
     case Problem::Unreachable:
         return QStringLiteral("Discogs could not be reached: check the connection to the internet and try again.");
+    case Problem::TooSlow:
+        return QStringLiteral("Discogs sent its answer too slowly, so the search was stopped: check the connection "
+                              "to the internet and try again.");
     case Problem::Unsafe:
         return QStringLiteral("Discogs could not be reached safely: try again later; if this stays, check %1 "
                               "(see README).")

@@ -83,6 +83,7 @@ public:
         ServerError,   // a status of 500 or more
         SearchRefused, // another status
         Unreachable,   // no connection, a time-out, a transfer that broke off
+        TooSlow,       // an answer that came, but more slowly than the lowest rate
         Unsafe,        // the peer did not verify
         WebPage,       // a web page came in place of an answer (it contains "<html")
         TooLarge,      // an answer over DataAgent::MAX_ANSWER_BYTES
@@ -91,7 +92,8 @@ public:
     static constexpr Problem ALL_PROBLEMS[] = {
         Problem::NoToken,       Problem::NotHttps,    Problem::TokenRefused,  Problem::RateLimited,
         Problem::NoSuchService, Problem::ServerError, Problem::SearchRefused, Problem::Unreachable,
-        Problem::Unsafe,        Problem::WebPage,     Problem::TooLarge,      Problem::Unreadable,
+        Problem::TooSlow,       Problem::Unsafe,      Problem::WebPage,       Problem::TooLarge,
+        Problem::Unreadable,
     };
     // The failure's sentence for a web page in place of an answer (Refused).
     inline static const QString WEB_PAGE = QStringLiteral("The Discogs answer is a web page");

@@ -127,6 +127,8 @@ FailureWords signInFailureWords()
                        "in again"),
         QStringLiteral("Google refused the sign-in: check %1, then sign in again")
             .arg(Settings::mention({GoogleAuthProtocol::CLIENT_ID_SETTING, GoogleAuthProtocol::CLIENT_SECRET_SETTING})),
+        QStringLiteral("Google answered too slowly, so the sign-in was stopped: check the internet connection and try "
+                       "again"),
     };
 }
 

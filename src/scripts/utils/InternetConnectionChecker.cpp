@@ -91,6 +91,7 @@ FailureWords InternetConnectionChecker::failureWords()
         QStringLiteral("The internet connection seems to work, but the answer to the check could not be read"),
         PROBE_FAILED,
         PROBE_FAILED,
+        QStringLiteral("The internet connection seems to work, but the check was answered too slowly"),
     };
 }
 

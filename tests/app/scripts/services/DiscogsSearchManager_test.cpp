@@ -15,6 +15,7 @@
 #include "scripts/vos/DiscogsResultsItem.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <gtest/gtest.h>
 #include <optional>
@@ -234,6 +235,23 @@ TEST_F(DiscogsSearchManagerTest, ARefusedTokenIsNamedWhereItWasSet)
             << manager.failureText().toStdString();
         platform::Settings::setValue(DiscogsSearchManager::TOKEN_SETTING, QString());
     }
+}
+
+// An answer that trickles in is stopped within the lowest rate's window, and the person
+// is told Discogs was too slow, not that it could not be reached.
+TEST_F(DiscogsSearchManagerTest, AnAnswerThatTricklesIsStoppedAndSaidToBeTooSlow)
+{
+    const testing_support::ShortRateWindow window;
+    const testing_support::ScopedEnvironment address("TESMORA_DISCOGS_SEARCH_URL",
+                                                      server->url("/drip/100000?every=100", "https").toUtf8());
+    QElapsedTimer clock;
+    clock.start();
+    searchAndSettle(QStringLiteral("two"));
+    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(manager.failureText(), DiscogsSearchManager::sentenceFor(Problem::TooSlow));
+    EXPECT_TRUE(manager.failureText().startsWith(QStringLiteral("Discogs sent its answer too slowly")))
+        << manager.failureText().toStdString();
 }
 
 // An answer just under the size limit holding a million and more empty results: the page

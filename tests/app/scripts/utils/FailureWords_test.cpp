@@ -76,6 +76,12 @@ TEST(FailureWords, EveryKindOfEveryServiceIsSaidForAPerson)
             ASSERT_FALSE(wordsTraced.isEmpty());
             EXPECT_TRUE(wordsTraced.last().contains(raw)) << "the detail goes to the trace";
         }
+        SCOPED_TRACE(service.service);
+        // A peer that answered, but too slowly, is told as such: not as one out of reach.
+        const platform::Failure slow = service.words.told({platform::FailureKind::Transport, raw, 0, false, true});
+        EXPECT_TRUE(slow.sentence.contains(QLatin1String("too slowly"))) << slow.sentence.toStdString();
+        EXPECT_EQ(technicalIn(slow.sentence), QString()) << slow.sentence.toStdString();
+        EXPECT_EQ(slow.kind, platform::FailureKind::Transport);
     }
     platform::setTraceSink(nullptr);
 }
