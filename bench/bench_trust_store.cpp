@@ -63,7 +63,7 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const int copies : {1, 10, 68})
-        benchmark::RegisterBenchmark(("trust-store/parse/" + std::to_string(copies)).c_str(), parseBundle)
+        benchmark::RegisterBenchmark("trust-store/parse", parseBundle)
             ->Arg(copies)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
