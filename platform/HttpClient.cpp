@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -76,28 +77,38 @@ public:
     {
         _tls ? _tls->writeAll(data, size, timeoutMs) : _plain->writeAll(data, size, timeoutMs);
     }
+    TcpSocket& socket() { return _tls ? _tls->socket() : *_plain; }
 
 private:
     std::unique_ptr<TcpSocket> _plain;
     std::unique_ptr<HttpTlsStream> _tls;
 };
 
-enum class Phase { Connecting, Exchanging };
+enum class Phase { Connecting, Sending, Receiving };
 
 struct Limits {
     int readTimeoutMs;
     qint64 maxBody;
+    // The lowest rate of a transfer: at least leastBytes in every window of windowMs.
+    qint64 leastBytes;
+    int windowMs;
 };
 
 Limits limitsFor(const HttpRequest& request)
 {
-    Limits limits{request.readTimeoutMs, request.maxReplyBytes};
+    Limits limits{request.readTimeoutMs, request.maxReplyBytes, 0, 0};
     // A day's wait and 64 GiB are far beyond any reply the program expects, and keep the
     // products within their types.
     if (limits.readTimeoutMs <= 0)
         limits.readTimeoutMs = Settings::intValue(QStringLiteral("http_read_timeout"), 30, 1, 24 * 3600) * 1000;
     if (limits.maxBody <= 0)
         limits.maxBody = qint64(Settings::intValue(QStringLiteral("http_max_reply_mb"), 512, 1, 64 << 10)) << 20;
+    // 256 bytes a second over a minute: a poor mobile line moves some KiB a second, a
+    // large download on it still arrives, while a peer that trickles a byte at a time is
+    // stopped within the minute instead of reading for days.
+    const int windowSeconds = Settings::intValue(QStringLiteral("http_rate_window"), 60, 1, 3600);
+    limits.windowMs = windowSeconds * 1000;
+    limits.leastBytes = qint64(Settings::intValue(QStringLiteral("http_min_rate"), 256, 1, 1 << 20)) * windowSeconds;
     return limits;
 }
 
@@ -109,16 +120,17 @@ int msUntil(Clock::time_point deadline)
 
 Connection open(const HttpUrl& url, const HttpRequest& request)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(request.connectTimeoutMs);
     // The roots first: a bundle that cannot be used fails the request as what it is, before
-    // anything goes out (throws HttpTrustStore::Unreadable).
-    const QString bundle = url.isHttps() ? HttpTrustStore::bundlePath() : QString();
+    // anything goes out (throws HttpTrustStore::Unreadable). Reading it is no part of the
+    // time to connect, which starts after.
+    std::optional<HttpTrustStore::Roots> roots;
     if (url.isHttps())
-        HttpTrustStore::roots(bundle);
+        roots = HttpTrustStore::roots(HttpTrustStore::bundlePath());
+    const auto deadline = Clock::now() + std::chrono::milliseconds(request.connectTimeoutMs);
     auto socket = TcpSocket::connectTo(url.host(), url.port(), request.connectTimeoutMs, request.cancelToken.get());
-    if (!url.isHttps())
+    if (!roots)
         return Connection(std::move(socket));
-    auto tls = std::make_unique<HttpTlsStream>(std::move(socket), url.host(), url.port(), bundle);
+    auto tls = std::make_unique<HttpTlsStream>(std::move(socket), url.host(), url.port(), *roots);
     try {
         tls->handshake(msUntil(deadline));
     } catch (const HttpTlsStream::Error& e) {
@@ -127,7 +139,7 @@ Connection open(const HttpUrl& url, const HttpRequest& request)
             throw;
         tls.reset();
         socket = TcpSocket::connectTo(url.host(), url.port(), msUntil(deadline), request.cancelToken.get());
-        tls = std::make_unique<HttpTlsStream>(std::move(socket), url.host(), url.port(), bundle);
+        tls = std::make_unique<HttpTlsStream>(std::move(socket), url.host(), url.port(), *roots);
         tls->handshake(msUntil(deadline));
     }
     return Connection(std::move(tls));
@@ -231,6 +243,10 @@ HttpResponse socketFailure(const TcpSocket::Error& e, Phase phase, const HttpUrl
         return failed(HttpErrorKind::Timeout, phase == Phase::Connecting
                                                   ? QStringLiteral("Timed out connecting to ") + where
                                                   : QStringLiteral("Timed out waiting for ") + where);
+    case TcpSocket::Failure::TooSlow:
+        return failed(HttpErrorKind::TooSlow, phase == Phase::Sending
+                                                  ? QStringLiteral("Sending to %1 went too slowly: %2").arg(where, e.message())
+                                                  : QStringLiteral("The reply from %1 came too slowly: %2").arg(where, e.message()));
     default:
         return failed(HttpErrorKind::Network, phase == Phase::Connecting
                                                   ? QStringLiteral("Cannot connect to %1: %2").arg(where, e.message())
@@ -272,8 +288,12 @@ HttpResponse HttpClient::execute(const HttpRequest& request)
     Phase phase = Phase::Connecting;
     try {
         Connection connection = open(*url, request);
-        phase = Phase::Exchanging;
+        phase = Phase::Sending;
+        connection.socket().requireRate(limits.leastBytes, limits.windowMs);
         sendBody(connection, *head, request, limits.readTimeoutMs);
+        phase = Phase::Receiving;
+        // The peer may think before it answers: the count starts again with its first byte.
+        connection.socket().requireRate(limits.leastBytes, limits.windowMs);
         return receive(connection, request, *url, limits);
     } catch (const TcpSocket::Error& e) {
         return socketFailure(e, phase, *url);

@@ -46,7 +46,9 @@ public:
     // Time to resolve, connect and (for https) finish the TLS handshake.
     int connectTimeoutMs = 10000;
     // Longest wait for the next bytes of the reply; 0: the "http_read_timeout" setting, in
-    // seconds (default 30).
+    // seconds (default 30). Besides, the request and its reply each keep the lowest rate of
+    // the "http_min_rate" setting (bytes a second, default 256) over every window of
+    // "http_rate_window" seconds (default 60) from their first byte, or fail as TooSlow.
     int readTimeoutMs = 0;
     // Largest accepted reply body; 0: the "http_max_reply_mb" setting, in MiB (default 512).
     qint64 maxReplyBytes = 0;

@@ -14,6 +14,7 @@ enum class HttpErrorKind {
     InvalidRequest,  // bad address, method or header
     Network,         // name lookup failed, connection refused, reset or lost
     Timeout,         // connect or read time-out
+    TooSlow,         // the transfer went on below the lowest rate over a window (a peer that trickles)
     Tls,             // handshake or record failure other than verification
     TlsVerification, // the peer's certificate did not verify: chain, host name or dates
     Protocol,        // the peer's reply is not valid HTTP, or it closed too early

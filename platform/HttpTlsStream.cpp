@@ -1,7 +1,5 @@
 #include "platform/HttpTlsStream.h"
 
-#include "platform/HttpTrustStore.h"
-
 #include <chrono>
 #include <cstring>
 #include <list>
@@ -260,18 +258,15 @@ struct HttpTlsStream::Session {
 };
 
 HttpTlsStream::HttpTlsStream(std::unique_ptr<TcpSocket> socket, const QByteArray& host, quint16 port,
-                             const QString& caBundle)
+                             const HttpTrustStore::Roots& roots)
     : _socket(std::move(socket)), _session(std::make_unique<Session>()),
-      // The roots belong to the key: a session verified against one set is no proof for another.
-      _peer(host.toStdString() + '\0' + std::to_string(port) + '\0' + caBundle.toStdString())
+      // The roots belong to the key: a session verified against one set (one reading of
+      // one file) is no proof for another.
+      _peer(host.toStdString() + '\0' + std::to_string(port) + '\0' + roots.reading)
 {
     Session& s = *_session;
     s.socket = _socket.get();
-    try {
-        s.roots = HttpTrustStore::roots(caBundle);
-    } catch (const std::exception& e) {
-        throw Error(QString::fromUtf8(e.what()), false);
-    }
+    s.roots = roots.chain;
     SharedRandom& random = SharedRandom::instance();
     int status = random.ready();
     if (status == 0)

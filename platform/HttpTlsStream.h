@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/HttpTrustStore.h"
 #include "platform/TcpSocket.h"
 
 #include <QByteArray>
@@ -32,8 +33,9 @@ public:
         bool _verification;
     };
 
-    // Throws Error when the roots cannot be read. port only tells peers apart for resumption.
-    HttpTlsStream(std::unique_ptr<TcpSocket> socket, const QByteArray& host, quint16 port, const QString& caBundle);
+    // Verifies the peer against roots. port only tells peers apart for resumption.
+    HttpTlsStream(std::unique_ptr<TcpSocket> socket, const QByteArray& host, quint16 port,
+                  const HttpTrustStore::Roots& roots);
     ~HttpTlsStream();
     HttpTlsStream(const HttpTlsStream&) = delete;
     HttpTlsStream& operator=(const HttpTlsStream&) = delete;
@@ -44,6 +46,9 @@ public:
     // it); 0 when the peer closed.
     qsizetype readSome(char* buffer, qsizetype size, int timeoutMs);
     void writeAll(const char* data, qsizetype size, int timeoutMs);
+
+    // The connection underneath, for what is set on it (the lowest rate of a transfer).
+    TcpSocket& socket() { return *_socket; }
 
     // Whether this stream offered a kept session: when its handshake fails, a new connection
     // without one is worth a try (the failure is forgotten with the session).

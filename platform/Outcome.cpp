@@ -63,6 +63,8 @@ Failure failureOf(const HttpResponse& response)
     case HttpErrorKind::Tls:
         kind = FailureKind::Transport;
         break;
+    case HttpErrorKind::TooSlow:
+        return {FailureKind::Transport, response.errorMessage, response.status, false, true};
     case HttpErrorKind::Protocol:
         kind = FailureKind::Damaged;
         break;

@@ -47,6 +47,9 @@ struct Failure {
     // that cannot be read): a service passes it on rather than its own words, which would
     // send the person to look at the wrong thing.
     bool settingAtFault = false;
+    // The peer answered, but too slowly to go on (a Transport failure): a service says that,
+    // not that it could not be reached.
+    bool tooSlow = false;
 
     static Failure cancelled() { return {FailureKind::Cancelled, QStringLiteral("Cancelled"), 0}; }
 };

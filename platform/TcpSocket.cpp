@@ -188,8 +188,35 @@ TcpSocket::~TcpSocket()
 
 void TcpSocket::wait(short events, int timeoutMs)
 {
-    waitFor(_fd, events, Clock::now() + std::chrono::milliseconds(timeoutMs), _cancel,
-            events == POLLOUT ? "Timed out sending" : "Timed out waiting for the peer");
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const char* what = events == POLLOUT ? "Timed out sending" : "Timed out waiting for the peer";
+    for (;;) {
+        // A window of the rate required that ends first is judged when it ends, also when
+        // nothing moves at all (a peer that takes no more, or sends no more).
+        if (!_rate.since || *_rate.since + _rate.window >= deadline) {
+            waitFor(_fd, events, deadline, _cancel, what);
+            return;
+        }
+        try {
+            waitFor(_fd, events, *_rate.since + _rate.window, _cancel, what);
+            return;
+        } catch (const Error& e) {
+            if (e.failure() != Failure::Timeout)
+                throw;
+        }
+        nextWindow(Clock::now());
+    }
+}
+
+void TcpSocket::nextWindow(std::chrono::steady_clock::time_point now)
+{
+    if (_rate.moved < _rate.leastBytes)
+        throw Error(Failure::TooSlow, QStringLiteral("%1 bytes in %2 s, fewer than the %3 required")
+                                          .arg(_rate.moved)
+                                          .arg(double(_rate.window.count()) / 1000.0)
+                                          .arg(_rate.leastBytes));
+    _rate.since = now;
+    _rate.moved = 0;
 }
 
 void TcpSocket::waitReadable(int timeoutMs)
@@ -202,32 +229,44 @@ void TcpSocket::waitWritable(int timeoutMs)
     wait(POLLOUT, timeoutMs);
 }
 
-qsizetype TcpSocket::tryRead(char* buffer, qsizetype size)
+template <typename Call>
+qsizetype TcpSocket::transfer(Call call)
 {
+    ssize_t n;
     for (;;) {
-        const ssize_t n = ::recv(_fd, buffer, static_cast<size_t>(size), 0);
+        n = call();
         if (n >= 0)
-            return n;
+            break;
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             return -1;
         throw Error(Failure::Failed, systemError(errno));
     }
+    if (n > 0 && _rate.leastBytes > 0) {
+        const auto now = Clock::now();
+        if (!_rate.since)
+            _rate.since = now;
+        else if (now - *_rate.since >= _rate.window)
+            nextWindow(now);
+        _rate.moved += n;
+    }
+    return n;
+}
+
+qsizetype TcpSocket::tryRead(char* buffer, qsizetype size)
+{
+    return transfer([&] { return ::recv(_fd, buffer, static_cast<size_t>(size), 0); });
 }
 
 qsizetype TcpSocket::tryWrite(const char* data, qsizetype size)
 {
-    for (;;) {
-        const ssize_t n = ::send(_fd, data, static_cast<size_t>(size), MSG_NOSIGNAL);
-        if (n >= 0)
-            return n;
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return -1;
-        throw Error(Failure::Failed, systemError(errno));
-    }
+    return transfer([&] { return ::send(_fd, data, static_cast<size_t>(size), MSG_NOSIGNAL); });
+}
+
+void TcpSocket::requireRate(qint64 leastBytes, int windowMs)
+{
+    _rate = Rate{leastBytes, std::chrono::milliseconds(windowMs), std::nullopt, 0};
 }
 
 qsizetype TcpSocket::readSome(char* buffer, qsizetype size, int timeoutMs)

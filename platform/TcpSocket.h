@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace platform {
@@ -16,7 +18,7 @@ class HttpCancelToken;
 // use poll(). Errors are thrown as TcpSocket::Error and name no data that was sent.
 class TcpSocket {
 public:
-    enum class Failure { Closed, Timeout, Cancelled, Failed, TooLong };
+    enum class Failure { Closed, Timeout, Cancelled, Failed, TooLong, TooSlow };
 
     class Error : public std::runtime_error {
     public:
@@ -50,9 +52,19 @@ public:
     QByteArray readLine(qsizetype maxBytes, int timeoutMs);
 
     // Without waiting: bytes moved, 0 when the peer closed, -1 when the call would block.
-    // Throws Failure::Failed on a socket error. (The TLS layer drives these.)
+    // Throws Failure::Failed on a socket error, and Failure::TooSlow as requireRate() says.
+    // (The TLS layer drives these.)
     qsizetype tryRead(char* buffer, qsizetype size);
     qsizetype tryWrite(const char* data, qsizetype size);
+
+    // From now on, a window of windowMs in which fewer than leastBytes were moved (read and
+    // written together) fails the transfer or the wait under way when it ends, with
+    // Failure::TooSlow: a peer that trickles its bytes, or takes them a few at a time, is
+    // bounded in time, not only each wait for the next byte. The first window starts with
+    // the next byte moved, so a peer that is silent before it (busy with the request) is
+    // left to the wait's own time-out; the windows then follow each other. Called again,
+    // the count starts afresh.
+    void requireRate(qint64 leastBytes, int windowMs);
     // Waits for the socket to become readable (or writable); throws on time-out or cancel.
     void waitReadable(int timeoutMs);
     void waitWritable(int timeoutMs);
@@ -70,11 +82,26 @@ public:
     int descriptor() const { return _fd; }
 
 private:
+    // The bytes a call moved (or -1, 0), counted against the rate required.
+    template <typename Call>
+    qsizetype transfer(Call call);
     void wait(short events, int timeoutMs);
+    // Ends the window of the rate required: throws Failure::TooSlow when too little moved
+    // in it, else starts the next at now.
+    void nextWindow(std::chrono::steady_clock::time_point now);
+
+    // The rate required, and the window being counted (none before its first byte).
+    struct Rate {
+        qint64 leastBytes = 0;
+        std::chrono::milliseconds window{0};
+        std::optional<std::chrono::steady_clock::time_point> since;
+        qint64 moved = 0;
+    };
 
     int _fd = -1;
     const HttpCancelToken* _cancel = nullptr;
     TcpLineReader _lines;
+    Rate _rate;
 };
 
 } // namespace platform

@@ -17,7 +17,8 @@ namespace kit {
 //   "httpStatus"     (HTTPStatusEvent) once the status line and headers are in
 //   "progress"       (ProgressEvent) while the body arrives
 //   "complete"       (Event) status 200–399; data() holds the body
-//   "ioError"        (ErrorEvent) transport failure, time-out, a reply over maxBytes, or a
+//   "ioError"        (ErrorEvent) transport failure, time-out, a transfer below the client's
+//                    lowest rate (the "http_min_rate" setting), a reply over maxBytes, or a
 //                    status outside 200–399: then errorID() is the status, the text is
 //                    "Http Error #<status>" and data() holds the error body (a service's
 //                    {"message": ...})

@@ -60,6 +60,40 @@ def json_response(value, status=200, headers=None):
     return Response(status, json.dumps(value), headers, content_type="application/json")
 
 
+# No reply drips on for longer than this, whatever a test asked for.
+DRIP_LIMIT = 60
+
+
+def drip(app, request, body, every, piece=1, content_type="application/octet-stream"):
+    """Answers 200 at once, then trickles: piece bytes of body every `every` seconds, as a
+    peer on a line that all but stalls. With body None, endless chunks of piece bytes
+    instead, until the client goes away (or DRIP_LIMIT seconds pass)."""
+    handler = request.handler
+    handler.send_response(200)
+    handler.send_header("Content-Type", content_type)
+    if body is None:
+        handler.send_header("Transfer-Encoding", "chunked")
+    else:
+        handler.send_header("Content-Length", str(len(body)))
+    handler.send_header("Connection", "close")
+    handler.end_headers()
+    handler.wfile.flush()
+    deadline = time.monotonic() + DRIP_LIMIT
+    sent = 0
+    try:
+        while (body is None or sent < len(body)) and time.monotonic() < deadline:
+            if app.stopping.wait(every):
+                break
+            if body is None:
+                handler.wfile.write(b"%x\r\n%s\r\n" % (piece, b"x" * piece))
+            else:
+                handler.wfile.write(body[sent:sent + piece])
+            sent += piece
+    except OSError:
+        pass  # the client gave up: what the tests expect
+    handler.close_connection = True
+
+
 class App:
     def __init__(self, log_path):
         self.routes = []            # (methods or None, path, prefix, handler)

@@ -1,8 +1,10 @@
 // The synchronous client against the Python/OpenSSL stand-in on 127.0.0.1.
+#include "platform/FileIO.h"
 #include "platform/HttpClient.h"
 #include "platform/HttpRequest.h"
 #include "platform/HttpUrl.h"
 #include "platform/Outcome.h"
+#include "platform/Storage.h"
 #include "platform/Trace.h"
 #include "support/FakeServer.h"
 #include "support/TestSupport.h"
@@ -335,8 +337,12 @@ TEST_F(HttpClientTest, ABundleThatCannotBeReadIsToldAsSuchAndKeptUntilTheSetting
             HttpRequest request(url("/text", "https"));
             const HttpResponse& response = request.send();
             EXPECT_EQ(response.error, HttpErrorKind::TrustStore) << response.errorMessage.toStdString();
-            EXPECT_TRUE(response.errorMessage.startsWith(
-                QStringLiteral("The certificate bundle ca_bundle = %1 cannot be read").arg(b.path)))
+            EXPECT_TRUE(response.errorMessage.startsWith(QStringLiteral("The certificate bundle %1 ").arg(b.path)))
+                << response.errorMessage.toStdString();
+            // Where the value came from is where it is mended: here, the environment.
+            EXPECT_TRUE(response.errorMessage.endsWith(
+                QStringLiteral("set the environment variable TESMORA_CA_BUNDLE to a file of trusted certificates "
+                               "(PEM)")))
                 << response.errorMessage.toStdString();
             const Failure failure = failureOf(response);
             EXPECT_TRUE(failure.settingAtFault);
@@ -347,6 +353,16 @@ TEST_F(HttpClientTest, ABundleThatCannotBeReadIsToldAsSuchAndKeptUntilTheSetting
         EXPECT_EQ(bundleTraces.filter(QStringLiteral("CA bundle:")).size(), 1) << bundleTraces.join('\n').toStdString();
     }
     setTraceSink(nullptr);
+
+    // Set in the settings file, the sentence names that file whole.
+    qunsetenv("TESMORA_CA_BUNDLE");
+    Settings::setValue(QStringLiteral("ca_bundle"), dir + "/missing.pem");
+    HttpRequest fromFile(url("/text", "https"));
+    EXPECT_TRUE(fromFile.send().errorMessage.endsWith(
+        QStringLiteral("set ca_bundle in %1 to a file of trusted certificates (PEM)").arg(Settings::filePath())))
+        << fromFile.response().errorMessage.toStdString();
+    Settings::setValue(QStringLiteral("ca_bundle"), QString());
+
     server->trustTestCa();
     HttpRequest trusted(url("/text", "https"));
     EXPECT_TRUE(trusted.send().ok()) << "another setting is read afresh";
@@ -354,6 +370,87 @@ TEST_F(HttpClientTest, ABundleThatCannotBeReadIsToldAsSuchAndKeptUntilTheSetting
     qputenv("TESMORA_CA_BUNDLE", QFile::encodeName(fifo));
     EXPECT_TRUE(plain.send().ok()) << "plain HTTP needs no bundle";
     server->trustTestCa();
+}
+
+// What is kept of a bundle is kept while its file stays the same (device, inode, size and
+// times): a bundle missing for a moment, or replaced, is read again at the next request,
+// and a session verified against the old roots is not resumed under the new ones.
+TEST_F(HttpClientTest, ABundleIsReadAgainWhenItsFileChanges)
+{
+    const QString path = testing_support::makeTempDir() + "/roots.pem";
+    qputenv("TESMORA_CA_BUNDLE", QFile::encodeName(path));
+    const auto fetch = [&] {
+        HttpRequest request(url("/text", "https"));
+        return request.send().error;
+    };
+    EXPECT_EQ(fetch(), HttpErrorKind::TrustStore) << "not there yet";
+    writeFileAtomic(path, readFile(server->caBundle()));
+    EXPECT_EQ(fetch(), HttpErrorKind::None) << "there now, without a restart";
+    EXPECT_EQ(fetch(), HttpErrorKind::None);
+    writeFileAtomic(path, readFile(QStringLiteral("/etc/ssl/certs/ca-certificates.crt")));
+    EXPECT_EQ(fetch(), HttpErrorKind::TlsVerification) << "roots without the test CA";
+    writeFileAtomic(path, readFile(server->caBundle()));
+    EXPECT_EQ(fetch(), HttpErrorKind::None);
+    {
+        // Rewritten in place: the same inode, another size.
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("no certificate here\n");
+    }
+    EXPECT_EQ(fetch(), HttpErrorKind::TrustStore);
+    server->trustTestCa();
+}
+
+// The roots are read and parsed before the time to connect starts: ten thousand
+// certificates cost their parse once (bench_trust_store measures it), never a connection that
+// "times out" on a peer that answered at once.
+TEST_F(HttpClientTest, ALargeBundleIsParsedOutsideTheTimeToConnect)
+{
+    QByteArray bundle = readFile(QStringLiteral("/etc/ssl/certs/ca-certificates.crt")).repeated(40);
+    bundle += readFile(server->caBundle());
+    const QString path = testing_support::makeTempDir() + "/large.pem";
+    writeFileAtomic(path, bundle);
+    qputenv("TESMORA_CA_BUNDLE", QFile::encodeName(path));
+    HttpRequest request(url("/text", "https"));
+    request.connectTimeoutMs = 1500;
+    const HttpResponse& response = request.send();
+    EXPECT_TRUE(response.ok()) << response.errorMessage.toStdString();
+    server->trustTestCa();
+}
+
+// A peer that answers and then trickles is bounded by the lowest rate over a window, not
+// only by the wait for each next byte (which a byte every 100 ms never reaches): a body of
+// a byte at a time, or endless one-byte chunks, fails within about a window, plain and over
+// TLS; a slow but steady body, above the rate over more than a window, arrives whole.
+TEST_F(HttpClientTest, ATricklingReplyFailsAsTooSlowAndASlowSteadyOneArrives)
+{
+    const testing_support::ShortRateWindow window;
+    const struct {
+        const char* path;
+        const char* listener;
+        int size; // of a body that arrives; -1: the reply fails
+    } cases[] = {
+        {"/drip/100000?every=100", "http", -1},
+        {"/drip/endless?every=100", "https", -1},
+        {"/drip/3500?every=100&piece=250", "https", 3500}, // 2500 bytes a second for 1.4 s
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.listener) + c.path);
+        HttpRequest request(url(c.path, c.listener));
+        QElapsedTimer clock;
+        clock.start();
+        const HttpResponse& response = request.send();
+        if (c.size >= 0) {
+            EXPECT_TRUE(response.ok()) << response.errorMessage.toStdString();
+            EXPECT_EQ(response.body, pattern(c.size));
+            continue;
+        }
+        EXPECT_EQ(response.error, HttpErrorKind::TooSlow);
+        EXPECT_TRUE(response.errorMessage.startsWith(QStringLiteral("The reply from "))) << response.errorMessage.toStdString();
+        EXPECT_TRUE(response.errorMessage.contains(QStringLiteral(" came too slowly")))
+            << response.errorMessage.toStdString();
+        EXPECT_LT(clock.elapsed(), 8000) << "not the whole trickle";
+    }
 }
 
 TEST_F(HttpClientTest, ConnectAndReadTimeOutAsConfigured)
@@ -564,10 +661,10 @@ TEST_F(HttpClientTest, BodySinkKeepsTheCapLeavesErrorPagesAndCanStopTheReply)
     EXPECT_FALSE(response.errorMessage.isEmpty());
 }
 
-TEST_F(HttpClientTest, NumbersFromSettingsOutOfRangeFallBackToTheDefaults)
+TEST_F(HttpClientTest, NumbersFromSettingsOutOfRangeStayWithinTheirBounds)
 {
     // Seconds and mebibytes that would overflow once turned into milliseconds and bytes,
-    // and values that are no number: each request still runs with the default limits.
+    // and values that are no number: each request still runs, within the limits' bounds.
     const char* const cases[][2] = {
         {"2147484", "512"}, {"99999999999", "512"}, {"-5", "0"}, {"30", "9999999"}, {"thirty", "lots"},
     };
@@ -580,6 +677,10 @@ TEST_F(HttpClientTest, NumbersFromSettingsOutOfRangeFallBackToTheDefaults)
         EXPECT_TRUE(response.ok()) << response.errorMessage.toStdString();
         EXPECT_EQ(response.body, pattern(1000));
     }
+    // Below the least: the least (one MiB), not the default of 512.
+    qputenv("TESMORA_HTTP_MAX_REPLY_MB", "0");
+    HttpRequest over(url("/bytes/1048577"));
+    EXPECT_EQ(over.send().error, HttpErrorKind::TooLarge) << over.response().errorMessage.toStdString();
     qunsetenv("TESMORA_HTTP_READ_TIMEOUT");
     qunsetenv("TESMORA_HTTP_MAX_REPLY_MB");
 }

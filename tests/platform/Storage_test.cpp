@@ -46,11 +46,43 @@ TEST(Settings, EnvironmentNames)
     EXPECT_EQ(Settings::environmentName(QStringLiteral("google.client-id")), QStringLiteral("TESMORA_GOOGLE_CLIENT_ID"));
 }
 
+// A sentence that asks to mend a setting names it where this run reads it: the environment
+// variable when one is set (even empty, it wins over the file), else the key in the settings
+// file, named whole.
+TEST(Settings, ASettingIsNamedWhereItsValueComesFrom)
+{
+    const QString file = Settings::filePath();
+    const struct {
+        const char* a; // TESMORA_A_KEY; null: unset
+        const char* b; // TESMORA_B_KEY
+        QStringList keys;
+        QString named;
+    } cases[] = {
+        {nullptr, nullptr, {"a_key"}, "a_key in " + file},
+        {"1", nullptr, {"a_key"}, "the environment variable TESMORA_A_KEY"},
+        {"", nullptr, {"a_key"}, "the environment variable TESMORA_A_KEY"},
+        {nullptr, nullptr, {"a_key", "b_key", "c_key"}, "a_key, b_key and c_key in " + file},
+        {"1", nullptr, {"a_key", "b_key"}, "the environment variable TESMORA_A_KEY and b_key in " + file},
+        {"1", "2", {"a_key", "b_key"}, "the environment variables TESMORA_A_KEY and TESMORA_B_KEY"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named.toStdString());
+        const testing_support::ScopedEnvironment a("TESMORA_A_KEY", c.a);
+        const testing_support::ScopedEnvironment b("TESMORA_B_KEY", c.b);
+        EXPECT_EQ(Settings::mention(c.keys), c.named);
+    }
+    ASSERT_TRUE(file.startsWith(QLatin1Char('/'))) << file.toStdString();
+    EXPECT_TRUE(file.endsWith(QStringLiteral("/Tesmora/settings.ini"))) << file.toStdString();
+}
+
 namespace {
 QStringList settingLines;
 } // namespace
 
-TEST(Settings, NumbersOutsideTheirRangeAreTracedAndTheDefaultUsed)
+// A number out of range is taken at its nearest bound: a wish for a long wait or a large
+// reply is honoured as far as the program allows, never turned into the default's opposite.
+// Text that is no number takes the default. Either is traced once, not at every reading.
+TEST(Settings, NumbersOutsideTheirRangeTakeTheNearestBoundAndTextTheDefault)
 {
     QStringList& lines = settingLines;
     setTraceSink([](const QString& line) { settingLines.append(line); });
@@ -62,17 +94,22 @@ TEST(Settings, NumbersOutsideTheirRangeAreTracedAndTheDefaultUsed)
     };
     const Case cases[] = {
         {nullptr, 30, false, "unset: the default, silently"},
+        {"", 30, false, "empty: the default, silently"},
         {"45", 45, false, "within the range"},
         {" 7 ", 7, false, "spaces around a number"},
+        {"+7", 7, false, "a sign"},
         {"1", 1, false, "the least"},
         {"86400", 86400, false, "the most"},
-        {"0", 30, true, "below the least"},
-        {"86401", 30, true, "above the most"},
-        {"2147484", 30, true, "would overflow as milliseconds"},
-        {"99999999999999999999", 30, true, "beyond any integer"},
-        {"-2147483649", 30, true, "below any int"},
+        {"0", 1, true, "below the least"},
+        {"86401", 86400, true, "above the most"},
+        {"2147484", 86400, true, "would overflow as milliseconds"},
+        {"99999999999999999999", 86400, true, "beyond any integer"},
+        {"-2147483649", 1, true, "below any int"},
+        {"-99999999999999999999", 1, true, "below any integer"},
         {"3e2", 30, true, "not a whole number"},
+        {"12 s", 30, true, "a number with a unit"},
         {"thirty", 30, true, "no number"},
+        {"-", 30, true, "a sign alone"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -81,10 +118,13 @@ TEST(Settings, NumbersOutsideTheirRangeAreTracedAndTheDefaultUsed)
             qputenv("TESMORA_TEST_SECONDS", c.value);
         else
             qunsetenv("TESMORA_TEST_SECONDS");
-        EXPECT_EQ(Settings::intValue(QStringLiteral("test_seconds"), 30, 1, 86400), c.expected);
+        for (int reading = 0; reading < 3; ++reading)
+            EXPECT_EQ(Settings::intValue(QStringLiteral("test_seconds"), 30, 1, 86400), c.expected);
         EXPECT_EQ(lines.size(), c.traced ? 1 : 0) << lines.join('\n').toStdString();
-        if (c.traced && !lines.isEmpty())
+        if (c.traced && !lines.isEmpty()) {
             EXPECT_TRUE(lines[0].contains(QStringLiteral("test_seconds"))) << lines[0].toStdString();
+            EXPECT_TRUE(lines[0].contains(QString::number(c.expected))) << "says what is used: " << lines[0].toStdString();
+        }
     }
     setTraceSink(nullptr);
     qunsetenv("TESMORA_TEST_SECONDS");
@@ -132,7 +172,8 @@ TEST(Settings, ASettingsFileThatIsNoRegularFileWithinItsBoundIsNotOpenedAndIsTol
         SCOPED_TRACE(c.why);
         c.make();
         EXPECT_EQ(Settings::value(QStringLiteral("bounded_key"), QStringLiteral("default")), QStringLiteral("default"));
-        EXPECT_TRUE(Settings::fileProblem().startsWith(QStringLiteral("The settings file settings.ini ")))
+        // The whole path, as this run resolves it: "settings.ini" alone leaves the folder to guess.
+        EXPECT_TRUE(Settings::fileProblem().startsWith(QStringLiteral("The settings file %1 ").arg(path)))
             << Settings::fileProblem().toStdString();
         EXPECT_THROW(Settings::setValue(QStringLiteral("bounded_key"), QStringLiteral("x")), IoError)
             << "what is in the file's place is neither copied nor replaced";

@@ -16,27 +16,51 @@ namespace testing_support {
 class FakeServer;
 struct RecordedRequest;
 
-// Sets the TZ variable for the life of a scope (a test of a zone whose midnight does not
-// exist, say) and puts back what was there.
-class ScopedTimeZone {
+// Sets an environment variable (value null: unsets it) for the life of a scope and puts
+// back what was there.
+class ScopedEnvironment {
 public:
-    explicit ScopedTimeZone(const char* zone) : _saved(qgetenv("TZ")), _had(qEnvironmentVariableIsSet("TZ"))
+    ScopedEnvironment(const char* name, const char* value)
+        : _name(name), _saved(qgetenv(name)), _had(qEnvironmentVariableIsSet(name))
     {
-        qputenv("TZ", zone);
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
     }
-    ~ScopedTimeZone()
+    ScopedEnvironment(const char* name, const QByteArray& value) : ScopedEnvironment(name, value.constData()) {}
+    ~ScopedEnvironment()
     {
         if (_had)
-            qputenv("TZ", _saved);
+            qputenv(_name, _saved);
         else
-            qunsetenv("TZ");
+            qunsetenv(_name);
     }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
 private:
+    const char* _name;
     QByteArray _saved;
     bool _had;
+};
+
+// The TZ variable for the life of a scope (a test of a zone whose midnight does not exist, say).
+class ScopedTimeZone : public ScopedEnvironment {
+public:
+    explicit ScopedTimeZone(const char* zone) : ScopedEnvironment("TZ", zone) {}
+};
+
+// For the life of a scope, a transfer that moves fewer than 1000 bytes in a window of one
+// second fails as too slow (the program's own floor is far lower, over a minute): a
+// stand-in that drips a byte every 100 ms fails a request within about a second.
+class ShortRateWindow {
+public:
+    ShortRateWindow() : _window("TESMORA_HTTP_RATE_WINDOW", "1"), _rate("TESMORA_HTTP_MIN_RATE", "1000") {}
+
+private:
+    ScopedEnvironment _window;
+    ScopedEnvironment _rate;
 };
 
 // A fresh folder for this test process (removed at exit). The test main points

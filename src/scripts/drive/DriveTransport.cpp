@@ -2,6 +2,7 @@
 
 #include "platform/HttpCancelToken.h"
 #include "platform/HttpRequest.h"
+#include "platform/Storage.h"
 #include "platform/Trace.h"
 
 namespace tesmora {
@@ -20,7 +21,8 @@ bool DriveTransport::connectionFailed() const
 {
     using platform::HttpErrorKind;
     return _lastError == HttpErrorKind::Network || _lastError == HttpErrorKind::Timeout ||
-           _lastError == HttpErrorKind::Tls || _lastError == HttpErrorKind::Protocol;
+           _lastError == HttpErrorKind::TooSlow || _lastError == HttpErrorKind::Tls ||
+           _lastError == HttpErrorKind::Protocol;
 }
 
 bool DriveTransport::answerTooLarge() const
@@ -87,6 +89,9 @@ QString DriveTransport::sentenceFor(const platform::HttpResponse& response, Driv
         return QStringLiteral("Google Drive could not be reached: check the connection and try again");
     case platform::HttpErrorKind::Protocol:
         return QStringLiteral("The connection to Google Drive broke off: try again");
+    case platform::HttpErrorKind::TooSlow:
+        return QStringLiteral("The transfer with Google Drive went too slowly, so it was stopped: check the connection "
+                              "and try again");
     case platform::HttpErrorKind::TlsVerification:
         return QStringLiteral("Google Drive's identity could not be verified, so nothing was sent: check the "
                               "system's certificates");
@@ -96,8 +101,9 @@ QString DriveTransport::sentenceFor(const platform::HttpResponse& response, Driv
             return QStringLiteral("The list of backed-up files on Google Drive is larger than this program reads, so "
                                   "nothing was restored: a new backup replaces it");
         case DriveReply::Content:
-            return QStringLiteral("A file on Google Drive is larger than this program accepts: raise the "
-                                  "http_max_reply_mb setting to fetch it");
+            return QStringLiteral("A file on Google Drive is larger than this program accepts: raise the value of %1 "
+                                  "to fetch it")
+                .arg(platform::Settings::mention(QStringLiteral("http_max_reply_mb")));
         case DriveReply::Answer:
         case DriveReply::Search:
         case DriveReply::Listing:
@@ -107,7 +113,8 @@ QString DriveTransport::sentenceFor(const platform::HttpResponse& response, Driv
         return QStringLiteral("Google Drive's answer was far larger than any it sends for this request, so it was "
                               "not read: try again later");
     case platform::HttpErrorKind::InvalidRequest:
-        return QStringLiteral("The request to Google Drive could not be made: check the google_api_host setting");
+        return QStringLiteral("The request to Google Drive could not be made: check %1")
+            .arg(platform::Settings::mention(QStringLiteral("google_api_host")));
     case platform::HttpErrorKind::Cancelled:
         return platform::Failure::cancelled().sentence;
     case platform::HttpErrorKind::TrustStore:

@@ -65,6 +65,7 @@ const FailureWords& CheckKill::failureWords()
         QStringLiteral("The maker's notice about this version is damaged: nothing changes"),
         QStringLiteral("The notice about this version could not be read: nothing changes"),
         QStringLiteral("The notice about this version could not be read: nothing changes"),
+        QStringLiteral("The maker's server sent the notice about this version too slowly: nothing changes"),
     };
     return words;
 }
@@ -88,7 +89,7 @@ platform::Outcome<platform::JsonValue> CheckKill::fetchSwitch(const QString& bas
     const platform::HttpResponse& response = request.send();
     // The client's error is traced by onError above.
     if (const platform::Failure failure = platform::failureOf(response); !response.ok())
-        return platform::Failure{failure.kind, failureWords().sentenceFor(failure.kind), failure.status};
+        return platform::Failure{failure.kind, failureWords().sentenceOf(failure), failure.status};
     try {
         platform::JsonValue parsed = platform::parseJson(response.body);
         if (parsed.is_null())

@@ -250,6 +250,8 @@ DiscogsSearchManager::Problem DiscogsSearchManager::problemOf(const platform::Fa
 {
     if (failure.status == 429)
         return Problem::RateLimited;
+    if (failure.tooSlow)
+        return Problem::TooSlow;
     // Refused as a peer that did not verify is, yet neither is about the connection's trust.
     if (failure.kind == platform::FailureKind::Refused && failure.sentence == WEB_PAGE)
         return Problem::WebPage;
@@ -275,46 +277,46 @@ DiscogsSearchManager::Problem DiscogsSearchManager::problemOf(const platform::Fa
 
 QString DiscogsSearchManager::sentenceFor(Problem problem)
 {
-    // Where the settings are, as this run reads them: "settings.ini" alone leaves a person
-    // to guess the folder.
-    const QString settings = platform::Settings::filePath();
+    // A setting is named where this run reads it: its environment variable, or the settings
+    // file whole ("settings.ini" alone leaves a person to guess the folder).
+    const auto named = [](const QString& key) { return platform::Settings::mention(key); };
     switch (problem) {
     case Problem::NoToken:
-        return QStringLiteral("Discogs search needs your personal access token: set discogs_token in %1 "
-                              "(see README).")
-            .arg(settings);
+        return QStringLiteral("Discogs search needs your personal access token: set %1 (see README).")
+            .arg(named(TOKEN_SETTING));
     case Problem::NotHttps:
-        return QStringLiteral("Discogs search needs an https address: set discogs_search_url in %1 to one "
-                              "(see README).")
-            .arg(settings);
+        return QStringLiteral("Discogs search needs an https address: set %1 to one (see README).")
+            .arg(named(SEARCH_URL_SETTING));
     case Problem::TokenRefused:
-        return QStringLiteral("Discogs refused the token: check discogs_token in %1, or make a new token "
-                              "in your Discogs settings (see README).")
-            .arg(settings);
+        return QStringLiteral("Discogs refused the token: check %1, or make a new token in your Discogs settings "
+                              "(see README).")
+            .arg(named(TOKEN_SETTING));
     case Problem::RateLimited:
         return QStringLiteral("Discogs asks to wait a minute: search again after that.");
     case Problem::NoSuchService:
-        return QStringLiteral("Discogs has no search at the address set: check discogs_search_url in %1 "
-                              "(see README).")
-            .arg(settings);
+        return QStringLiteral("Discogs has no search at the address set: check %1 (see README).")
+            .arg(named(SEARCH_URL_SETTING));
     case Problem::ServerError:
         return QStringLiteral("Discogs could not answer just now: try again in a few minutes.");
     case Problem::SearchRefused:
         return QStringLiteral("Discogs could not run this search: try other words, or try again later.");
     case Problem::Unreachable:
         return QStringLiteral("Discogs could not be reached: check the connection to the internet and try again.");
+    case Problem::TooSlow:
+        return QStringLiteral("Discogs sent its answer too slowly, so the search was stopped: check the connection "
+                              "to the internet and try again.");
     case Problem::Unsafe:
-        return QStringLiteral("Discogs could not be reached safely: try again later; if this stays, check ca_bundle "
-                              "in %1 (see README).")
-            .arg(settings);
+        return QStringLiteral("Discogs could not be reached safely: try again later; if this stays, check %1 "
+                              "(see README).")
+            .arg(named(QStringLiteral("ca_bundle")));
     case Problem::WebPage:
         return QStringLiteral("Discogs sent a web page instead of search results: try again later; if this stays, "
-                              "check that discogs_search_url in %1 is the Discogs search address (see README).")
-            .arg(settings);
+                              "check that %1 is the Discogs search address (see README).")
+            .arg(named(SEARCH_URL_SETTING));
     case Problem::TooLarge:
-        return QStringLiteral("Discogs sent an answer larger than any search result (over 5 MiB): check that "
-                              "discogs_search_url in %1 is the Discogs search address (see README).")
-            .arg(settings);
+        return QStringLiteral("Discogs sent an answer larger than any search result (over 5 MiB): check that %1 is "
+                              "the Discogs search address (see README).")
+            .arg(named(SEARCH_URL_SETTING));
     case Problem::Unreadable:
         return QStringLiteral("Discogs sent an answer that could not be read: try again later.");
     }

@@ -85,6 +85,7 @@ public:
         ServerError,   // a status of 500 or more
         SearchRefused, // another status
         Unreachable,   // no connection, a time-out, a transfer that broke off
+        TooSlow,       // an answer that came, but more slowly than the lowest rate
         Unsafe,        // the peer did not verify
         WebPage,       // a web page came in place of an answer (it contains "<html")
         TooLarge,      // an answer over DataAgent::MAX_ANSWER_BYTES
@@ -93,7 +94,8 @@ public:
     static constexpr Problem ALL_PROBLEMS[] = {
         Problem::NoToken,       Problem::NotHttps,    Problem::TokenRefused,  Problem::RateLimited,
         Problem::NoSuchService, Problem::ServerError, Problem::SearchRefused, Problem::Unreachable,
-        Problem::Unsafe,        Problem::WebPage,     Problem::TooLarge,      Problem::Unreadable,
+        Problem::TooSlow,       Problem::Unsafe,      Problem::WebPage,       Problem::TooLarge,
+        Problem::Unreadable,
     };
     // The failure's sentence for a web page in place of an answer (Refused).
     inline static const QString WEB_PAGE = QStringLiteral("The Discogs answer is a web page");
@@ -101,7 +103,7 @@ public:
     static Problem problemOf(const platform::Failure& failure);
     // What the results area says for a problem: what went wrong and what to do. Plain
     // words: no status code, parser text or exception (those go to the trace); a setting
-    // to check is named with the settings file's full path, so that it can be found.
+    // to check is named where it is read (platform::Settings::mention), so it can be found.
     static QString sentenceFor(Problem problem);
     // The sentence of the newest search's failure; null while the newest search is under
     // way or was applied.

@@ -176,8 +176,8 @@ void GoogleAuth::startAuth(Completion onComplete)
         if (!attempt->listener.listen(quint16(port), GoogleAuthListener::BACKLOG)) {
             platform::trace(QStringLiteral("The sign-in listener cannot start: ") + attempt->listener.errorString());
             error = QStringLiteral("The sign-in cannot wait for Google's answer on port %1: close the program that "
-                                   "uses it, or set another google_oauth_port in settings.ini")
-                        .arg(port);
+                                   "uses it, or set %2 to another port")
+                        .arg(QString::number(port), platform::Settings::mention(PORT_SETTING));
             kind = platform::FailureKind::Transport;
         }
     }

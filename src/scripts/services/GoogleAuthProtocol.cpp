@@ -43,7 +43,8 @@ std::optional<QString> GoogleAuthProtocol::host(const QString& setting, const QS
     if (!value.startsWith(scheme, Qt::CaseInsensitive) || rest.isEmpty() || rest.contains(QLatin1Char('/')) ||
         rest.contains(QLatin1Char('?')) || rest.contains(QLatin1Char('@'))) {
         if (error)
-            *error = QStringLiteral("The setting %1 is not an https address of a host").arg(setting);
+            *error = QStringLiteral("Google's service is not at an https address of a host: check %1")
+                         .arg(platform::Settings::mention(setting));
         return std::nullopt;
     }
     return value;

@@ -110,15 +110,14 @@ platform::Failure noAccessToken(const QString& step)
 
 } // namespace
 
-const FailureWords& signInFailureWords()
+FailureWords signInFailureWords()
 {
-    // The settings file as this run resolves it: a person must find it to fix a setting.
-    static const QString settings = platform::Settings::filePath();
-    static const FailureWords words{
+    // The settings named where this run reads them: a person must find them to fix them.
+    using platform::Settings;
+    return FailureWords{
         QStringLiteral("Sign-in"),
-        QStringLiteral("Google's sign-in service is not at the address set: check google_token_host and "
-                       "google_api_host in %1")
-            .arg(settings),
+        QStringLiteral("Google's sign-in service is not at the address set: check %1")
+            .arg(Settings::mention({GoogleAuthProtocol::TOKEN_HOST_SETTING, GoogleAuthProtocol::API_HOST_SETTING})),
         QStringLiteral("Google no longer accepts this sign-in: sign in again"),
         QStringLiteral("Google could not be reached: check the internet connection and try again"),
         QStringLiteral("The connection to Google could not be trusted: check this computer's date and the network, "
@@ -126,11 +125,11 @@ const FailureWords& signInFailureWords()
         QStringLiteral("Google's answer could not be used: try again later"),
         QStringLiteral("The sign-in could not be saved in the storage folder: make sure it can be written, then sign "
                        "in again"),
-        QStringLiteral("Google refused the sign-in: check google_client_id and google_client_secret in %1, then "
-                       "sign in again")
-            .arg(settings),
+        QStringLiteral("Google refused the sign-in: check %1, then sign in again")
+            .arg(Settings::mention({GoogleAuthProtocol::CLIENT_ID_SETTING, GoogleAuthProtocol::CLIENT_SECRET_SETTING})),
+        QStringLiteral("Google answered too slowly, so the sign-in was stopped: check the internet connection and try "
+                       "again"),
     };
-    return words;
 }
 
 std::optional<GoogleClient> GoogleClient::fromSettings(QString* error)
@@ -139,7 +138,13 @@ std::optional<GoogleClient> GoogleClient::fromSettings(QString* error)
     client.id = platform::Settings::secret(GoogleAuthProtocol::CLIENT_ID_SETTING).trimmed();
     client.secret = platform::Settings::secret(GoogleAuthProtocol::CLIENT_SECRET_SETTING).trimmed();
     if (client.id.isEmpty() || client.secret.isEmpty()) {
-        *error = QStringLiteral("Sign-in needs this installation's google_client_id and google_client_secret settings");
+        QStringList missing;
+        if (client.id.isEmpty())
+            missing << GoogleAuthProtocol::CLIENT_ID_SETTING;
+        if (client.secret.isEmpty())
+            missing << GoogleAuthProtocol::CLIENT_SECRET_SETTING;
+        *error = QStringLiteral("Sign-in needs this installation's Google client: set %1 (see README)")
+                     .arg(platform::Settings::mention(missing));
         return std::nullopt;
     }
     platform::registerSecret(client.id);

@@ -19,8 +19,9 @@ namespace tesmora {
 // The installation's OAuth client and the addresses of Google's services, as the
 // settings give them when a sign-in starts.
 // What the person reads after "Authentication failed: " for each kind of failure of a
-// sign-in step; the step and the client's error go to the trace.
-const FailureWords& signInFailureWords();
+// sign-in step; the step and the client's error go to the trace. Made at each call: a
+// setting is named where it is read now.
+FailureWords signInFailureWords();
 
 struct GoogleClient {
     QString id;

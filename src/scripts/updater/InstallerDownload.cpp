@@ -45,6 +45,8 @@ const FailureWords& feedWords()
         QStringLiteral("The update information from the maker's server is damaged: try again later"),
         QStringLiteral("The update feed could not be read"),
         QStringLiteral("The update feed could not be read"),
+        QStringLiteral("The maker's server sent the update information too slowly: check the internet connection "
+                       "and try again later"),
     };
     return words;
 }
@@ -63,6 +65,8 @@ const FailureWords& downloadWords()
         QStringLiteral("The update could not be installed: the download is damaged. Try again later."),
         QStringLiteral("The update could not be saved on this computer: make room on the disk and try again."),
         UNEXPECTED,
+        QStringLiteral("The update could not be downloaded: the maker's server sent it too slowly. Check the internet "
+                       "connection and try again."),
     };
     return words;
 }

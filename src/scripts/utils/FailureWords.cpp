@@ -28,13 +28,22 @@ QString FailureWords::sentenceFor(platform::FailureKind kind) const
     return unexpected;
 }
 
+QString FailureWords::sentenceOf(const platform::Failure& raw) const
+{
+    if (raw.tooSlow && raw.kind == platform::FailureKind::Transport && !tooSlow.isEmpty())
+        return tooSlow;
+    return sentenceFor(raw.kind);
+}
+
 platform::Failure FailureWords::told(const platform::Failure& raw) const
 {
     platform::trace(QStringLiteral("%1 failed (%2): %3")
                         .arg(traceContext, QLatin1String(platform::failureKindName(raw.kind)), raw.sentence));
     if (raw.settingAtFault)
         return raw;
-    return {raw.kind, sentenceFor(raw.kind), raw.status};
+    platform::Failure told = raw;
+    told.sentence = sentenceOf(raw);
+    return told;
 }
 
 } // namespace tesmora

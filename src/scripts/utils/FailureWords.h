@@ -18,12 +18,17 @@ struct FailureWords {
     QString damaged;
     QString disk;
     QString unexpected;
+    // For a peer that answered but too slowly to go on (a Transport failure); empty: the
+    // transport sentence.
+    QString tooSlow = {};
 
     // The sentence for kind; "Cancelled" for a cancelled operation, which nobody reads.
     QString sentenceFor(platform::FailureKind kind) const;
-    // raw with the sentence for its kind (kind and status kept); raw's own sentence is
-    // traced with traceContext. A sentence that names a setting to mend (settingAtFault)
-    // is kept as it is.
+    // The sentence for raw: its kind's, or tooSlow for a peer that was too slow.
+    QString sentenceOf(const platform::Failure& raw) const;
+    // raw with sentenceOf(raw) (kind, status and what else it says kept); raw's own
+    // sentence is traced with traceContext. A sentence that names a setting to mend
+    // (settingAtFault) is kept as it is.
     platform::Failure told(const platform::Failure& raw) const;
 };
 

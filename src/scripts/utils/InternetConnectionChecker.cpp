@@ -77,19 +77,22 @@ void runMonitor(const std::shared_ptr<Monitor>& monitor, const std::function<voi
 
 } // namespace
 
-const FailureWords& InternetConnectionChecker::failureWords()
+FailureWords InternetConnectionChecker::failureWords()
 {
-    static const FailureWords words{
+    return FailureWords{
         QStringLiteral("Connection probe"),
         QStringLiteral("The internet connection seems to work, but the address checked was not found"),
         QStringLiteral("The internet connection seems to work, but the address checked refused the check"),
         QStringLiteral("There seems to be no internet connection: check the network and try again"),
-        QStringLiteral("The connection could not be checked: the probe's settings name no usable address or port"),
+        QStringLiteral("The connection could not be checked: check %1 for a usable address or port")
+            .arg(platform::Settings::mention({QStringLiteral("probe_resolver_primary"),
+                                              QStringLiteral("probe_resolver_secondary"),
+                                              QStringLiteral("probe_web_host")})),
         QStringLiteral("The internet connection seems to work, but the answer to the check could not be read"),
         PROBE_FAILED,
         PROBE_FAILED,
+        QStringLiteral("The internet connection seems to work, but the check was answered too slowly"),
     };
-    return words;
 }
 
 QString InternetConnectionChecker::primaryResolver()

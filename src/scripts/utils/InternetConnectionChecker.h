@@ -26,8 +26,8 @@ public:
     static constexpr int DNS_PORT = 53;
 
     // The sentences of the probes' failures; the socket's and the client's words go to
-    // the trace.
-    static const FailureWords& failureWords();
+    // the trace. Made at each call: a setting is named where it is read now.
+    static FailureWords failureWords();
     static QString primaryResolver();
     static QString secondaryResolver();
     static QString webHost();

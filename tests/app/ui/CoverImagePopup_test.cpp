@@ -230,9 +230,13 @@ TEST_F(CoverImagePopupTest, RefusedAndFailedSourcesSayFailedToLoadAndLeaveNoCach
         {"a missing page", server->url("/status/404", "https"), "/status/404"},
         {"more than the cap", server->url(overCap, "https"), overCap},
         {"bytes that are no picture", server->url("/not-a-picture.png", "https"), "/not-a-picture.png"},
+        {"a cover that trickles in, a byte every 100 ms", server->url("/drip/100000?every=100", "https"),
+         "/drip/100000"},
         {"a local file that is not there", QStringLiteral("/no/such/folder/cover.jpg"), {}},
         {"nothing at all", QString(), {}},
     };
+    // A second's window for the lowest rate, which every other source here passes by far.
+    const testing_support::ShortRateWindow window;
     for (const Case& k : cases) {
         const int before = k.requestPath.isEmpty() ? 0 : requestsTo(*server, k.requestPath);
         const int all = int(server->requests().size());

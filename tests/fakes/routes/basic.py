@@ -10,6 +10,9 @@
     /slow/<n>?delay=<ms>  headers and half the body, a pause, then the rest
     /hang                 reads the request and never answers
     /hang-body/<n>        headers announcing n bytes, then nothing
+    /drip/<n>?every=<ms>&piece=<k>
+                          headers announcing n bytes, then k bytes (default 1) every ms
+                          (default 100); /drip/endless: endless chunks of k bytes instead
     /stream/<n>           n bytes as fast as possible (for the benchmark)
     /tls/resumed          JSON {"resumed": true|false}: whether this connection's TLS
                           handshake resumed an earlier session (false over plain HTTP)
@@ -20,7 +23,7 @@
 import ssl
 import time
 
-from app import Response, json_response
+from app import Response, drip, json_response
 
 TEXT = "Grüße aus Tesmora — ✓\n"
 
@@ -125,6 +128,13 @@ def register(app):
         handler.wfile.flush()
         app.stopping.wait(120)
         return None
+
+    @app.route("/drip/", prefix=True)
+    def dripping(request):
+        endless = request.path == "/drip/endless"
+        body = None if endless else pattern(size_of(request, "/drip/"))
+        every = int(request.param("every", "100")) / 1000.0
+        return drip(app, request, body, every, max(1, int(request.param("piece", "1"))))
 
     @app.route("/stream/", prefix=True)
     def stream(request):

@@ -38,6 +38,9 @@ Control (tests only):
         "drop_upload": true                 the next upload is cut off half-way through its body
         "drop_download": true               the next download stops half-way through its body
         "slow_download": 0.5                downloads send their body in 4 pieces this far apart
+        "drip": {"every": 0.1, "endless": false}
+                                            the next download sends its body one byte this far
+                                            apart (endless: one-byte chunks without end)
         "offline": true                     until set false again, every Drive request (not the
                                             control ones) has its connection closed unanswered
         "batch": {"reverse": true, "error": [i], "nonjson": [i], "braceless": [i],
@@ -54,7 +57,7 @@ import threading
 import time
 import urllib.parse
 
-from app import Response, json_response
+from app import Response, drip, json_response
 from routes.google import ISSUED
 
 FOLDER = "application/vnd.google-apps.folder"
@@ -268,9 +271,12 @@ def register(app):
             item = DRIVE.find(item_id)
             drop = DRIVE.once.pop("drop_download", False)
             slow = DRIVE.slow
+            dripping = DRIVE.once.pop("drip", None)
         if item is None or request.param("alt") != "media":
             return error(404, "File not found: " + item_id)
         content = item["content"]
+        if dripping:
+            return drip(app, request, None if dripping.get("endless") else content, float(dripping["every"]))
         if not drop and not slow:
             return Response(200, content)
         out = request.handler
@@ -388,7 +394,7 @@ def register(app):
                 DRIVE.add(entry["name"], entry.get("mimeType", FOLDER), entry.get("parents"),
                           base64.b64decode(entry.get("content", "")), entry.get("trashed", False), entry.get("id"))
             DRIVE.rules.extend(settings.get("fail", []))
-            for key in ("drop_upload", "drop_download", "batch"):
+            for key in ("drop_upload", "drop_download", "batch", "drip"):
                 if key in settings:
                     DRIVE.once[key] = settings[key]
             if "slow_download" in settings:

@@ -277,6 +277,26 @@ TEST_F(SyncEngineReliability, ARunEndsWithASentenceForAPerson)
     }
 }
 
+// A reply that trickles (a byte every 100 ms, on a body or as endless one-byte chunks)
+// ends the run within the lowest rate's window, with a sentence that says Drive was too
+// slow rather than unreachable.
+TEST_F(SyncEngineReliability, ARestoreWhoseDownloadTricklesEndsSayingDriveWasTooSlow)
+{
+    const testing_support::ShortRateWindow window;
+    for (const bool endless : {false, true}) {
+        SCOPED_TRACE(endless ? "endless chunks" : "a body");
+        driveControl(JsonValue{{"reset", true}});
+        seedDrive({{"Tesmora/index.json", QByteArray(100000, ' ') + "{\"files\": []}"}});
+        driveControl(JsonValue{{"drip", {{"every", 0.1}, {"endless", endless}}}});
+        QElapsedTimer clock;
+        clock.start();
+        const QString text = finalText(runCore(true));
+        EXPECT_LT(clock.elapsed(), 8000);
+        EXPECT_EQ(text, QStringLiteral("FAILED Download failed: The transfer with Google Drive went too slowly, so it "
+                                       "was stopped: check the connection and try again"));
+    }
+}
+
 // ---- Each kind of answer has a bound of its own ----
 
 // An answer just over its kind's bound is refused unread with a sentence, one at the bound

@@ -15,6 +15,7 @@
 #include "scripts/vos/DiscogsResultsItem.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <gtest/gtest.h>
 #include <optional>
@@ -213,6 +214,46 @@ TEST_F(DiscogsSearchManagerTest, ARejectedTokenAndNoConnectionAreToldApart)
     EXPECT_TRUE(DiscogsSearchManager::sentenceFor(Problem::Unreachable).startsWith("Discogs could not be reached: "));
 }
 
+// The sentence of a refused token names the token where its value came from: the
+// environment variable that set it, or the settings file, whole, when that holds it.
+TEST_F(DiscogsSearchManagerTest, ARefusedTokenIsNamedWhereItWasSet)
+{
+    const QString wrong = QStringLiteral("WrongTokenWrongTokenWrongTokenWrongToken");
+    {
+        const testing_support::ScopedEnvironment token("TESMORA_DISCOGS_TOKEN", wrong.toUtf8());
+        searchAndSettle(QStringLiteral("two"));
+        EXPECT_TRUE(manager.failureText().startsWith(
+            QStringLiteral("Discogs refused the token: check the environment variable TESMORA_DISCOGS_TOKEN, ")))
+            << manager.failureText().toStdString();
+    }
+    {
+        platform::Settings::setValue(DiscogsSearchManager::TOKEN_SETTING, wrong);
+        const testing_support::ScopedEnvironment token("TESMORA_DISCOGS_TOKEN", nullptr);
+        searchAndSettle(QStringLiteral("two"));
+        EXPECT_TRUE(manager.failureText().startsWith(
+            QStringLiteral("Discogs refused the token: check discogs_token in %1, ").arg(platform::Settings::filePath())))
+            << manager.failureText().toStdString();
+        platform::Settings::setValue(DiscogsSearchManager::TOKEN_SETTING, QString());
+    }
+}
+
+// An answer that trickles in is stopped within the lowest rate's window, and the person
+// is told Discogs was too slow, not that it could not be reached.
+TEST_F(DiscogsSearchManagerTest, AnAnswerThatTricklesIsStoppedAndSaidToBeTooSlow)
+{
+    const testing_support::ShortRateWindow window;
+    const testing_support::ScopedEnvironment address("TESMORA_DISCOGS_SEARCH_URL",
+                                                      server->url("/drip/100000?every=100", "https").toUtf8());
+    QElapsedTimer clock;
+    clock.start();
+    searchAndSettle(QStringLiteral("two"));
+    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(manager.failureText(), DiscogsSearchManager::sentenceFor(Problem::TooSlow));
+    EXPECT_TRUE(manager.failureText().startsWith(QStringLiteral("Discogs sent its answer too slowly")))
+        << manager.failureText().toStdString();
+}
+
 // An answer just under the size limit holding a million and more empty results: the page
 // asked for is read, the rest skipped and traced.
 TEST_F(DiscogsSearchManagerTest, OnlyThePageAskedForIsRead)
@@ -281,6 +322,7 @@ TEST(DiscogsSearchSentences, EveryFailureIsToldInPlainWords)
             EXPECT_TRUE(sentence.contains(QLatin1String(" in ") + settings)) << "where it is: " << sentence.toStdString();
     }
     ASSERT_TRUE(settings.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+    const testing_support::ScopedEnvironment fromTheFile("TESMORA_DISCOGS_TOKEN", nullptr);
     EXPECT_EQ(DiscogsSearchManager::sentenceFor(Problem::NoToken),
               QStringLiteral("Discogs search needs your personal access token: set discogs_token in %1 (see README).")
                   .arg(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Tesmora/settings.ini")));
@@ -417,7 +459,10 @@ TEST_F(DiscogsSearchManagerTest, WithoutATokenOrAnHttpsEndpointNothingIsSent)
         manager.search(QStringLiteral("two"));
         EXPECT_EQ(manager.agent(), nullptr) << c.why;
         EXPECT_EQ(failures, 1) << c.why;
-        EXPECT_TRUE(manager.failureText().contains(c.setting)) << c.why << ": the sentence names the setting";
+        // Named where its value came from: the environment, here.
+        EXPECT_TRUE(manager.failureText().contains(QStringLiteral("the environment variable ") +
+                                                   platform::Settings::environmentName(c.setting)))
+            << c.why << ": the sentence names the setting: " << manager.failureText().toStdString();
         ASSERT_EQ(discogs_testing::traces().size(), 1) << c.why;
         EXPECT_TRUE(discogs_testing::traces()[0].contains(c.setting)) << c.why;
         EXPECT_FALSE(discogs_testing::traces()[0].contains("127.0.0.1")) << c.why;

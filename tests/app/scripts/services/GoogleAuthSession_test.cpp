@@ -92,7 +92,7 @@ TEST_F(SignInSteps, EachAnswerGivesItsKindAndTheTraceNamesTheStep)
 
 // A wrong client secret is answered 401 invalid_client: not this sign-in refused (signing
 // in again fails the same way) but the installation's client, whose settings the person
-// must fix, and which the sentence names with the settings file's full path.
+// must fix, and which the sentence names where they are set (here, the environment).
 TEST_F(SignInSteps, AClientRefusedNamesTheClientSettingsNotSigningInAgain)
 {
     GoogleClient wrong = client();
@@ -110,9 +110,8 @@ TEST_F(SignInSteps, AClientRefusedNamesTheClientSettingsNotSigningInAgain)
         EXPECT_STRNE(platform::failureKindName(failure.kind), platform::failureKindName(FailureKind::Unauthorised))
             << "not a sign-in to drop and start again";
         EXPECT_EQ(failure.sentence,
-                  QStringLiteral("Google refused the sign-in: check google_client_id and google_client_secret in %1, "
-                                 "then sign in again")
-                      .arg(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Tesmora/settings.ini")));
+                  QStringLiteral("Google refused the sign-in: check the environment variables TESMORA_GOOGLE_CLIENT_ID "
+                                 "and TESMORA_GOOGLE_CLIENT_SECRET, then sign in again"));
     }
 }
 

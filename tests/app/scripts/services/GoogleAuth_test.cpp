@@ -248,14 +248,22 @@ TEST_F(FreshSignIn, FailuresAreReportedWithoutSecrets)
     const Case cases[] = {
         {"port taken", "{}", [&](GoogleAuthTest&) { qputenv("TESMORA_GOOGLE_OAUTH_PORT", takenPort); },
          QStringLiteral("The sign-in listener cannot start: "),
-         QStringLiteral("on port %1: close the program that uses it").arg(taken.port()), false, false},
+         QStringLiteral("on port %1: close the program that uses it, or set the environment variable "
+                        "TESMORA_GOOGLE_OAUTH_PORT to another port")
+             .arg(taken.port()),
+         false, false},
+        // A setting to mend is named where its value came from: here, the environment.
         {"client id unset", "{}", [](GoogleAuthTest&) { qputenv("TESMORA_GOOGLE_CLIENT_ID", ""); },
-         QStringLiteral("google_client_id"), QStringLiteral("google_client_id"), false, false},
+         QStringLiteral("TESMORA_GOOGLE_CLIENT_ID"), QStringLiteral("the environment variable TESMORA_GOOGLE_CLIENT_ID"),
+         false, false},
         {"token host not https", "{}",
          [](GoogleAuthTest&) { qputenv("TESMORA_GOOGLE_TOKEN_HOST", "http://127.0.0.1:1"); },
-         QStringLiteral("google_token_host"), QStringLiteral("google_token_host"), false, false},
+         QStringLiteral("TESMORA_GOOGLE_TOKEN_HOST"), QStringLiteral("the environment variable TESMORA_GOOGLE_TOKEN_HOST"),
+         false, false},
         {"exchange 400", R"({"fail": {"/token": 400}})", {}, QStringLiteral("Token exchange error: Http Error #400"),
-         QStringLiteral("Google refused the sign-in: check google_client_id"), true, false},
+         QStringLiteral("Google refused the sign-in: check the environment variables TESMORA_GOOGLE_CLIENT_ID and "
+                        "TESMORA_GOOGLE_CLIENT_SECRET"),
+         true, false},
         {"exchange not JSON", R"({"fail": {"/token": "nonjson"}})", {},
          QStringLiteral("Token exchange error: the answer is not a JSON object"),
          QStringLiteral("Google's answer could not be used"), true, false},

@@ -223,6 +223,26 @@ TEST_F(InstallerDownloadCore, EachFailureHasItsKindAndLeavesNoInstaller)
     EXPECT_TRUE(QFileInfo::exists(good.folder + QStringLiteral("/Tesmora.exe"))) << "the same download, unchanged, works";
 }
 
+// An installer that trickles in (a byte every 100 ms) is stopped within the lowest rate's
+// window, and the person reads that the maker's server was too slow.
+TEST_F(InstallerDownloadCore, ADownloadThatTricklesIsStoppedAndSaidToBeTooSlow)
+{
+    const testing_support::ShortRateWindow window;
+    InstallerDownload download = goodDownload();
+    download.url = server->url(QStringLiteral("/drip/100000?every=100"), QStringLiteral("https"));
+    download.expectedSize = 100000;
+    QElapsedTimer clock;
+    clock.start();
+    const InstallerOutcome outcome = download.fetch();
+    EXPECT_LT(clock.elapsed(), 8000);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.failure().kind, platform::FailureKind::Transport) << platform::failureKindName(outcome.failure().kind);
+    EXPECT_EQ(outcome.failure().sentence,
+              QStringLiteral("The update could not be downloaded: the maker's server sent it too slowly. Check the "
+                             "internet connection and try again."));
+    EXPECT_FALSE(QFileInfo::exists(download.folder + QStringLiteral("/Tesmora.exe")));
+}
+
 // The feed says how large the archive is: a reply that goes on past that (or announces
 // more) stops at the announced size and a small margin, not at the client's general cap,
 // and what the failed download wrote is removed before the failure is told.

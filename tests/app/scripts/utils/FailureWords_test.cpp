@@ -52,7 +52,7 @@ TEST(FailureWords, EveryKindOfEveryServiceIsSaidForAPerson)
 {
     const struct {
         const char* service;
-        const FailureWords& words;
+        FailureWords words;
     } services[] = {
         {"sign-in", signInFailureWords()},
         {"update download", InstallerDownload::failureWords()},
@@ -76,6 +76,12 @@ TEST(FailureWords, EveryKindOfEveryServiceIsSaidForAPerson)
             ASSERT_FALSE(wordsTraced.isEmpty());
             EXPECT_TRUE(wordsTraced.last().contains(raw)) << "the detail goes to the trace";
         }
+        SCOPED_TRACE(service.service);
+        // A peer that answered, but too slowly, is told as such: not as one out of reach.
+        const platform::Failure slow = service.words.told({platform::FailureKind::Transport, raw, 0, false, true});
+        EXPECT_TRUE(slow.sentence.contains(QLatin1String("too slowly"))) << slow.sentence.toStdString();
+        EXPECT_EQ(technicalIn(slow.sentence), QString()) << slow.sentence.toStdString();
+        EXPECT_EQ(slow.kind, platform::FailureKind::Transport);
     }
     platform::setTraceSink(nullptr);
 }
@@ -119,11 +125,11 @@ TEST(FailureWords, ASettingToMendIsToldAsItIsByEveryService)
                                    QStringLiteral("The certificate bundle ca_bundle = /tmp/fifo cannot be read, so no "
                                                   "secure connection can be made"),
                                    0, true};
-    for (const FailureWords* words : {&signInFailureWords(), &InstallerDownload::failureWords(),
-                                      &InstallerDownload::feedFailureWords(), &CheckKill::failureWords(),
-                                      &InternetConnectionChecker::failureWords()}) {
-        SCOPED_TRACE(words->traceContext.toStdString());
-        const platform::Failure told = words->told(bundle);
+    for (const FailureWords& words : {signInFailureWords(), InstallerDownload::failureWords(),
+                                      InstallerDownload::feedFailureWords(), CheckKill::failureWords(),
+                                      InternetConnectionChecker::failureWords()}) {
+        SCOPED_TRACE(words.traceContext.toStdString());
+        const platform::Failure told = words.told(bundle);
         EXPECT_EQ(told.sentence, bundle.sentence);
         EXPECT_EQ(told.kind, platform::FailureKind::Refused);
     }

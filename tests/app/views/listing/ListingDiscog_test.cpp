@@ -243,9 +243,10 @@ TEST_F(ListingDiscogTest, AFailedSearchShowsWhyAndNoRowsOfTheQueryBefore)
     qputenv("TESMORA_DISCOGS_TOKEN", "");
     searchFor(QStringLiteral("two"));
     qputenv("TESMORA_DISCOGS_TOKEN", discogs_testing::TOKEN.toUtf8());
+    // The empty token came from the environment, which the sentence names.
     EXPECT_EQ(view->lblSearchFailure()->text(),
-              QStringLiteral("Discogs search needs your personal access token: set discogs_token in %1 (see README).")
-                  .arg(platform::Settings::filePath()));
+              QStringLiteral("Discogs search needs your personal access token: set the environment variable "
+                             "TESMORA_DISCOGS_TOKEN (see README)."));
 
     searchFor(QStringLiteral("two"));
     EXPECT_EQ(rows(), 2);
