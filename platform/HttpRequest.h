@@ -48,7 +48,7 @@ public:
     // Longest wait for the next bytes of the reply; 0: the "http_read_timeout" setting, in
     // seconds (default 30).
     int readTimeoutMs = 0;
-    // Largest accepted reply body; 0: the "http_max_reply_mb" setting, in MiB (default 512).
+    // Largest accepted reply body; 0: the "http_max_reply_mb" setting (settingMaxReplyBytes).
     qint64 maxReplyBytes = 0;
     // Cancel from another thread: send() then returns promptly with HttpErrorKind::Cancelled.
     std::shared_ptr<HttpCancelToken> cancelToken;
@@ -78,6 +78,10 @@ public:
     qint64 bodySize() const;
     // The method that goes out (see method).
     QByteArray effectiveMethod() const;
+
+    // The "http_max_reply_mb" setting in bytes (default 512 MiB): the largest reply of a
+    // request that sets no bound of its own.
+    static qint64 settingMaxReplyBytes();
 
     // Sends the request, runs the handlers and returns the response (also kept in response()).
     const HttpResponse& send();
