@@ -238,12 +238,8 @@ CollectionFile::Rewritten CollectionFile::rewritePaths(const QString& baseFolder
         if (text.starts_with("\xEF\xBB\xBF"))
             text.remove_prefix(3);
         platform::JsonReader reader(text);
-        if (reader.peek() != platform::JsonReader::Type::Array) {
-            const platform::JsonValue root = reader.readValue();
-            throw platform::JsonError(std::string("The collection is not a JSON array but ") + root.type_name());
-        }
         SplicedText rewritten(text);
-        reader.beginArray();
+        reader.beginArray(); // anything else is no collection, and not read
         while (reader.nextElement()) {
             if (reader.peek() != platform::JsonReader::Type::Object) {
                 reader.skipValue();
