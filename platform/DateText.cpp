@@ -339,7 +339,7 @@ QString LocalZone::format(const QDateTime& moment) const
         return {};
     const qint64 utc = floorDiv(moment.toMSecsSinceEpoch(), 1000);
     const Civil c = civilOf(utc + offsetAt(utc));
-    if (c.year < 1 || c.year > 9999) // beyond four digits: Qt's own form
+    if (c.year < FIRST_DATE_TEXT_YEAR || c.year > LAST_DATE_TEXT_YEAR) // beyond four digits: Qt's own form
         return moment.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     QString text(19, Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());

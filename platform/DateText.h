@@ -18,6 +18,12 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
+// The years of the local dates written in four digits, which parseDateText reads back: a
+// moment outside them is written in Qt's own longer form ("-0001-12-31 …", "10000-01-01 …"),
+// which it refuses. A control that offers dates to store offers these alone.
+inline constexpr int FIRST_DATE_TEXT_YEAR = 1;
+inline constexpr int LAST_DATE_TEXT_YEAR = 9999;
+
 // "%Y-%m-%d %H:%M:%S" of the moment in local time; a null QString for an invalid date.
 QString formatDateText(const QDateTime& moment);
 

@@ -5,27 +5,110 @@
 #include "kit/files/FileWorker.h"
 #include "platform/FileIO.h"
 #include "platform/MainThread.h"
+#include "platform/Trace.h"
 
 #include <QBuffer>
 #include <QColor>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPointer>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace kit {
 namespace {
 
 constexpr int kMaxSide = 32767; // QPainter cannot address beyond this
 
+// What the JPEG decoder reports while it decodes on this thread. It fills a picture whose
+// data ends before the picture does with grey and returns it as done; it says so only as a
+// warning on its logging category ("Corrupt JPEG data: premature end of data segment"), which
+// a message handler of the kit's hears. That handler is installed once, the first time a
+// JPEG is decoded, and passes every other message on to the handler before it (a handler
+// installed later must pass messages on in turn). The decoder says only its first warning
+// of a picture, so one that ended early after another warning cannot be told, and neither can
+// a progressive picture cut between two scans: no scan is left half read. Those are kept.
+class JpegDecoderReport {
+public:
+    JpegDecoderReport() : _outer(std::exchange(current(), this)) { std::call_once(installed(), install); }
+    ~JpegDecoderReport() { current() = _outer; }
+    JpegDecoderReport(const JpegDecoderReport&) = delete;
+    JpegDecoderReport& operator=(const JpegDecoderReport&) = delete;
+
+    bool endedEarly() const { return _endedEarly; }
+    // Whether the decoder's warnings reach the handler at all (QT_LOGGING_RULES may turn
+    // them off): when they do not, a cut picture cannot be told here.
+    static bool heard()
+    {
+        static const QLoggingCategory category(CATEGORY);
+        return category.isWarningEnabled();
+    }
+
+private:
+    static constexpr char CATEGORY[] = "qt.gui.imageio.jpeg";
+
+    static JpegDecoderReport*& current()
+    {
+        thread_local JpegDecoderReport* decoding = nullptr;
+        return decoding;
+    }
+    static std::once_flag& installed()
+    {
+        static std::once_flag flag;
+        return flag;
+    }
+    // Read by any thread that logs; set once, just after the kit's handler went in.
+    static std::atomic<QtMessageHandler>& previous()
+    {
+        static std::atomic<QtMessageHandler> handler = nullptr;
+        return handler;
+    }
+    static void install() { previous() = qInstallMessageHandler(handle); }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        JpegDecoderReport* decoding = current();
+        if (decoding && context.category && qstrcmp(context.category, CATEGORY) == 0 &&
+            message.contains(QLatin1String("premature end"), Qt::CaseInsensitive)) {
+            // Told as a damaged picture by the caller: no line on the console.
+            decoding->_endedEarly = true;
+            return;
+        }
+        if (QtMessageHandler next = previous())
+            next(type, context, message);
+        else // in the moment between the two steps of install()
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+
+    JpegDecoderReport* _outer;
+    bool _endedEarly = false;
+};
+
 int side(double value)
 {
     if (!std::isfinite(value) || value < 1 || value > kMaxSide)
         return 0;
     return static_cast<int>(value);
+}
+
+bool isJpeg(const QByteArray& format)
+{
+    return format == "jpeg" || format == "jpg";
+}
+
+void warnOnceCannotTellCutJpegs()
+{
+    static std::once_flag told;
+    std::call_once(told, [] {
+        platform::trace(QStringLiteral("The JPEG decoder's warnings are turned off (qt.gui.imageio.jpeg): a picture "
+                                       "whose data ends early shows grey where it ends instead of being refused"));
+    });
 }
 
 // A pure scale (no rotation or skew) that makes the picture smaller.
@@ -85,7 +168,17 @@ BitmapData BitmapData::fromBytes(const QByteArray& bytes, const DecodeSize& size
     // Formats that cannot decode reduced hold their whole size for a moment: what MAX_PIXELS
     // allows at four bytes a pixel, never more.
     reader.setAllocationLimit(int(MAX_PIXELS * 4 / (1024 * 1024)) + 1);
-    QImage image = reader.read();
+    QImage image;
+    if (isJpeg(format)) {
+        const JpegDecoderReport report;
+        image = reader.read();
+        if (!image.isNull() && report.endedEarly())
+            throw PictureError(PictureError::Kind::Damaged, QStringLiteral("The picture's data ends early"));
+        if (!JpegDecoderReport::heard())
+            warnOnceCannotTellCutJpegs();
+    } else {
+        image = reader.read();
+    }
     if (image.isNull())
         throw PictureError(PictureError::Kind::Damaged,
                            QStringLiteral("Cannot decode picture: ") + reader.errorString());
@@ -98,7 +191,7 @@ bool BitmapData::isCutShort(const QByteArray& format, const QByteArray& bytes)
     // file's own structure says whether the first picture reaches its end-of-image marker.
     // A search for marker bytes would also read what follows the picture: phone cameras
     // append a video there, whose bytes may well look like a start of scan.
-    if (format != "jpeg" && format != "jpg")
+    if (!isJpeg(format))
         return false;
     return !JpegSegments::imageEnd(bytes).has_value();
 }
@@ -212,6 +305,11 @@ QByteArray BitmapData::encodePng() const
 
 QByteArray BitmapData::encodeJpeg(int quality) const
 {
+    if (width() > MAX_JPEG_SIDE || height() > MAX_JPEG_SIDE)
+        throw PictureError(PictureError::Kind::TooLarge, QStringLiteral("A JPEG holds at most %1 x %1 pixels, not %2 x %3")
+                                                             .arg(MAX_JPEG_SIDE)
+                                                             .arg(width())
+                                                             .arg(height()));
     return encode("jpeg", std::clamp(quality, 1, 100));
 }
 

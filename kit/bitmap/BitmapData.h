@@ -32,6 +32,9 @@ public:
     static constexpr qint64 MAX_PIXELS = 100'000'000;
     // The largest picture file read.
     static constexpr qint64 MAX_FILE_BYTES = 64 * 1024 * 1024;
+    // The widest and highest picture a JPEG holds: decode within it what is to be written
+    // as a JPEG.
+    static constexpr int MAX_JPEG_SIDE = 65500;
 
     // Decodes PNG, JPEG, BMP or GIF bytes at size (reduced while decoding where the format
     // allows). Throws PictureError (a std::invalid_argument) when the bytes are not a
@@ -70,7 +73,8 @@ public:
 
     BitmapData clone() const;
     QByteArray encodePng() const;
-    // quality from 1 to 100 (clamped). Transparency is flattened onto black.
+    // quality from 1 to 100 (clamped). Transparency is flattened onto black. Throws
+    // PictureError (TooLarge) for a side over MAX_JPEG_SIDE.
     QByteArray encodeJpeg(int quality = 90) const;
 
     // Frees the pixels; width and height become 0.

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QTextCharFormat>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 namespace kit {
@@ -51,13 +52,34 @@ DatePicker::DatePicker(std::optional<QDate> selectedDate, Listener onChange)
     });
 }
 
-void DatePicker::set_selectedDate(const std::optional<QDate>& date)
+void DatePicker::set_selectedDate(const std::optional<QDate>& value)
 {
+    const std::optional<QDate> date =
+        value && value->isValid() ? std::optional(std::clamp(*value, minimumDate(), maximumDate())) : value;
     if (date == _selectedDate)
         return;
     _selectedDate = date;
     showSelection();
     dispatchEvent(Event::CHANGE);
+}
+
+QDate DatePicker::minimumDate() const
+{
+    return _calendar->minimumDate();
+}
+
+QDate DatePicker::maximumDate() const
+{
+    return _calendar->maximumDate();
+}
+
+void DatePicker::set_dateRange(QDate minimum, QDate maximum)
+{
+    {
+        const QSignalBlocker blocker(_calendar);
+        _calendar->setDateRange(minimum, maximum);
+    }
+    set_selectedDate(_selectedDate);
 }
 
 void DatePicker::showSelection()

@@ -24,8 +24,13 @@ public:
     explicit DatePicker(std::optional<QDate> selectedDate = std::nullopt, Listener onChange = {});
     QString styleContext() const override { return STYLE_CONTEXT; }
 
+    // A date outside the range is taken as the nearest end of it.
     const std::optional<QDate>& selectedDate() const { return _selectedDate; }
     void set_selectedDate(const std::optional<QDate>& date);
+    // The days that can be picked, by mouse or keys (Qt's whole calendar until set).
+    QDate minimumDate() const;
+    QDate maximumDate() const;
+    void set_dateRange(QDate minimum, QDate maximum);
     // The month shown.
     int displayedYear() const;
     int displayedMonth() const;

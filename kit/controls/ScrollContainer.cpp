@@ -34,6 +34,16 @@ ILayout* ScrollContainer::clearStyle_layout()
     return layout();
 }
 
+void ScrollContainer::set_contentFillsView(bool value)
+{
+    if (value == _contentFillsView)
+        return;
+    _contentFillsView = value;
+    if (!value)
+        _content->resetMinHeight();
+    setInvalid(InvalidationFlag::LAYOUT);
+}
+
 void ScrollContainer::update()
 {
     _layingOut = true;
@@ -52,6 +62,8 @@ void ScrollContainer::update()
         } else {
             _content->resetWidth();
         }
+        if (_contentFillsView && _content->explicitMinHeight() != height())
+            _content->set_minHeight(height());
         _content->validateNow();
     };
     layoutContent(explicitWidth().value_or(0));
@@ -63,6 +75,25 @@ void ScrollContainer::update()
 
     _scroller.setRange(_content->height() - height(), width() - barWidth, 0, height());
     Control::update();
+}
+
+void ScrollContainer::scrollToShow(const DisplayObject* descendant)
+{
+    validateContent();
+    _scroller.scrollToShow(descendant);
+}
+
+void ScrollContainer::scrollToEnd()
+{
+    validateContent();
+    set_scrollY(maxScrollY());
+}
+
+void ScrollContainer::validateContent()
+{
+    // A content that changed since the last pass is measured, and the range set, first.
+    _content->validateNow();
+    validateNow();
 }
 
 DisplayObject::Hit ScrollContainer::hitTarget(const QPointF& local)

@@ -37,6 +37,11 @@ public:
     KIT_STYLE_PROPERTY(bool, fixedScrollBars)
     // Pixels scrolled per wheel step (three steps per notch).
     KIT_STYLE_PROPERTY(double, scrollStep)
+    // Whether the content is laid out at least as high as the view, so that its layout's
+    // vertical alignment places a content that fits (a column centred in the view); a
+    // higher content scrolls as ever. Off until set.
+    bool contentFillsView() const { return _contentFillsView; }
+    void set_contentFillsView(bool value);
 
     double scrollY() const { return _scroller.scrollY(); }
     // Kept within 0 and maxScrollY().
@@ -50,8 +55,11 @@ public:
 
     LayoutGroup* contentGroup() const { return _content; }
     // Scrolls so that descendant is wholly in view (its top, when it is taller than the
-    // view). The keyboard focus does this for whatever takes it (Tab included).
-    void scrollToShow(const DisplayObject* descendant) { _scroller.scrollToShow(descendant); }
+    // view), laid out as it is now: right after the content changed too. The keyboard focus
+    // does this for whatever takes it (Tab included).
+    void scrollToShow(const DisplayObject* descendant);
+    // Scrolls to the end of the content, laid out as it is now.
+    void scrollToEnd();
     // Styled by the theme as (ScrollBar, no variant).
     ScrollBar* scrollBar() const { return _bar; }
 
@@ -60,6 +68,8 @@ protected:
     void update() override;
 
 private:
+    void validateContent();
+
     LayoutGroup* _content;
     ScrollBar* _bar;
     VerticalScroller _scroller;
@@ -67,6 +77,7 @@ private:
     StyleValue<bool> _fixedScrollBars{false};
     StyleValue<double> _scrollStep{VerticalScroller::WHEEL_STEP};
     bool _layingOut = false;
+    bool _contentFillsView = false;
 };
 
 } // namespace kit

@@ -22,7 +22,6 @@
 #include "platform/Trace.h"
 
 #include <QFile>
-#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -214,7 +213,7 @@ void CoverBrowser::loadImageBytes(const QByteArray& bytes, const QString& name)
             Decoded decoded;
             try {
                 decoded.picture = kit::BitmapData::fromBytes(
-                    bytes, kit::DecodeSize::within({std::numeric_limits<int>::max(), COVER_MAX_HEIGHT}));
+                    bytes, kit::DecodeSize::within({kit::BitmapData::MAX_JPEG_SIDE, COVER_MAX_HEIGHT}));
                 decoded.cover = decoded.picture.encodeJpeg(COVER_QUALITY);
             } catch (const std::exception& e) {
                 platform::trace(QStringLiteral("CoverBrowser: the chosen file gives no picture: ") +

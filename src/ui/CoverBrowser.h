@@ -28,10 +28,11 @@ class ImageCropper;
 // quality 80).
 //
 // A chosen file is read and decoded off the main thread, once and no larger than the cover
-// needs (at most COVER_MAX_HEIGHT high); the cover's JPEG is made there too, so a save only
-// cuts and encodes the small thumbnail and writes the two files. A file that gives no
-// picture is dropped, the chooser keeps the picture it showed before, and a sentence under
-// the picture area says why ("This picture could not be read: …") until the next choice.
+// needs (at most COVER_MAX_HEIGHT high, and no wider than a JPEG holds); the cover's JPEG is
+// made there too, so a save only cuts and encodes the small thumbnail and writes the two
+// files. A file that gives no picture is dropped, the chooser keeps the picture it showed
+// before, and a sentence under the picture area says why ("This picture could not be
+// read: …") until the next choice.
 // The preview of a stored picture shows the hourglass while it is read. Main thread only.
 class CoverBrowser : public kit::LayoutGroup {
     Q_OBJECT

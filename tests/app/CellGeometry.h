@@ -1,11 +1,14 @@
 #pragma once
 
 // Where what a screen draws lies, for tests of the grids and screens: cells inside their
-// rows, texts inside their room.
+// rows, controls inside their popup or page, texts inside their room.
 #include "kit/controls/Button.h"
 #include "kit/controls/Label.h"
+#include "kit/controls/ScrollContainer.h"
 #include "kit/controls/TextDisplay.h"
 #include "kit/core/Stage.h"
+#include "kit/layout/LayoutGroup.h"
+#include "kit/layout/VerticalLayout.h"
 #include "kit/lists/CellText.h"
 #include "kit/lists/IItemRenderer.h"
 #include "kit/lists/SortOrderHeaderRenderer.h"
@@ -166,6 +169,54 @@ inline QStringList cellFaults(const kit::VirtualRowsView& view)
             faults << QStringLiteral("row %1 at %2 overlaps the row above (%3)")
                           .arg(row).arg(describeRect(band), describeRect(previous));
         previous = band;
+    }
+    return faults;
+}
+
+// What is wrong with where a view's controls lie, in the window's coordinates: one outside
+// room (its popup or page; a control in a scrolled area outside that area's content, or the
+// area outside room), two of one column over each other, a text that does not fit its room.
+inline QStringList layoutFaults(const kit::DisplayObject& view, const QRectF& room)
+{
+    QStringList faults;
+    std::vector<kit::DisplayObject*> parts;
+    descendants(&view, parts);
+    for (kit::DisplayObject* part : parts) {
+        const auto* control = qobject_cast<const kit::Control*>(part);
+        if (!control || !shown(part))
+            continue;
+        const auto* scrolled = qobject_cast<const kit::ScrollContainer*>(part->parent());
+        // A scrolled area's content is as high as it needs, and shown in part.
+        const bool content = scrolled && scrolled->contentGroup() == part;
+        const QRectF rect = globalRect(part);
+        // What a scrolled area holds lies in its content, which the area shows in part.
+        QRectF within = room;
+        for (const kit::DisplayObject* o = part->parent(); o && o != &view; o = o->parent()) {
+            const auto* area = qobject_cast<const kit::ScrollContainer*>(o->parent());
+            if (area && area->contentGroup() == o) {
+                within = globalRect(o);
+                break;
+            }
+        }
+        if (!content && !rect.isEmpty() && !inside(rect, within))
+            faults << QStringLiteral("%1 at %2 outside %3").arg(nameOf(part), describeRect(rect),
+                                                                describeRect(within));
+        if (const auto text = textFault(part))
+            faults << nameOf(part) + QLatin1Char(' ') + *text;
+        const auto* group = qobject_cast<const kit::LayoutGroup*>(part);
+        if (!group || !dynamic_cast<const kit::VerticalLayout*>(group->layout()))
+            continue;
+        QRectF above;
+        for (int i = 0; i < group->numChildren(); ++i) {
+            const auto* child = qobject_cast<const kit::Control*>(group->getChildAt(i));
+            if (!child || !child->visible() || !child->includeInLayout())
+                continue;
+            const QRectF below = globalRect(child);
+            if (!above.isNull() && below.top() < above.bottom() - SLACK)
+                faults << QStringLiteral("%1 at %2 lies over the control above it (%3)")
+                              .arg(nameOf(child), describeRect(below), describeRect(above));
+            above = below;
+        }
     }
     return faults;
 }

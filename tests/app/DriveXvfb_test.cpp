@@ -1,13 +1,15 @@
-// A backup and a restore in a real X window, through the Drive options panel, against the
-// Google and Drive stand-ins: a backup made from a storage folder set by hand comes back
-// into another such folder, as it would on another machine.
+// A backup and a restore in a real X window, through the Drive popup the user area opens,
+// against the Google and Drive stand-ins: a backup made from a storage folder set by hand
+// comes back into another such folder, as it would on another machine.
 //
-// The test starts this same test program twice as the panel's host, on Qt's xcb platform
-// against a private Xvfb: once over the first folder to back it up, once over the second
-// to restore it. Each host signs in against the stand-ins (the browser's part done by
-// hand), shows the panel and the notification area, says where to click, and says when
-// the run has ended.
+// The test starts this same test program twice as the popup's host, on Qt's xcb platform
+// against a private Xvfb: once over the first folder to back it up, on a 1300 x 900 screen,
+// once over the second to restore it, on a 1950 x 1350 screen at one and a half scale. Each
+// host opens the popup, says where "Connect to Google Drive" is, completes the browser's part
+// of the sign-in by hand once it is clicked, says where the Drive options are and what of the
+// popup lies outside it, and says when the run has ended.
 #include "app/scripts/services/GoogleAuthFixture.h"
+#include "app/CellGeometry.h"
 
 #include "AppStores.h"
 
@@ -15,6 +17,7 @@
 #include "kit/controls/Alert.h"
 #include "kit/controls/Button.h"
 #include "kit/core/Stage.h"
+#include "kit/core/System.h"
 #include "kit/core/Window.h"
 #include "kit/layout/LayoutGroup.h"
 #include "kit/popups/PopUpLayer.h"
@@ -37,18 +40,19 @@
 #include "support/XvfbHost.h"
 #include "themes/AppTheme.h"
 #include "views/components/DriveSyncOptions.h"
+#include "views/intro/AuthViewGoogle.h"
 #include "support/ServiceViews.h"
 
 #include <QColor>
 #include <QDeadlineTimer>
 #include <QDirIterator>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using testing_support::Xvfb;
-using testing_support::centreOf;
 using testing_support::fileContentsBelow;
 using testing_support::say;
 
@@ -69,6 +73,13 @@ kit::Alert* shownAlertOn(kit::Stage* stage)
     return nullptr;
 }
 
+// Where an object's centre lies in the window, in the screen's pixels, as "x,y".
+QString devicePoint(const kit::DisplayObject* object, double ratio)
+{
+    const kit::Point p = object->localToGlobal({object->width() / 2, object->height() / 2});
+    return QStringLiteral("%1,%2").arg(qRound(p.x * ratio)).arg(qRound(p.y * ratio));
+}
+
 // The host's side: only when the test below starts this program for it.
 TEST(DriveXvfbHost, RunsTheChosenTransferFromTheOptionsPanel)
 {
@@ -82,10 +93,12 @@ TEST(DriveXvfbHost, RunsTheChosenTransferFromTheOptionsPanel)
     tesmora::AppTheme::initializeTheme();
     kit::Theme::setFallbackTheme(std::make_shared<kit::DefaultTheme>());
 
+    // The window the whole screen, as a 1300 x 900 screen gives the program.
+    const kit::Rectangle screen = kit::System::mainScreenBounds();
     kit::WindowAttributes attributes;
     attributes.title = DRIVE_WINDOW_TITLE;
-    attributes.width = 900;
-    attributes.height = 600;
+    attributes.width = int(screen.width);
+    attributes.height = int(screen.height);
     kit::Window window(attributes);
     bool closed = false;
     QObject::connect(&window, &kit::Window::closed, [&closed] { closed = true; });
@@ -94,8 +107,8 @@ TEST(DriveXvfbHost, RunsTheChosenTransferFromTheOptionsPanel)
     window.stage()->addChild(top);
     kit::PopUpManager::set_topLevelApplication(top);
     auto* area = new kit::LayoutGroup;
-    area->set_x(900 - 370 - 30);
-    area->set_y(200);
+    area->set_x(screen.width - 370 - 30);
+    area->set_y(30);
     top->addChild(area);
     tesmora::NotificationManager::getInstance()->set_rootContainer(area);
     testing_support::giveToastsTheirView();
@@ -114,22 +127,34 @@ TEST(DriveXvfbHost, RunsTheChosenTransferFromTheOptionsPanel)
     alerts.loadAlerts();
     ASSERT_TRUE(testing_support::waitUntil([&] { return !store.isLoading(); }, 20000));
 
-    ASSERT_NO_FATAL_FAILURE(google_auth_test::signInThroughTheBrowser(auth, 20000));
-
-    auto* options = new tesmora::DriveSyncOptions;
-    options->set_x(30);
-    options->set_y(30);
-    top->addChild(options);
+    // The popup as "Backup to Drive" opens it; the person connects, the browser's part is
+    // done here.
+    testing_support::Browser browser;
+    QPointer<tesmora::AuthViewGoogle> popup = tesmora::AuthViewGoogle::openPopup();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return popup->closeListenersAttached(); }, 10000));
     testing_support::drawnOnTheServer(window);
-    say(QStringLiteral("ready backup=%1 restore=%2")
-            .arg(centreOf(options->backupButton()), centreOf(options->restoreButton())));
+    const double ratio = window.devicePixelRatioF();
+    say(QStringLiteral("connect=%1").arg(devicePoint(popup->btnAuth, ratio)));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !browser.opened.isEmpty(); }, 60000)) << "not clicked";
+    const QByteArray answer = google_auth_test::followAuthorisation(browser.opened.last());
+    ASSERT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return popup->driveSyncOptions->visible(); }, 20000));
+    tesmora::DriveSyncOptions* options = popup->driveSyncOptions;
+    testing_support::drawnOnTheServer(window);
+    const QRectF room = testing_support::geometry::globalRect(popup);
+    QStringList faults = testing_support::geometry::layoutFaults(*popup, room);
+    if (!testing_support::geometry::inside(testing_support::geometry::globalRect(popup->keysContainer), room))
+        faults << QStringLiteral("the keys hint lies outside the popup");
+    say(QStringLiteral("ready backup=%1 restore=%2 popup=%3 faults=[%4]")
+            .arg(devicePoint(options->backupButton(), ratio), devicePoint(options->restoreButton(), ratio),
+                 testing_support::geometry::describeRect(room), faults.join(QStringLiteral("; "))));
 
     if (role == QStringLiteral("restore")) {
         kit::Alert* note = nullptr;
         ASSERT_TRUE(testing_support::waitUntil([&] { return (note = shownAlertOn(window.stage())) != nullptr; }, 60000));
         testing_support::drawnOnTheServer(window);
-        say(QStringLiteral("continue=%1").arg(centreOf(note->buttonGroup()->getChildAt(0))));
+        say(QStringLiteral("continue=%1").arg(devicePoint(note->buttonGroup()->getChildAt(0), ratio)));
     }
     ASSERT_TRUE(testing_support::waitUntil([&] { return engine.isRunning(); }, 60000)) << "nothing started";
     ASSERT_TRUE(testing_support::waitUntil([&] { return !engine.isRunning(); }, 60000)) << "the run did not end";
@@ -140,7 +165,7 @@ TEST(DriveXvfbHost, RunsTheChosenTransferFromTheOptionsPanel)
         ASSERT_TRUE(testing_support::waitUntil([&] { return view->btnReload->visible(); }, 30000)) << "no reload offer";
         window.stage()->validateNow();
         const kit::Point corner = view->btnReload->localToGlobal({0, view->btnReload->height()});
-        reload = QStringLiteral("%1 bottom=%2").arg(centreOf(view->btnReload)).arg(qRound(corner.y));
+        reload = QStringLiteral("%1 bottom=%2").arg(devicePoint(view->btnReload, ratio)).arg(qRound(corner.y * ratio));
     }
     // The toast's fade-in and the last frame drawn.
     ASSERT_TRUE(testing_support::waitUntil([] { return kit::Tweener::count() == 0; }, 10000));
@@ -151,13 +176,15 @@ TEST(DriveXvfbHost, RunsTheChosenTransferFromTheOptionsPanel)
     kit::PopUpManager::set_topLevelApplication(nullptr);
 }
 
-// The host started on an X server for one role over one folder.
+// The host started on an X server for one role over one folder, at a scale (1: none).
 struct DriveHost : testing_support::HostProcess {
-    DriveHost(const Xvfb& xvfb, const QString& role, const QString& folder)
+    DriveHost(const Xvfb& xvfb, const QString& role, const QString& folder, double scale)
     {
         QProcessEnvironment environment = environmentOn(xvfb);
         environment.insert(QString::fromLatin1(HOST_ROLE), role);
         environment.insert(QString::fromLatin1(HOST_FOLDER), folder);
+        if (scale != 1)
+            environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
         start(environment, QStringLiteral("DriveXvfbHost.RunsTheChosenTransferFromTheOptionsPanel"));
     }
 };
@@ -184,16 +211,19 @@ int countOf(const QImage& image, const QColor& colour)
     return count;
 }
 
-// One host's run: starts it, clicks its button (and "Continue" for a restore), waits for
-// its end, keeps a screenshot and closes the window. The host's "finished" line.
-QRegularExpressionMatch runHost(const Xvfb& xvfb, const QString& role, const QString& folder, QImage* shot)
+// One host's run: starts it, clicks "Connect to Google Drive" in the popup, then the
+// role's button in the Drive options (and "Continue" for a restore), waits for its end,
+// keeps screenshots of the connected popup and of the end, and closes the window. The
+// host's "finished" line.
+QRegularExpressionMatch runHost(const Xvfb& xvfb, const QString& role, const QString& folder, double scale,
+                                QImage* shot)
 {
-    DriveHost host(xvfb, role, folder);
+    DriveHost host(xvfb, role, folder, scale);
     QRegularExpressionMatch none;
-    const QRegularExpressionMatch ready = host.waitFor(
-        QRegularExpression(QStringLiteral("ready backup=(\\d+),(\\d+) restore=(\\d+),(\\d+)")), 120000);
-    EXPECT_TRUE(ready.hasMatch()) << host.output.toStdString();
-    if (!ready.hasMatch())
+    const QRegularExpressionMatch connect =
+        host.waitFor(QRegularExpression(QStringLiteral("connect=(\\d+),(\\d+)")), 120000);
+    EXPECT_TRUE(connect.hasMatch()) << host.output.toStdString();
+    if (!connect.hasMatch())
         return none;
     const quint32 window = xvfb.findWindow(DRIVE_WINDOW_TITLE);
     EXPECT_NE(window, 0u);
@@ -202,6 +232,16 @@ QRegularExpressionMatch runHost(const Xvfb& xvfb, const QString& role, const QSt
     if (!frame)
         return none;
     const Pointer pointer{xvfb, *frame};
+    pointer.click(connect.captured(1), connect.captured(2));
+    const QRegularExpressionMatch ready = host.waitFor(
+        QRegularExpression(QStringLiteral("ready backup=(\\d+),(\\d+) restore=(\\d+),(\\d+) popup=(.*) faults=\\[(.*)\\]\\n")),
+        120000);
+    EXPECT_TRUE(ready.hasMatch()) << host.output.toStdString();
+    if (!ready.hasMatch())
+        return none;
+    const QImage connected = xvfb.grabScreen().copy(*frame);
+    connected.save(testing_support::artefactDir() + QStringLiteral("/xvfb-drive-%1-popup.png").arg(role));
+    EXPECT_EQ(ready.captured(6), QString()) << "what of the popup lies outside it, at " << ready.captured(5).toStdString();
     if (role == QStringLiteral("backup")) {
         pointer.click(ready.captured(1), ready.captured(2));
     } else {
@@ -246,17 +286,20 @@ TEST(DriveXvfb, ABackupFromAHandSetFolderRestoresIntoAnother)
                               "\"2030-01-01 00:00:00\"\n  }\n]");
     platform::writeFileAtomic(from + QStringLiteral("/#assets/covers/A.jpg"), QByteArray(3000, '\xd8'));
 
-    Xvfb xvfb({1200, 800});
-    ASSERT_TRUE(xvfb.running()) << xvfb.error().toStdString();
+    // The program's smallest screen, and the same at one and a half scale.
+    Xvfb small({1300, 900});
+    ASSERT_TRUE(small.running()) << small.error().toStdString();
+    Xvfb scaled({1950, 1350});
+    ASSERT_TRUE(scaled.running()) << scaled.error().toStdString();
 
     QImage backupShot;
-    const QRegularExpressionMatch backedUp = runHost(xvfb, QStringLiteral("backup"), from, &backupShot);
+    const QRegularExpressionMatch backedUp = runHost(small, QStringLiteral("backup"), from, 1, &backupShot);
     ASSERT_TRUE(backedUp.hasMatch());
     EXPECT_EQ(backedUp.captured(1), QStringLiteral("Sync completes"));
     EXPECT_GT(countOf(backupShot, TOAST_FILL), 370 * 40) << "the progress toast is drawn";
 
     QImage restoreShot;
-    const QRegularExpressionMatch restored = runHost(xvfb, QStringLiteral("restore"), into, &restoreShot);
+    const QRegularExpressionMatch restored = runHost(scaled, QStringLiteral("restore"), into, 1.5, &restoreShot);
     ASSERT_TRUE(restored.hasMatch());
     EXPECT_EQ(restored.captured(1), QStringLiteral("Sync completes"));
     // The "Refresh records" button lies inside the toast's box: just below it, the box.

@@ -18,6 +18,7 @@
 #include "scripts/managers/ConsentManager.h"
 #include "scripts/services/CheckKill.h"
 #include "scripts/vos/TesmoraItem.h"
+#include "app/scripts/services/DiscogsStandIn.h"
 #include "support/FakeServer.h"
 #include "support/TestSupport.h"
 #include "support/Xvfb.h"
@@ -57,6 +58,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -98,15 +100,19 @@ QString describeDiscogs(const tesmora::ListingMain& listing)
     const kit::Label* failure = results->lblSearchFailure();
     const QString where = results->visible() ? boxOf(failure) : QStringLiteral("-");
     const auto& rows = results->dgListing() ? results->dgListing()->dataProvider() : nullptr;
+    // The line in the rows' place, when the grid shows one.
+    const kit::Label* line = results->dgListing() ? results->dgListing()->emptyLabel() : nullptr;
+    const bool lineShown = results->visible() && line && line->visible();
     return QStringLiteral("state discogs scope=%1 scopebox=%2 option=%3 tab=%4 discogstab=%5 rows=%6 count=[%7] "
-                          "failure=%8 [%9]")
+                          "failure=%8 [%9] empty=%10 [%11]")
         .arg(scope->selectedIndex())
         .arg(centreOf(scope), discogsOption)
         .arg(listing.rootTabBar()->selectedIndex())
         .arg(centreOf(listing.rootTabBar()->tabAt(1)))
         .arg(rows ? rows->length() : 0)
         .arg(results->lblResultsCount() ? results->lblResultsCount()->text() : QString(), where,
-             failure ? failure->text() : QString());
+             failure ? failure->text() : QString(), lineShown ? boxOf(line) : QStringLiteral("-"),
+             lineShown ? line->text() : QString());
 }
 
 // What the host's window shows, in one line: the screen, then what the next step needs.
@@ -487,19 +493,23 @@ TEST(ListingXvfb, LandingToTheGridSortSearchEditAndBack)
 // A fresh install (no settings file, no token) on the smallest screen the window takes:
 // landing, local storage, the scope "On Discogs", a title and Enter, the "Discogs" tab.
 // The results area says what is missing and where to set it, in the window the X server
-// shows.
+// shows. Then the token goes into the settings file, as the sentence says, and a search
+// that Discogs (its stand-in) answers with no result says so in the grid's place.
 TEST(ListingXvfb, AFreshInstallSearchingDiscogsIsToldItNeedsAToken)
 {
+    testing_support::FakeServer standIn(QStringList{QStringLiteral("https")}, QStringList{QStringLiteral("discogs")});
+    ASSERT_TRUE(standIn.isRunning()) << standIn.errorString().toStdString();
+    standIn.trustTestCa();
     const QString storage = testing_support::makeTempDir(QStringLiteral("listing-xvfb-fresh"));
     const QString config = testing_support::makeTempDir(QStringLiteral("listing-xvfb-config"));
     Xvfb xvfb({1300, 900});
     ASSERT_TRUE(xvfb.running()) << xvfb.error().toStdString();
-    ProgramHost host(xvfb, storage, [&config](QProcessEnvironment& environment) {
+    ProgramHost host(xvfb, storage, [&](QProcessEnvironment& environment) {
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
         environment.remove(QStringLiteral("TESMORA_DISCOGS_TOKEN"));
-        // Were a token found after all, the search would still stay on this machine.
+        // The search stays on this machine, with or without a token.
         environment.insert(QStringLiteral("TESMORA_DISCOGS_SEARCH_URL"),
-                           QStringLiteral("https://127.0.0.1:9/database/search"));
+                           standIn.url(QStringLiteral("/database/search"), QStringLiteral("https")));
     });
     const QString point = ProgramHost::POINT;
 
@@ -522,7 +532,8 @@ TEST(ListingXvfb, AFreshInstallSearchingDiscogsIsToldItNeedsAToken)
     // scope, scope box, "On Discogs" option, tab, "Discogs" tab, rows, count, failure place, sentence
     const QString discogs = QStringLiteral("state discogs scope=(\\d) scopebox=") + point +
                             QStringLiteral(" option=(?:-|") + point + QStringLiteral(") tab=(\\d) discogstab=") +
-                            point + QStringLiteral(" rows=(\\d+) count=\\[(.*)\\] failure=(-|\\d+,\\d+,\\d+,\\d+) \\[(.*)\\]");
+                            point + QStringLiteral(" rows=(\\d+) count=\\[(.*)\\] failure=(-|\\d+,\\d+,\\d+,\\d+) "
+                                                   "\\[([^\\]]*)\\] empty=(-|\\d+,\\d+,\\d+,\\d+) \\[(.*)\\]");
     const QString searchBox = QStringLiteral("state listing .* searchbox=") + point + QStringLiteral(" edit=.*");
     const QRegularExpressionMatch listing = host.waitForSettled(searchBox);
     ASSERT_TRUE(listing.hasMatch()) << host.output.toStdString();
@@ -584,6 +595,41 @@ TEST(ListingXvfb, AFreshInstallSearchingDiscogsIsToldItNeedsAToken)
             inked += c.red() > 120 && c.green() < 90 && c.blue() < 60 ? 1 : 0;
         }
     EXPECT_GT(inked, 400) << "the sentence is drawn in the window: " << shot.toStdString();
+
+    // The token in the file the sentence names, then a search Discogs finds nothing for: the
+    // line in the grid's place names it.
+    const QString settingsFile =
+        QRegularExpression(QStringLiteral(" in (/\\S+/settings\\.ini) ")).match(state.captured(12)).captured(1);
+    ASSERT_FALSE(settingsFile.isEmpty());
+    QDir().mkpath(QFileInfo(settingsFile).path());
+    platform::writeTextAtomic(settingsFile,
+                              QStringLiteral("[General]\ndiscogs_token=") + discogs_testing::TOKEN + QLatin1Char('\n'));
+    click(listing, 1);
+    run({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    run({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("empty")});
+    run({QStringLiteral("key"), QStringLiteral("Return")});
+    do
+        state = host.waitFor(discogs);
+    while (state.hasMatch() && state.captured(13) == QStringLiteral("-"));
+    ASSERT_TRUE(state.hasMatch()) << host.output.toStdString();
+    if (const QRegularExpressionMatch later = host.waitForSettled(discogs, 1500); later.hasMatch())
+        state = later;
+    EXPECT_EQ(state.captured(14), QStringLiteral("No release on Discogs matches \"empty\". Try fewer or other words."));
+    EXPECT_EQ(state.captured(11), QStringLiteral("-")) << "no failure sentence";
+    EXPECT_EQ(state.captured(9), QStringLiteral("0"));
+
+    testing_support::waitUntil([] { return false; }, 400);
+    const QImage noMatch = xvfb.grabScreen();
+    const QString noMatchShot = testing_support::artefactDir() + QStringLiteral("/xvfb-discogs-no-match.png");
+    noMatch.save(noMatchShot);
+    const QStringList at = state.captured(13).split(u',');
+    const QRect lineBox(frame->x() + at[0].toInt(), frame->y() + at[1].toInt(), at[2].toInt(), at[3].toInt());
+    ASSERT_TRUE(QRect(QPoint(0, 0), noMatch.size()).contains(lineBox)) << noMatchShot.toStdString();
+    int dark = 0;
+    for (int y = lineBox.top(); y <= lineBox.bottom(); ++y)
+        for (int x = lineBox.left(); x <= lineBox.right(); ++x)
+            dark += qGray(noMatch.pixel(x, y)) < 110 ? 1 : 0;
+    EXPECT_GT(dark, 200) << "the line is drawn in the window: " << noMatchShot.toStdString();
 
     ASSERT_TRUE(xvfb.closeWindow(window));
     EXPECT_TRUE(host.process.waitForFinished(20000));

@@ -63,6 +63,7 @@ void DiscogsSearchManager::search(const QString& query)
     }
 
     _failureText.clear();
+    _query = query;
     _endPoint = platform::Settings::value(SEARCH_URL_SETTING, DEFAULT_END_POINT);
     if (!_endPoint.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
         fail(Problem::NotHttps,
@@ -234,6 +235,7 @@ void DiscogsSearchManager::apply(platform::Outcome<Answer> outcome)
     }
     _failureText.clear();
     _results = std::make_shared<Results>(std::move(*answer));
+    _resultsQuery = _query;
     dispatchEvent(EVENT_SEARCH_UPDATED);
 }
 

@@ -71,6 +71,8 @@ public:
 
     // The records of the last applied answer, a new collection each time; null before.
     const std::shared_ptr<Results>& results() const { return _results; }
+    // The query whose answer results holds, as the caller gave it; null before.
+    const QString& resultsQuery() const { return _resultsQuery; }
     const std::shared_ptr<Results>& set_results(const std::shared_ptr<Results>& value);
 
     // What can go wrong with a search, as the person who searched is told it.
@@ -133,6 +135,9 @@ private:
     void fail(Problem problem, const QString& detail);
 
     std::shared_ptr<Results> _results;
+    QString _resultsQuery;
+    // The query of the newest search.
+    QString _query;
     std::unique_ptr<DataAgent> _agent;
     // Ends the agents with the application object: the instance itself outlives it.
     QObject _applicationLife;

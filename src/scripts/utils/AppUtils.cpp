@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <system_error>
 #include <optional>
 
@@ -132,8 +131,9 @@ std::optional<QByteArray> AppUtils::resizedImageByBytes(const QByteArray& bytes,
 {
     try {
         // Reduced while it is decoded (the width in proportion, rounded half up, at least
-        // one pixel), so a large photo never holds its whole size here.
-        const auto within = kit::DecodeSize::within({std::numeric_limits<int>::max(), maxHeight});
+        // one pixel), so a large photo never holds its whole size here; a panorama wider
+        // than a JPEG can be is reduced to the widest it can.
+        const auto within = kit::DecodeSize::within({kit::BitmapData::MAX_JPEG_SIDE, maxHeight});
         return kit::BitmapData::fromBytes(bytes, within).encodeJpeg(90);
     } catch (const std::exception& e) {
         platform::trace(QStringLiteral("Error resizing/saving image: ") + QString::fromUtf8(e.what()));

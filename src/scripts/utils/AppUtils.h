@@ -33,8 +33,9 @@ public:
     static bool removeSearchThumbCache(const QString& path);
 
     // The picture in bytes (PNG, JPEG, BMP or GIF) as JPEG of quality 90, shrunk in proportion
-    // to maxHeight pixels when it is taller; a picture within the limit is re-encoded as it
-    // is. Nothing (and a trace) when the bytes are not a picture.
+    // to maxHeight pixels when it is taller (and to the widest a JPEG holds when it is wider);
+    // a picture within the limits is re-encoded as it is. Nothing (and a trace) when the bytes
+    // are not a picture.
     static std::optional<QByteArray> resizedImageByBytes(const QByteArray& bytes, int maxHeight);
 
     // Shows the picture at source (a local path or an https address) large, in a modal

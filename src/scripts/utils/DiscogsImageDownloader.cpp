@@ -1,6 +1,8 @@
 #include "scripts/utils/DiscogsImageDownloader.h"
 
 #include "kit/assets/ImageSource.h"
+#include "kit/bitmap/BitmapData.h"
+#include "kit/core/Background.h"
 #include "kit/net/URLLoader.h"
 #include "kit/time/Timeout.h"
 #include "platform/FileIO.h"
@@ -86,18 +88,44 @@ void DiscogsImageDownloader::onImageLoaded(Picture which, const QString& targetP
         onImageFailed(which, QStringLiteral("no picture (status %1, %2 bytes)").arg(status).arg(bytes.size()));
         return;
     }
-    try {
-        platform::writeFileAtomic(targetPath, bytes);
-    } catch (const std::exception& e) {
-        platform::trace(QStringLiteral("Error saving image: ") + QString::fromUtf8(e.what()));
-        ended(which);
-        return;
-    }
-    if (which == Picture::Cover)
-        _kestoItem->set_coverImage(targetPath);
-    else
-        _kestoItem->set_thumbImage(targetPath);
-    ended(which);
+    struct Kept {
+        QString notAPicture; // why the bytes give no picture
+        QString notWritten;  // why the file could not be written
+    };
+    // Decoded (small, only to know it is a picture) and written off the main thread. A body
+    // that gives no picture, a web page served in its place say, is a failed download: the
+    // entry keeps its address, which may serve the picture another time.
+    kit::runInBackground(
+        kit::applicationOwner(),
+        [bytes, targetPath](const platform::CancelToken&) {
+            Kept kept;
+            try {
+                kit::BitmapData::fromBytes(bytes, kit::DecodeSize::within({CHECK_SIDE, CHECK_SIDE}));
+            } catch (const std::exception& e) {
+                kept.notAPicture = QString::fromUtf8(e.what());
+                return kept;
+            }
+            try {
+                platform::writeFileAtomic(targetPath, bytes);
+            } catch (const std::exception& e) {
+                kept.notWritten = QString::fromUtf8(e.what());
+            }
+            return kept;
+        },
+        [self = shared_from_this(), which, targetPath](Kept kept) {
+            if (!kept.notAPicture.isNull()) {
+                self->onImageFailed(which, QStringLiteral("the answer is no picture: ") + kept.notAPicture);
+                return;
+            }
+            if (!kept.notWritten.isNull()) {
+                platform::trace(QStringLiteral("Error saving image: ") + kept.notWritten);
+            } else if (which == Picture::Cover) {
+                self->_kestoItem->set_coverImage(targetPath);
+            } else {
+                self->_kestoItem->set_thumbImage(targetPath);
+            }
+            self->ended(which);
+        });
 }
 
 void DiscogsImageDownloader::onImageFailed(Picture which, const QString& why)

@@ -19,13 +19,16 @@ class TesmoraItem;
 //
 // Only https addresses are fetched (DiscogsThumbnailLoader::isFetchableAddress). A
 // download that fails in any way (an address refused, a transfer or certificate error, a
-// status that is no success, an empty body, a failed write) keeps that picture's previous address and
-// leaves the other picture alone; it still counts as ended. Files are written atomically.
-// The object keeps itself alive through its loaders until both have ended; the caller
+// status that is no success, a body that gives no picture, a failed write) keeps that
+// picture's previous address and leaves the other picture alone; it still counts as ended.
+// The bytes are kept as received and written atomically, off the main thread. The object
+// keeps itself alive through its loaders and its writes until both have ended; the caller
 // need not hold it. Main thread.
 class DiscogsImageDownloader : public std::enable_shared_from_this<DiscogsImageDownloader> {
 public:
     static constexpr qint64 MAX_DOWNLOAD_BYTES = 20 * 1024 * 1024;
+    // The size a downloaded picture is decoded at to know that it is one.
+    static constexpr int CHECK_SIDE = 64;
 
     // Makes the downloader for item and starts both downloads.
     static std::shared_ptr<DiscogsImageDownloader> start(const std::shared_ptr<TesmoraItem>& item);

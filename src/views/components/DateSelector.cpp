@@ -4,6 +4,7 @@
 #include "kit/controls/Button.h"
 #include "kit/controls/Callout.h"
 #include "kit/controls/DatePicker.h"
+#include "platform/DateText.h"
 
 namespace tesmora {
 
@@ -51,6 +52,9 @@ void DateSelector::onCalendar(kit::Event&)
         _datePicker = std::make_unique<kit::DatePicker>();
         _datePicker->set_height(220);
         _datePicker->set_width(220);
+        // Only days the collection file and the reminders file hold and read back.
+        _datePicker->set_dateRange(QDate(platform::FIRST_DATE_TEXT_YEAR, 1, 1),
+                                   QDate(platform::LAST_DATE_TEXT_YEAR, 12, 31));
         _datePicker->addEventListener(kit::Event::CHANGE, this, &DateSelector::onDatePickerSelect);
     }
     _callout = kit::Callout::show(_datePicker.get(), _btnCalendar, {kit::RelativePosition::BOTTOM}, true);

@@ -14,15 +14,14 @@ namespace tesmora {
 
 class DriveSyncOptions;
 
-// The Drive options panel as a pop-up of its own, with the "Disappear" hint below its
-// bottom edge. From 100 ms after it is built, Escape and a click outside it close it, as
+// The Drive options panel as a pop-up of its own, with the "Disappear" hint under the
+// panel, inside the pop-up. From 100 ms after it is built, Escape and a click outside it close it, as
 // does a choice in the panel; keys and clicks that belong to a pop-up shown above it (an
 // alert) are left to that one. Closing removes its stage listeners and timer, takes it
 // off the screen and deletes it.
 class DriveSyncOptionsPopup : public kit::LayoutGroup {
     Q_OBJECT
 public:
-    inline static const QString KEYS_HINT_IMAGE = QStringLiteral("images/imgPopupCloseKeys.png");
     static constexpr double CLOSE_KEYS_DELAY_MS = 100;
 
     DriveSyncOptionsPopup();
@@ -40,7 +39,6 @@ public:
 
 protected:
     void initialize() override;
-    void update() override;
 
 private:
     DriveSyncOptions* _options = nullptr;

@@ -3,18 +3,19 @@
 #include "scripts/events/ApplicationEvent.h"
 #include "scripts/services/ProductSite.h"
 #include "themes/AppTheme.h"
+#include "views/components/CloseKeysHint.h"
 #include "views/components/DriveSyncOptions.h"
 
-#include "kit/controls/AssetLoader.h"
 #include "kit/controls/Button.h"
 #include "kit/controls/Label.h"
+#include "kit/controls/ScrollContainer.h"
 #include "kit/core/Stage.h"
+#include "kit/core/System.h"
 #include "kit/events/Keyboard.h"
 #include "kit/events/KeyboardEvent.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/layout/AnchorLayout.h"
 #include "kit/layout/AnchorLayoutData.h"
-#include "kit/layout/HorizontalLayout.h"
 #include "kit/layout/VerticalLayout.h"
 #include "kit/layout/VerticalLayoutData.h"
 #include "kit/popups/PopUpManager.h"
@@ -26,14 +27,13 @@
 namespace tesmora {
 namespace {
 
+constexpr quint32 POPUP_COLOUR = 0xF4F4F4;
 constexpr quint32 TITLE_COLOUR = 0x333333;
-constexpr quint32 HINT_COLOUR = 0xEDEDF5;
 constexpr quint32 BOX_BORDER = 0xCCCCCC;
 constexpr quint32 NOTE_BORDER = 0xFFCC33;
 constexpr quint32 NOTE_COLOUR = 0x663300;
-// Where the keys hint sits: this far left of the right edge, this far below the bottom.
-constexpr double HINT_FROM_RIGHT = 140;
-constexpr double HINT_BELOW = 6;
+// The keys hint's distance from the popup's right and bottom edges.
+constexpr double HINT_MARGIN = 8;
 
 const QString EXPLANATION_HTML = QStringLiteral(
     "<b>When you click \u201CConnect to Google Drive\u201D:</b><br/><ul><li>You will be redirected to Google to "
@@ -97,6 +97,18 @@ AuthViewGoogle::AuthViewGoogle() : oauthHandler(GoogleAuth::getInstance()), _gua
     _guard->view = this;
 }
 
+AuthViewGoogle* AuthViewGoogle::openPopup()
+{
+    const kit::Rectangle screen = kit::System::mainScreenBounds();
+    auto* view = new AuthViewGoogle();
+    view->isOpenAsPopup = true;
+    view->set_backgroundSkin(new kit::RectangleSkin(kit::FillStyle::SolidColor(POPUP_COLOUR)));
+    view->set_width(screen.width * POPUP_SCREEN_SHARE);
+    view->set_height(screen.height * POPUP_SCREEN_SHARE);
+    kit::PopUpManager::addPopUp(view, kit::PopUpManager::topLevelApplication(), true, true);
+    return view;
+}
+
 AuthViewGoogle::~AuthViewGoogle()
 {
     {
@@ -108,14 +120,24 @@ AuthViewGoogle::~AuthViewGoogle()
 
 void AuthViewGoogle::initialize()
 {
-    set_layout(std::make_shared<kit::AnchorLayout>());
-    if (isOpenAsPopup)
-        buildKeysHint();
+    // What the view explains scrolls when the room it is given is too low for it all (a
+    // 1300 x 900 window, a first start's notice above the page); what leaves the view stays
+    // in sight below it: "< Back" on the page, the keys hint inside the popup's corner.
+    auto layout = std::make_shared<kit::VerticalLayout>();
+    layout->set_gap(10);
+    layout->set_horizontalAlign(isOpenAsPopup ? kit::HorizontalAlign::RIGHT : kit::HorizontalAlign::CENTER);
+    if (isOpenAsPopup) {
+        layout->set_paddingRight(HINT_MARGIN);
+        layout->set_paddingBottom(HINT_MARGIN);
+    }
+    set_layout(layout);
 
-    auto* column = new kit::LayoutGroup;
-    column->set_layoutData(kit::AnchorLayoutData::fill());
-    column->set_layout(centredColumn(10));
-    addChild(column);
+    _scroller = new kit::ScrollContainer;
+    _scroller->set_layout(centredColumn(10));
+    _scroller->set_contentFillsView(true);
+    _scroller->set_layoutData(std::make_shared<kit::VerticalLayoutData>(100, 100));
+    addChild(_scroller);
+    kit::ScrollContainer* column = _scroller;
 
     auto* title = new kit::Label(QStringLiteral("Cloud Backup (Optioal)"));
     title->set_textFormat(arial(14, TITLE_COLOUR, true));
@@ -132,10 +154,13 @@ void AuthViewGoogle::initialize()
 
     buildBox(column);
 
-    if (!isOpenAsPopup) {
+    if (isOpenAsPopup) {
+        keysContainer = new CloseKeysHint;
+        addChild(keysContainer);
+    } else {
         btnBack = new kit::Button(QStringLiteral("< Back"));
         btnBack->addEventListener(kit::Button::TRIGGER, this, &AuthViewGoogle::onBackButton);
-        column->addChild(btnBack);
+        addChild(btnBack);
     }
 
     listen(oauthHandler, GoogleAuth::EVENT_AUTH_FAILED, [this](kit::Event& e) { onAuthFailed(e); });
@@ -157,25 +182,7 @@ void AuthViewGoogle::initialize()
         SAVED_CHECK_DELAY_MS, this);
 }
 
-void AuthViewGoogle::buildKeysHint()
-{
-    auto layout = std::make_shared<kit::HorizontalLayout>();
-    layout->set_verticalAlign(kit::VerticalAlign::MIDDLE);
-    layout->set_paddingRight(6);
-    layout->set_gap(2);
-    keysContainer = new kit::LayoutGroup;
-    keysContainer->set_autoSizeMode(kit::AutoSizeMode::CONTENT);
-    // Placed by update() below the bottom edge, outside the size the layout measures.
-    keysContainer->set_includeInLayout(false);
-    keysContainer->set_layout(layout);
-    keysContainer->addChild(new kit::AssetLoader(KEYS_HINT_IMAGE));
-    auto* word = new kit::Label(QStringLiteral("Disappear"));
-    word->set_textFormat(arial(14, HINT_COLOUR, true));
-    keysContainer->addChild(word);
-    addChild(keysContainer);
-}
-
-void AuthViewGoogle::buildBox(kit::LayoutGroup* column)
+void AuthViewGoogle::buildBox(kit::ScrollContainer* column)
 {
     auto* boxSkin = new kit::RectangleSkin(kit::FillStyle::None(), kit::LineStyle::SolidColor(1, BOX_BORDER));
     boxSkin->set_cornerRadius(5);
@@ -241,13 +248,6 @@ void AuthViewGoogle::buildBox(kit::LayoutGroup* column)
     lblRemoveAuth->addEventListener(kit::TextEvent::LINK, this, &AuthViewGoogle::onRemoveAuth);
     showInLayout(lblRemoveAuth, false);
     box->addChild(lblRemoveAuth);
-}
-
-void AuthViewGoogle::update()
-{
-    if (isOpenAsPopup && keysContainer && isInvalid(kit::InvalidationFlag::SIZE))
-        keysContainer->setPosition(width() - HINT_FROM_RIGHT, height() + HINT_BELOW);
-    kit::LayoutGroup::update();
 }
 
 void AuthViewGoogle::setStatus(const QString& text)
@@ -326,6 +326,8 @@ void AuthViewGoogle::applyAuthComplete(const QString& accessToken)
         btnBack->set_enabled(false);
         showInLayout(btnProceed, true);
     }
+    // What to use next ends the content: it comes into sight, also where the view scrolls.
+    _scroller->scrollToEnd();
 }
 
 void AuthViewGoogle::onAuthFailed(kit::Event& event)

@@ -10,6 +10,7 @@
 
 namespace kit {
 class Button;
+class ScrollContainer;
 class KeyboardEvent;
 class Label;
 class MouseEvent;
@@ -25,10 +26,15 @@ class DriveSyncOptions;
 //
 // Landing mode (the intro navigator's second step): "< Back" dispatches "complete" and,
 // once connected, "Go into Kesto" dispatches "event-logged-in". Popup mode (set
-// isOpenAsPopup before the view joins the stage): once connected it shows the Drive
-// options; Escape, a click outside it (both heard from 200 ms after it is built) or a
-// choice in the options close it. Closing stops its timers and listeners and deletes it
-// without cancelling a browser sign-in still running: that one still saves its tokens.
+// isOpenAsPopup before the view joins the stage, or use openPopup): once connected it
+// shows the Drive options; Escape, a click outside it (both heard from 200 ms after it is
+// built) or a choice in the options close it, as the hint in its bottom right corner says.
+// Closing stops its timers and listeners and deletes it without cancelling a browser
+// sign-in still running: that one still saves its tokens.
+//
+// The explanation, the status and the controls lie in an area that scrolls when the view
+// is too low for them, "< Back" and the hint below it; once connected, the area shows the
+// controls to use next.
 //
 // A failure of the view's own sign-in attempt is appended to the status and the connect
 // button is offered again.
@@ -36,13 +42,17 @@ class AuthViewGoogle : public kit::LayoutGroup {
     Q_OBJECT
 public:
     inline static const QString NAMESPACE = QStringLiteral("views.intro::AuthViewGoogle");
-    inline static const QString KEYS_HINT_IMAGE = QStringLiteral("images/imgPopupCloseKeys.png");
+    // The popup's width and height, of the main screen's: taken when it opens, so that it keeps
+    // its proportions in a small window.
+    static constexpr double POPUP_SCREEN_SHARE = 0.6;
     static constexpr double SAVED_CHECK_DELAY_MS = 500;
     static constexpr double RESUME_DELAY_MS = 500;
     static constexpr double CLOSE_KEYS_DELAY_MS = 200;
 
     AuthViewGoogle();
     ~AuthViewGoogle() override;
+    // A view in popup mode, shown modal and centred over the application.
+    static AuthViewGoogle* openPopup();
 
     bool isOpenAsPopup = false;
     GoogleAuth* const oauthHandler;
@@ -54,6 +64,8 @@ public:
     DriveSyncOptions* driveSyncOptions = nullptr; // popup mode
     kit::LayoutGroup* keysContainer = nullptr;    // popup mode
     kit::Label* lblRemoveAuth = nullptr;
+    // The area that scrolls.
+    kit::ScrollContainer* scroller() const { return _scroller; }
 
     void onAuthRequest(kit::Event& event);
     // The completion handed to GoogleAuth: applied on the main thread while the view
@@ -79,13 +91,11 @@ public:
 
 protected:
     void initialize() override;
-    void update() override;
 
 private:
     struct Guard;
 
-    void buildKeysHint();
-    void buildBox(kit::LayoutGroup* column);
+    void buildBox(kit::ScrollContainer* column);
     void checkSavedAuth();
     void resumeSavedAuth();
     void applyAuthComplete(const QString& accessToken);
@@ -94,6 +104,7 @@ private:
     void setStatus(const QString& text);
 
     std::shared_ptr<Guard> _guard;
+    kit::ScrollContainer* _scroller = nullptr;
     kit::TimeoutId _armTimer;
     kit::TimeoutId _checkTimer;
     kit::TimeoutId _resumeTimer;

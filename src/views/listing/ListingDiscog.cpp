@@ -29,6 +29,7 @@
 #include "kit/layout/VerticalLayout.h"
 #include "kit/layout/VerticalLayoutData.h"
 #include "kit/lists/GridView.h"
+#include "kit/text/ShownText.h"
 #include "kit/skins/RectangleSkin.h"
 #include "kit/time/Timeout.h"
 
@@ -97,6 +98,20 @@ QString ListingDiscog::countText(int rows)
     return QStringLiteral("Showing: %1 of Maximum %2 records").arg(rows).arg(DiscogsSearchManager::MAX_RECORD);
 }
 
+QString ListingDiscog::emptyGridText() const
+{
+    if (!_shownQuery)
+        return {};
+    return NO_MATCH.arg(kit::shownPlainText(*_shownQuery, kit::QUOTED_TEXT_CHARACTERS));
+}
+
+void ListingDiscog::setShownQuery(const std::optional<QString>& query)
+{
+    _shownQuery = query;
+    // The grid asks for its line again, also when its rows did not change.
+    _dgListing->set_emptyText([this] { return emptyGridText(); });
+}
+
 void ListingDiscog::initialize()
 {
     auto layout = std::make_shared<kit::VerticalLayout>();
@@ -127,6 +142,7 @@ void ListingDiscog::initialize()
     _dgListing->set_variant(kit::GridView::VARIANT_BORDERLESS);
     _dgListing->set_layoutData(std::make_shared<kit::VerticalLayoutData>(100.0, 99.0));
     _dgListing->set_cellRendererRecycler(_columnMultilineStateRecycler);
+    _dgListing->set_emptyText([this] { return emptyGridText(); });
 
     auto title = std::make_shared<kit::GridViewColumn>(QStringLiteral("Title, description"));
     title->set_cellRendererRecycler(_columnTitleDescRecycler);
@@ -218,6 +234,7 @@ void ListingDiscog::onDiscogsSearchResults(kit::Event&)
         _currentSelection.clear();
         _btnAddNew->set_isEnabled(false);
         _dgListing->set_dataProvider(nullptr);
+        setShownQuery(std::nullopt);
         _dgListing->validateNow();
         kit::setTimeout([this] { fillResults(); }, FILL_DELAY_MS, this);
     } else {
@@ -231,6 +248,7 @@ void ListingDiscog::onDiscogsSearchFailed(kit::Event&)
     _currentSelection.clear();
     _btnAddNew->set_isEnabled(false);
     _dgListing->set_dataProvider(nullptr);
+    setShownQuery(std::nullopt);
     _lblResultsCount->set_text(QString());
     showFailure(_discogsSearch->failureText());
 }
@@ -249,6 +267,7 @@ void ListingDiscog::fillResults()
         return;
     showFailure(QString());
     _dgListing->set_dataProvider(_discogsSearch->results());
+    setShownQuery(_discogsSearch->resultsQuery());
     const auto& rows = _dgListing->dataProvider();
     _lblResultsCount->set_text(countText(rows ? rows->length() : 0));
 }

@@ -5,6 +5,7 @@
 #include "kit/lists/DisplayObjectRecycler.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kit {
@@ -33,7 +34,8 @@ class SectionSubHeader;
 // goes and the button turns off) and the new rows and count follow FILL_DELAY_MS later.
 // A search that failed empties the grid and the count at once, since the rows shown
 // answer another query, and a sentence above the grid says what went wrong and what to
-// do; the next results take its place.
+// do; the next results take its place. A search that found nothing says so in the grid's
+// place, naming what was searched for.
 class ListingDiscog : public kit::LayoutGroup {
     Q_OBJECT
 public:
@@ -52,6 +54,8 @@ public:
     inline static const QString ADD_FAILED = QStringLiteral("The releases could not be added to the collection: %1.");
     inline static const QString DUPLICATE_MESSAGE =
         QStringLiteral("One more more item already exists in your collection.");
+    // The line in the rows' place after a search without results; followed by the query.
+    inline static const QString NO_MATCH = QStringLiteral("No release on Discogs matches \"%1\". Try fewer or other words.");
 
     // The search to show and the store to add to (defaults: the program's).
     explicit ListingDiscog(DiscogsSearchManager* discogsSearch = nullptr, DataManager* store = nullptr);
@@ -61,6 +65,9 @@ public:
     double getWidthByPercentage(int percent) const;
     // "Showing: <n> of Maximum 25 records", or "" without rows.
     static QString countText(int rows);
+    // Why the grid shows no row: the search shown found nothing. Empty otherwise (before
+    // the first results, while new rows are due, after a failure, which says so above).
+    QString emptyGridText() const;
 
     void onDiscogsSearchResults(kit::Event& event);
     void onDiscogsSearchFailed(kit::Event& event);
@@ -85,6 +92,8 @@ private:
     void generateHeaderItems();
     void fillResults();
     void showFailure(const QString& sentence);
+    // The query whose results the grid shows (none: nothing to say when it is empty).
+    void setShownQuery(const std::optional<QString>& query);
 
     SectionSubHeader* _sectionHeader = nullptr;
     DiscogsSearchManager* _discogsSearch;
@@ -98,6 +107,7 @@ private:
     IconButtonAndLabel* _btnAddNew = nullptr;
     kit::Label* _termsLink = nullptr;
     std::vector<Result> _currentSelection;
+    std::optional<QString> _shownQuery;
     kit::Rectangle _superScreenBounds;
 };
 

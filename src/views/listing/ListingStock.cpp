@@ -11,6 +11,7 @@
 #include "kit/layout/VerticalLayout.h"
 #include "kit/layout/VerticalLayoutData.h"
 #include "kit/lists/GridView.h"
+#include "kit/text/ShownText.h"
 #include "platform/FileIO.h"
 #include "platform/Trace.h"
 #include "scripts/data/DataManager.h"
@@ -524,11 +525,7 @@ QString ListingStock::emptyGridText() const
     if (collection->array().empty())
         return _loadedOnce ? EMPTY_COLLECTION : QString();
     // The user's own text, cut short: the line stays a line.
-    constexpr int SHOWN = 60;
-    const QString searched = _currentSearch ? (_currentSearch->size() > SHOWN
-                                                   ? _currentSearch->left(SHOWN) + QChar(0x2026)
-                                                   : *_currentSearch)
-                                            : QString();
+    const QString searched = _currentSearch ? kit::shownPlainText(*_currentSearch, kit::QUOTED_TEXT_CHARACTERS) : QString();
     const auto* type = _ddlFilter ? std::any_cast<LabelValue>(&_ddlFilter->selectedItem()) : nullptr;
     const bool typed = type && !type->value.isNull();
     if (_currentSearch && typed)

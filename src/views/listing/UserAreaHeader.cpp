@@ -12,7 +12,6 @@
 
 #include "kit/controls/AssetLoader.h"
 #include "kit/controls/KeyClick.h"
-#include "kit/core/System.h"
 #include "kit/controls/Button.h"
 #include "kit/controls/Label.h"
 #include "kit/controls/PopUpListView.h"
@@ -191,14 +190,7 @@ void UserAreaHeader::onInfoClicked(kit::MouseEvent&)
 
 void UserAreaHeader::onSync(kit::MouseEvent&)
 {
-    // Sized from the screen, not the window, so the popup keeps its proportions in a small window.
-    const kit::Rectangle screen = kit::System::mainScreenBounds();
-    auto* view = new AuthViewGoogle();
-    view->isOpenAsPopup = true;
-    view->set_backgroundSkin(new kit::RectangleSkin(kit::FillStyle::SolidColor(0xF4F4F4)));
-    view->set_width(screen.width * DRIVE_POPUP_SCREEN_SHARE);
-    view->set_height(screen.height * DRIVE_POPUP_SCREEN_SHARE);
-    kit::PopUpManager::addPopUp(view, kit::PopUpManager::topLevelApplication(), true, true);
+    AuthViewGoogle::openPopup();
 }
 
 } // namespace tesmora

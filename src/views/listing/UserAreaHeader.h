@@ -39,7 +39,6 @@ public:
     static constexpr double HEIGHT = 36;
     // The share of the header's width the search box takes.
     static constexpr double SEARCH_WIDTH_SHARE = 0.3;
-    static constexpr double DRIVE_POPUP_SCREEN_SHARE = 0.6;
 
     // discogsSearch: the search the scope "On Discogs" starts (default: the program's).
     explicit UserAreaHeader(DiscogsSearchManager* discogsSearch = nullptr);

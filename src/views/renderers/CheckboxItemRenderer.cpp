@@ -51,14 +51,14 @@ void CheckboxItemRenderer::initialize()
 
     _checkBox = new kit::Check();
     _checkBox->addEventListener(kit::Button::TRIGGER, this, &CheckboxItemRenderer::checkBox_triggerHandler);
-    _checkBox->set_toolTip(RowKeys::hinted(QStringLiteral("Tick or untick"), RowKeys::TICK));
+    _checkBox->set_toolTip(QStringLiteral("Tick or untick"));
     addChild(_checkBox);
 
     if (_isEditable) {
         _btnEdit = new kit::Button();
         _btnEdit->set_icon(new kit::AssetLoader(EDIT_ICON));
         _btnEdit->addEventListener(kit::Button::TRIGGER, this, &CheckboxItemRenderer::onEditRequest);
-        _btnEdit->set_toolTip(RowKeys::hinted(QStringLiteral("Edit"), RowKeys::EDIT));
+        _btnEdit->set_toolTip(QStringLiteral("Edit"));
         addChild(_btnEdit);
     }
 }

@@ -23,7 +23,7 @@ class KestoItem;
 // writes the record first and then dispatches an ItemSelectionEvent (SELECTION_CHANGED)
 // on the cell. The edit button dispatches an AddEditItemEvent (EDIT) with the row's entry.
 // From the keyboard, on the focused grid's current row: Space ticks or unticks as a click
-// would, Enter edits (editable cells only); the controls' tooltips name the keys.
+// would, Enter edits (editable cells only).
 class CheckboxItemRenderer : public kit::LayoutGroupItemRenderer {
     Q_OBJECT
 public:

@@ -6,19 +6,12 @@
 #include <QString>
 
 // The keys the cells of a grid row take while the row is the current one of the focused
-// grid, and how a control's tooltip names its key: "Cover image (Z)".
+// grid. The README lists them for each grid; the controls' tooltips keep their own texts.
 namespace tesmora::RowKeys {
 
-inline const QString TICK = QStringLiteral("Space");
-inline const QString EDIT = QStringLiteral("Enter");
 inline const QString COPY = QStringLiteral("C");
 inline const QString ZOOM = QStringLiteral("Z");
 inline const QString OPEN = QStringLiteral("O");
-
-inline QString hinted(const QString& text, const QString& key)
-{
-    return text + QStringLiteral(" (") + key + QLatin1Char(')');
-}
 
 // The key pressed alone (Ctrl+C and the like stay the window's).
 inline bool pressed(const kit::KeyboardEvent& event, int keyCode)

@@ -117,12 +117,11 @@ void TitleDescDiscogsColumnRenderer::initialize()
     buttons->set_autoSizeMode(kit::AutoSizeMode::CONTENT);
     _btnCopy = new kit::Button(QStringLiteral("Copy to clipboard"));
     _btnCopy->addEventListener(kit::Button::TRIGGER, this, &TitleDescDiscogsColumnRenderer::onCopyClipboard);
-    _btnCopy->set_toolTip(RowKeys::hinted(_btnCopy->text(), RowKeys::COPY));
     buttons->addChild(_btnCopy);
     _btnOpen = new kit::Button();
     _btnOpen->addEventListener(kit::Button::TRIGGER, this, &TitleDescDiscogsColumnRenderer::onOpenToSite);
     _btnOpen->set_icon(new kit::AssetLoader(OPEN_ICON));
-    _btnOpen->set_toolTip(RowKeys::hinted(QStringLiteral("Open in Discogs"), RowKeys::OPEN));
+    _btnOpen->set_toolTip(QStringLiteral("Open in Discogs"));
     buttons->addChild(_btnOpen);
     texts->addChild(buttons);
 
@@ -136,7 +135,6 @@ kit::LayoutGroup* TitleDescDiscogsColumnRenderer::getThumbnailContainer()
     auto* container = titleDescThumbnailWithZoom(_imageSize, _alThumb, _unplacedZoom.release());
     // Attached once for the cell's life: a reused cell zooms its new row's cover.
     _zoom->addEventListener(kit::MouseEvent::CLICK, this, &TitleDescDiscogsColumnRenderer::onZoomClicked);
-    _zoom->set_toolTip(RowKeys::hinted(_zoom->toolTip(), RowKeys::ZOOM));
     return container;
 }
 

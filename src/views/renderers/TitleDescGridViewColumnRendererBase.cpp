@@ -53,7 +53,6 @@ void TitleDescGridViewColumnRendererBase::initialize()
     limitTitleDescLines(_imageSize, _lblArtist, _lblTitle, _lblDescription);
     _btnCopy = new kit::Button(COPY_TEXT);
     _btnCopy->addEventListener(kit::Button::TRIGGER, this, &TitleDescGridViewColumnRendererBase::onCopyClipboard);
-    _btnCopy->set_toolTip(RowKeys::hinted(COPY_TEXT, RowKeys::COPY));
     texts->addChild(_btnCopy);
     addChild(texts);
 
@@ -66,7 +65,6 @@ kit::LayoutGroup* TitleDescGridViewColumnRendererBase::getThumbnailContainer()
     auto* holder = titleDescThumbnailWithZoom(_imageSize, _alThumb, _zoom);
     // Attached once per cell object and kept through resets: a reused cell still zooms.
     _zoom->addEventListener(kit::MouseEvent::CLICK, this, &TitleDescGridViewColumnRendererBase::onZoomClicked);
-    _zoom->set_toolTip(RowKeys::hinted(_zoom->toolTip(), RowKeys::ZOOM));
     return holder;
 }
 

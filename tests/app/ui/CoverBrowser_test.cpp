@@ -127,6 +127,7 @@ TEST_F(CoverBrowserTest, PictureSizesThroughTheWholeChain)
         {"wide and flat: unchanged", 1000, 500, "JPEG", {1000, 500}},
         {"BMP stored as JPEG", 300, 200, "BMP", {300, 200}},
         {"square", 700, 700, "PNG", {600, 600}},
+        {"wider than a JPEG can be: scaled to the widest it can", 70000, 40, "PNG", {65500, 37}},
     };
     CoverBrowser* browser = add();
     QStringList names;
@@ -154,9 +155,9 @@ TEST_F(CoverBrowserTest, PictureSizesThroughTheWholeChain)
         names << cover.fileName();
     }
     names.removeDuplicates();
-    EXPECT_EQ(names.size(), 4) << "every save has its own identifier";
-    EXPECT_EQ(filesIn(coverDir()).size(), 4) << "no temporary files left";
-    EXPECT_EQ(filesIn(thumbDir()).size(), 4);
+    EXPECT_EQ(names.size(), 5) << "every save has its own identifier";
+    EXPECT_EQ(filesIn(coverDir()).size(), 5) << "no temporary files left";
+    EXPECT_EQ(filesIn(thumbDir()).size(), 5);
 }
 
 // A photo of 36 MP (6000 x 6000, as a phone takes) is decoded at the cover's size, well

@@ -9,6 +9,7 @@
     /discogs/picture/flaky/<k>/<n>     500 the first k times this path is asked, then 200
     /discogs/picture/redirect/<n>      302 to /discogs/picture/ok/<n>
     /discogs/picture/empty/<n>         200 with an empty body
+    /discogs/picture/page/<n>          200 with a web page (a rate-limit page in place of a picture)
     /discogs/picture/hang/<n>          never answers
     /discogs/latency?ms=<ms>           every later request of these routes waits ms first
 
@@ -120,6 +121,8 @@ def register(app):
             return Response(302, b"", [("Location", "/discogs/picture/ok/" + "/".join(parts[1:]))])
         if kind == "empty":
             return Response(200, b"", content_type="image/jpeg")
+        if kind == "page":
+            return Response(200, b"<!DOCTYPE html><html><body>Slow down</body></html>", content_type="text/html")
         if kind == "hang":
             app.stopping.wait(120)
             return None

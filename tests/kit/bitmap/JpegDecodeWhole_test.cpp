@@ -118,6 +118,12 @@ TEST(JpegDecodeWhole, WholePicturesDecodeAndCutOnesAreDamaged)
          true},
         {"an EXIF thumbnail (a whole JPEG) inside an APP1 segment", withSegment(baseline, exifWithThumbnail), true},
         {"cut in the middle of the scan", baseline.left(baseline.size() * 2 / 3), false},
+        // The structure cannot tell these from whole pictures; the decoder reports that its
+        // data ended before the picture did.
+        {"cut in the middle of the scan, ending in an end-of-image marker",
+         baseline.left(baseline.size() * 2 / 3) + "\xFF\xD9", false},
+        {"cut in the second progressive scan, ending in an end-of-image marker",
+         progressive.left(secondScan + 40) + "\xFF\xD9", false},
         {"cut just before the end-of-image marker", baseline.left(baseline.size() - 2), false},
         {"cut after the first progressive scan", progressive.left(secondScan), false},
         {"cut in the header", baseline.left(200), false},

@@ -120,6 +120,39 @@ TEST_F(PickerTest, DatePickerReportsTheDayTheUserPicks)
     EXPECT_EQ(picker->displayedMonth(), 1);
 }
 
+// A range bounds what can be picked: a date set outside it is taken as the nearest end, and
+// the keyboard steps no further than either end.
+TEST_F(PickerTest, DatePickerKeepsToItsRange)
+{
+    auto* picker = new DatePicker(QDate(2024, 6, 1));
+    picker->setSize(220, 220);
+    place(picker);
+    const QDate first(2000, 1, 1), last(2000, 12, 31);
+    picker->set_dateRange(first, last);
+    EXPECT_EQ(picker->minimumDate(), first);
+    EXPECT_EQ(picker->maximumDate(), last);
+    EXPECT_EQ(picker->selectedDate(), last) << "a day held beyond the range moves to its end";
+    picker->set_selectedDate(QDate(1999, 12, 31));
+    EXPECT_EQ(picker->selectedDate(), first);
+    picker->set_selectedDate(QDate(2001, 1, 1));
+    EXPECT_EQ(picker->selectedDate(), last);
+
+    auto* view = picker->calendar()->findChild<QAbstractItemView*>();
+    ASSERT_NE(view, nullptr);
+    picker->set_selectedDate(first);
+    view->setFocus();
+    key(Qt::Key_Right);
+    key(Qt::Key_Return);
+    ASSERT_EQ(picker->selectedDate(), first.addDays(1)) << "the keys reach the calendar";
+    for (const auto& [from, step] : {std::pair{first, Qt::Key_Left}, std::pair{last, Qt::Key_Right}}) {
+        picker->set_selectedDate(from);
+        view->setFocus();
+        key(step);
+        key(Qt::Key_Return);
+        EXPECT_EQ(picker->selectedDate(), from) << "no day past the end";
+    }
+}
+
 TEST_F(PickerTest, Screenshot)
 {
     kit::test::Sheet sheet;

@@ -7,6 +7,7 @@
 #include "kit/layout/LayoutGroup.h"
 #include "kit/layout/VerticalLayout.h"
 #include "kit/layout/HorizontalAlign.h"
+#include "kit/layout/VerticalAlign.h"
 
 #include "kit/controls/Callout.h"
 #include "kit/controls/DatePicker.h"
@@ -183,6 +184,51 @@ TEST_F(ScrollTest, ContentTakesTheViewsWidthAndFixedBarsTakeTheirRoom)
     EXPECT_DOUBLE_EQ(shortList->maxScrollY(), 0);
     EXPECT_FALSE(shortList->scrollBar()->visible());
     EXPECT_DOUBLE_EQ(shortList->contentGroup()->width(), 200) << "no bar needed, no room taken";
+}
+
+// A content that fills the view is placed by its layout's vertical alignment while it
+// fits, and scrolls from its top once it is higher than the view.
+TEST_F(ScrollTest, AContentFillingTheViewIsCentredWhileItFits)
+{
+    auto* scroller = new ScrollContainer;
+    auto layout = std::make_shared<VerticalLayout>();
+    layout->set_verticalAlign(VerticalAlign::MIDDLE);
+    scroller->set_layout(layout);
+    scroller->set_contentFillsView(true);
+    auto* first = new Button(QStringLiteral("First"));
+    scroller->addChild(first);
+    scroller->setSize(200, 150);
+    place(scroller, 20, 20);
+    const double centred = (150 - first->height()) / 2;
+    EXPECT_NEAR(first->y(), centred, 0.5);
+    EXPECT_DOUBLE_EQ(scroller->maxScrollY(), 0);
+    EXPECT_FALSE(scroller->scrollBar()->visible());
+
+    for (int i = 0; i < 12; ++i)
+        scroller->addChild(new Button(QStringLiteral("Row %1").arg(i)));
+    stage->validateNow();
+    EXPECT_DOUBLE_EQ(first->y(), 0) << "too high to centre: from the top";
+    EXPECT_GT(scroller->maxScrollY(), 0);
+
+    // A control just added comes into view at once, before the next pass lays it out; so
+    // does the end of a content that just grew.
+    auto* added = new Button(QStringLiteral("Added"));
+    scroller->addChild(added);
+    scroller->scrollToShow(added);
+    EXPECT_DOUBLE_EQ(scroller->scrollY(), scroller->maxScrollY());
+    EXPECT_GT(scroller->scrollY(), 0);
+    scroller->set_scrollY(0);
+    scroller->addChild(new Button(QStringLiteral("Last")));
+    const double before = scroller->maxScrollY();
+    scroller->scrollToEnd();
+    EXPECT_GT(scroller->maxScrollY(), before);
+    EXPECT_DOUBLE_EQ(scroller->scrollY(), scroller->maxScrollY());
+
+    scroller->set_contentFillsView(false);
+    while (scroller->numChildren() > 1)
+        delete scroller->removeChildAt(1);
+    stage->validateNow();
+    EXPECT_DOUBLE_EQ(first->y(), 0) << "a content only as high as itself has nothing to centre in";
 }
 
 TEST_F(ScrollTest, NothingOutsideTheViewIsHit)

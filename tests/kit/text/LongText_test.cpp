@@ -116,3 +116,20 @@ TEST(LongText, TheCutKeepsCharactersAndTagsWhole)
         EXPECT_EQ(c.html ? shownHtmlText(c.text) : shownPlainText(c.text), c.expected);
     }
 }
+
+// A quoted text kept to a line (a search in a sentence) is cut by the same rule.
+TEST(LongText, ASmallerLimitCutsByTheSameRule)
+{
+    const QString face = QStringLiteral("\U0001F600");
+    struct Case {
+        QString text;
+        QString expected;
+        const char* why;
+    } cases[] = {
+        {QStringLiteral("abc"), QStringLiteral("abc"), "at the limit: whole"},
+        {QStringLiteral("abcd"), QStringLiteral("abc") + kEllipsisChar, "one over: cut"},
+        {QStringLiteral("ab") + face, QStringLiteral("ab") + kEllipsisChar, "a pair of surrogates is never split"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shownPlainText(c.text, 3), c.expected) << c.why;
+}

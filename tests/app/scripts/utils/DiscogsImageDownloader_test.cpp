@@ -1,5 +1,5 @@
 // Copying an imported entry's two remote pictures into the storage folder: both, either or
-// neither succeeding, certificate errors, the folders made, one save, and the downloader
+// neither succeeding, certificate errors, a body that is no picture, the folders made, one save, and the downloader
 // living on its own until both downloads ended.
 #include "scripts/utils/DiscogsImageDownloader.h"
 
@@ -78,6 +78,7 @@ TEST_F(ImageDownloaderTest, EachPictureEndsLocalOrKeepsItsAddressAndTheCollectio
         {picture("ok/c2.jpg"), picture("missing/t.jpg"), true, false, "the reverse"},
         {picture("ok/c3.jpg", "https-unknown-ca"), picture("ok/t3.jpg"), false, true, "a certificate error"},
         {picture("empty/c4.jpg"), picture("redirect/t4.jpg"), false, false, "an empty body and a redirect"},
+        {picture("page/c5.jpg"), picture("ok/t5.jpg"), false, true, "a web page in place of the cover"},
     };
     for (const Case& c : cases) {
         saved.clear();

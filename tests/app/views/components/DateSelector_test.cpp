@@ -7,10 +7,16 @@
 #include "kit/controls/Callout.h"
 #include "kit/controls/DatePicker.h"
 #include "platform/DateText.h"
+#include "scripts/data/CollectionReader.h"
+#include "scripts/data/CollectionWriter.h"
+#include "scripts/vos/TesmoraItem.h"
 #include "support/TestSupport.h"
 #include "views/components/DateSelector.h"
 
+#include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QLineEdit>
+#include <QTest>
 
 using tesmora::DateSelector;
 
@@ -144,4 +150,67 @@ TEST_F(DateSelectorTest, ClosingWithTheFieldGone)
     stage->removeChild(field);
     delete field;
     EXPECT_TRUE(!callout || !callout->isOpen()) << "the callout shows no freed picker";
+}
+
+// The calendar offers the days the collection file holds: every day near either end of its
+// range, picked and stored on an entry, is written and read back as that day, in a zone
+// far east and one far west; the keyboard steps past neither end, and the day beyond each
+// end would not come back from the file.
+TEST_F(DateSelectorTest, EveryDayTheCalendarOffersComesBackFromTheFile)
+{
+    for (const char* zoneName : {"Pacific/Kiritimati", "America/Los_Angeles"}) {
+        SCOPED_TRACE(zoneName);
+        testing_support::ScopedTimeZone zone(zoneName);
+        DateSelector* field = make();
+        tap(field->btnCalendar());
+        kit::DatePicker* picker = field->datePicker();
+        ASSERT_TRUE(picker);
+        const QDate first = picker->calendar()->minimumDate();
+        const QDate last = picker->calendar()->maximumDate();
+        ASSERT_TRUE(first.isValid() && last.isValid());
+
+        // From the first day, Left and Enter: still the first day.
+        auto* view = picker->calendar()->findChild<QAbstractItemView*>();
+        ASSERT_NE(view, nullptr);
+        picker->set_selectedDate(first);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Left);
+        QTest::keyClick(view, Qt::Key_Return);
+        EXPECT_EQ(field->selectedDate().date(), first);
+        picker->set_selectedDate(first.addDays(-1));
+        EXPECT_EQ(field->selectedDate().date(), first) << "a day before the range is its first";
+
+        std::vector<std::shared_ptr<tesmora::TesmoraItem>> entries;
+        std::vector<QDate> days;
+        for (int n = 0; n < 40; ++n)
+            days.insert(days.end(), {first.addDays(n), last.addDays(-n)});
+        for (const QDate& day : days) {
+            picker->set_selectedDate(day);
+            auto entry = std::make_shared<tesmora::TesmoraItem>();
+            entry->set_id(QStringLiteral("day-%1").arg(entries.size()));
+            entry->set_addedOnType(QStringLiteral("Dated"));
+            entry->set_addedOnDate(field->selectedDate());
+            entries.push_back(entry);
+        }
+        const QByteArray bytes = tesmora::CollectionWriter::write(entries);
+        const tesmora::CollectionReadResult read = tesmora::CollectionReader::read(bytes.toStdString());
+        ASSERT_EQ(read.entries.size(), days.size()) << "no day left out";
+        for (std::size_t i = 0; i < days.size(); ++i)
+            EXPECT_EQ(read.entries[i]->addedOnDate().toLocalTime().date(), days[i]) << days[i].toString(Qt::ISODate).toStdString();
+
+        // The range is the whole of what comes back: the day beyond either end does not.
+        std::vector<std::shared_ptr<tesmora::TesmoraItem>> beyond;
+        for (const QDate& day : {first.addDays(-1), last.addDays(1)}) {
+            auto entry = std::make_shared<tesmora::TesmoraItem>();
+            entry->set_id(day.toString(Qt::ISODate));
+            entry->set_addedOnType(QStringLiteral("Dated"));
+            entry->set_addedOnDate(day.startOfDay());
+            beyond.push_back(entry);
+        }
+        const QByteArray outside = tesmora::CollectionWriter::write(beyond);
+        for (const auto& entry : tesmora::CollectionReader::read(outside.toStdString()).entries) {
+            const QDate back = entry->addedOnDate().toLocalTime().date();
+            EXPECT_TRUE(back != first.addDays(-1) && back != last.addDays(1)) << entry->id().toStdString();
+        }
+    }
 }

@@ -163,10 +163,12 @@ TEST_F(DriveSyncOptionsTest, PopupIsInertForItsFirst100MsThenClosesOnEscapeOrACl
     ASSERT_TRUE(waitUntil([&] { return view->closeListenersAttached(); }, 1000));
     stage->validateNow();
 
-    // The hint sits under the panel, towards its right edge.
+    // The hint sits under the panel at its right edge, inside the popup.
     const kit::Rectangle hint = view->keysContainer->getBounds(view);
-    EXPECT_DOUBLE_EQ(hint.x, view->width() - 140);
-    EXPECT_DOUBLE_EQ(hint.y, view->height() + 6);
+    const kit::Rectangle panel = view->options()->getBounds(view);
+    EXPECT_DOUBLE_EQ(hint.x + hint.width, panel.x + panel.width);
+    EXPECT_GE(hint.y, panel.y + panel.height);
+    EXPECT_LE(hint.y + hint.height, view->height());
     kit::test::saveScreenshot(*stage, QStringLiteral("drive-sync-options-popup"));
 
     clickAt(box.x + 5, box.y + 5); // on the panel

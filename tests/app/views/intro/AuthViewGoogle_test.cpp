@@ -1,17 +1,24 @@
 // The Drive connection view in both modes, against the Google stand-in: the saved
 // sign-in resumed, the browser sign-in, failures, forgetting the sign-in, and closing the
 // popup by its keys and clicks.
+#include "app/CellGeometry.h"
 #include "app/views/core/PopupFixture.h"
 
 #include "scripts/events/ApplicationEvent.h"
 #include "scripts/services/GoogleAuth.h"
 #include "views/components/DriveSyncOptions.h"
 #include "views/intro/AuthViewGoogle.h"
+#include "views/intro/AuthViewLocal.h"
+#include "views/intro/Landing.h"
 
 #include "kit/assets/Assets.h"
 #include "kit/controls/Alert.h"
 #include "kit/controls/Button.h"
 #include "kit/controls/Label.h"
+#include "kit/controls/ScrollContainer.h"
+#include "kit/layout/VerticalLayout.h"
+#include "kit/navigation/StackNavigator.h"
+#include "kit/skins/RectangleSkin.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/testing/Screenshot.h"
 #include "platform/FileIO.h"
@@ -398,18 +405,20 @@ TEST_F(AuthViewGoogleTest, PopupConnectsByBrowserAndOffersTheDriveOptions)
     EXPECT_TRUE(view->btnAuth->enabled());
 }
 
-TEST_F(AuthViewGoogleTest, PopupHintSitsBelowItsBottomEdgeAndFollowsResizes)
+// The hint lies in the popup's bottom right corner, where it covers nothing behind the
+// popup, and the area above it stops short of it.
+TEST_F(AuthViewGoogleTest, PopupHintSitsInItsBottomRightCornerAndFollowsResizes)
 {
     AuthViewGoogle* view = popupView();
     ASSERT_NE(view->keysContainer, nullptr);
-    kit::Rectangle hint = view->keysContainer->getBounds(view);
-    EXPECT_DOUBLE_EQ(hint.x, 900 - 140);
-    EXPECT_DOUBLE_EQ(hint.y, 700 + 6);
-    view->setSize(800, 600);
-    stage->validateNow();
-    hint = view->keysContainer->getBounds(view);
-    EXPECT_DOUBLE_EQ(hint.x, 800 - 140);
-    EXPECT_DOUBLE_EQ(hint.y, 600 + 6);
+    for (const QSizeF size : {QSizeF(900, 700), QSizeF(800, 600)}) {
+        view->setSize(size.width(), size.height());
+        stage->validateNow();
+        const kit::Rectangle hint = view->keysContainer->getBounds(view);
+        EXPECT_DOUBLE_EQ(hint.x + hint.width, size.width() - 8);
+        EXPECT_DOUBLE_EQ(hint.y + hint.height, size.height() - 8);
+        EXPECT_LE(view->scroller()->getBounds(view).bottom(), hint.y);
+    }
 }
 
 TEST_F(AuthViewGoogleTest, PopupClosesOnEscapeAndOutsideClicksOnceArmed)
@@ -472,3 +481,70 @@ TEST_F(AuthViewGoogleTest, ADriveChoiceClosesThePopup)
     EXPECT_FALSE(kit::PopUpManager::isPopUp(view));
 }
 
+
+namespace {
+
+// The controls to use next, once connected, are in sight without scrolling.
+void expectInSight(const AuthViewGoogle& view, std::initializer_list<const kit::DisplayObject*> controls)
+{
+    const QRectF area = testing_support::geometry::globalRect(view.scroller());
+    for (const kit::DisplayObject* control : controls)
+        EXPECT_TRUE(testing_support::geometry::inside(testing_support::geometry::globalRect(control), area))
+            << testing_support::geometry::nameOf(control).toStdString();
+}
+
+} // namespace
+
+// Connected, the view lies inside the room the program gives it: the popup at 60 % of a
+// 1300 x 900 screen (also a 1950 x 1350 one at 1.5 x scale) and of a 1920 x 1080 one, the
+// landing page inside the landing screen of a 1300 x 900 and of a 1920 x 1080 window, under
+// the status bar and below the first start's notice. The Drive options lie under the status
+// and above "Remove saved authentication", the "Disappear" hint inside the popup, "< Back"
+// inside the page.
+TEST_F(AuthViewGoogleTest, ConnectedViewsLieInsideTheirPopupAndPage)
+{
+    savedSignIn();
+    control("/__google/control", R"({"user_name": "Zo\u00eb \u0160ari\u0107"})");
+    for (const QSize screen : {QSize(1300, 900), QSize(1920, 1080)}) {
+        const QString size = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
+        SCOPED_TRACE(size.toStdString());
+        window->resize(screen.width(), screen.height());
+        stage->validateNow();
+
+        AuthViewGoogle* popup = popupView();
+        popup->setSize(screen.width() * AuthViewGoogle::POPUP_SCREEN_SHARE,
+                       screen.height() * AuthViewGoogle::POPUP_SCREEN_SHARE);
+        popup->set_backgroundSkin(new kit::RectangleSkin(kit::FillStyle::SolidColor(0xF4F4F4)));
+        waitForResume(*popup);
+        ASSERT_TRUE(popup->lblRemoveAuth->visible());
+        stage->validateNow();
+        const QRectF popupRoom = testing_support::geometry::globalRect(popup);
+        EXPECT_EQ(testing_support::geometry::layoutFaults(*popup, popupRoom), QStringList());
+        EXPECT_TRUE(testing_support::geometry::inside(testing_support::geometry::globalRect(popup->keysContainer),
+                                                      popupRoom));
+        expectInSight(*popup, {popup->driveSyncOptions, popup->lblRemoveAuth});
+        kit::test::saveScreenshot(*stage, QStringLiteral("auth-view-google-popup-connected-") + size);
+        kit::PopUpManager::removePopUp(popup);
+
+        auto* landing = new Landing;
+        landing->setSize(screen.width(), screen.height() - 24);
+        stage->addChild(landing);
+        stage->validateNow();
+        auto* choice = dynamic_cast<AuthViewLocal*>(landing->authNavigator->activeItemView());
+        ASSERT_NE(choice, nullptr);
+        choice->dispatchEvent(kit::Event::CHANGE);
+        auto* page = dynamic_cast<AuthViewGoogle*>(landing->authNavigator->activeItemView());
+        ASSERT_NE(page, nullptr);
+        waitForResume(*page);
+        ASSERT_TRUE(page->btnProceed->visible());
+        stage->validateNow();
+        const QRectF pageRoom = testing_support::geometry::globalRect(page);
+        EXPECT_TRUE(testing_support::geometry::inside(pageRoom, testing_support::geometry::globalRect(landing)));
+        EXPECT_EQ(testing_support::geometry::layoutFaults(*page, pageRoom), QStringList());
+        EXPECT_TRUE(testing_support::geometry::inside(testing_support::geometry::globalRect(page->btnBack), pageRoom));
+        expectInSight(*page, {page->btnProceed, page->lblRemoveAuth});
+        kit::test::saveScreenshot(*stage, QStringLiteral("auth-view-google-landing-connected-") + size);
+        stage->removeChild(landing);
+        delete landing;
+    }
+}

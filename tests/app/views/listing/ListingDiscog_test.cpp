@@ -254,6 +254,52 @@ TEST_F(ListingDiscogTest, AFailedSearchShowsWhyAndNoRowsOfTheQueryBefore)
     EXPECT_FALSE(view->lblSearchFailure()->includeInLayout());
 }
 
+// A search that found nothing says so where the rows would be, naming what was searched
+// for; the line goes with the next rows, while new rows are due, and after a failure (whose
+// sentence shows above). The stand-in answers "empty" with no result.
+TEST_F(ListingDiscogTest, ASearchWithoutResultsSaysSoInTheGrid)
+{
+    const auto searchFor = [&](const QString& q) {
+        search->search(q);
+        ASSERT_NE(search->agent(), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return search->agent()->isDisposed(); }, 10000)) << q.toStdString();
+        stage->validateNow();
+    };
+    const auto line = [&] {
+        const kit::Label* label = view->dgListing()->emptyLabel();
+        return label && label->visible() ? label->text() : QString();
+    };
+    EXPECT_EQ(line(), QString()) << "nothing searched yet";
+
+    searchFor(QStringLiteral("empty"));
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(line(), QStringLiteral("No release on Discogs matches \"empty\". Try fewer or other words."));
+    kit::test::saveScreenshot(*view, QStringLiteral("listing-discogs-no-match"));
+
+    searchFor(QStringLiteral("two"));
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(line(), QString());
+    searchFor(QStringLiteral("empty"));
+    EXPECT_EQ(line(), QString()) << "the rows went; the answer's line comes with the fill";
+    ASSERT_TRUE(waitUntil([&] { return !line().isEmpty(); }, 2000));
+
+    searchFor(QStringLiteral("status-500"));
+    EXPECT_EQ(line(), QString()) << "a failure is said above the grid, not as no match";
+    EXPECT_TRUE(view->lblSearchFailure()->visible());
+
+    // A long query is quoted in part, so the line stays a line. (Without a token nothing is
+    // sent; the answer is then handed over as the agent would.)
+    const QString longQuery = QStringLiteral("empty ") + QString(200, QLatin1Char('x'));
+    qputenv("TESMORA_DISCOGS_TOKEN", "");
+    search->search(longQuery);
+    qputenv("TESMORA_DISCOGS_TOKEN", discogs_testing::TOKEN.toUtf8());
+    search->onSearchSuccess(QStringLiteral("{\"results\": []}"), {});
+    stage->validateNow();
+    EXPECT_EQ(line(), QStringLiteral("No release on Discogs matches \"%1\". Try fewer or other words.")
+                          .arg(longQuery.left(60) + QChar(0x2026)));
+    EXPECT_LT(view->dgListing()->emptyLabel()->height(), 3 * 20) << "at most two lines";
+}
+
 TEST_F(ListingDiscogTest, TheSelectionHoldsEachResultOnceInTickingOrder)
 {
     answer("results-25.json");

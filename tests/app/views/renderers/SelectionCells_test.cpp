@@ -261,7 +261,7 @@ TEST_F(SelectionCellsTest, SelectColumnResetLeavesTheOldRowAndKeepsReporting)
 }
 
 // From the keyboard, on the grid's current row: Space ticks and unticks as a click does,
-// Enter asks to edit in the collection grid's cell only; the tooltips name the keys.
+// Enter asks to edit in the collection grid's cell only; the tooltips name no key.
 TEST_F(SelectionCellsTest, SpaceTicksAndEnterEditsTheCurrentRow)
 {
     const Entry row = entry(false);
@@ -289,9 +289,10 @@ TEST_F(SelectionCellsTest, SpaceTicksAndEnterEditsTheCurrentRow)
         EXPECT_EQ(pressOn(*cell, kit::Keyboard::ENTER), editable);
         EXPECT_EQ(edits, editable ? 1 : 0);
         EXPECT_FALSE(pressOn(*cell, kit::Keyboard::A));
-        EXPECT_TRUE(cell->checkBox()->toolTip().contains(QStringLiteral("(Space)")));
+        // The keys are listed in the README; the tooltips keep to what the controls do.
+        EXPECT_EQ(cell->checkBox()->toolTip(), QStringLiteral("Tick or untick"));
         if (editable)
-            EXPECT_TRUE(cell->btnEdit()->toolTip().contains(QStringLiteral("(Enter)")));
+            EXPECT_EQ(cell->btnEdit()->toolTip(), QStringLiteral("Edit"));
         stage->removeChild(cell);
         delete cell;
     }

@@ -400,6 +400,7 @@ TEST_F(TitleDescCellsTest, TheRowsKeysCopyAndZoom)
     kit::PopUpManager::removePopUp(shown[0]);
     delete shown[0];
     EXPECT_FALSE(pressOn(kit::Keyboard::ENTER));
-    EXPECT_EQ(c->btnCopy()->toolTip(), QStringLiteral("Copy to clipboard (C)"));
-    EXPECT_EQ(c->zoom()->toolTip(), QStringLiteral("Cover image (Z)"));
+    // The keys are listed in the README; the tooltips keep their own texts.
+    EXPECT_EQ(c->btnCopy()->toolTip(), QString()) << "its label says it";
+    EXPECT_EQ(c->zoom()->toolTip(), QStringLiteral("Cover image"));
 }

@@ -330,7 +330,7 @@ TEST_F(DiscogsCellTest, Screenshot)
 #include "TitleDescDiscogsColumnRenderer_test.moc"
 
 // On the focused grid's current row: Enter takes the focus to the row's buttons, and C, O
-// and Z copy, open and zoom as the buttons and the magnifier do; their tooltips say so.
+// and Z copy, open and zoom as the buttons and the magnifier do.
 TEST_F(DiscogsCellTest, TheRowsKeysReachItsButtonsAndTheMagnifier)
 {
     DiscogsCellOpenedUrls urls;
@@ -358,7 +358,8 @@ TEST_F(DiscogsCellTest, TheRowsKeysReachItsButtonsAndTheMagnifier)
     EXPECT_TRUE(pressOn(kit::Keyboard::ENTER));
     EXPECT_EQ(QApplication::focusWidget(), c->btnCopy()) << "Enter: the focus on the row's first button";
     EXPECT_FALSE(pressOn(kit::Keyboard::SPACE)) << "Space is the tick box's";
-    EXPECT_EQ(c->btnCopy()->toolTip(), QStringLiteral("Copy to clipboard (C)"));
-    EXPECT_EQ(c->btnOpen()->toolTip(), QStringLiteral("Open in Discogs (O)"));
-    EXPECT_EQ(c->zoom()->toolTip(), QStringLiteral("Cover image (Z)"));
+    // The keys are listed in the README; the tooltips keep their own texts.
+    EXPECT_EQ(c->btnCopy()->toolTip(), QString()) << "its label says it";
+    EXPECT_EQ(c->btnOpen()->toolTip(), QStringLiteral("Open in Discogs"));
+    EXPECT_EQ(c->zoom()->toolTip(), QStringLiteral("Cover image"));
 }
