@@ -5,6 +5,7 @@
 //   Save       saveCollection: build the text and replace the file atomically (with fsync)
 //   Serialize  building the text alone, the part Python's json.dumps is compared with
 //   Hostile    loads of crafted files of millions of "{}": bounded time and memory
+//   Rewrite    the picture-path rewrite after a restore, on each file and on a crafted one
 // Counters: python_ms is Python's json.loads (Load, Read) or json.dumps (Save, Serialize)
 // on the same file in the same run, x_python our best time divided by it. Python is timed
 // once right before each of our iterations (one Python process per file, kept running),
@@ -21,6 +22,7 @@
 // Other flags: --sizes=1000,20000 (the generated sizes), --generate=N:PATH (write a
 // generated collection file and exit). The rest go to Google Benchmark.
 #include "CollectionGenerator.h"
+#include "scripts/data/CollectionFile.h"
 #include "scripts/data/CollectionReader.h"
 #include "scripts/data/CollectionWriter.h"
 #include "scripts/data/DataManager.h"
@@ -396,6 +398,54 @@ void registerHostile(const QString& root)
     }
 }
 
+// The picture-path rewrite that ends a restore (CollectionFile::rewritePaths), on a
+// dataset's file restored from another machine (every path moves), and on a crafted file:
+// one element of 99 MB, which the reader leaves out and the rewrite copies as it was,
+// between two entries whose paths move. Counters: best_ms, peak_MB the highest resident
+// memory above the start of the rewrite, file_MB the file's size.
+void benchRewrite(benchmark::State& state, const QString& folder, const QByteArray& text)
+{
+    const QString path = folder + DataManager::DATA_PATH;
+    double best = 1e18;
+    double peakMb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        platform::writeFileAtomic(path, text);
+        malloc_trim(0);
+        const long rssBefore = statusKb("VmRSS");
+        resetPeakRss();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        const tesmora::CollectionFile::Rewritten done = tesmora::CollectionFile(path).rewritePaths(QStringLiteral("/elsewhere"));
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (!done.changed || !done.error.isEmpty())
+            state.SkipWithError("the rewrite changed nothing");
+        best = std::min(best, ms);
+        state.SetIterationTime(ms / 1000.0);
+        peakMb = std::max(peakMb, double(statusKb("VmHWM") - rssBefore) / 1024.0);
+    }
+    state.counters["best_ms"] = best;
+    state.counters["peak_MB"] = peakMb;
+    state.counters["file_MB"] = double(text.size()) / 1e6;
+}
+
+void registerRewrite(const QString& root, const std::vector<Dataset>& datasets)
+{
+    const QByteArray entry = R"({"_id":"e","_coverImage":"/old/#assets/covers/e.jpg","_thumbImage":"/old/#assets/thumb/e.jpg"})";
+    const QByteArray large = R"({"_id":"large","_coverImage":"/old/#assets/covers/l.jpg","_personalNotes":")" +
+                             QByteArray(99'000'000, 'x') + "\"}";
+    std::vector<std::pair<std::string, QByteArray>> files{{"one-99MB-element", "[" + entry + "," + large + "," + entry + "]"}};
+    for (const Dataset& d : datasets)
+        files.emplace_back(d.label.toStdString(), platform::readFile(d.folder + DataManager::DATA_PATH));
+    for (auto& [name, text] : files) {
+        const QString folder = root + QStringLiteral("/rewrite-%1/").arg(QString::fromStdString(name));
+        benchmark::RegisterBenchmark(("Rewrite/" + name).c_str(),
+                                     [folder, text = std::move(text)](benchmark::State& s) { benchRewrite(s, folder, text); })
+            ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    }
+}
+
 void registerDataset(const Dataset& d)
 {
     const int iterations = d.entries >= 50'000 ? 3 : 5;
@@ -467,6 +517,7 @@ int main(int argc, char** argv)
         registerDataset(d);
     }
     registerHostile(work.path());
+    registerRewrite(work.path(), datasets);
 
     int count = static_cast<int>(rest.size());
     benchmark::Initialize(&count, rest.data());

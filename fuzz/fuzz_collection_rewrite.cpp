@@ -3,12 +3,15 @@
 // - a file that is refused, or in which nothing needs to change, is left byte for byte;
 // - a rewritten file holds the same elements with only "_coverImage" and "_thumbImage"
 //   changed, each to what fixAssetPath makes of it (a path that stays, byte for byte,
-//   whatever it begins with); a path that moved lies below the
-//   new folder's "#assets" and holds no ".." segment;
+//   whatever it begins with), but in an element longer than the collection reader takes,
+//   which stays as it was; a path that moved lies below the new folder's "#assets" and
+//   holds no ".." segment;
 // - a second rewrite changes nothing.
 #include "ScratchFolder.h"
 #include "platform/FileIO.h"
 #include "platform/Json.h"
+#include "platform/JsonReader.h"
+#include "scripts/data/CollectionReader.h"
 #include "scripts/data/CollectionFile.h"
 
 #include <cstdio>
@@ -38,9 +41,24 @@ void checkMoved(const QString& before, const QString& after)
             fail("a moved path with a parent segment:", after);
 }
 
-JsonValue fixed(JsonValue element)
+// The length of each element's text, in order.
+std::vector<std::size_t> elementLengths(const QByteArray& bytes)
 {
-    if (!element.is_object())
+    std::vector<std::size_t> lengths;
+    platform::JsonReader reader(bytes);
+    reader.beginArray();
+    while (reader.nextElement()) {
+        reader.peek();
+        const char* start = reader.position();
+        reader.skipValue();
+        lengths.push_back(std::size_t(reader.position() - start));
+    }
+    return lengths;
+}
+
+JsonValue fixed(JsonValue element, std::size_t length)
+{
+    if (!element.is_object() || length > CollectionReader::MAX_ENTRY_BYTES)
         return element;
     for (const char* key : {"_coverImage", "_thumbImage"}) {
         const auto it = element.find(key);
@@ -91,8 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (!original.is_array() || !rewritten.is_array() || original.size() != rewritten.size())
         fail("the rewritten file holds other elements");
+    const std::vector<std::size_t> lengths = elementLengths(bytes);
     for (std::size_t i = 0; i < original.size(); ++i)
-        if (fixed(original[i]) != rewritten[i])
+        if (fixed(original[i], lengths[i]) != rewritten[i])
             fail("an element changed otherwise than its picture paths");
 
     const CollectionFile::Rewritten second = file.rewritePaths(kBase);

@@ -97,12 +97,12 @@ struct Limits {
 Limits limitsFor(const HttpRequest& request)
 {
     Limits limits{request.readTimeoutMs, request.maxReplyBytes, 0, 0};
-    // A day's wait and 64 GiB are far beyond any reply the program expects, and keep the
-    // products within their types.
+    // A day's wait is far beyond any reply the program expects, and keeps the product
+    // within its type.
     if (limits.readTimeoutMs <= 0)
         limits.readTimeoutMs = Settings::intValue(QStringLiteral("http_read_timeout"), 30, 1, 24 * 3600) * 1000;
     if (limits.maxBody <= 0)
-        limits.maxBody = qint64(Settings::intValue(QStringLiteral("http_max_reply_mb"), 512, 1, 64 << 10)) << 20;
+        limits.maxBody = HttpRequest::settingMaxReplyBytes();
     // 256 bytes a second over a minute: a poor mobile line moves some KiB a second, a
     // large download on it still arrives, while a peer that trickles a byte at a time is
     // stopped within the minute instead of reading for days.

@@ -1,6 +1,7 @@
 #include "platform/HttpRequest.h"
 
 #include "platform/HttpClient.h"
+#include "platform/Storage.h"
 
 namespace platform {
 
@@ -29,6 +30,12 @@ QByteArray HttpRequest::effectiveMethod() const
     if (method.isEmpty() || method == "GET")
         return body ? QByteArray("POST") : QByteArray("GET");
     return method;
+}
+
+qint64 HttpRequest::settingMaxReplyBytes()
+{
+    // 64 GiB is far beyond any reply the program expects, and keeps the product within its type.
+    return qint64(Settings::intValue(QStringLiteral("http_max_reply_mb"), 512, 1, 64 << 10)) << 20;
 }
 
 const HttpResponse& HttpRequest::send()

@@ -50,7 +50,7 @@ public:
     // the "http_min_rate" setting (bytes a second, default 256) over every window of
     // "http_rate_window" seconds (default 60) from their first byte, or fail as TooSlow.
     int readTimeoutMs = 0;
-    // Largest accepted reply body; 0: the "http_max_reply_mb" setting, in MiB (default 512).
+    // Largest accepted reply body; 0: the "http_max_reply_mb" setting (settingMaxReplyBytes).
     qint64 maxReplyBytes = 0;
     // Cancel from another thread: send() then returns promptly with HttpErrorKind::Cancelled.
     std::shared_ptr<HttpCancelToken> cancelToken;
@@ -80,6 +80,10 @@ public:
     qint64 bodySize() const;
     // The method that goes out (see method).
     QByteArray effectiveMethod() const;
+
+    // The "http_max_reply_mb" setting in bytes (default 512 MiB): the largest reply of a
+    // request that sets no bound of its own.
+    static qint64 settingMaxReplyBytes();
 
     // Sends the request, runs the handlers and returns the response (also kept in response()).
     const HttpResponse& send();

@@ -170,6 +170,10 @@ void Tesmora::initialize()
                                       std::pair{AlertManager::ALERTS_UNREADABLE, ALERTS_UNREADABLE_TITLE}})
         listen(GlobalEventDispatcher::getInstance(), type,
                [this, title = title](kit::Event& e) { showLoadProblem(e, title); });
+    // Before consent nothing of the user's is moved: a reminders file that cannot be read
+    // stays in its place until consent is given, so that the start that gets past it tells.
+    if (_holdingLoadProblems)
+        stores.alertManager().deferKeepingAside();
     stores.alertManager().loadAlerts();
 
     listen(appManager, AppManager::EVENT_KILL, [this](kit::Event& e) { onKill(e); });
@@ -267,10 +271,14 @@ void Tesmora::showLoadProblem(kit::Event& event, const QString& title)
 
 void Tesmora::showHeldLoadProblems()
 {
-    _holdingLoadProblems = false;
     kit::Application* application = kit::Application::current();
-    if (application && application->exiting())
+    if (application && application->exiting()) {
+        _holdingLoadProblems = false;
         return;
+    }
+    // Consent is given: told with the others, in their order.
+    stores.alertManager().keepAsideNow();
+    _holdingLoadProblems = false;
     for (const auto& [title, text] : std::exchange(_heldLoadProblems, {}))
         kit::Alert::show(text, title, {QStringLiteral("OK")}, {}, this);
 }

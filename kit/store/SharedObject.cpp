@@ -65,6 +65,9 @@ void SharedObject::load()
     QByteArray bytes;
     try {
         bytes = platform::readBoundedFile(_path, MAX_FILE_BYTES);
+    } catch (const platform::FileTooLarge& e) {
+        keepAside(e.message(), QStringLiteral("too-large"));
+        return;
     } catch (const platform::IoError& e) {
         keepAside(e.message());
         return;
@@ -82,16 +85,16 @@ void SharedObject::load()
         keepAside(QStringLiteral("not a JSON object"));
 }
 
-void SharedObject::keepAside(const QString& reason)
+void SharedObject::keepAside(const QString& reason, const QString& what)
 {
-    QString aside = _path + QStringLiteral(".unreadable-") +
+    QString aside = _path + QLatin1Char('.') + what + QLatin1Char('-') +
                     QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 2; QFile::exists(aside); ++n)
         aside = aside.section(QLatin1Char('~'), 0, 0) + QStringLiteral("~%1").arg(n);
     if (QFile::rename(_path, aside))
-        platform::trace(QStringLiteral("Store \"%1\" unreadable (%2); kept aside as %3").arg(_name, reason, aside));
+        platform::trace(QStringLiteral("Store \"%1\" %2 (%3); kept aside as %4").arg(_name, what, reason, aside));
     else
-        platform::trace(QStringLiteral("Store \"%1\" unreadable (%2) and cannot be moved aside").arg(_name, reason));
+        platform::trace(QStringLiteral("Store \"%1\" %2 (%3) and cannot be moved aside").arg(_name, what, reason));
 }
 
 qint64 SharedObject::size() const
@@ -103,7 +106,13 @@ qint64 SharedObject::size() const
 
 void SharedObject::flush()
 {
-    platform::writeFileAtomic(_path, platform::writeJson(_data));
+    const QByteArray text = platform::writeJson(_data);
+    if (text.size() > MAX_FILE_BYTES)
+        throw TooLarge(QStringLiteral("Cannot write store \"%1\": %2 bytes, over the %3 a store may hold")
+                           .arg(_name)
+                           .arg(text.size())
+                           .arg(MAX_FILE_BYTES));
+    platform::writeFileAtomic(_path, text);
 }
 
 void SharedObject::clear()

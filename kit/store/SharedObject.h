@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileIO.h"
 #include "platform/Json.h"
 
 #include <QString>
@@ -9,9 +10,11 @@ namespace kit {
 
 // A named key-value store that outlives the program: a JSON object kept in the file
 // "stores/<name>.json" of the storage folder. Changes stay in memory until flush(),
-// which replaces the file atomically. A store file that cannot be read or is not a JSON
-// object is renamed aside ("<name>.json.unreadable-<time>"), traced, and the store
-// starts empty; it never stops the program. Main thread only.
+// which replaces the file atomically, and never with more than MAX_FILE_BYTES: what a
+// store writes, it reads back. A store file that cannot be read, is larger than that or
+// is not a JSON object is renamed aside ("<name>.json.unreadable-<time>", or
+// ".too-large-<time>"), traced, and the store starts empty; it never stops the program.
+// Main thread only.
 class SharedObject {
 public:
     using Json = platform::JsonValue;
@@ -30,8 +33,13 @@ public:
     const Json& data() const { return _data; }
     // Bytes of the stored form of data(); 0 while it holds nothing.
     qint64 size() const;
-    // Writes data() to the file atomically. Throws platform::IoError.
+    // Writes data() to the file atomically. Throws platform::IoError, and TooLarge (the
+    // file untouched) when the stored form is larger than MAX_FILE_BYTES.
     void flush();
+    class TooLarge : public platform::IoError {
+    public:
+        using IoError::IoError;
+    };
     // Empties data() and deletes the file.
     void clear();
 
@@ -39,14 +47,14 @@ public:
     const QString& filePath() const { return _path; }
     // The folder of every store file, ending with "/".
     static QString directory();
-    // A store holds settings and short lists; a file larger than this is not one of ours
-    // and is kept aside unread, like any other that cannot be read.
+    // A store holds settings and short lists; a file larger than this is none the store
+    // wrote, and is kept aside unread.
     static constexpr qint64 MAX_FILE_BYTES = qint64(64) << 20;
 
 private:
     SharedObject(QString name, QString path);
     void load();
-    void keepAside(const QString& reason);
+    void keepAside(const QString& reason, const QString& what = QStringLiteral("unreadable"));
 
     QString _name;
     QString _path;

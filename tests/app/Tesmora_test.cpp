@@ -218,15 +218,39 @@ TEST_F(TesmoraTest, AStartAlertWaitsForConsentAndThenShowsOnTop)
     const std::vector<UserConsentPopup*> asked = consentPopups();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(alertsUp().empty()) << "not under the consent popup";
+    EXPECT_EQ(platform::readFile(alerts), "[{\"id\": ") << "nothing moved before consent";
 
     kit::Event accept(kit::Button::TRIGGER);
     asked[0]->onAccept(accept);
     const std::vector<kit::Alert*> shown = alertsUp();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->title(), "Reminders not read");
+    EXPECT_TRUE(shown[0]->message().contains(QStringLiteral("It was kept as alerts.json.unreadable-")));
+    EXPECT_EQ(platform::readFile(alerts), "[]") << "kept aside, and the list written anew";
     EXPECT_TRUE(consentPopups().empty());
     EXPECT_TRUE(kit::PopUpManager::isTopMostPopUp(shown[0]));
     kit::PopUpManager::removePopUp(shown[0]);
+}
+
+// Declining ends the program before anything of the user's is moved: the reminders file
+// that could not be read is where it was, so the next start that gets past consent tells
+// of it (as above).
+TEST_F(TesmoraTest, DecliningConsentLeavesAnUnreadableFileInPlaceUntold)
+{
+    const QString data = storage + QStringLiteral("/#data");
+    const QString alerts = data + QStringLiteral("/alerts.json");
+    platform::writeFileAtomic(alerts, "[{\"id\": ");
+    AlertManager::getInstance()->setStoragePath(alerts);
+    start();
+    root->runStartupChecks();
+    const std::vector<UserConsentPopup*> asked = consentPopups();
+    ASSERT_EQ(asked.size(), 1u);
+    kit::Event decline(kit::Button::TRIGGER);
+    asked[0]->onDecline(decline);
+    ASSERT_TRUE(application->exiting());
+    EXPECT_EQ(platform::readFile(alerts), "[{\"id\": ") << "left where it was, as it was";
+    EXPECT_TRUE(QDir(data).entryList({QStringLiteral("alerts.json.*")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(alertsUp().empty());
 }
 
 TEST_F(TesmoraTest, ToastsStandInsideTheWindowsRightEdge)

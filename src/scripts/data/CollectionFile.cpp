@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <vector>
+
 namespace tesmora {
 namespace {
 
@@ -40,24 +42,79 @@ bool isBlankAsTrimmed(std::string_view text)
     return true;
 }
 
-// Fixes the picture paths of one element; true when one changed.
-bool fixPaths(platform::JsonValue& element, const QString& base)
-{
-    if (!element.is_object())
-        return false;
-    bool changed = false;
-    for (const char* key : {"_coverImage", "_thumbImage"}) {
-        const auto it = element.find(key);
-        if (it == element.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
-            continue;
-        const QString stored = platform::toQString(*it);
-        const QString fixed = CollectionFile::fixAssetPath(stored, base);
-        if (fixed != stored) {
-            *it = platform::toJsonString(fixed);
-            changed = true;
+// The rewritten file: the text as it was, with the picture paths that change put in
+// place of the old ones. Built only once a path changes.
+class SplicedText {
+public:
+    explicit SplicedText(std::string_view text) : _text(text), _copiedUpTo(text.data()) {}
+
+    bool changed() const { return _changed; }
+
+    // The JSON string that stood from..to becomes value.
+    void replace(const char* from, const char* to, const QString& value)
+    {
+        if (!_changed) {
+            _changed = true;
+            _out.reserve(qsizetype(_text.size() + _text.size() / 8));
         }
+        _out.append(_copiedUpTo, qsizetype(from - _copiedUpTo));
+        _string.clear();
+        _string.value(QStringView(value));
+        _out.append(_string.view().data(), qsizetype(_string.view().size()));
+        _copiedUpTo = to;
     }
-    return changed;
+
+    QByteArray take()
+    {
+        _out.append(_copiedUpTo, qsizetype(_text.data() + _text.size() - _copiedUpTo));
+        return std::move(_out);
+    }
+
+private:
+    std::string_view _text;
+    const char* _copiedUpTo;
+    QByteArray _out;
+    platform::JsonWriter _string;
+    bool _changed = false;
+};
+
+// A picture path of an element, and what it becomes.
+struct PathChange {
+    const char* from;
+    const char* to;
+    QString fixed;
+};
+
+// Reads the element due (an object) member by member, building no tree, and gives the
+// picture paths in it that change; none when its text is longer than the collection
+// reader takes, as the reader leaves such an element out: it stays as it was.
+std::vector<PathChange> pathChangesOf(platform::JsonReader& reader, const QString& base)
+{
+    std::vector<PathChange> changes;
+    const char* start = reader.position();
+    const auto overBound = [&] {
+        return static_cast<std::size_t>(reader.position() - start) > CollectionReader::MAX_ENTRY_BYTES;
+    };
+    bool tooLarge = false;
+    reader.beginObject();
+    while (reader.nextMember()) {
+        const std::string_view key = reader.key();
+        if (tooLarge || (tooLarge = overBound()) || (key != "_coverImage" && key != "_thumbImage") ||
+            reader.peek() != platform::JsonReader::Type::String) {
+            reader.skipValue();
+            continue;
+        }
+        const char* from = reader.position();
+        const QString stored = reader.readQString();
+        if (stored.isEmpty())
+            continue;
+        QString fixed = CollectionFile::fixAssetPath(stored, base);
+        if (fixed != stored)
+            changes.push_back({from, reader.position(), std::move(fixed)});
+    }
+    if (tooLarge || overBound())
+        changes.clear();
+    return changes;
 }
 
 bool sameBytes(const QString& a, const QString& b)
@@ -176,24 +233,26 @@ CollectionFile::Rewritten CollectionFile::rewritePaths(const QString& baseFolder
         platform::MappedFile file(_path, CollectionReader::MAX_FILE_BYTES);
         if (isBlankAsTrimmed(file.bytes()))
             return out;
-        platform::JsonReader reader(file.bytes());
-        if (reader.peek() != platform::JsonReader::Type::Array) {
-            const platform::JsonValue root = reader.readValue();
-            throw platform::JsonError(std::string("The collection is not a JSON array but ") + root.type_name());
-        }
-        platform::JsonWriter writer;
-        writer.reserve(file.bytes().size() + file.bytes().size() / 8);
-        writer.beginArray();
-        reader.beginArray();
+        // The writer never writes a byte-order mark: the rewritten file loses one.
+        std::string_view text = file.bytes();
+        if (text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3);
+        platform::JsonReader reader(text);
+        SplicedText rewritten(text);
+        reader.beginArray(); // anything else is no collection, and not read
         while (reader.nextElement()) {
-            platform::JsonValue element = reader.readValue();
-            out.changed = fixPaths(element, base) || out.changed;
-            writer.value(element);
+            if (reader.peek() != platform::JsonReader::Type::Object) {
+                reader.skipValue();
+                continue;
+            }
+            for (const PathChange& change : pathChangesOf(reader, base))
+                rewritten.replace(change.from, change.to, change.fixed);
         }
         reader.finish();
-        writer.endArray();
-        if (out.changed)
-            platform::writeFileAtomic(_path, writer.take());
+        if (rewritten.changed()) {
+            platform::writeFileAtomic(_path, rewritten.take());
+            out.changed = true;
+        }
     } catch (const std::exception& e) {
         out.changed = false;
         out.error = QString::fromUtf8(e.what());

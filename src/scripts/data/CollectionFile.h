@@ -59,9 +59,11 @@ public:
     // save() as text: the failure's sentence, or an empty text.
     QString write(std::span<const std::shared_ptr<TesmoraItem>> entries);
 
-    // Points the picture paths of every entry into baseFolder (see fixAssetPath),
-    // streaming element by element; everything else is written back as it was read.
-    // The file is written only when a path changed.
+    // Points the picture paths of every entry into baseFolder (see fixAssetPath). The
+    // text is walked once, building no tree, and written back byte for byte but for the
+    // paths that change; an element longer than the collection reader takes
+    // (CollectionReader::MAX_ENTRY_BYTES) is copied through as it was. The file is written
+    // only when a path changed.
     Rewritten rewritePaths(const QString& baseFolder);
 
     // The path with its part from "#assets" on moved under baseFolder. Web addresses,

@@ -1,6 +1,7 @@
 #include "scripts/data/FormRecords.h"
 
 #include "kit/store/SharedObject.h"
+#include "platform/JsonWriter.h"
 #include "platform/Trace.h"
 #include "platform/Utf8.h"
 #include "scripts/vos/ValueConversions.h"
@@ -46,14 +47,29 @@ std::vector<QString> textsOf(const nlohmann::ordered_json& array)
     return texts;
 }
 
-nlohmann::ordered_json arrayOf(const FormRecords::List& list)
+// The list as stored: its first texts, as many as take at most LIST_BYTES written. How
+// many were left out goes to skipped.
+nlohmann::ordered_json arrayOf(const FormRecords::List& list, std::size_t& skipped)
 {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    platform::JsonWriter written;
+    qint64 bytes = 2; // the brackets
     for (const QString& text : list.array()) {
+        std::string utf8 = text.toStdString();
+        written.clear();
+        if (text.isNull())
+            written.null();
+        else
+            written.value(utf8);
+        bytes += qint64(written.view().size()) + 1;
+        if (bytes > FormRecords::LIST_BYTES) {
+            skipped = list.array().size() - array.size();
+            break;
+        }
         if (text.isNull())
             array.push_back(nullptr);
         else
-            array.push_back(text.toStdString());
+            array.push_back(std::move(utf8));
     }
     return array;
 }
@@ -92,7 +108,12 @@ void FormRecords::put(const QString& key, const List& list)
 {
     if (!_store)
         _store = kit::SharedObject::getLocal(STORE_NAME);
-    _store->data()[key.toStdString()] = arrayOf(list);
+    std::size_t skipped = 0;
+    _store->data()[key.toStdString()] = arrayOf(list, skipped);
+    if (skipped > 0)
+        platform::trace(QStringLiteral("The form list \"%1\" is full: its last %2 names are offered in this run only")
+                            .arg(key)
+                            .arg(skipped));
 }
 
 void FormRecords::flush()

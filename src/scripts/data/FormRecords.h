@@ -1,14 +1,11 @@
 #pragma once
 
 #include "kit/data/ArrayCollection.h"
+#include "kit/store/SharedObject.h"
 #include "scripts/vos/EntryNameSink.h"
 
 #include <QString>
 #include <memory>
-
-namespace kit {
-class SharedObject;
-}
 
 namespace tesmora {
 
@@ -16,8 +13,15 @@ namespace tesmora {
 // people's names, countries) and the "FormRecords" key-value store in the storage
 // folder that keeps them between runs. Items are only ever appended; a text occurs
 // once per list (exact comparison: "UK " and "UK" are two items). Main thread only.
+//
+// The store keeps of each list its first texts, as many as take LIST_BYTES written, so
+// that the four together always fit what a store reads back; the rest are offered for the
+// run only (a list of real names fills that after hundreds of thousands of them).
 class FormRecords : public EntryNameSink {
 public:
+    // A quarter of a store, less room for the keys.
+    static constexpr qint64 LIST_BYTES = (kit::SharedObject::MAX_FILE_BYTES - 1024) / 4;
+
     inline static const QString STORE_NAME = QStringLiteral("FormRecords");
     inline static const QString KEY_ARTISTS = QStringLiteral("artists");
     inline static const QString KEY_PUBLISHERS = QStringLiteral("publishers");

@@ -43,7 +43,7 @@ void BackupJob::run()
                               : DriveRun::phaseMessage(SyncProgressType::COMPLETED, QStringLiteral("Nothing to upload")));
         return;
     }
-    if (uploadQueue())
+    if (readableByRestore(_local) && uploadQueue())
         uploadManifest();
 }
 
@@ -159,6 +159,25 @@ bool BackupJob::anythingGone() const
     return false;
 }
 
+// A manifest past the bounds a restore reads would make a backup that cannot be brought
+// back, so none is made: checked before the first upload, and on the manifest sent.
+bool BackupJob::readableByRestore(const BackupManifest& manifest, const QByteArray& text) const
+{
+    const ManifestBounds& bounds = _run.manifestBounds;
+    const qint64 bytes = text.isNull() ? manifest.toJson().size() : text.size();
+    if (qint64(manifest.files.size()) <= bounds.files && bytes <= bounds.textBytes)
+        return true;
+    _run.fail(wording(),
+              QStringLiteral("The storage folder holds more files than a restore could bring back, so this backup was "
+                             "not made: move the files that are not Tesmora's out of it"),
+              QStringLiteral("The manifest lists %1 files in %2 bytes; a restore reads at most %3 files in %4 bytes")
+                  .arg(manifest.files.size())
+                  .arg(bytes)
+                  .arg(bounds.files)
+                  .arg(bounds.textBytes));
+    return false;
+}
+
 // Files whose name no manifest can carry are counted as not uploaded at every run, so that
 // the user learns of them.
 SyncProgressMessage BackupJob::notUploaded(int failed, int total) const
@@ -244,7 +263,10 @@ BackupManifest BackupJob::uploadedManifest() const
 
 void BackupJob::uploadManifest()
 {
-    const QByteArray manifestText = uploadedManifest().toJson();
+    const BackupManifest uploaded = uploadedManifest();
+    const QByteArray manifestText = uploaded.toJson();
+    if (!readableByRestore(uploaded, manifestText))
+        return;
     platform::trace(QString::fromUtf8(manifestText));
 
     if (_run.stopWhenCancelled())

@@ -18,7 +18,8 @@ class DriveItems;
 // backup) from Drive, builds the manifest of the storage folder, uploads every file whose
 // digest differs and the path policy allows, then the manifest, and writes the manifest
 // to "index.json". A file whose upload failed keeps its previous manifest entry (or none),
-// so that the next backup tries it again.
+// so that the next backup tries it again. A manifest a restore would not read
+// (DriveRun::manifestBounds) is never sent: the run ends before the first upload.
 class BackupJob {
 public:
     // "Upload failed: …", "Upload worker error: …".
@@ -53,6 +54,9 @@ private:
     bool uploadQueue();
     void uploadManifest();
 
+    // Whether a restore reads the manifest (its text, when made already) back; when not,
+    // the run ends with why.
+    bool readableByRestore(const BackupManifest& manifest, const QByteArray& text = {}) const;
     // Whether the remote manifest lists a file the rules allow that is here no more.
     bool anythingGone() const;
     // Whether Drive's answer to an upload names the stored file.

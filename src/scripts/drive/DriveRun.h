@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Outcome.h"
+#include "scripts/drive/RemoteManifest.h"
 #include "scripts/drive/SyncProgressType.h"
 
 #include <QString>
@@ -29,6 +30,8 @@ struct DriveRun {
     std::function<bool()> cancelled;
     // The short pauses between phases and files (0.01 s, 0.05 s); off in tests.
     bool pauses = true;
+    // What a backup may list and a restore reads; a test may take smaller ones.
+    ManifestBounds manifestBounds = ManifestBounds::program();
 
     static constexpr int PHASE_PAUSE_MS = 10;
     static constexpr int FILE_PAUSE_MS = 50;

@@ -4,8 +4,22 @@
 #include "platform/HttpRequest.h"
 #include "platform/Storage.h"
 #include "platform/Trace.h"
+#include "scripts/data/CollectionReader.h"
+#include "scripts/drive/RemoteManifest.h"
+#include "scripts/utils/AlertManager.h"
+
+#include "kit/store/SharedObject.h"
+
+#include <algorithm>
 
 namespace tesmora {
+namespace {
+
+// The largest file the program writes into the storage folder.
+constexpr qint64 LARGEST_OWN_FILE =
+    std::max({CollectionReader::MAX_FILE_BYTES, AlertManager::MAX_FILE_BYTES, kit::SharedObject::MAX_FILE_BYTES});
+
+} // namespace
 
 DriveTransport::DriveTransport(QString accessToken) : _accessToken(std::move(accessToken))
 {
@@ -60,11 +74,13 @@ qint64 DriveTransport::replyBound(DriveReply reply)
     case DriveReply::Batch:
         return 16 * MiB; // a hundred parts at most, each a small answer
     case DriveReply::Manifest:
-        return 64 * MiB; // some 200 bytes a file: three hundred thousand files
+        return ManifestBounds::program().textBytes; // what a backup of the largest collection writes
     case DriveReply::Content:
         break;
     }
-    return 0;
+    // Whatever the setting says, a restore fetches every file the program writes itself: a
+    // backup it could not bring back would be no backup.
+    return std::max(platform::HttpRequest::settingMaxReplyBytes(), LARGEST_OWN_FILE);
 }
 
 QString DriveTransport::sentenceFor(const platform::HttpResponse& response, DriveReply reply)

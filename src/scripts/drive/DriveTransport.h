@@ -21,8 +21,10 @@ struct HttpResponse;
 namespace tesmora {
 
 // What a request's answer is, which sets how large it may be (DriveTransport::replyBound):
-// a file's content as large as the "http_max_reply_mb" setting allows, every other kind far
-// less, each far above what a real backup needs of it.
+// a file's content as large as the "http_max_reply_mb" setting allows, and never less than
+// the largest file the program writes itself; the manifest as large as a backup of the
+// largest collection makes it; every other kind far less, each far above what a real
+// backup needs of it.
 enum class DriveReply {
     Answer,   // an item's metadata: a creation's, an upload's or an update's answer
     Search,   // the matches of a search for one folder or file by name
@@ -103,8 +105,8 @@ public:
 
     // The sentence a person reads for a failed exchange with Drive.
     static QString sentenceFor(const platform::HttpResponse& response, DriveReply reply = DriveReply::Answer);
-    // The largest answer of that kind accepted, in bytes; 0 for a file's content, which the
-    // "http_max_reply_mb" setting bounds. A larger one fails as Refused, with a sentence.
+    // The largest answer of that kind accepted, in bytes (see DriveReply). A larger one
+    // fails as Refused, with a sentence.
     static qint64 replyBound(DriveReply reply);
 
     // Whether Drive refused the credentials themselves: a 401 that renewal did not cure. A

@@ -50,12 +50,12 @@ RemoteManifest::Entry readEntry(JsonReader& reader)
 
 } // namespace
 
-RemoteManifest::TooManyEntries::TooManyEntries(int maxEntries)
+RemoteManifest::TooManyEntries::TooManyEntries(qint64 maxEntries)
     : std::runtime_error("the manifest lists more than " + std::to_string(maxEntries) + " files")
 {
 }
 
-RemoteManifest RemoteManifest::parse(const QByteArray& text, int maxEntries)
+RemoteManifest RemoteManifest::parse(const QByteArray& text, qint64 maxEntries)
 {
     RemoteManifest manifest;
     JsonReader reader(text);
@@ -85,7 +85,7 @@ RemoteManifest RemoteManifest::parse(const QByteArray& text, int maxEntries)
         }
         reader.beginArray();
         while (reader.nextElement()) {
-            if (manifest.files.size() >= size_t(std::max(0, maxEntries)))
+            if (qint64(manifest.files.size()) >= maxEntries)
                 throw TooManyEntries(maxEntries);
             manifest.files.push_back(readEntry(reader));
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scripts/data/CollectionReader.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -8,15 +10,34 @@
 
 namespace tesmora {
 
-// A backup manifest as read back from Drive, for a restore or the next backup's diff: only
-// what they use of it (each element of "files" with its "path", "sha256" and "size", and
-// "storageFolder"), read in one pass without a tree of the text, so that what it costs
-// follows the entries kept rather than the text's shape. The text is bounded on its way in
-// (DriveReply::Manifest); here the entries are: past MAX_ENTRIES it is refused.
-//
-// What it keeps is what the whole-text reader would give: an element that is no object, or
-// whose last "path" is no text, has no path; a member named twice counts by its last
-// occurrence; members of any other name are skipped, but still read as JSON.
+// How much of a backup's manifest a restore reads, derived from what a backup of a
+// collection within the store's bounds writes: every entry's cover and thumbnail, and the
+// program's other files. A backup never sends a manifest past them; a restore refuses one.
+struct ManifestBounds {
+    // Files besides the pictures: the collection, the reminders, the stores, the logs, and
+    // the copies the program keeps of files it could not read.
+    static constexpr qint64 OTHER_FILES = 10'000;
+    // The text of one file's entry: some 140 bytes of layout, digest and size, and its path,
+    // the storage folder's followed by "#assets/covers/<id>.jpg" (55 bytes): room for a
+    // storage folder path of some 190 bytes.
+    static constexpr qint64 BYTES_PER_FILE = 384;
+
+    qint64 files = 0;     // elements of "files"
+    qint64 textBytes = 0; // the manifest's text
+
+    // The bounds of a backup of a collection of `entries` entries.
+    static constexpr ManifestBounds forCollection(qint64 entries)
+    {
+        const qint64 files = 2 * entries + OTHER_FILES;
+        return {files, files * BYTES_PER_FILE};
+    }
+    // The program's: for the largest collection the store reads.
+    static constexpr ManifestBounds program()
+    {
+        return forCollection(qint64(CollectionReader::MAX_ENTRIES));
+    }
+};
+
 struct RemoteManifest {
     struct Entry {
         std::optional<QString> path; // none: the element names no path
@@ -24,19 +45,14 @@ struct RemoteManifest {
         qint64 size = 0;             // 0 when not an integer
     };
 
-    // Far above a real backup (a collection of a hundred thousand records with their
-    // pictures lists a few hundred thousand files), low enough that reading stays within
-    // a few hundred MiB of memory.
-    static constexpr int MAX_ENTRIES = 1'000'000;
-
     class TooManyEntries : public std::runtime_error {
     public:
-        explicit TooManyEntries(int maxEntries);
+        explicit TooManyEntries(qint64 maxEntries);
     };
 
     // Reads a manifest's text. Throws platform::JsonError for text that is not JSON,
     // TooManyEntries for "files" longer than maxEntries.
-    static RemoteManifest parse(const QByteArray& text, int maxEntries = MAX_ENTRIES);
+    static RemoteManifest parse(const QByteArray& text, qint64 maxEntries = ManifestBounds::program().files);
 
     // Whether the text held an object with a "files" array (which may be empty).
     bool hasFiles = false;

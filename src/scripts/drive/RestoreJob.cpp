@@ -56,7 +56,7 @@ void RestoreJob::run()
 
 SyncProgressMessage RestoreJob::outcome() const
 {
-    const int failed = _refused + _missing + _unsaved + _unfetched;
+    const int failed = _refused + _missing + _unsaved + _tooLarge + _unfetched;
     if (failed == 0)
         return DriveRun::phaseMessage(SyncProgressType::COMPLETED, QStringLiteral("Sync completes"));
     QStringList kinds;
@@ -66,7 +66,15 @@ SyncProgressMessage RestoreJob::outcome() const
         kinds << QStringLiteral("%1 missing on Drive").arg(_missing);
     if (_unsaved > 0)
         kinds << QStringLiteral("%1 could not be saved").arg(_unsaved);
-    // Last: its advice ends the sentence.
+    // The two with advice last, each ending with its own.
+    if (_tooLarge > 0) {
+        const QString which =
+            _tooLarge == 1 ? _firstTooLarge : QStringLiteral("%1 and %2 more").arg(_firstTooLarge).arg(_tooLarge - 1);
+        kinds << QStringLiteral("%1 larger than the http_max_reply_mb setting lets a download be, %2: raise the "
+                                "setting and restore again")
+                     .arg(_tooLarge)
+                     .arg(which);
+    }
     if (_unfetched > 0)
         kinds << QStringLiteral("%1 could not be fetched: check the connection and try again").arg(_unfetched);
     return DriveRun::phaseMessage(SyncProgressType::FAILED,
@@ -93,7 +101,7 @@ std::optional<RemoteManifest> RestoreJob::readManifest()
     }
     RemoteManifest manifest;
     try {
-        manifest = RemoteManifest::parse(*text.value());
+        manifest = RemoteManifest::parse(*text.value(), _run.manifestBounds.files);
     } catch (const platform::JsonError& e) {
         _run.fail(wording(), QStringLiteral("The backup on Drive is damaged and cannot be restored"),
                   QStringLiteral("The Drive manifest is not JSON: ") + e.message());
@@ -145,6 +153,12 @@ bool RestoreJob::restoreEntry(int i, const RemoteManifest::Entry& entry)
         _connectionFailures = transport.connectionFailed() ? _connectionFailures + 1 : 0;
         if (_connectionFailures >= CONNECTION_LOST_AFTER)
             return true; // no pause: the run ends
+    } else if (!bytes && transport.answerTooLarge()) {
+        _connectionFailures = 0;
+        platform::trace(QStringLiteral("Larger than a download may be: ") + target->drivePath + QStringLiteral(" - ") +
+                        transport.detail());
+        if (_tooLarge++ == 0)
+            _firstTooLarge = target->relative;
     } else if (!bytes || !bytes.value()) {
         _connectionFailures = 0;
         platform::trace(QStringLiteral("File not found: ") + target->drivePath);

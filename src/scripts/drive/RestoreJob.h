@@ -13,10 +13,10 @@ class DriveItems;
 // One restore, on the worker: reads the Drive manifest "Tesmora/index.json", downloads
 // every file it lists that a backup sends, and writes each one atomically where the path
 // policy maps it inside this machine's storage folder. An entry it cannot restore (one the
-// policy refuses, one missing on Drive, one that cannot be saved, one Drive could not hand
-// out just now) is traced with its path and why, and counted by its kind; the run goes on
-// with the next one, unless the connection is plainly gone: then the entries left are
-// counted without asking Drive, and the run ends.
+// policy refuses, one missing on Drive, one larger than a download may be, one that cannot
+// be saved, one Drive could not hand out just now) is traced with its path and why, and
+// counted by its kind; the run goes on with the next one, unless the connection is plainly
+// gone: then the entries left are counted without asking Drive, and the run ends.
 class RestoreJob {
 public:
     // "Download failed: …", "Download worker error: …".
@@ -45,6 +45,8 @@ private:
     int _refused = 0;
     int _missing = 0;
     int _unsaved = 0;
+    int _tooLarge = 0;      // over the download bound: the setting can be raised
+    QString _firstTooLarge; // its path in the storage folder
     int _unfetched = 0; // a retry may bring them: the connection or Drive failed
     // Files in a row whose fetch failed for the connection; at CONNECTION_LOST_AFTER the
     // connection counts as gone, and the run ends rather than wait out a failure per file.

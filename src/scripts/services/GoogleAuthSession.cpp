@@ -19,8 +19,22 @@ const QString kExchangeError = QStringLiteral("Token exchange error: ");
 const QString kRefreshError = QStringLiteral("Refresh token error: ");
 const QString kUserError = QStringLiteral("User information error: ");
 constexpr unsigned kTokenFileMode = 0600;
+// Google's answers to the sign-in's requests take a few KiB (a token answer with its id
+// token the most): a larger one is refused unread.
+constexpr qint64 kAnswerMaxBytes = 16 * 1024;
 // A token file holds a few kilobytes: nothing larger is read.
 constexpr qint64 kTokenFileMaxBytes = 64 * 1024;
+// What a text takes in the token file once encrypted: whole DES blocks, padded, in Base64.
+constexpr qint64 encryptedBytes(qint64 plain)
+{
+    return ((plain / 8 + 1) * 8 + 2) / 3 * 4;
+}
+// The members the sign-in writes: the refresh token of one answer and three user texts of
+// another, none longer than its answer (each padded to its own blocks), with the names, the
+// time and the punctuation. The file the sign-in writes is read back whole.
+constexpr qint64 kOwnRecordMaxBytes = encryptedBytes(kAnswerMaxBytes) + encryptedBytes(kAnswerMaxBytes + 16) + 256;
+static_assert(kOwnRecordMaxBytes <= kTokenFileMaxBytes);
+const char* const kOwnMembers[] = {"refresh_token", "timestamp", "userID", "userName", "userEmail"};
 
 platform::Failure told(platform::FailureKind kind, const QString& detail)
 {
@@ -52,6 +66,9 @@ platform::Outcome<QByteArray> sendStep(platform::HttpRequest& request, const QSt
         return response.body;
     platform::Failure failure = platform::failureOf(response);
     failure.sentence = step + response.errorMessage;
+    // An answer far over what Google sends is one that cannot be used, not a peer to distrust.
+    if (response.error == platform::HttpErrorKind::TooLarge)
+        failure.kind = platform::FailureKind::Damaged;
     if (response.error == platform::HttpErrorKind::HttpStatus) {
         const std::string error = oauthErrorOf(response.body);
         // Google answers a revoked, expired or used grant with 400 and this error.
@@ -100,6 +117,7 @@ platform::HttpRequest formPost(const QString& url, const QByteArray& body,
     request.addHeader("Content-Type", "application/x-www-form-urlencoded");
     request.setBody(body);
     request.cancelToken = std::move(cancel);
+    request.maxReplyBytes = kAnswerMaxBytes;
     return request;
 }
 
@@ -230,6 +248,7 @@ platform::Done GoogleAuthSession::fetchUserInfo(const GoogleClient& client, cons
     platform::HttpRequest request(client.apiHost + GoogleAuthProtocol::USERINFO_PATH);
     request.addHeader("Authorization", "Bearer " + access.toUtf8());
     request.cancelToken = platform::httpCancelTokenFor(token);
+    request.maxReplyBytes = kAnswerMaxBytes;
     const platform::Outcome<platform::JsonValue> answer = objectOf(sendStep(request, kUserError), kUserError);
     if (!answer.ok())
         return answer.failure();
@@ -283,7 +302,19 @@ void GoogleAuthSession::saveRefreshTokens()
                             : QStringLiteral("No refresh token: the sign-in is not saved"));
         return;
     }
-    platform::writeFileAtomic(tokenFile, platform::writeJson(*content), kTokenFileMode);
+    QByteArray text = platform::writeJson(*content);
+    if (text.size() > kTokenFileMaxBytes) {
+        // Only members kept from a file read earlier bring it there: the file is written
+        // without them, or it would not be read back.
+        platform::JsonValue own = platform::JsonValue::object();
+        for (const char* name : kOwnMembers) {
+            if (const auto it = content->find(name); it != content->end())
+                own[name] = *it;
+        }
+        platform::trace(QStringLiteral("The token file is written without the members this version does not know"));
+        text = platform::writeJson(own);
+    }
+    platform::writeFileAtomic(tokenFile, text, kTokenFileMode);
 }
 
 platform::Done GoogleAuthSession::persist()

@@ -114,6 +114,7 @@ const platform::JsonValue& AlertManager::loadAlerts()
     _savesHeld = false;
     _unwritten = false; // the file is the truth again
     _writeBlocked.clear();
+    _unreadableUntold.reset();
     _parsedDates.clear();
     if (!QFileInfo::exists(_storagePath)) {
         const QString folder = QFileInfo(_storagePath).path();
@@ -129,33 +130,61 @@ const platform::JsonValue& AlertManager::loadAlerts()
         if (!read.is_array())
             throw platform::JsonError(std::string("The alerts are not a JSON array but ") + read.type_name());
         _alerts = std::move(read);
+    } catch (const platform::FileTooLarge& e) {
+        startEmptyAfterFailure({e.message(), true});
     } catch (const std::exception& e) {
-        startEmptyAfterFailure(QString::fromUtf8(e.what()));
+        startEmptyAfterFailure({QString::fromUtf8(e.what()), false});
     }
     if (replayHeldChanges())
         writeToFile();
     return _alerts;
 }
 
-void AlertManager::startEmptyAfterFailure(const QString& error)
+void AlertManager::startEmptyAfterFailure(const Unreadable& unreadable)
 {
-    platform::trace(QStringLiteral("Error loading alerts: ") + error);
+    platform::trace(QStringLiteral("Error loading alerts: ") + unreadable.error);
     _alerts = platform::JsonValue::array();
+    if (_deferKeepingAside) {
+        // Left as it is, and nothing written over it, until keepAsideNow.
+        _unreadableUntold = unreadable;
+        _writeBlocked = QStringLiteral("the unreadable alerts file is not kept aside yet");
+        return;
+    }
+    keepUnreadableAside(unreadable.tooLarge);
+}
+
+void AlertManager::keepAsideNow()
+{
+    _deferKeepingAside = false;
+    if (!_unreadableUntold)
+        return;
+    const bool tooLarge = _unreadableUntold->tooLarge;
+    _unreadableUntold.reset();
+    _writeBlocked.clear();
+    keepUnreadableAside(tooLarge);
+    // What was changed meanwhile, now that nothing is written over the user's file.
+    if (_writeBlocked.isEmpty())
+        writeToFile();
+}
+
+void AlertManager::keepUnreadableAside(bool tooLarge)
+{
     // The next write would replace the user's file: keep it aside first.
+    const QString what = tooLarge ? QStringLiteral("Your reminders file is too large for Tesmora to read.")
+                                  : QStringLiteral("Your reminders file could not be read.");
     QString sentence;
     try {
         const QFileInfo aside(platform::keepAside(_storagePath, QStringLiteral("unreadable")));
         platform::trace(QStringLiteral("The unreadable alerts file was kept as ") + aside.filePath());
-        sentence = QStringLiteral("Your reminders file could not be read. It was kept as %1 in %2. "
-                                  "Your cleaning reminders start empty.")
-                       .arg(aside.fileName(), QDir::toNativeSeparators(aside.absolutePath()));
+        sentence = QStringLiteral("%1 It was kept as %2 in %3. Your cleaning reminders start empty.")
+                       .arg(what, aside.fileName(), QDir::toNativeSeparators(aside.absolutePath()));
     } catch (const platform::IoError& e) {
         _writeBlocked = e.message();
         platform::trace(QStringLiteral("Alerts will not be written: ") + _writeBlocked);
         const QFileInfo file(_storagePath);
-        sentence = QStringLiteral("Your reminders file could not be read. It stays as %1 in %2, and nothing will "
-                                  "be saved over it. Your cleaning reminders start empty.")
-                       .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
+        sentence = QStringLiteral("%1 It stays as %2 in %3, and nothing will be saved over it. Your cleaning "
+                                  "reminders start empty.")
+                       .arg(what, file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
     }
     // Otherwise the reminders would be gone without a word.
     kit::TextEvent unreadable(ALERTS_UNREADABLE, sentence);
@@ -323,7 +352,17 @@ std::optional<QString> AlertManager::write()
                               "and saving would overwrite it");
     }
     try {
-        platform::writeFileAtomic(_storagePath, platform::writeJson(_alerts, platform::JsonIndent::TwoSpaces));
+        const QByteArray text = platform::writeJson(_alerts, platform::JsonIndent::TwoSpaces);
+        // What is written is read back: a file past the reader's bound would lose every
+        // reminder at the next start.
+        if (text.size() > MAX_FILE_BYTES) {
+            platform::trace(QStringLiteral("Error writing alerts to file: %1 bytes, over the %2 a file may hold")
+                                .arg(text.size())
+                                .arg(MAX_FILE_BYTES));
+            _unwritten = true;
+            return QStringLiteral("there are more reminders than Tesmora can keep");
+        }
+        platform::writeFileAtomic(_storagePath, text);
         _unwritten = false;
         return std::nullopt;
     } catch (const std::exception& e) {

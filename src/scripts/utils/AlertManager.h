@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/data/ArrayCollection.h"
+#include "scripts/data/CollectionReader.h"
 #include "platform/Json.h"
 
 #include <QDateTime>
@@ -33,7 +34,10 @@ class DataManager;
 // - an unreadable file (not readable, larger than MAX_FILE_BYTES, not JSON, not an
 //   array) is moved aside as "alerts.json.unreadable-<time>" and the list starts empty;
 //   when it cannot be moved, nothing is written and changes stay in memory until a load
-//   succeeds. Either way ALERTS_UNREADABLE tells the user where the file is;
+//   succeeds. Either way ALERTS_UNREADABLE tells the user where the file is. While the
+//   owner defers it (deferKeepingAside), the file stays where it is, unwritten, until
+//   keepAsideNow: a person who has not agreed to the program's use yet has nothing moved;
+//   a person who declines finds the file in its place, and is told at the next start;
 // - a write that fails is traced and told in an error toast; the change stays in memory
 //   and the file as it was (unwritten) until a write succeeds: the next change, the
 //   form's next Save, or the store's end as the program exits;
@@ -44,9 +48,12 @@ public:
     // The alerts file, relative to the storage folder.
     inline static const QString ALERTS_PATH = QStringLiteral("#data/alerts.json");
 
-    // The largest alerts file read: a record takes under 100 bytes, so this holds
-    // reminders for far more entries than any collection has.
-    static constexpr qint64 MAX_FILE_BYTES = qint64(32) << 20;
+    // A record as written takes under 100 bytes with an identifier the program made.
+    static constexpr qint64 RECORD_BYTES = 128;
+    // The largest alerts file read: a reminder for every entry of the largest collection
+    // the store reads. Nothing larger is written: a change that would make the file larger
+    // is told, as a failed write is, and stays in memory.
+    static constexpr qint64 MAX_FILE_BYTES = qint64(CollectionReader::MAX_ENTRIES) * RECORD_BYTES;
     // On the application bus, a kit::TextEvent whose text is a sentence for the user: a
     // load found a file it could not read, and says where it is now.
     inline static const QString ALERTS_UNREADABLE = QStringLiteral("event-alerts-unreadable");
@@ -75,6 +82,12 @@ public:
     // May be called again at any time. Ends a hold (holdSaves): the file is the truth
     // again.
     const platform::JsonValue& loadAlerts();
+    // Until keepAsideNow, a load that finds the file unreadable leaves it where it is and
+    // tells nothing; changes stay in memory meanwhile, and are not written.
+    void deferKeepingAside() { _deferKeepingAside = true; }
+    // Ends deferKeepingAside: an unreadable file found meanwhile is moved aside now, and
+    // ALERTS_UNREADABLE says so.
+    void keepAsideNow();
     // A restore is about to replace the alerts file: from now on changes stay in memory
     // and nothing is written, so that a reminder saved meanwhile never overwrites the
     // restored file. The load that follows the restore's path rewrite ends the hold: the
@@ -126,7 +139,13 @@ private:
     friend class AppStores;
     static void setInstance(AlertManager* store);
 
-    void startEmptyAfterFailure(const QString& error);
+    // Why a load could not use the file.
+    struct Unreadable {
+        QString error;
+        bool tooLarge = false;
+    };
+    void startEmptyAfterFailure(const Unreadable& unreadable);
+    void keepUnreadableAside(bool tooLarge);
     void upsert(const std::vector<platform::JsonValue>& records);
     void remove(const QStringList& ids);
     bool replayHeldChanges();
@@ -140,6 +159,9 @@ private:
     platform::JsonValue _alerts = platform::JsonValue::array();
     DataManager* _dataManager;
     QString _writeBlocked;
+    bool _deferKeepingAside = false;
+    // The file found unreadable while keeping it aside is deferred.
+    std::optional<Unreadable> _unreadableUntold;
     bool _savesHeld = false;
     bool _unwritten = false;
     // The changes made while held, in order: records saved, or ids deleted.

@@ -34,7 +34,8 @@ Control (tests only):
                                             status (200 when absent) with that body (after
                                             "pad" spaces, none when absent), or with
                                             "hang_up": true their connection closed
-                                            unanswered
+                                            unanswered, or with "announce": n a 200 whose
+                                            headers announce n bytes, and no body
         "drop_upload": true                 the next upload is cut off half-way through its body
         "drop_download": true               the next download stops half-way through its body
         "slow_download": 0.5                downloads send their body in 4 pieces this far apart
@@ -117,6 +118,23 @@ def error(status, message):
 HANG_UP = object()
 
 
+class Announce:
+    """A reply that announces its length and never sends a byte of it."""
+
+    def __init__(self, length):
+        self.length = length
+
+    def send(self, request):
+        out = request.handler
+        out.send_response(200)
+        out.send_header("Content-Type", "application/octet-stream")
+        out.send_header("Content-Length", str(self.length))
+        out.send_header("Connection", "close")
+        out.end_headers()
+        out.wfile.flush()
+        out.close_connection = True
+
+
 def forced(method, path, query):
     """The failure a rule asks for on this request, or None."""
     with DRIVE.lock:
@@ -130,6 +148,8 @@ def forced(method, path, query):
             rule["count"] = rule.get("count", 1) - 1
             if rule.get("hang_up"):
                 return HANG_UP
+            if "announce" in rule:
+                return Announce(rule["announce"])
             body = " " * rule.get("pad", 0) + rule.get("body", "")
             return Response(rule.get("status", 200), body, content_type="application/json")
     return None
@@ -253,6 +273,8 @@ def register(app):
             failure = forced(request.method, request.path, request.query)
             if failure is HANG_UP:
                 return hang_up(request)
+            if isinstance(failure, Announce):
+                return failure.send(request)
             return failure if failure is not None else handler(request)
         return run
 

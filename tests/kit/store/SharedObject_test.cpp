@@ -20,9 +20,9 @@ void collect(const QString& line)
     traced << line;
 }
 
-QStringList asideFiles(const QString& name)
+QStringList asideFiles(const QString& name, const QString& what = QStringLiteral("unreadable"))
 {
-    return QDir(SharedObject::directory()).entryList({name + ".json.unreadable-*"}, QDir::Files | QDir::System);
+    return QDir(SharedObject::directory()).entryList({name + ".json." + what + "-*"}, QDir::Files | QDir::System);
 }
 
 } // namespace
@@ -85,13 +85,34 @@ TEST(SharedObject, AFileOverItsBoundOrNotAFileIsKeptAsideUnread)
     testing_support::makeSparseFile(huge, SharedObject::MAX_FILE_BYTES + 1);
     const QString fifo = SharedObject::directory() + "Piped.json";
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    for (const char* name : {"Huge", "Piped"}) {
+    for (const auto& [name, what] : {std::pair{"Huge", "too-large"}, std::pair{"Piped", "unreadable"}}) {
         auto store = SharedObject::getLocal(name);
         EXPECT_TRUE(store->data().is_object() && store->data().empty()) << name;
-        EXPECT_EQ(asideFiles(name).size(), 1) << name;
+        EXPECT_EQ(asideFiles(name, QString::fromLatin1(what)).size(), 1) << name << ": kept aside as " << what;
     }
     EXPECT_FALSE(QFile::exists(huge));
     EXPECT_FALSE(QFileInfo::exists(fifo));
+}
+
+// What a store writes, it reads back: a store as large as a file may be is written and
+// read whole by the next run; one byte more is not written, and the file keeps what it held.
+TEST(SharedObject, WritesNothingItWouldNotReadBack)
+{
+    const qint64 frame = QByteArray(R"({"text":""})").size();
+    const auto text = [&](qint64 size) { return std::string(std::size_t(size - frame), 'x'); };
+    auto store = SharedObject::getLocal("Full");
+    store->data()["text"] = text(SharedObject::MAX_FILE_BYTES);
+    ASSERT_EQ(store->size(), SharedObject::MAX_FILE_BYTES);
+    store->flush();
+    store.reset(); // nobody holds it: read again as a new run would
+    store = SharedObject::getLocal("Full");
+    EXPECT_TRUE(store->data()["text"] == text(SharedObject::MAX_FILE_BYTES)) << "read back whole at the bound";
+    EXPECT_TRUE(asideFiles("Full", QStringLiteral("*")).isEmpty());
+
+    const QByteArray before = platform::readFile(store->filePath());
+    store->data()["text"] = text(SharedObject::MAX_FILE_BYTES + 1);
+    EXPECT_THROW(store->flush(), SharedObject::TooLarge);
+    EXPECT_TRUE(platform::readFile(store->filePath()) == before) << "the file keeps what it held";
 }
 
 TEST(SharedObject, NamesCannotReachOutsideTheStoreFolder)

@@ -2,6 +2,7 @@
 // it cannot be used, writing, and the streamed picture-path rewrite.
 #include "SampleEntries.h"
 #include "scripts/data/CollectionFile.h"
+#include "scripts/data/CollectionReader.h"
 #include "scripts/data/CollectionWriter.h"
 #include "support/TestSupport.h"
 
@@ -106,15 +107,63 @@ TEST(CollectionFile, PathRewriteChangesOnlyThePictures)
     const CollectionFile::Rewritten result = file.rewritePaths(QStringLiteral("/new/base/"));
     EXPECT_TRUE(result.changed);
     EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
-    platform::JsonValue expected = platform::parseJson(stored.toUtf8());
-    expected[0]["_coverImage"] = "/new/base/#assets/cover/a.jpg";
-    expected[0]["_thumbImage"] = "/new/base/#assets/thumb/a.jpg";
-    EXPECT_EQ(platform::readFile(pathIn(folder)).toStdString(), platform::writeJson(expected).toStdString())
-        << "everything else is written as it was read";
+    QString expected = stored;
+    expected.replace(QStringLiteral(R"("C:\\Users\\x\\#assets\\cover\\a.jpg")"),
+                     QStringLiteral(R"("/new/base/#assets/cover/a.jpg")"));
+    expected.replace(QStringLiteral(R"("/old/#assets/thumb/a.jpg")"), QStringLiteral(R"("/new/base/#assets/thumb/a.jpg")"));
+    EXPECT_EQ(platform::readFile(pathIn(folder)).toStdString(), expected.toStdString())
+        << "everything else is written as it was read, byte for byte";
 
     const QByteArray after = platform::readFile(pathIn(folder));
     EXPECT_FALSE(file.rewritePaths(QStringLiteral("/new/base")).changed) << "already there: nothing to write";
     EXPECT_EQ(platform::readFile(pathIn(folder)), after);
+}
+
+// The rewrite takes what the reader takes: an element at the reader's bound has its paths
+// moved, one past it (which the reader leaves out) is copied through byte for byte, never
+// built into a tree; the elements around it are rewritten all the same.
+TEST(CollectionFile, PathRewriteCopiesAnElementPastTheReadersBoundAsItWas)
+{
+    const QByteArray oldCover = R"("/old/#assets/covers/a.jpg")";
+    const QByteArray newCover = R"("/base/#assets/covers/a.jpg")";
+    // An entry of exactly `bytes` bytes whose cover lies in another folder; spaces and an
+    // escape, which a writer would not keep, show whether it was copied as it was.
+    const auto element = [&](const char* id, std::size_t bytes) {
+        const QByteArray head = QByteArray("{ \"_id\": \"") + id + "\", \"_coverImage\": " + oldCover +
+                                R"(, "_title": "caf\u00e9", "_personalNotes": ")";
+        return head + QByteArray(qsizetype(bytes - std::size_t(head.size()) - 2), 'x') + "\"}";
+    };
+    const std::size_t bound = CollectionReader::MAX_ENTRY_BYTES;
+    const QByteArray small = R"({"_id":"small","_coverImage":)" + oldCover + "}";
+    const struct {
+        std::size_t bytes;
+        bool moved;
+        const char* why;
+    } cases[] = {
+        {bound, true, "at the bound: read, so rewritten"},
+        {bound + 1, false, "past it: left out by the reader, so copied as it was"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray big = element("big", c.bytes);
+        ASSERT_EQ(std::size_t(big.size()), c.bytes);
+        const QByteArray stored = "[" + small + ",\n" + big + ",\n" + small + "]";
+        ASSERT_EQ(CollectionReader::read(stored.toStdString()).entries.size(), c.moved ? 3u : 2u) << c.why;
+        const QString folder = testing_support::makeTempDir(QStringLiteral("bound"));
+        platform::writeFileAtomic(pathIn(folder), stored);
+        CollectionFile file(pathIn(folder));
+
+        const CollectionFile::Rewritten result = file.rewritePaths(QStringLiteral("/base"));
+        EXPECT_TRUE(result.error.isEmpty()) << c.why << ": " << result.error.toStdString();
+        EXPECT_TRUE(result.changed) << c.why;
+        QByteArray expectedBig = big;
+        if (c.moved)
+            expectedBig.replace(oldCover, newCover);
+        QByteArray expectedSmall = small;
+        expectedSmall.replace(oldCover, newCover);
+        EXPECT_TRUE(platform::readFile(pathIn(folder)) ==
+                    "[" + expectedSmall + ",\n" + expectedBig + ",\n" + expectedSmall + "]")
+            << c.why;
+    }
 }
 
 TEST(CollectionFile, PathRewriteLeavesAFileItCannotReadAsItWas)

@@ -8,6 +8,7 @@
 #include "platform/FileIO.h"
 #include "platform/Json.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace tesmora;
@@ -168,4 +169,33 @@ TEST_F(FormRecordsTest, AStoreHoldingATextTwiceGivesEachTextOnce)
     EXPECT_EQ(recordTexts(records.artists()), (QStringList{"Nina", marked, QString(), "", "Ann"}));
     EXPECT_TRUE(records.artists().get(2).isNull()) << "null and the empty text stay two values";
     EXPECT_FALSE(records.artists().get(3).isNull());
+}
+
+// Long names fill the lists beyond what a store holds: each list keeps in the store the
+// first names that fit its share, the next run reads them back, and nothing is set aside.
+TEST_F(FormRecordsTest, ListsLargerThanAStoreKeepTheirFirstNamesAcrossARestart)
+{
+    // Each list takes one of its two names: all eight would be more than a store reads.
+    const auto name = [](char letter) {
+        return QString(qsizetype(FormRecords::LIST_BYTES / 2 + 1024), QLatin1Char(letter));
+    };
+    static_assert(8 * (FormRecords::LIST_BYTES / 2 + 1024) > kit::SharedObject::MAX_FILE_BYTES);
+    {
+        FormRecords records;
+        for (FormRecords::List* list :
+             {&records.artists(), &records.publishers(), &records.fromPerson(), &records.countries()}) {
+            FormRecords::addIfAbsent(*list, name('a'));
+            FormRecords::addIfAbsent(*list, name('b'));
+        }
+        records.saveAllLists();
+        EXPECT_EQ(records.artists().length(), 2) << "offered for the run";
+    }
+    FormRecords next;
+    next.load();
+    for (const FormRecords::List* list : {&next.artists(), &next.publishers(), &next.fromPerson(), &next.countries()})
+        EXPECT_TRUE(recordTexts(*list) == QStringList{name('a')});
+    EXPECT_TRUE(QDir(kit::SharedObject::directory())
+                    .entryList({FormRecords::STORE_NAME + QStringLiteral(".json.*")}, QDir::Files)
+                    .isEmpty())
+        << "nothing set aside";
 }

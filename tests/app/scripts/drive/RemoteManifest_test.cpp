@@ -3,6 +3,7 @@
 #include "platform/Json.h"
 #include "scripts/drive/ManifestGenerator.h"
 #include "scripts/drive/RemoteManifest.h"
+#include "scripts/data/CollectionReader.h"
 
 #include <gtest/gtest.h>
 
@@ -98,4 +99,36 @@ TEST(RemoteManifest, ListsAtMostItsBoundOfEntries)
     EXPECT_THROW(RemoteManifest::parse(entries(4), 3), RemoteManifest::TooManyEntries);
     EXPECT_THROW(RemoteManifest::parse(R"({"files": [1, "x", [], {"path": "a"}]})", 3), RemoteManifest::TooManyEntries);
     // The program's own bound is tried through a restore (SyncEngineReliability).
+}
+
+// A restore reads back the manifest of a backup of the largest collection the store reads:
+// as many files as its entries have pictures and the program has files of its own, each
+// under a storage folder with a long path.
+TEST(RemoteManifest, TheBoundsHoldABackupOfTheLargestCollection)
+{
+    const qint64 pictures = 2 * qint64(tesmora::CollectionReader::MAX_ENTRIES);
+    const qint64 files = pictures + 20; // the collection, the reminders, the stores, a log, kept copies
+    QByteArray text = R"({"files": [)";
+    text.reserve(3 * files + 16);
+    for (qint64 i = 0; i < files; ++i)
+        text += i ? ",{}" : "{}";
+    EXPECT_EQ(qint64(RemoteManifest::parse(text + "]}").files.size()), files);
+
+    // One entry's text, for a picture under a storage folder whose path takes 190 bytes.
+    const QString folder = QStringLiteral("/home/") + QString(155, QLatin1Char('u')) + QStringLiteral("/.local/share/Tesmora/Tesmora");
+    ASSERT_EQ(folder.toUtf8().size(), 190);
+    tesmora::BackupManifest manifest;
+    manifest.storageFolder = folder;
+    const auto add = [&] {
+        manifest.files.push_back({QString(64, QLatin1Char('f')),
+                                  folder + QStringLiteral("/#assets/covers/0A1B2C3D-0000-4000-8000-00005F5E1000.jpg"),
+                                  qint64(1) << 40});
+        return manifest.toJson().size();
+    };
+    const qint64 one = add();
+    const qint64 entryBytes = add() - one;
+    EXPECT_LE(entryBytes, tesmora::ManifestBounds::BYTES_PER_FILE);
+    const tesmora::ManifestBounds program = tesmora::ManifestBounds::program();
+    EXPECT_GE(program.files, files);
+    EXPECT_GE(program.textBytes, one + files * entryBytes);
 }

@@ -4,6 +4,7 @@
 #include "SyncEngineFixture.h"
 
 #include "platform/Crypto.h"
+#include "scripts/drive/ManifestGenerator.h"
 #include "scripts/events/NotificationEvent.h"
 #include "support/Browser.h"
 
@@ -298,4 +299,41 @@ TEST_F(SyncEngineBackup, AFileNamedInBytesThatAreNotUtf8IsCountedAndTheRestGoesO
     ASSERT_EQ(::rename(badName.constData(), QFile::encodeName(local("#data/good.txt")).constData()), 0);
     EXPECT_EQ(finalText(runCore(false)), "COMPLETED Sync completes");
     EXPECT_EQ(driveFiles().at("Tesmora/#data/good.txt"), "bad");
+}
+
+// A backup makes no manifest a restore would refuse: one at the bounds is sent and the
+// restore brings every file back; with one file more, or a text longer than the bound, no
+// backup is made and nothing is sent, and the end says why.
+TEST_F(SyncEngineBackup, SendsNoManifestARestoreWouldRefuse)
+{
+    const tesmora::BackupManifest planned = tesmora::ManifestGenerator::generateSync(storage);
+    const qint64 files = qint64(planned.files.size());
+    // The time of generation is written with as many digits as it needs: a few bytes either way.
+    const qint64 bytes = planned.toJson().size();
+    const struct {
+        tesmora::ManifestBounds bounds;
+        bool made;
+        const char* why;
+    } cases[] = {
+        {{files - 1, bytes + 16}, false, "one file more than a restore reads"},
+        {{files, bytes - 16}, false, "a text longer than a restore reads"},
+        {{files, bytes + 16}, true, "at the bounds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        manifestBounds = c.bounds;
+        const QString end = finalText(runCore(false));
+        if (!c.made) {
+            EXPECT_EQ(end, "FAILED Upload failed: The storage folder holds more files than a restore could bring "
+                           "back, so this backup was not made: move the files that are not Tesmora's out of it");
+            EXPECT_TRUE(driveFiles().empty()) << "nothing sent";
+            continue;
+        }
+        EXPECT_EQ(end, "COMPLETED Sync completes");
+        QDir(local("#assets")).removeRecursively();
+        QFile::remove(local("#data/saves.json"));
+        EXPECT_EQ(finalText(runCore(true)), "COMPLETED Sync completes");
+        EXPECT_EQ(read("#assets/covers/a.jpg"), QByteArray(5000, 'a'));
+        EXPECT_EQ(read("#data/saves.json"), "[]");
+    }
 }

@@ -220,6 +220,7 @@ protected:
         run.drive = &drive;
         run.storageFolder = folder.isEmpty() ? storage : folder;
         run.pauses = false;
+        run.manifestBounds = manifestBounds;
         std::vector<SyncProgressMessage> posted;
         run.post = [&](const SyncProgressMessage& m) {
             posted.push_back(m);
@@ -241,6 +242,9 @@ protected:
         return posted.empty() ? QString() : tesmora::syncProgressTypeName(posted.back().phaseType) +
                                                 QLatin1Char(' ') + posted.back().phase;
     }
+
+    // What runCore's runs may list and read of a manifest.
+    tesmora::ManifestBounds manifestBounds = tesmora::ManifestBounds::program();
 
     QString local(const QString& relative) const { return storage + QLatin1Char('/') + relative; }
     void write(const QString& relative, const QByteArray& content) const

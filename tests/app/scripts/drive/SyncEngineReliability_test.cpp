@@ -310,8 +310,7 @@ TEST_F(SyncEngineReliability, EachKindOfAnswerHasABoundOfItsOwn)
     const qint64 searchBound = DriveTransport::replyBound(DriveReply::Search);
     const qint64 listingBound = DriveTransport::replyBound(DriveReply::Listing);
     const qint64 manifestBound = DriveTransport::replyBound(DriveReply::Manifest);
-    EXPECT_EQ(DriveTransport::replyBound(DriveReply::Content), 0) << "a file's content: the setting's bound";
-    EXPECT_LT(manifestBound, qint64(512) << 20) << "below the setting's default";
+    EXPECT_EQ(manifestBound, tesmora::ManifestBounds::program().textBytes) << "what a backup may write";
     const QString tooLarge = QStringLiteral(
         "Google Drive's answer was far larger than any it sends for this request, so it was not read: try again later");
     const auto padded = [](qint64 size, const std::string& body) {
@@ -339,9 +338,9 @@ TEST_F(SyncEngineReliability, EachKindOfAnswerHasABoundOfItsOwn)
     ASSERT_FALSE(overListing);
     EXPECT_EQ(overListing.failure().sentence, tooLarge);
 
-    // The manifest, through the runs.
+    // The manifest, through the runs; announced, as sending it would take long.
     const auto overManifest = [&] {
-        driveControl(JsonValue{{"fail", {{{"query", "alt=media"}, {"body", "{}"}, {"pad", manifestBound - 1}}}}});
+        driveControl(JsonValue{{"fail", {{{"query", "alt=media"}, {"announce", manifestBound + 1}}}}});
     };
     overManifest();
     EXPECT_EQ(finalText(runCore(true)),
@@ -358,9 +357,10 @@ TEST_F(SyncEngineReliability, EachKindOfAnswerHasABoundOfItsOwn)
 // before its entries are walked.
 TEST_F(SyncEngineReliability, AManifestOfTooManyEntriesIsRefused)
 {
+    const qint64 bound = tesmora::ManifestBounds::program().files;
     QByteArray text = R"({"files": [)";
-    text.reserve(3 * tesmora::RemoteManifest::MAX_ENTRIES + 16);
-    for (int i = 0; i <= tesmora::RemoteManifest::MAX_ENTRIES; ++i)
+    text.reserve(3 * bound + 16);
+    for (qint64 i = 0; i <= bound; ++i)
         text += i ? ",{}" : "{}";
     text += "]}";
     seedDrive({{"Tesmora/index.json", text}});

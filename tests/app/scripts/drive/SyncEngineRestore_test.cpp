@@ -403,6 +403,29 @@ TEST_F(SyncEngineRestore, AFileThatCouldNotBeFetchedIsItsOwnKind)
     EXPECT_FALSE(QFile::exists(local("busy.txt")));
 }
 
+// A file a backup sends comes back whatever the http_max_reply_mb setting says, up to the
+// largest the program writes itself (a collection file may take 1 GiB); one larger than
+// that is its own kind at the end, which names the setting to raise and the file.
+TEST_F(SyncEngineRestore, AFileOverTheDownloadBoundIsNamedWithTheSettingToRaise)
+{
+    qputenv("TESMORA_HTTP_MAX_REPLY_MB", "1");
+    const QByteArray collection = "[" + QByteArray(3 << 20, ' ') + "]";
+    seedDrive({{"Tesmora/index.json", manifestText({"C:\\Tesmora\\huge.bin", "C:\\Tesmora\\#data\\saves.json",
+                                                    "C:\\Tesmora\\a.txt"})},
+               {"Tesmora/huge.bin", "h"}, // seed3: the folder and the manifest come first
+               {"Tesmora/#data/saves.json", collection},
+               {"Tesmora/a.txt", "a"}});
+    driveControl(JsonValue{{"fail", {{{"path", "/drive/v3/files/seed3"}, {"announce", (qint64(1) << 30) + 1}}}}});
+    const QString end = finalText(runCore(true));
+    qunsetenv("TESMORA_HTTP_MAX_REPLY_MB");
+    EXPECT_EQ(end, "FAILED Download failed: 1 of 3 files were not restored (1 larger than the http_max_reply_mb "
+                   "setting lets a download be, huge.bin: raise the setting and restore again)");
+    EXPECT_TRUE(read("#data/saves.json") == collection) << "over the setting, but a collection file: restored whole";
+    EXPECT_EQ(read("a.txt"), "a");
+    EXPECT_FALSE(QFile::exists(local("huge.bin")));
+    EXPECT_TRUE(google_auth_test::tracedContains(QStringLiteral("Larger than a download may be: Tesmora/huge.bin")));
+}
+
 // Once the connection is plainly gone, the run ends at once with that sentence instead of
 // waiting out a failure for every file left; the entries left are counted by what they
 // would have been (one refused stays refused, one a backup never sends is not counted).

@@ -189,6 +189,47 @@ TEST_F(SavedSignIn, AFileLargerThanATokenFileIsKeptAsideUnread)
     EXPECT_EQ(makeAuth()->loadRefreshToken(), QStringLiteral("1//refresh")) << "a token file of a few KiB is read";
 }
 
+// What a sign-in writes, the next start reads back: a user answer as long as one may be
+// gives a token file that is read, even rewritten over a file with members another version
+// wrote (left out when they would take it past a token file's bound); a longer answer is
+// refused with a sentence and writes nothing.
+TEST_F(SavedSignIn, WhatASignInWritesTheNextStartReads)
+{
+    const QString refresh = signInOnce();
+    ASSERT_FALSE(refresh.isEmpty());
+    platform::JsonValue record = readTokenFile();
+    record["extra"] = std::string(60 * 1024, 'e');
+    writeTokenFile(platform::writeJson(record));
+    ASSERT_EQ(makeAuth()->checkIfSavedAuthExists(), refresh);
+
+    // The user answer takes some 250 bytes besides the name.
+    const QString longest(16 * 1024 - 400, QLatin1Char('n'));
+    control(R"({"user_name": ")" + longest.toLatin1() + "\"}");
+    {
+        auto auth = makeAuth();
+        Reports reports(*auth);
+        auth->loadSaved(reports.completion());
+        ASSERT_EQ(reports.completions.size(), 1);
+        EXPECT_FALSE(reports.completions.first().isNull()) << reports.failures.join('\n').toStdString();
+    }
+    EXPECT_EQ(makeAuth()->checkIfSavedAuthExists(), refresh) << "the rewritten file is read back";
+    EXPECT_EQ(decrypted(readTokenFile(), "userName"), longest);
+
+    const QByteArray before = platform::readFile(tokenFile());
+    control(R"({"user_name": ")" + QByteArray(49'000, 'n') + "\"}");
+    auto auth = makeAuth();
+    Reports reports(*auth);
+    const qsizetype opened = browser.opened.size();
+    auth->startAuth(reports.completion());
+    ASSERT_TRUE(waitUntil([&] { return browser.opened.size() > opened; }));
+    followToListener(browser.opened.last());
+    ASSERT_TRUE(waitUntil([&] { return !reports.failures.isEmpty() || !reports.completions.isEmpty(); }));
+    ASSERT_EQ(reports.failures.size(), 1) << "an answer far longer than Google sends is refused";
+    EXPECT_TRUE(reports.failures.first().contains(QStringLiteral("Google's answer could not be used")))
+        << reports.failures.first().toStdString();
+    EXPECT_TRUE(platform::readFile(tokenFile()) == before) << "nothing written";
+}
+
 TEST_F(SavedSignIn, SigningOutForgetsEverything)
 {
     signInOnce();

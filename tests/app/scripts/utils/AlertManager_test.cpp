@@ -53,11 +53,12 @@ struct AlertManagerTest : AlertStoreFixture {
         return ids;
     }
     // The sentence a load tells when it kept the file aside as name.
-    QString keptAsideSentence(const QString& name) const
+    QString keptAsideSentence(const QString& name, bool tooLarge = false) const
     {
-        return QStringLiteral("Your reminders file could not be read. It was kept as %1 in %2. Your cleaning "
-                              "reminders start empty.")
-            .arg(name, folder + QStringLiteral("/#data"));
+        return QStringLiteral("%1 It was kept as %2 in %3. Your cleaning reminders start empty.")
+            .arg(tooLarge ? QStringLiteral("Your reminders file is too large for Tesmora to read.")
+                          : QStringLiteral("Your reminders file could not be read."),
+                 name, folder + QStringLiteral("/#data"));
     }
 
     QStringList told; // what ALERTS_UNREADABLE said
@@ -335,11 +336,12 @@ TEST_F(AlertManagerTest, AFileThatCannotBeReadIsToldNamingTheKeptCopy)
     const struct {
         const char* what;
         std::function<void()> make;
+        bool tooLarge; // told as such, not as damaged
     } cases[] = {
-        {"not JSON", [&] { writeFile("not json"); }},
+        {"not JSON", [&] { writeFile("not json"); }, false},
         {"valid, but larger than the bound",
-         [&] { testing_support::makePaddedFile(filePath(), valid, AlertManager::MAX_FILE_BYTES + 1); }},
-        {"a sparse file of 2 GiB", [&] { testing_support::makeSparseFile(filePath(), qint64(2) << 30); }},
+         [&] { testing_support::makePaddedFile(filePath(), valid, AlertManager::MAX_FILE_BYTES + 1); }, true},
+        {"a sparse file of 2 GiB", [&] { testing_support::makeSparseFile(filePath(), qint64(2) << 30); }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -353,7 +355,7 @@ TEST_F(AlertManagerTest, AFileThatCannotBeReadIsToldNamingTheKeptCopy)
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(QFileInfo(folder + "/#data/" + aside[0]).size(), size) << "kept whole";
         ASSERT_EQ(told.size(), 1);
-        EXPECT_EQ(told[0], keptAsideSentence(aside[0]));
+        EXPECT_EQ(told[0], keptAsideSentence(aside[0], c.tooLarge));
     }
 
     told.clear();
@@ -362,6 +364,36 @@ TEST_F(AlertManagerTest, AFileThatCannotBeReadIsToldNamingTheKeptCopy)
     writeFile("[]");
     store.loadAlerts();
     EXPECT_TRUE(told.isEmpty()) << "a good file says nothing";
+}
+
+// What the store writes at its bound is read back: a reminder for every entry of the largest
+// collection fits, a file of just the bound is written and read whole, and a change that
+// would take it past is told and written nowhere, the file keeping what it held.
+TEST_F(AlertManagerTest, WritesNothingItWouldNotReadBack)
+{
+    store.loadAlerts();
+    store.saveAlert(QString::fromLatin1(FUTURE), QStringLiteral("0123ABCD-0123-4567-89AB-0123456789AB"));
+    EXPECT_LE(fileBytes().size() - 4, AlertManager::RECORD_BYTES) << "a record of an identifier the program made";
+
+    // One record whose identifier makes the file exactly as large as the bound.
+    const qint64 frame = file({record("", FUTURE)}).size();
+    const QString id(qsizetype(AlertManager::MAX_FILE_BYTES - frame), QLatin1Char('i'));
+    store.deleteAlerts({QStringLiteral("0123ABCD-0123-4567-89AB-0123456789AB")});
+    store.saveAlert(QString::fromLatin1(FUTURE), id);
+    ASSERT_EQ(QFileInfo(filePath()).size(), AlertManager::MAX_FILE_BYTES);
+    {
+        AlertManager next(&collection, folder); // the next start
+        ASSERT_EQ(next.loadAlerts().size(), 1u);
+        EXPECT_TRUE(next.reminderDateOf(id) == QString::fromLatin1(FUTURE)) << "read back whole";
+    }
+    EXPECT_TRUE(keptAside().isEmpty());
+
+    ToastArea toasts;
+    store.saveAlert(QString::fromLatin1(FUTURE), QStringLiteral("one more"));
+    EXPECT_EQ(toasts.texts(),
+              QStringList{AlertManager::SAVE_FAILED_MESSAGE.arg("there are more reminders than Tesmora can keep")});
+    EXPECT_EQ(QFileInfo(filePath()).size(), AlertManager::MAX_FILE_BYTES) << "the file keeps what it held";
+    EXPECT_EQ(store.getAllAlerts().size(), 2u) << "the change stays in memory";
 }
 
 TEST_F(AlertManagerTest, AFileThatCanNeitherBeReadNorMovedIsToldAsStayingAndNoWriteIsSilent)
